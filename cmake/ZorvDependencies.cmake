@@ -1,0 +1,16 @@
+# Every dependency is a Debian 12 package; tools/packages-*.txt lists them.
+find_package(Threads REQUIRED)
+find_package(GDCM REQUIRED)
+
+find_path(CIMG_INCLUDE_DIR CImg.h REQUIRED)
+add_library(zorv_cimg INTERFACE)
+target_include_directories(zorv_cimg SYSTEM INTERFACE ${CIMG_INCLUDE_DIR})
+target_link_libraries(zorv_cimg INTERFACE Threads::Threads)
+
+if(ZORV_WITH_GUI)
+  set(OpenGL_GL_PREFERENCE GLVND)
+  find_package(OpenGL REQUIRED)
+  find_package(GLEW REQUIRED)
+  find_package(X11 REQUIRED)
+  find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets OpenGL Test)
+endif()

@@ -1,0 +1,28 @@
+include(GoogleTest)
+find_package(GTest REQUIRED)
+
+# zorv_add_test(<name> SOURCES <files...> [LIBS <targets...>] [GL] [LABELS <labels...>])
+#
+# GL tests get the harness main (a QApplication with a 3.3 core-profile GL
+# context under Qt's xcb platform) and the label "gl"; the others use
+# gtest's main. Test data is reached through ZORV_TESTDATA_DIR.
+function(zorv_add_test name)
+  cmake_parse_arguments(ARG "GL" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_definitions(${name} PRIVATE
+    ZORV_TESTDATA_DIR="${ZORV_TESTDATA_DIR}"
+    ZORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set(labels ${ARG_LABELS})
+  if(ARG_GL)
+    target_link_libraries(${name} PRIVATE zorv_gltest)
+    list(APPEND labels gl)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" TIMEOUT 600
+               ENVIRONMENT "QT_XCB_GL_INTEGRATION=xcb_glx;ZORV_TESTDATA_DIR=${ZORV_TESTDATA_DIR}")
+endfunction()
