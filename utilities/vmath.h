@@ -658,3 +658,5 @@ extern template class Aabb3<float>;
 extern template class Aabb3<double>;
 
 }  // namespace vmath
+
+#undef VMATH_ASSERT
