@@ -3,6 +3,7 @@
 
 #include "AcquisitionTestSupport.h"
 #include "StreamCapture.h"
+#include "zorvDicomFileCheck.h"
 #include "zorvMRIDicomProcessor.h"
 
 #include <gdcmImageReader.h>
@@ -22,8 +23,8 @@ namespace {
 std::vector<int> referenceSamples(const std::string& fileName)
 {
     gdcm::ImageReader reader;
-    reader.SetFileName(fileName.c_str());
-    EXPECT_TRUE(reader.Read()) << fileName;
+    std::unique_ptr<std::istream> stream;
+    EXPECT_TRUE(zorvDicomFileCheck::read(fileName, reader, stream)) << fileName;
     const gdcm::Image& image = reader.GetImage();
     std::vector<char> bytes(image.GetBufferLength());
     EXPECT_TRUE(image.GetBuffer(bytes.data()));
