@@ -64,6 +64,11 @@ struct BadInput
     std::function<std::string(const ScratchDirectory&)> ending;
 };
 
+void PrintTo(const BadInput& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class BadInputCase : public testing::TestWithParam<BadInput>
 {
 };
@@ -273,6 +278,11 @@ struct CheckCase
     const char* file;
     zorvDicomFileCheck::Verdict verdict;
 };
+
+void PrintTo(const CheckCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
 
 class FileCheckCase : public testing::TestWithParam<CheckCase>
 {
