@@ -48,6 +48,27 @@ bool readAttribute(const gdcm::DataSet& dataSet, gdcm::Attribute<Group, Element>
     return true;
 }
 
+// A line of the header dump, for an attribute the data set holds.
+template <std::uint16_t Group, std::uint16_t Element>
+void printPresent(const gdcm::DataSet& dataSet, const char* label)
+{
+    gdcm::Attribute<Group, Element> attribute{};
+    if (!dataSet.FindDataElement(attribute.GetTag()))
+        return;
+    readAttribute(dataSet, attribute);
+    std::cout << label << attribute.GetValue() << std::endl;
+}
+
+// An optional text of the record: set from a present element (empty when
+// the element is), left unset when the element is absent.
+template <std::uint16_t Group, std::uint16_t Element, class Record>
+void setText(const gdcm::DataSet& dataSet, Record& record, void (Record::*setter)(const std::string&))
+{
+    gdcm::Attribute<Group, Element> attribute{};
+    if (dataSet.FindDataElement(attribute.GetTag()))
+        (record.*setter)(readAttribute(dataSet, attribute) ? std::string(attribute.GetValue()) : std::string());
+}
+
 bool presentWithValue(const gdcm::DataSet& dataSet, const gdcm::Tag& tag)
 {
     return dataSet.FindDataElement(tag) && !dataSet.GetDataElement(tag).IsEmpty() &&
@@ -222,41 +243,11 @@ void zorvDicomProcessor::printDicomInfo()
     const gdcm::DataSet& ds = *dicomFile->dataSet;
     const gdcm::Image& image = *dicomFile->image;
     std::cout << "************************* Dicom Info *************************" << std::endl;
-    {
-        gdcm::Attribute<0x0008, 0x9209> at{};
-        if (ds.FindDataElement(at.GetTag())) {
-            readAttribute(ds, at);
-            std::cout << "Acquisition Contrast: " << at.GetValue() << std::endl;
-        }
-    }
-    {
-        gdcm::Attribute<0x0008, 0x103E> at{};
-        if (ds.FindDataElement(at.GetTag())) {
-            readAttribute(ds, at);
-            std::cout << "Serie Description: " << at.GetValue() << std::endl;
-        }
-    }
-    {
-        gdcm::Attribute<0x0008, 0x0060> at{};
-        if (ds.FindDataElement(at.GetTag())) {
-            readAttribute(ds, at);
-            std::cout << "Modality Name: " << at.GetValue() << std::endl;
-        }
-    }
-    {
-        gdcm::Attribute<0x0010, 0x0010> at{};
-        if (ds.FindDataElement(at.GetTag())) {
-            readAttribute(ds, at);
-            std::cout << "Patient Name: " << at.GetValue() << std::endl;
-        }
-    }
-    {
-        gdcm::Attribute<0x0010, 0x0020> at{};
-        if (ds.FindDataElement(at.GetTag())) {
-            readAttribute(ds, at);
-            std::cout << "Patient Code: " << at.GetValue() << std::endl;
-        }
-    }
+    printPresent<0x0008, 0x9209>(ds, "Acquisition Contrast: ");
+    printPresent<0x0008, 0x103E>(ds, "Serie Description: ");
+    printPresent<0x0008, 0x0060>(ds, "Modality Name: ");
+    printPresent<0x0010, 0x0010>(ds, "Patient Name: ");
+    printPresent<0x0010, 0x0020>(ds, "Patient Code: ");
     const gdcm::Tag sliceLocation(0x0020, 0x1041);
     if (presentWithValue(ds, sliceLocation))
         std::cout << "Location :  " << static_cast<float>(decimalText(ds, sliceLocation)) << std::endl;
@@ -319,26 +310,10 @@ template <class Record> void zorvDicomProcessor::getPatientInfo(Record& record)
         else
             record.modality = modality;
     }
-    {
-        gdcm::Attribute<0x0008, 0x0080> at{};
-        if (ds.FindDataElement(at.GetTag()))
-            record.setInstitutionName(readAttribute(ds, at) ? std::string(at.GetValue()) : std::string());
-    }
-    {
-        gdcm::Attribute<0x0008, 0x1090> at{};
-        if (ds.FindDataElement(at.GetTag()))
-            record.setManufacturesModel(readAttribute(ds, at) ? std::string(at.GetValue()) : std::string());
-    }
-    {
-        gdcm::Attribute<0x0008, 0x103E> at{};
-        if (ds.FindDataElement(at.GetTag()))
-            record.setSeriesDescription(readAttribute(ds, at) ? std::string(at.GetValue()) : std::string());
-    }
-    {
-        gdcm::Attribute<0x0010, 0x0020> at{};
-        if (ds.FindDataElement(at.GetTag()))
-            record.setPatientID(readAttribute(ds, at) ? std::string(at.GetValue()) : std::string());
-    }
+    setText<0x0008, 0x0080>(ds, record, &Record::setInstitutionName);
+    setText<0x0008, 0x1090>(ds, record, &Record::setManufacturesModel);
+    setText<0x0008, 0x103E>(ds, record, &Record::setSeriesDescription);
+    setText<0x0010, 0x0020>(ds, record, &Record::setPatientID);
     const gdcm::Tag birthDate(0x0010, 0x0030);
     if (presentWithValue(ds, birthDate)) {
         // YYYYMMDD becomes DD/MM/YYYY; a value too short to hold a year and
@@ -347,11 +322,7 @@ template <class Record> void zorvDicomProcessor::getPatientInfo(Record& record)
         if (s.size() >= 6)
             record.setPatientBirthDate(s.substr(6, 2) + "/" + s.substr(4, 2) + "/" + s.substr(0, 4));
     }
-    {
-        gdcm::Attribute<0x0008, 0x1030> at{};
-        if (ds.FindDataElement(at.GetTag()))
-            record.setStudyDescription(readAttribute(ds, at) ? std::string(at.GetValue()) : std::string());
-    }
+    setText<0x0008, 0x1030>(ds, record, &Record::setStudyDescription);
 }
 
 template <class Record> void zorvDicomProcessor::getImageOrigin(Record& record)
