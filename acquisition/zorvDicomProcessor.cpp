@@ -21,6 +21,7 @@
 #include <limits>
 #include <set>
 #include <stdexcept>
+#include <sys/mman.h>
 
 namespace {
 
@@ -144,6 +145,17 @@ std::uint64_t storedLengthOf(const gdcm::Image& image, std::uint64_t decodedLeng
     return decodedLength;
 }
 
+// A volume is written once, slice by slice, into fresh memory: with huge
+// pages the kernel faults it in 2 MiB at a time instead of 4 KiB.
+void adviseHugePages(char* buffer, std::size_t length)
+{
+    constexpr std::uintptr_t huge = 2u << 20;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(buffer) + huge - 1) & ~(huge - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(buffer) + length) & ~(huge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // Puts the load's progress at its end whichever way the load ends, so the
 // progress display always stops.
 class ProgressEnd
@@ -213,6 +225,7 @@ char* zorvDicomProcessor::reallocMem(char* old, unsigned int oldLength, unsigned
                                        ? newLength
                                        : newLength / 2 * 2;
     char* grown = new char[allocated];
+    adviseHugePages(grown, allocated);
     if (old)
         std::memcpy(grown, old, std::min(oldLength, allocated));
     delete[] old;
