@@ -4,7 +4,39 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <set>
+
+namespace {
+
+// Arrays of the size of a table made in this program: every table the editor
+// makes must reach a receiver that frees it.
+std::atomic<int> g_tableArrays{0};
+
+} // namespace
+
+void* operator new[](std::size_t size)
+{
+    if (size == GradientEditor::kTableBytes) {
+        ++g_tableArrays;
+    }
+    if (void* p = std::malloc(size ? size : 1)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -270,12 +302,28 @@ TEST(GradientEditor, MergedPointsInOneColumnGiveOneStop)
     }
 }
 
-TEST(GradientEditor, EditorWithoutReceiverStillEdits)
+TEST(GradientEditor, EveryTableMadeReachesTheReceiver)
+{
+    EditorProbe probe;
+    const int before = g_tableArrays;
+    probe.editor.loadFromFile(":/default_rmi");
+    probe.shade(Blue)->setPoints(poly({{0, 30}, {100, 0}}));
+
+    EXPECT_EQ(g_tableArrays - before, 5);
+    EXPECT_EQ(probe.tables.size(), 5u);
+}
+
+TEST(GradientEditor, EditorWithoutReceiverMakesNoTable)
 {
     GradientEditor editor;
     ShadeWidget* red = editor.findChildren<ShadeWidget*>().at(0);
+    const int before = g_tableArrays;
+
     editor.loadFromFile(":/default_rmi");
-    EXPECT_EQ(red->points().size(), 5);
+    red->setPoints(poly({{0, 30}, {100, 0}}));
+
+    EXPECT_EQ(red->points().size(), 2);
+    EXPECT_EQ(g_tableArrays, before);
 }
 
 } // namespace
