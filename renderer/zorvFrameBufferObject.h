@@ -33,8 +33,8 @@ public:
     void resizing(int width, int height);
 
 private:
-    void build(int width, int height, GLenum colorInternalFormat, int samples, bool mipmap);
-    void defineColorTexture(int width, int height, GLenum colorInternalFormat);
+    void build(int width, int height);
+    void defineColorTexture(int width, int height);
     void defineDepthTexture(int width, int height);
 
     GLenum m_target;

@@ -81,9 +81,6 @@ public:
 private:
     zorvOpenGLSharedTextureManager() = default;
 
-    static void upload(zorv1DTextureElem& element);
-    static void upload(zorv3DTextureElem& element);
-
     std::vector<zorv3DTextureElem> m_3DTextures;
     std::vector<zorv1DTextureElem> m_1DTextures;
 };
