@@ -150,10 +150,11 @@ TEST_F(SharedTextures, VolumeUploadsOnceAndIsSampledIdenticallyInASharedContext)
     second.doneCurrent();
 }
 
-TEST_F(SharedTextures, VolumeIsClampedToATransparentBorder)
+TEST_F(SharedTextures, VolumeIsClampedToATransparentBorderAndKeepsSixteenBits)
 {
     const short id = 11;
-    manager.set3DTextureData(id, GL_R16, kWidth, kHeight, kDepth, GL_RED, GL_UNSIGNED_SHORT, newVolume(),
+    // Recorded with the unsized format: stored with 16 bits all the same.
+    manager.set3DTextureData(id, GL_RED, kWidth, kHeight, kDepth, GL_RED, GL_UNSIGNED_SHORT, newVolume(),
                              ZORV_RESOURCE_VOLUME);
     const GLuint texture = manager.get3DTexture(id, ZORV_RESOURCE_VOLUME);
     GLint bound = -1;
@@ -172,6 +173,7 @@ TEST_F(SharedTextures, VolumeIsClampedToATransparentBorder)
     for (const GLint w : wrap) EXPECT_EQ(w, GL_CLAMP_TO_BORDER);
     for (const GLint f : filter) EXPECT_EQ(f, GL_LINEAR);
     EXPECT_EQ(internalFormat, GL_R16);
+    expectVoxelsNear(sampleVolume(texture), volumeValues());
 }
 
 TEST_F(SharedTextures, NewTableReplacesTheOldOneOnTheNextRequest)
