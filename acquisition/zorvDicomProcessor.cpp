@@ -290,8 +290,7 @@ bool zorvDicomProcessor::hasModality(gdcm::Reader* reader, const char* modality)
     return present && value == modality;
 }
 
-std::vector<std::string> zorvDicomProcessor::dicomFilesOf(const std::vector<std::string>& listing,
-                                                          const std::string& thrower)
+std::vector<std::string> zorvDicomProcessor::dicomFilesOf(const std::vector<std::string>& listing)
 {
     std::vector<std::string> files;
     files.reserve(listing.size());
@@ -300,7 +299,7 @@ std::vector<std::string> zorvDicomProcessor::dicomFilesOf(const std::vector<std:
         case zorvDicomFileCheck::NOT_DICOM:
             break;
         case zorvDicomFileCheck::MALFORMED:
-            throw std::runtime_error(thrower + " -> Failed to read: " + name);
+            throw std::runtime_error("zorvDicomProcessor::createGDCMDicomReader -> Failed to read: " + name);
         case zorvDicomFileCheck::READABLE:
             files.push_back(name);
             break;
@@ -687,15 +686,13 @@ void zorvDicomProcessor::takeSliceSpacing(zorvAcquisition& record) const
 // A later slice must match the first one's frame size and pixel format:
 // the stacking copies its bytes after the ones already there and the
 // volume's dimensions are the first slice's.
-void zorvDicomProcessor::checkSliceFits(const zorvAcquisition& record) const
+bool zorvDicomProcessor::sliceFits(const zorvAcquisition& record) const
 {
     const gdcm::Image& image = *dicomFile->image;
     const gdcm::PixelFormat& format = image.GetPixelFormat();
-    if (image.GetDimension(0) != record.getDimensions(0) || image.GetDimension(1) != record.getDimensions(1) ||
-        static_cast<int>(format.GetScalarType()) != scalarType ||
-        format.GetSamplesPerPixel() != record.getSamplesPerPixel())
-        throw std::runtime_error(DIRECTORY_PREFIX + std::string("The file ") + openFileName +
-                                 " does not fit the volume: its slices differ in size or pixel format!");
+    return image.GetDimension(0) == record.getDimensions(0) && image.GetDimension(1) == record.getDimensions(1) &&
+           static_cast<int>(format.GetScalarType()) == scalarType &&
+           format.GetSamplesPerPixel() == record.getSamplesPerPixel();
 }
 
 void zorvDicomProcessor::stackSlice(zorvAcquisition& record, unsigned int sliceCount, std::uint64_t& allocated,
@@ -703,12 +700,8 @@ void zorvDicomProcessor::stackSlice(zorvAcquisition& record, unsigned int sliceC
 {
     if (sliceCount == 1)
         takeSliceSpacing(record);
-    try {
-        checkSliceFits(record);
-    } catch (...) {
-        clean();
-        throw;
-    }
+    if (!sliceFits(record))
+        failDirectory("The file " + openFileName + " does not fit the volume: its slices differ in size or pixel format!");
     char* slice = nullptr;
     unsigned int length = 0;
     if (!processPixelData(&slice, &length))
@@ -739,7 +732,7 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
     const ProgressEnd progressEnd;
     gdcm::Directory directory;
     const unsigned int listed = directory.Load(path, true);
-    const std::vector<std::string> files = dicomFilesOf(directory.GetFilenames(), "zorvDicomProcessor::createGDCMDicomReader");
+    const std::vector<std::string> files = dicomFilesOf(directory.GetFilenames());
 
     gdcm::Sorter sorter;
     sorter.SetSortFunction(sortFunc);
