@@ -9,6 +9,7 @@
 #include <gdcmSystem.h>
 #include <gdcmTrace.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -38,6 +39,7 @@ zorvDicomReader::~zorvDicomReader()
 void zorvDicomReader::clean()
 {
     imageReader.reset();
+    imageStream.reset();
     processor.reset();
 }
 
@@ -49,10 +51,8 @@ zorvAcquisition* zorvDicomReader::getAcquisition()
 void zorvDicomReader::createDicomReader(const std::string& fileName)
 {
     imageReader = std::make_unique<gdcm::ImageReader>();
-    if (zorvDicomFileCheck::check(fileName) != zorvDicomFileCheck::READABLE)
-        throw std::runtime_error(IMPORT_PREFIX + std::string("Failed to read: ") + fileName);
-    imageReader->SetFileName(fileName.c_str());
-    if (!imageReader->Read())
+    if (!zorvDicomFileCheck::read(fileName, *imageReader, imageStream) &&
+        !zorvDicomProcessor::readAsNonImage(*imageReader))
         throw std::runtime_error(IMPORT_PREFIX + std::string("Failed to read: ") + fileName);
 }
 
@@ -90,7 +90,10 @@ std::string zorvDicomReader::firstDicomFileOf(const std::string& directory) cons
 
 void zorvDicomReader::importDicomImage(const std::string& importPath)
 {
-    if (!gdcm::System::FileExists(importPath.c_str()))
+    // GDCM's test asks for read permission as well; a file that exists but
+    // cannot be read fails below, as unreadable.
+    std::error_code error;
+    if (!std::filesystem::exists(importPath, error))
         throw std::runtime_error(IMPORT_PREFIX + std::string("The file ") + importPath +
                                  " does not exist on the system!");
     path = importPath;
@@ -104,5 +107,6 @@ void zorvDicomReader::importDicomImage(const std::string& importPath)
     }
     createDicomProcessor(importPath);
     imageReader.reset();
+    imageStream.reset();
     processor->processDicomImage();
 }
