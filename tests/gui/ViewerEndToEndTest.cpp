@@ -94,6 +94,17 @@ protected:
             EXPECT_GT(picture.coveredFraction, 0.05);
             EXPECT_GT(picture.colours, 32u);
         }
+        // The preset is opaque from the first sample on, so the 3D view shows
+        // the volume's box; with the noise threshold on, the head inside.
+        auto* view3D = window->m_widgets3D[study];
+        const auto* volume = static_cast<const zorvAcquisition*>(view3D->getRendered()->getAcquisition());
+        view3D->setThreshold(volume->getUmax() / 8);
+        view3D->setEnabledThreshold(1);
+        const Picture head = look(view3D, qRgb(127, 127, 127));
+        EXPECT_GT(head.coveredFraction, 0.05) << "study " << study;
+        EXPECT_GT(head.colours, 64u) << "study " << study;
+        view3D->setEnabledThreshold(0);
+        view3D->setThreshold(0);
     }
 
     // The study's transfer-function texture holds the table its editor made
@@ -114,12 +125,16 @@ protected:
         glGetTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_UNSIGNED_BYTE, uploaded.data());
         std::unique_ptr<unsigned char[]> table(window->m_gradientEditors[study]->prepareTransferFunctionData());
         EXPECT_TRUE(std::equal(uploaded.begin(), uploaded.end(), table.get()));
-        // The preset is no grey ramp: its colour channels differ somewhere.
-        bool coloured = false;
-        for (size_t i = 0; i + 3 < uploaded.size(); i += 4) {
-            coloured = coloured || uploaded[i] != uploaded[i + 1] || uploaded[i + 1] != uploaded[i + 2];
-        }
-        EXPECT_TRUE(coloured);
+        // And that table is the preset's: an editor of its own that loads
+        // the preset makes the same one.
+        GradientEditor reference(nullptr);
+        reference.resize(window->m_gradientEditors[study]->size());
+        std::vector<std::unique_ptr<unsigned char[]>> sent;
+        QObject::connect(&reference, &GradientEditor::transferFunctionChanged,
+                         [&sent](unsigned char* t) { sent.emplace_back(t); });
+        reference.loadFromFile(QStringLiteral(":/dicom_rmi"));
+        ASSERT_FALSE(sent.empty());
+        EXPECT_TRUE(std::equal(uploaded.begin(), uploaded.end(), sent.back().get()));
     }
 
     QString status() const { return window->m_labelStatus->text(); }
