@@ -6,9 +6,10 @@
 #include <gdcmVR.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,15 +86,96 @@ std::string trimmedText(const unsigned char* value, std::size_t length)
     return text;
 }
 
+// Bytes of the file under check. The walk touches element headers and a few
+// short values only, so a file is read through a window that moves on
+// demand instead of as a whole.
+class ByteSource
+{
+public:
+    virtual ~ByteSource() = default;
+    std::size_t size() const { return length; }
+    // n bytes from pos on; the caller has checked that they lie inside the
+    // file and n is at most WINDOW.
+    virtual const unsigned char* at(std::size_t pos, std::size_t n) = 0;
+
+    static constexpr std::size_t WINDOW = 64 * 1024;
+
+protected:
+    std::size_t length = 0;
+};
+
+class MemorySource : public ByteSource
+{
+public:
+    MemorySource(const unsigned char* bytes, std::size_t size) : bytes(bytes) { length = size; }
+    const unsigned char* at(std::size_t pos, std::size_t) override { return bytes + pos; }
+
+private:
+    const unsigned char* bytes;
+};
+
+class FileSource : public ByteSource
+{
+public:
+    explicit FileSource(const std::string& fileName) : fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        struct stat info;
+        if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+            length = std::size_t(info.st_size);
+            readable = load(0);
+        }
+    }
+    ~FileSource() override
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    bool isReadable() const { return readable; }
+
+    const unsigned char* at(std::size_t pos, std::size_t n) override
+    {
+        if (pos < windowStart || pos + n > windowStart + windowLength) {
+            if (!load(pos))
+                throw Rejection{zorvDicomFileCheck::MALFORMED, "cannot be read"};
+        }
+        return window.data() + (pos - windowStart);
+    }
+
+private:
+    bool load(std::size_t pos)
+    {
+        const std::size_t wanted = std::min(WINDOW, length - pos);
+        std::size_t got = 0;
+        while (got < wanted) {
+            const ssize_t n = ::pread(fd, window.data() + got, wanted - got, off_t(pos + got));
+            if (n <= 0)
+                return wanted == 0;
+            got += std::size_t(n);
+        }
+        windowStart = pos;
+        windowLength = got;
+        return true;
+    }
+
+    int fd;
+    bool readable = false;
+    std::vector<unsigned char> window = std::vector<unsigned char>(WINDOW);
+    std::size_t windowStart = 0;
+    std::size_t windowLength = 0;
+};
+
 class Walker
 {
 public:
-    Walker(const unsigned char* bytes, std::size_t size) : bytes(bytes), size(size) {}
+    explicit Walker(ByteSource& source) : source(source), size(source.size()) {}
 
     zorvDicomFileCheck::Verdict run()
     {
         std::size_t pos = 0;
-        const bool magic = size >= PREAMBLE + 4 && std::memcmp(bytes + PREAMBLE, "DICM", 4) == 0;
+        const bool magic = size >= PREAMBLE + 4 && std::memcmp(source.at(PREAMBLE, 4), "DICM", 4) == 0;
         if (magic)
             pos = PREAMBLE + 4;
         Syntax syntax{true, false};
@@ -126,16 +208,16 @@ private:
 
     std::uint16_t readU16(std::size_t pos, bool big) const
     {
-        return big ? std::uint16_t(bytes[pos] << 8 | bytes[pos + 1]) : std::uint16_t(bytes[pos] | bytes[pos + 1] << 8);
+        const unsigned char* bytes = source.at(pos, 2);
+        return big ? std::uint16_t(bytes[0] << 8 | bytes[1]) : std::uint16_t(bytes[0] | bytes[1] << 8);
     }
 
     std::uint32_t readU32(std::size_t pos, bool big) const
     {
+        const unsigned char* b = source.at(pos, 4);
         if (big)
-            return std::uint32_t(bytes[pos]) << 24 | std::uint32_t(bytes[pos + 1]) << 16 |
-                   std::uint32_t(bytes[pos + 2]) << 8 | bytes[pos + 3];
-        return std::uint32_t(bytes[pos + 3]) << 24 | std::uint32_t(bytes[pos + 2]) << 16 |
-               std::uint32_t(bytes[pos + 1]) << 8 | bytes[pos];
+            return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
+        return std::uint32_t(b[3]) << 24 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[1]) << 8 | b[0];
     }
 
     // A file without preamble and meta information: the first element must
@@ -145,7 +227,8 @@ private:
     {
         if (size < 8)
             return false;
-        const char vr[2] = {char(bytes[4]), char(bytes[5])};
+        const unsigned char* start = source.at(0, 8);
+        const char vr[2] = {char(start[4]), char(start[5])};
         syntax.explicitVR = isKnownVR(vr);
         if (readU16(0, false) <= 0x0008) {
             syntax.bigEndian = false;
@@ -167,9 +250,9 @@ private:
                 reject("undefined length in the meta information");
             checkFits(h, size);
             if (h.element == 0x0010)
-                transferSyntax = trimmedText(bytes + h.value, h.length);
+                transferSyntax = textAt(h);
             else if (h.element == 0x0002)
-                sopClass = trimmedText(bytes + h.value, h.length);
+                sopClass = textAt(h);
             pos = h.value + h.length;
         }
         return pos;
@@ -205,8 +288,9 @@ private:
             h.length = readU32(pos + 4, syntax.bigEndian);
             return h;
         }
-        h.vr[0] = char(bytes[pos + 4]);
-        h.vr[1] = char(bytes[pos + 5]);
+        const unsigned char* vr = source.at(pos + 4, 2);
+        h.vr[0] = char(vr[0]);
+        h.vr[1] = char(vr[1]);
         h.hasVR = true;
         if (!isKnownVR(h.vr))
             throw NotExplicit{};
@@ -253,7 +337,7 @@ private:
         // The data set's SOP class wins over the meta information's, as in
         // GDCM's own choice of the media storage.
         if (h.group == 0x0008 && h.element == 0x0016)
-            sopClass = trimmedText(bytes + h.value, h.length);
+            sopClass = textAt(h);
         else if (h.group == 0x0028 && h.element == 0x0008)
             hasNumberOfFrames = true;
         else if (h.group == 0x3004 && h.element == 0x000C)
@@ -363,7 +447,14 @@ private:
             reject("a dose grid without Number of Frames");
     }
 
-    const unsigned char* bytes;
+    // A UID-sized text value; longer ones are not UIDs anyway.
+    std::string textAt(const Header& h) const
+    {
+        const std::size_t n = std::min<std::size_t>(h.length, 256);
+        return trimmedText(source.at(h.value, n), n);
+    }
+
+    ByteSource& source;
     std::size_t size;
     std::string transferSyntax;
     std::string sopClass;
@@ -371,60 +462,16 @@ private:
     bool hasGridFrameOffsets = false;
 };
 
-class MappedFile
-{
-public:
-    explicit MappedFile(const std::string& fileName)
-    {
-        const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        struct stat info;
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-            opened = true;
-            length = std::size_t(info.st_size);
-            if (length > 0) {
-                void* p = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
-                if (p != MAP_FAILED)
-                    data = static_cast<const unsigned char*>(p);
-                else
-                    opened = false;
-            }
-        }
-        ::close(fd);
-    }
-    ~MappedFile()
-    {
-        if (data)
-            ::munmap(const_cast<unsigned char*>(data), length);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    bool opened = false;
-    const unsigned char* data = nullptr;
-    std::size_t length = 0;
-};
-
 } // namespace
 
-zorvDicomFileCheck::Verdict zorvDicomFileCheck::check(const std::string& fileName, std::string* reason)
-{
-    const MappedFile file(fileName);
-    if (!file.opened) {
-        if (reason)
-            *reason = "cannot be opened for reading";
-        return MALFORMED;
-    }
-    return check(file.data, file.length, reason);
-}
+namespace {
 
-zorvDicomFileCheck::Verdict zorvDicomFileCheck::check(const unsigned char* bytes, std::size_t size, std::string* reason)
+zorvDicomFileCheck::Verdict walk(ByteSource& source, std::string* reason)
 {
     try {
-        const Verdict verdict = Walker(bytes, size).run();
+        const zorvDicomFileCheck::Verdict verdict = Walker(source).run();
         if (reason)
-            *reason = verdict == NOT_DICOM ? "not a DICOM file" : "";
+            *reason = verdict == zorvDicomFileCheck::NOT_DICOM ? "not a DICOM file" : "";
         return verdict;
     } catch (const Rejection& r) {
         if (reason)
@@ -433,6 +480,25 @@ zorvDicomFileCheck::Verdict zorvDicomFileCheck::check(const unsigned char* bytes
     } catch (const NotExplicit&) {
         if (reason)
             *reason = "invalid value representation";
+        return zorvDicomFileCheck::MALFORMED;
+    }
+}
+
+} // namespace
+
+zorvDicomFileCheck::Verdict zorvDicomFileCheck::check(const std::string& fileName, std::string* reason)
+{
+    FileSource file(fileName);
+    if (!file.isReadable()) {
+        if (reason)
+            *reason = "cannot be opened for reading";
         return MALFORMED;
     }
+    return walk(file, reason);
+}
+
+zorvDicomFileCheck::Verdict zorvDicomFileCheck::check(const unsigned char* bytes, std::size_t size, std::string* reason)
+{
+    MemorySource memory(bytes, size);
+    return walk(memory, reason);
 }

@@ -1,4 +1,5 @@
 #include "zorvAbstractRender.h"
+#include "zorvRender2D.h"
 #include "zorvRendererFactory.h"
 
 #include <gtest/gtest.h>
@@ -53,5 +54,26 @@ TEST(zorvRendererFactory, RefusesUnknownTypesWithoutUsingAnId)
         const short before = NullRender().getId();
         EXPECT_EQ(make(type), nullptr);
         EXPECT_EQ(NullRender().getId(), before + 1);
+    }
+}
+
+TEST(zorvRendererFactory, MakesSliceRenderersWithTheirAxes)
+{
+    const struct {
+        zorvRendererType type;
+        int axis;
+    } cases[] = {{ZORV_RENDERER_2D_CORONAL_GL_330_CORE, 2},
+                 {ZORV_RENDERER_2D_SAGITTAL_GL_330_CORE, 1},
+                 {ZORV_RENDERER_2D_AXIAL_GL_330_CORE, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const short next = NullRender().getId() + 1;
+        const auto renderer = make(c.type);
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_EQ(renderer->getType(), c.type);
+        EXPECT_EQ(renderer->getId(), next);
+        const auto* slice = dynamic_cast<const zorvRender2D*>(renderer.get());
+        ASSERT_NE(slice, nullptr);
+        EXPECT_EQ(slice->getAxis(), c.axis);
     }
 }
