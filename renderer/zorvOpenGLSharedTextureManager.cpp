@@ -45,13 +45,20 @@ void upload(zorvOpenGLSharedTextureManager::zorv1DTextureElem& element)
     element.pending.reset();
 }
 
+// The unsized GL_RED lets a driver keep 16-bit voxels in 8 bits, which would
+// lose the equalised precision the noise threshold is compared against.
+GLint volumeInternalFormat(GLint internalFormat, GLenum type)
+{
+    return internalFormat == GL_RED && type == GL_UNSIGNED_SHORT ? GL_R16 : internalFormat;
+}
+
 void upload(zorvOpenGLSharedTextureManager::zorv3DTextureElem& element)
 {
     const auto& data = *element.pending;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     element.texture = ensureTextureName(element.texture);
     glBindTexture(GL_TEXTURE_3D, element.texture);
-    glTexImage3D(GL_TEXTURE_3D, 0, data.internalFormat, data.width, data.height, data.depth, 0, data.format,
+    glTexImage3D(GL_TEXTURE_3D, 0, volumeInternalFormat(data.internalFormat, data.type), data.width, data.height, data.depth, 0, data.format,
                  data.type, data.data.get());
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

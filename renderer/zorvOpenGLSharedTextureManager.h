@@ -63,8 +63,9 @@ public:
 
     // Records a 3D volume. The manager takes `data`, an array of unsigned
     // 16-bit values made with new[], and releases it once uploaded (or when
-    // newer data replaces it first). Record 16-bit voxels with the sized
-    // internal format GL_R16: the unsized GL_RED lets a driver keep 8 bits.
+    // newer data replaces it first). 16-bit voxels are stored with the sized
+    // internal format GL_R16 (asked for as such, or as the unsized GL_RED,
+    // which would let a driver keep 8 bits).
     // A negative id is ignored (and the data released).
     void set3DTextureData(short id, int internalFormat, int width, int height, int depth, GLenum format,
                           GLenum type, void* data, zorvResourceType resource);
