@@ -7,6 +7,8 @@
 #include <QList>
 #include <QMainWindow>
 
+#include "zorvMainView.h"
+
 #include <array>
 #include <memory>
 #include <string>
@@ -33,7 +35,7 @@ class zorvModel;
 // The application's main window: one set of tool controls serving every tab,
 // the study tabs (one per loaded volume, four linked views each) and the
 // per-tab records that keep the tool values of the tabs not shown.
-class QMainWindowZORV : public QMainWindow {
+class QMainWindowZORV : public QMainWindow, public zorvMainView {
     Q_OBJECT
 
 public:
@@ -68,7 +70,7 @@ public:
     void enableComponents(int n);
 
     // Builds a study tab on a window of renderers made by the model.
-    void createNewTabWidget(std::vector<zorvAbstractRender*> renderers);
+    void createNewTabWidget(std::vector<zorvAbstractRender*> renderers) override;
     void InitialValuesComponents();
 
     // The window answers its modal dialogs through this service; it takes
