@@ -1,6 +1,7 @@
 #include "zorvRendererFactory.h"
 
 #include "zorvRender2D.h"
+#include "zorvRender3D.h"
 
 namespace {
 
@@ -17,6 +18,11 @@ zorvAbstractRender* makeSliceRenderer(zorvRendererType type, int axis)
 zorvAbstractRender* zorvRendererFactory::createRenderer(const zorvRendererParameters& parameters)
 {
     switch (parameters.type) {
+    case ZORV_RENDERER_3D_GL_330_CORE_TOLVEN: {
+        auto* renderer = new zorvRender3D();
+        renderer->setType(parameters.type);
+        return renderer;
+    }
     case ZORV_RENDERER_2D_CORONAL_GL_330_CORE:
         return makeSliceRenderer(parameters.type, 2);
     case ZORV_RENDERER_2D_SAGITTAL_GL_330_CORE:
