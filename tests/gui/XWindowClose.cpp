@@ -6,6 +6,14 @@
 
 namespace {
 
+// Other test programs share the X server, and their windows can vanish while
+// the tree is walked; Xlib's default handler would end this program on the
+// resulting BadWindow. Such a window simply is not the one looked for.
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 bool titled(Display* display, Window window, const std::string& title)
 {
     XTextProperty property;
@@ -62,6 +70,7 @@ bool requestWindowClose(const std::string& title, long pid)
     if (!display) {
         return false;
     }
+    const auto previousHandler = XSetErrorHandler(ignoreXError);
     const Window window = findTitled(display, DefaultRootWindow(display), title, pid, 3);
     if (window) {
         XEvent event = {};
@@ -74,6 +83,8 @@ bool requestWindowClose(const std::string& title, long pid)
         XSendEvent(display, window, False, NoEventMask, &event);
         XFlush(display);
     }
+    XSync(display, False);
+    XSetErrorHandler(previousHandler);
     XCloseDisplay(display);
     return window != 0;
 }
