@@ -1,6 +1,7 @@
 #include "zorvDicomFileCheck.h"
 
 #include <gdcmDicts.h>
+#include <gdcmReader.h>
 #include <gdcmGlobal.h>
 #include <gdcmTag.h>
 #include <gdcmVR.h>
@@ -8,6 +9,9 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -170,7 +174,7 @@ private:
 class Walker
 {
 public:
-    explicit Walker(ByteSource& source) : source(source), size(source.size()) {}
+    explicit Walker(ByteSource& source) : contentEnd(source.size()), source(source), size(source.size()) {}
 
     zorvDicomFileCheck::Verdict run()
     {
@@ -353,6 +357,10 @@ private:
             reject("sequences nested too deep");
         bool first = depth == 0;
         while (pos < end) {
+            if (depth == 0 && zeroPadding(pos, end)) {
+                contentEnd = pos;
+                return end;
+            }
             Header h = first ? header(pos, end, syntax) : headerNoRetry(pos, end, syntax);
             first = false;
             if (h.group == 0xFFFE) {
@@ -379,6 +387,15 @@ private:
         if (undefinedItem)
             reject("an item has no delimiter");
         return pos;
+    }
+
+    // Some writers pad files with zero bytes after the last element; GDCM
+    // stops reading there, and so does the walk.
+    bool zeroPadding(std::size_t pos, std::size_t end) const
+    {
+        const std::size_t n = std::min<std::size_t>(8, end - pos);
+        const unsigned char* b = source.at(pos, n);
+        return std::all_of(b, b + n, [](unsigned char c) { return c == 0; });
     }
 
     Header headerNoRetry(std::size_t pos, std::size_t end, Syntax syntax) const
@@ -454,6 +471,11 @@ private:
         return trimmedText(source.at(h.value, n), n);
     }
 
+public:
+    // Where the elements end: the file's size unless zero padding follows.
+    std::size_t contentEnd;
+
+private:
     ByteSource& source;
     std::size_t size;
     std::string transferSyntax;
@@ -466,10 +488,13 @@ private:
 
 namespace {
 
-zorvDicomFileCheck::Verdict walk(ByteSource& source, std::string* reason)
+zorvDicomFileCheck::Verdict walk(ByteSource& source, std::string* reason, std::size_t* contentLength = nullptr)
 {
     try {
-        const zorvDicomFileCheck::Verdict verdict = Walker(source).run();
+        Walker walker(source);
+        const zorvDicomFileCheck::Verdict verdict = walker.run();
+        if (contentLength)
+            *contentLength = walker.contentEnd;
         if (reason)
             *reason = verdict == zorvDicomFileCheck::NOT_DICOM ? "not a DICOM file" : "";
         return verdict;
@@ -488,13 +513,42 @@ zorvDicomFileCheck::Verdict walk(ByteSource& source, std::string* reason)
 
 zorvDicomFileCheck::Verdict zorvDicomFileCheck::check(const std::string& fileName, std::string* reason)
 {
+    std::size_t contentLength = 0;
+    return check(fileName, reason, &contentLength);
+}
+
+zorvDicomFileCheck::Verdict zorvDicomFileCheck::check(const std::string& fileName, std::string* reason,
+                                                      std::size_t* contentLength)
+{
     FileSource file(fileName);
     if (!file.isReadable()) {
         if (reason)
             *reason = "cannot be opened for reading";
         return MALFORMED;
     }
-    return walk(file, reason);
+    return walk(file, reason, contentLength);
+}
+
+bool zorvDicomFileCheck::read(const std::string& fileName, gdcm::Reader& reader, std::unique_ptr<std::istream>& stream)
+{
+    std::size_t contentLength = 0;
+    if (check(fileName, nullptr, &contentLength) != READABLE)
+        return false;
+    std::error_code error;
+    const std::uintmax_t fileLength = std::filesystem::file_size(fileName, error);
+    if (!error && contentLength < fileLength) {
+        // Without its zero padding: GDCM takes a long time over every
+        // padding byte as if it were an element.
+        std::string content(contentLength, '\0');
+        std::ifstream file(fileName, std::ios::binary);
+        if (!file.read(&content[0], std::streamsize(contentLength)))
+            return false;
+        stream = std::make_unique<std::istringstream>(std::move(content));
+        reader.SetStream(*stream);
+    } else {
+        reader.SetFileName(fileName.c_str());
+    }
+    return reader.Read();
 }
 
 zorvDicomFileCheck::Verdict zorvDicomFileCheck::check(const unsigned char* bytes, std::size_t size, std::string* reason)

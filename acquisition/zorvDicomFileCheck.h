@@ -1,7 +1,14 @@
 #ifndef ZORV_DICOM_FILE_CHECK_H
 #define ZORV_DICOM_FILE_CHECK_H
 
+#include <cstddef>
+#include <istream>
+#include <memory>
 #include <string>
+
+namespace gdcm {
+class Reader;
+}
 
 // Looks at a file's encoding before GDCM reads it. Debian's GDCM is built
 // with assertions on and aborts the whole program on some malformed files
@@ -27,6 +34,14 @@ public:
     // reason, when given, receives a short explanation of the verdict.
     static Verdict check(const std::string& fileName, std::string* reason = nullptr);
     static Verdict check(const unsigned char* bytes, std::size_t size, std::string* reason = nullptr);
+    // contentLength receives where the file's elements end.
+    static Verdict check(const std::string& fileName, std::string* reason, std::size_t* contentLength);
+
+    // Reads fileName with reader once the check has passed; false when it
+    // has not, or when GDCM fails. A file padded with zeros after its last
+    // element is handed over without the padding, through stream, which
+    // must outlive the reader's use of it.
+    static bool read(const std::string& fileName, gdcm::Reader& reader, std::unique_ptr<std::istream>& stream);
 };
 
 #endif

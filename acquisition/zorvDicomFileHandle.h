@@ -3,15 +3,16 @@
 
 #include <gdcmImageReader.h>
 
+#include <istream>
 #include <memory>
 
 // The file a processor has open: the reader that read it owns the file,
 // its data set and its image; the handle owns the reader.
 struct zorvDicomFileHandle
 {
-    explicit zorvDicomFileHandle(std::unique_ptr<gdcm::ImageReader> imageReader)
+    zorvDicomFileHandle(std::unique_ptr<gdcm::ImageReader> imageReader, std::unique_ptr<std::istream> source)
         : reader(std::move(imageReader)), file(&reader->GetFile()), dataSet(&file->GetDataSet()),
-          image(&reader->GetImage())
+          image(&reader->GetImage()), stream(std::move(source))
     {
     }
 
@@ -19,6 +20,8 @@ struct zorvDicomFileHandle
     gdcm::File* file;
     gdcm::DataSet* dataSet;
     gdcm::Image* image;
+    // What the reader read from, when it was not the file itself.
+    std::unique_ptr<std::istream> stream;
 };
 
 #endif

@@ -158,14 +158,21 @@ gdcm::Image* zorvDicomProcessor::createGDCMDicomReader(const std::string& fileNa
     zorvDicomProcessor::clean();
     openFileName = fileName;
     const std::string failure = "zorvDicomProcessor::createGDCMDicomReader -> Failed to read: " + fileName;
-    if (zorvDicomFileCheck::check(fileName) != zorvDicomFileCheck::READABLE)
-        throw std::runtime_error(failure);
     auto reader = std::make_unique<gdcm::ImageReader>();
-    reader->SetFileName(fileName.c_str());
-    if (!reader->Read())
+    std::unique_ptr<std::istream> stream;
+    if (!zorvDicomFileCheck::read(fileName, *reader, stream) && !readAsNonImage(*reader))
         throw std::runtime_error(failure);
-    dicomFile = std::make_unique<zorvDicomFileHandle>(std::move(reader));
+    dicomFile = std::make_unique<zorvDicomFileHandle>(std::move(reader), std::move(stream));
     return dicomFile->image;
+}
+
+bool zorvDicomProcessor::readAsNonImage(const gdcm::ImageReader& reader)
+{
+    if (reader.GetFile().GetDataSet().IsEmpty())
+        return false;
+    gdcm::MediaStorage mediaStorage;
+    mediaStorage.SetFromFile(reader.GetFile());
+    return !mediaStorage.IsUndefined() && !gdcm::MediaStorage::IsImage(mediaStorage);
 }
 
 bool zorvDicomProcessor::validateMediaStorageIsImage(const gdcm::ImageReader* reader)

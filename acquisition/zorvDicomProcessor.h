@@ -36,6 +36,10 @@ public:
     virtual void printDicomInfo();
 
     static bool validateMediaStorageIsImage(const gdcm::ImageReader* reader);
+    // GDCM's image reader refuses files that hold no image, yet reads their
+    // data set: such a file is opened all the same so that the media-storage
+    // check reports it as what it is.
+    static bool readAsNonImage(const gdcm::ImageReader& reader);
     char* reallocMem(char* old, unsigned int oldLength, unsigned int newLength);
     void processDicomImage();
 

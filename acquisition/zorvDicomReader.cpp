@@ -38,6 +38,7 @@ zorvDicomReader::~zorvDicomReader()
 void zorvDicomReader::clean()
 {
     imageReader.reset();
+    imageStream.reset();
     processor.reset();
 }
 
@@ -49,10 +50,8 @@ zorvAcquisition* zorvDicomReader::getAcquisition()
 void zorvDicomReader::createDicomReader(const std::string& fileName)
 {
     imageReader = std::make_unique<gdcm::ImageReader>();
-    if (zorvDicomFileCheck::check(fileName) != zorvDicomFileCheck::READABLE)
-        throw std::runtime_error(IMPORT_PREFIX + std::string("Failed to read: ") + fileName);
-    imageReader->SetFileName(fileName.c_str());
-    if (!imageReader->Read())
+    if (!zorvDicomFileCheck::read(fileName, *imageReader, imageStream) &&
+        !zorvDicomProcessor::readAsNonImage(*imageReader))
         throw std::runtime_error(IMPORT_PREFIX + std::string("Failed to read: ") + fileName);
 }
 
@@ -104,5 +103,6 @@ void zorvDicomReader::importDicomImage(const std::string& importPath)
     }
     createDicomProcessor(importPath);
     imageReader.reset();
+    imageStream.reset();
     processor->processDicomImage();
 }

@@ -30,6 +30,7 @@ private:
     std::string firstDicomFileOf(const std::string& directory) const;
 
     std::unique_ptr<gdcm::ImageReader> imageReader;
+    std::unique_ptr<std::istream> imageStream;
     std::unique_ptr<zorvDicomProcessor> processor;
     std::string path;
 };

@@ -145,7 +145,7 @@ bool zorvReorientImageVolumeToLPS::reorient(zorvAcquisition* record)
         for (unsigned short c = 0; c < 3; ++c) {
             if (volume.dims[i] > 0)
                 record->setOrigin(c, record->getOrigin(c) + extent * row[c]);
-            record->setDirCos(i, c, -row[c]);
+            record->setDirCos(i, c, 0.0 - row[c]);
         }
         reverseAlong(volume, i, scratch);
     }

@@ -17,11 +17,12 @@ zorvAbstractRender* makeSliceRenderer(zorvRendererType type, int axis)
 
 zorvAbstractRender* zorvRendererFactory::createRenderer(const zorvRendererParameters& parameters)
 {
-    zorvAbstractRender* renderer = nullptr;
     switch (parameters.type) {
-    case ZORV_RENDERER_3D_GL_330_CORE_TOLVEN:
-        renderer = new zorvRender3D();
-        break;
+    case ZORV_RENDERER_3D_GL_330_CORE_TOLVEN: {
+        auto* renderer = new zorvRender3D();
+        renderer->setType(parameters.type);
+        return renderer;
+    }
     case ZORV_RENDERER_2D_CORONAL_GL_330_CORE:
         return makeSliceRenderer(parameters.type, 2);
     case ZORV_RENDERER_2D_SAGITTAL_GL_330_CORE:
@@ -31,6 +32,4 @@ zorvAbstractRender* zorvRendererFactory::createRenderer(const zorvRendererParame
     default:
         return nullptr;
     }
-    renderer->setType(parameters.type);
-    return renderer;
 }
