@@ -137,7 +137,8 @@ void GradientEditor::saveToFile(QString filename)
 
 void GradientEditor::loadFromFile(QString filename)
 {
-    // A file that cannot be read leaves the curves and the table in use.
+    // A file that cannot be read or holds a value that is not finite leaves
+    // the curves and the table in use.
     const std::optional<TransferFunctionFile::Curves> fractions = TransferFunctionFile::load(filename);
     if (!fractions) {
         std::cerr << kFileProblem << std::endl;

@@ -23,6 +23,10 @@ protected:
         }
         ASSERT_FALSE(timer.isNull());
         splash->m_timeLimit = 6000;
+    }
+
+    void show()
+    {
         splash->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(splash.get()));
     }
@@ -40,6 +44,7 @@ protected:
 
 TEST_F(QSplashScreenCopyrightTest, FormShowsTheLogoTheNoticeAndStart)
 {
+    show();
     EXPECT_EQ(splash->windowTitle(), "ZORV");
     EXPECT_EQ(splash->objectName(), "QSplashScreenCopyright");
     auto* label = splash->findChild<QLabel*>("label");
@@ -66,6 +71,7 @@ TEST(QSplashScreenCopyright, LimitIsFiveSecondsAfterConstruction)
 TEST_F(QSplashScreenCopyrightTest, ClosesOnTheSixthTick)
 {
     timer->stop(); // the test counts the ticks itself
+    show();
     for (int i = 0; i < 5; ++i) {
         tick();
         EXPECT_TRUE(splash->isVisible()) << "tick " << i + 1;
@@ -84,6 +90,7 @@ TEST_F(QSplashScreenCopyrightTest, ClosesOnTheSixthTick)
 
 TEST_F(QSplashScreenCopyrightTest, StartClosesAtOnceAndNoTickFollows)
 {
+    show();
     QTest::mouseClick(startButton(), Qt::LeftButton);
 
     EXPECT_FALSE(splash->isVisible());
@@ -102,6 +109,11 @@ TEST_F(QSplashScreenCopyrightTest, StartClosesAtOnceAndNoTickFollows)
 TEST_F(QSplashScreenCopyrightTest, OwnTimerEndsTheEventLoop)
 {
     splash->m_timeLimit = 1000;
+    // Counting starts once the window is up, so a slow start cannot close it
+    // before the loop runs.
+    timer->stop();
+    show();
+    timer->start();
     QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
 
     EXPECT_EQ(QApplication::exec(), 0);
@@ -110,6 +122,7 @@ TEST_F(QSplashScreenCopyrightTest, OwnTimerEndsTheEventLoop)
 
 TEST_F(QSplashScreenCopyrightTest, StartEndsTheEventLoop)
 {
+    show();
     QTimer::singleShot(0, [this] { startButton()->click(); });
     QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
 

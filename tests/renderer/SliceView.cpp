@@ -22,6 +22,30 @@ ScreenLayout screenLayout(int sliceAxis, bool neurological)
     }
 }
 
+zorvRendererType sliceRendererType(int sliceAxis)
+{
+    switch (sliceAxis) {
+    case 1:
+        return ZORV_RENDERER_2D_SAGITTAL_GL_330_CORE;
+    case 2:
+        return ZORV_RENDERER_2D_CORONAL_GL_330_CORE;
+    default:
+        return ZORV_RENDERER_2D_AXIAL_GL_330_CORE;
+    }
+}
+
+const char* sliceAxisName(int sliceAxis)
+{
+    switch (sliceAxis) {
+    case 1:
+        return "sagittal";
+    case 2:
+        return "coronal";
+    default:
+        return "axial";
+    }
+}
+
 SliceView::SliceView(zorvRendererType type, PositionVolume& volume, int width, int height)
     : m_volume(volume), m_width(width), m_height(height), m_target(std::make_unique<OffscreenTarget>(width, height))
 {
@@ -109,7 +133,7 @@ bool SliceView::expectedVoxel(int sliceAxis, bool neurological, int slice, int x
 }
 
 std::string SliceView::checkSlice(const std::vector<unsigned char>& frame, int sliceAxis, bool neurological,
-                                  int slice) const
+                                  int slice, const std::function<bool(const unsigned char*)>& drawnOver) const
 {
     std::ostringstream problems;
     int mismatches = 0;
@@ -122,6 +146,9 @@ std::string SliceView::checkSlice(const std::vector<unsigned char>& frame, int s
             std::array<int, 3> voxel{};
             bool onEdge = false;
             const unsigned char* shown = pixel(frame, x, y);
+            if (drawnOver && drawnOver(shown)) {
+                continue;
+            }
             bool good = true;
             if (expectedVoxel(sliceAxis, neurological, slice, x, y, voxel, onEdge)) {
                 if (onEdge) {
@@ -152,6 +179,22 @@ std::string SliceView::checkSlice(const std::vector<unsigned char>& frame, int s
         problems << mismatches << " pixels differ";
     }
     return problems.str();
+}
+
+void SliceViewTest::SetUp()
+{
+    GLTest::SetUp();
+    if (!HasFatalFailure()) {
+        resetSharedViewState();
+    }
+}
+
+std::unique_ptr<PositionVolume> SliceViewTest::equalExtentVolume(int colourBase)
+{
+    auto volume = std::make_unique<PositionVolume>(std::array<int, 3>{6, 5, 4}, std::array<double, 3>{2.0, 2.4, 3.0},
+                                                   colourBase);
+    volume->upload();
+    return volume;
 }
 
 void resetSharedViewState()

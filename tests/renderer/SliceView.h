@@ -7,6 +7,7 @@
 #include "zorvRendererType.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ struct ScreenLayout {
 // coronal slices count from the back. Neurological order mirrors left and
 // right, and its sagittal slices count from the other side.
 ScreenLayout screenLayout(int sliceAxis, bool neurological);
+
+// Slice axes: 0 axial, 1 sagittal, 2 coronal.
+zorvRendererType sliceRendererType(int sliceAxis);
+const char* sliceAxisName(int sliceAxis);
 
 // A slice renderer made by the factory, drawing a position volume into an
 // offscreen window of its own.
@@ -66,8 +71,9 @@ public:
 
     // Compares every pixel outside the text areas with the slice it should
     // show; returns a description of the first mismatches, empty when none.
-    std::string checkSlice(const std::vector<unsigned char>& frame, int sliceAxis, bool neurological,
-                           int slice) const;
+    // Pixels that `drawnOver` accepts (a cursor, a plane trace) are skipped.
+    std::string checkSlice(const std::vector<unsigned char>& frame, int sliceAxis, bool neurological, int slice,
+                           const std::function<bool(const unsigned char*)>& drawnOver = nullptr) const;
 
 private:
     PositionVolume& m_volume;
@@ -75,6 +81,16 @@ private:
     int m_height;
     std::unique_ptr<OffscreenTarget> m_target;
     std::unique_ptr<zorvRender2D> m_renderer;
+};
+
+// Base fixture of the slice view tests: the GL context current and the
+// shared view state at its start.
+class SliceViewTest : public GLTest {
+protected:
+    void SetUp() override;
+    // 6 x 5 x 4 voxels, every extent 12 mm, so each view's slice fills its
+    // viewport; uploaded.
+    static std::unique_ptr<PositionVolume> equalExtentVolume(int colourBase = 40);
 };
 
 // Sets every piece of shared view state that the slice views read back to

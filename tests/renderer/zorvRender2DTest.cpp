@@ -17,41 +17,16 @@ constexpr int kAxial = 0;
 constexpr int kSagittal = 1;
 constexpr int kCoronal = 2;
 
-zorvRendererType typeOf(int axis)
-{
-    switch (axis) {
-    case kSagittal:
-        return ZORV_RENDERER_2D_SAGITTAL_GL_330_CORE;
-    case kCoronal:
-        return ZORV_RENDERER_2D_CORONAL_GL_330_CORE;
-    default:
-        return ZORV_RENDERER_2D_AXIAL_GL_330_CORE;
-    }
-}
+zorvRendererType typeOf(int axis) { return zorvtest::sliceRendererType(axis); }
 
-const char* nameOf(int axis) { return axis == kSagittal ? "sagittal" : axis == kCoronal ? "coronal" : "axial"; }
+const char* nameOf(int axis) { return zorvtest::sliceAxisName(axis); }
 
 // The volume axis a slice view slices along.
 int slicedAxis(int axis) { return zorvtest::screenLayout(axis, false).sliced; }
 
-class SliceRenderer : public zorvtest::GLTest {
+class SliceRenderer : public zorvtest::SliceViewTest {
 protected:
-    void SetUp() override
-    {
-        GLTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        zorvtest::resetSharedViewState();
-    }
-
-    // Every extent equal, so each view's slice fills its viewport.
-    static std::unique_ptr<PositionVolume> cube()
-    {
-        auto volume = std::make_unique<PositionVolume>(std::array<int, 3>{6, 5, 4}, std::array<double, 3>{2.0, 2.4, 3.0});
-        volume->upload();
-        return volume;
-    }
+    static std::unique_ptr<PositionVolume> cube() { return equalExtentVolume(); }
 };
 
 TEST_F(SliceRenderer, EachViewShowsItsSliceInBothOrientations)
@@ -257,8 +232,8 @@ protected:
 TEST_F(CoregisteredSlices, TheFloatingViewShowsTheReferenceSlice)
 {
     auto reference = cube();
-    PositionVolume floating({6, 5, 4}, {2.0, 2.4, 3.0}, 50);
-    floating.upload();
+    auto floatingVolume = equalExtentVolume(50);
+    PositionVolume& floating = *floatingVolume;
     for (int axis : {kAxial, kSagittal, kCoronal}) {
         const int count = reference->dimension(slicedAxis(axis));
         SliceView referenceView(typeOf(axis), *reference);
