@@ -11,11 +11,15 @@
 #include "zorvControl.h"
 #include "zorvOpenGLSharedTextureManager.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QImage>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <array>
