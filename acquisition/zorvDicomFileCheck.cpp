@@ -245,6 +245,9 @@ private:
         return false;
     }
 
+    // The meta information, explicit VR little endian whatever follows. Its
+    // group length, which GDCM reads by, must stay inside the file, and a
+    // data set must follow.
     std::size_t walkMeta(std::size_t pos)
     {
         const Syntax meta{true, false};
@@ -253,12 +256,16 @@ private:
             if (h.length == UNDEFINED_LENGTH)
                 reject("undefined length in the meta information");
             checkFits(h, size);
+            if (h.element == 0x0000 && h.length == 4 && readU32(h.value, false) > size - (h.value + 4))
+                reject("the meta information runs past the end of the file");
             if (h.element == 0x0010)
                 transferSyntax = textAt(h);
             else if (h.element == 0x0002)
                 sopClass = textAt(h);
             pos = h.value + h.length;
         }
+        if (pos >= size)
+            reject("no data set follows the meta information");
         return pos;
     }
 

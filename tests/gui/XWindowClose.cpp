@@ -17,9 +17,27 @@ bool titled(Display* display, Window window, const std::string& title)
     return same;
 }
 
-Window findTitled(Display* display, Window parent, const std::string& title, int depth)
+bool ownedBy(Display* display, Window window, long pid)
 {
-    if (titled(display, parent, title)) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(display, "_NET_WM_PID", False);
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining,
+                           &data) != Success ||
+        !data) {
+        return false;
+    }
+    const bool owned = count == 1 && format == 32 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
+    XFree(data);
+    return owned;
+}
+
+Window findTitled(Display* display, Window parent, const std::string& title, long pid, int depth)
+{
+    if (titled(display, parent, title) && ownedBy(display, parent, pid)) {
         return parent;
     }
     Window root = 0;
@@ -29,7 +47,7 @@ Window findTitled(Display* display, Window parent, const std::string& title, int
     Window found = 0;
     if (depth > 0 && XQueryTree(display, parent, &root, &up, &children, &count)) {
         for (unsigned int i = 0; i < count && !found; ++i) {
-            found = findTitled(display, children[i], title, depth - 1);
+            found = findTitled(display, children[i], title, pid, depth - 1);
         }
         XFree(children);
     }
@@ -38,13 +56,13 @@ Window findTitled(Display* display, Window parent, const std::string& title, int
 
 } // namespace
 
-bool requestWindowClose(const std::string& title)
+bool requestWindowClose(const std::string& title, long pid)
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         return false;
     }
-    const Window window = findTitled(display, DefaultRootWindow(display), title, 3);
+    const Window window = findTitled(display, DefaultRootWindow(display), title, pid, 3);
     if (window) {
         XEvent event = {};
         event.xclient.type = ClientMessage;

@@ -3,9 +3,10 @@
 
 #include <string>
 
-// Asks the top-level window titled `title` on the display of $DISPLAY to
-// close, as a window manager's close button does (WM_DELETE_WINDOW). False
-// when no such window exists. Kept apart from Qt: Xlib's macros clash with it.
-bool requestWindowClose(const std::string& title);
+// Asks the top-level window titled `title` of process `pid` on the display
+// of $DISPLAY to close, as a window manager's close button does
+// (WM_DELETE_WINDOW). False when there is no such window. Kept apart from Qt:
+// Xlib's macros clash with it.
+bool requestWindowClose(const std::string& title, long pid);
 
 #endif

@@ -51,7 +51,7 @@ TEST(ZorvProgramTest, StartsWithoutSplashReportsOpenGLAndClosesCleanly)
     // The window is mapped shortly after the line is printed.
     bool asked = false;
     for (int attempt = 0; attempt < 100 && !asked; ++attempt) {
-        asked = requestWindowClose("ZORV - V3.0");
+        asked = requestWindowClose("ZORV - V3.0", static_cast<long>(zorv.processId()));
         if (!asked) {
             QThread::msleep(100);
         }

@@ -1,0 +1,445 @@
+#include "MIMetric.h"
+
+#include "BinRescaling.h"
+#include "MappedVoxels.h"
+#include "RegistrationConfig.h"
+#include "SliceBlocks.h"
+#include "ThreadGroup.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+const double MIMetric::probabilityFloor = 1e-5;
+
+namespace {
+
+// Adds weight to the cell (f, r) when r is a bin; values outside the bins
+// (volumes that were not rescaled) are not counted anywhere.
+inline void addToCell(double* floatingColumn, int r, int referenceBins, int floatingBins, double weight)
+{
+    if (static_cast<unsigned>(r) < static_cast<unsigned>(referenceBins))
+        floatingColumn[static_cast<long>(r) * floatingBins] += weight;
+}
+
+void printVector(std::ostream& stream, const char* label, const CImg<double>& values)
+{
+    stream << label;
+    char text[32];
+    for (unsigned int i = 0; i < values.size(); ++i) {
+        std::snprintf(text, sizeof text, "%g", values[i]);
+        stream << (i ? "," : "") << text;
+    }
+    stream << "];";
+}
+
+// For each bin b of one volume, with p(o|b) in column b of otherGivenSelf:
+// information[b] gains the sum over o of p(o|b) log2(p(o|b) / p(o)), and
+// reduction[b] gains H(O) - H(O | B = b).
+void addInformation(const CImg<double>& otherGivenSelf, const CImg<double>& pOther, CImg<double>& information,
+                    CImg<double>& reduction)
+{
+    for (int self = 0; self < otherGivenSelf.height(); ++self) {
+        for (int other = 0; other < otherGivenSelf.width(); ++other) {
+            const double p = otherGivenSelf(other, self);
+            const double marginal = pOther[other];
+            if (marginal > 0.0 && p > 0.0)
+                information[self] += p * std::log2(p / marginal);
+            const double marginalTerm = marginal > 0.0 ? -marginal * std::log2(marginal) : 0.0;
+            const double conditionalTerm = p > 0.0 ? p * std::log2(p) : 0.0;
+            reduction[self] += marginalTerm + conditionalTerm;
+        }
+    }
+}
+
+// expected[b] gains the sum over o of p(o|b) otherReduction[o].
+void addExpectedInformation(const CImg<double>& otherGivenSelf, const CImg<double>& otherReduction,
+                            CImg<double>& expected)
+{
+    for (int self = 0; self < otherGivenSelf.height(); ++self) {
+        for (int other = 0; other < otherGivenSelf.width(); ++other)
+            expected[self] += otherGivenSelf(other, self) * otherReduction[other];
+    }
+}
+
+} // namespace
+
+MIMetric::MIMetric()
+    : numBinsReference(256)
+    , numBinsFloating(256)
+    , useGradientWeighting(true)
+    , maxThreads(8)
+    , histogramKind(PartialVolume)
+    , floatingResample(1.0)
+{
+    allocateArrays();
+}
+
+MIMetric::~MIMetric() = default;
+
+void MIMetric::allocateArrays()
+{
+    jointHistogram.assign(numBinsFloating, numBinsReference, 1, 1, 0.0);
+    jointProbability.assign(numBinsFloating, numBinsReference, 1, 1, 0.0);
+    floatingMarginal.assign(numBinsFloating, 1, 1, 1, 0.0);
+    referenceMarginal.assign(numBinsReference, 1, 1, 1, 0.0);
+    for (CImg<double>* vector : {&I1fR, &I2fR, &I3fR})
+        vector->assign(numBinsFloating, 1, 1, 1, 0.0);
+    for (CImg<double>* vector : {&I1rF, &I2rF, &I3rF})
+        vector->assign(numBinsReference, 1, 1, 1, 0.0);
+}
+
+void MIMetric::parseConfig(const RegistrationConfig& config)
+{
+    numBinsReference = config.numBinsReference();
+    numBinsFloating = config.numBinsFloating();
+    maxThreads = config.maxThreads();
+    useGradientWeighting = config.useGradientWeighting();
+    floatingResample = config.floatingResample();
+    if (useGradientWeighting)
+        gradientWeight.parseConfig(config);
+    else
+        gradientWeight.disable();
+    const std::string& algorithm = config.histogramAlgorithm();
+    if (algorithm == "TRI")
+        histogramKind = Trilinear;
+    else if (algorithm == "HPV")
+        histogramKind = HPV;
+    else
+        histogramKind = PartialVolume;
+    allocateArrays();
+}
+
+void MIMetric::preprocessImages(CImg<int>& reference, CImg<int>& floating)
+{
+    resampleFloating(floating);
+    BinRescaling::rescale(reference, numBinsReference);
+    BinRescaling::rescale(floating, numBinsFloating);
+    gradientWeight.calculateGradients(reference, floating);
+}
+
+void MIMetric::resampleFloating(CImg<int>& floating) const
+{
+    if (floatingResample == 1.0)
+        return;
+    const int sizes[3] = {floating.width(), floating.height(), floating.depth()};
+    int resampled[3];
+    for (int axis = 0; axis < 3; ++axis)
+        resampled[axis] = static_cast<int>(std::floor(sizes[axis] * floatingResample));
+    if (resampled[0] < 1 || resampled[1] < 1 || resampled[2] < 1) {
+        floating.assign();
+        return;
+    }
+    if (resampled[0] != sizes[0] || resampled[1] != sizes[1] || resampled[2] != sizes[2])
+        floating = floating.get_resize(resampled[0], resampled[1], resampled[2], 1, 3, 0, 0.0f, 0.0f, 0.0f, 0.0f);
+    // The first and last voxel centres keep their physical positions; an
+    // axis left with one voxel keeps its spacing, which no position uses.
+    for (int axis = 0; axis < 3; ++axis) {
+        if (resampled[axis] > 1)
+            floating.voxelSpacing[axis] = floating.voxelSpacing[axis] * (sizes[axis] - 1) / (resampled[axis] - 1);
+    }
+}
+
+double MIMetric::PVIKernel(double t)
+{
+    return 1.0 - std::fabs(t);
+}
+
+double MIMetric::HPVKernel(double t)
+{
+    const double magnitude = std::fabs(t);
+    if (magnitude < 2.0)
+        return (std::cos(magnitude * 3.141592653589793 / 2.0) + 1.0) * 0.25;
+    return 0.0;
+}
+
+void MIMetric::calculateJointHistogram(const CImg<int>& reference, const CImg<int>& floating,
+                                       const Transform& transform, std::pair<int, int> slices,
+                                       CImg<double>& histogram, double& weightSum) const
+{
+    const int floatingBins = numBinsFloating;
+    if (histogram.width() != floatingBins || histogram.height() != numBinsReference)
+        return;
+    const double width = reference.width(), height = reference.height(), depth = reference.depth();
+    if (reference.is_empty())
+        return;
+    // Accumulated locally: workers writing one shared cache line per sample
+    // would not scale.
+    double sum = weightSum;
+    double* const cells = histogram.data();
+    const auto accept = [&](int f) { return static_cast<unsigned>(f) < static_cast<unsigned>(floatingBins); };
+    // Without weighting every weight is 0: the sum stays as it is.
+    const bool weighted = gradientWeight.isEnabled();
+
+    switch (histogramKind) {
+    case PartialVolume:
+        MappedVoxels::forEach(reference, floating, transform, slices,
+            [&](int f, double px, double py, double pz, double X, double Y, double Z, double u, double v, double w) {
+                if (!(u >= 0.0 && u <= width - 2.0 && v >= 0.0 && v <= height - 2.0 && w >= 0.0 && w <= depth - 1.0)
+                    || !accept(f))
+                    return;
+                if (weighted)
+                    sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
+                addPartialVolumeSample(reference, f, u, v, w, histogram);
+            });
+        break;
+    case HPV:
+        MappedVoxels::forEach(reference, floating, transform, slices,
+            [&](int f, double px, double py, double pz, double X, double Y, double Z, double u, double v, double w) {
+                if (!(u >= 0.0 && u < width && v >= 0.0 && v < height && w >= 0.0 && w < depth) || !accept(f))
+                    return;
+                if (weighted)
+                    sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
+                addHPVSample(reference, f, u, v, w, histogram);
+            });
+        break;
+    default:
+        MappedVoxels::forEach(reference, floating, transform, slices,
+            [&](int f, double px, double py, double pz, double X, double Y, double Z, double u, double v, double w) {
+                if (!(u >= 0.0 && u <= width - 1.0 && v >= 0.0 && v <= height - 1.0 && w >= 0.0 && w <= depth - 1.0)
+                    || !accept(f))
+                    return;
+                const int r = static_cast<int>(reference._linear_atXYZ(static_cast<float>(u), static_cast<float>(v),
+                                                                       static_cast<float>(w)));
+                addToCell(cells + f, r, numBinsReference, floatingBins, 1.0);
+                if (weighted)
+                    sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
+            });
+        break;
+    }
+    weightSum = sum;
+}
+
+void MIMetric::addPartialVolumeSample(const CImg<int>& reference, int f, double u, double v, double w,
+                                      CImg<double>& histogram) const
+{
+    const int x0 = static_cast<int>(u), y0 = static_cast<int>(v), z0 = static_cast<int>(w);
+    const double wx[2] = {PVIKernel(x0 - u), PVIKernel(x0 + 1 - u)};
+    const double wy[2] = {PVIKernel(y0 - v), PVIKernel(y0 + 1 - v)};
+    const double wz[2] = {PVIKernel(z0 - w), PVIKernel(z0 + 1 - w)};
+    const long rowStride = reference.width();
+    const long sliceStride = rowStride * reference.height();
+    const int* const first = reference.data() + x0 + rowStride * y0 + sliceStride * z0;
+    const long offsets[4] = {0, rowStride, 1, rowStride + 1};
+    const double inPlane[4] = {wx[0] * wy[0], wx[0] * wy[1], wx[1] * wy[0], wx[1] * wy[1]};
+    const int slicesUsed = z0 + 1 < reference.depth() ? 2 : 1;
+
+    // The corners add to their cells in order; a run of corners in the same
+    // cell adds in a register (the same sums in the same order) instead of
+    // through memory, which would make every addition wait for the last.
+    double* const column = histogram.data() + f;
+    double* cell = nullptr;
+    int cellBin = -1;
+    double value = 0.0;
+    for (int c = 0; c < slicesUsed; ++c) {
+        for (int k = 0; k < 4; ++k) {
+            const int r = first[c * sliceStride + offsets[k]];
+            if (static_cast<unsigned>(r) >= static_cast<unsigned>(numBinsReference))
+                continue;
+            if (r != cellBin) {
+                if (cell)
+                    *cell = value;
+                cellBin = r;
+                cell = column + static_cast<long>(r) * numBinsFloating;
+                value = *cell;
+            }
+            value += inPlane[k] * wz[c];
+        }
+    }
+    if (cell)
+        *cell = value;
+}
+
+void MIMetric::addHPVSample(const CImg<int>& reference, int f, double u, double v, double w,
+                            CImg<double>& histogram) const
+{
+    // Positions are floored, so every weight is non-negative: linear in x
+    // and y, the cosine kernel over four slices in z.
+    const int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v)),
+              k = static_cast<int>(std::floor(w));
+    double* const column = histogram.data() + f;
+    for (int a = 0; a < 2 && i + a < reference.width(); ++a) {
+        const double wa = PVIKernel(i + a - u);
+        for (int b = 0; b < 2 && j + b < reference.height(); ++b) {
+            const double wb = PVIKernel(j + b - v);
+            for (int c = std::max(k - 1, 0); c <= k + 2 && c < reference.depth(); ++c)
+                addToCell(column, reference(i + a, j + b, c), numBinsReference, numBinsFloating,
+                          wa * wb * HPVKernel(c - w));
+        }
+    }
+}
+
+void* MIMetric::threadEntryPoint(void* record)
+{
+    const std::unique_ptr<ThreadParameters> parameters(static_cast<ThreadParameters*>(record));
+    parameters->metric->calculateJointHistogram(*parameters->reference, *parameters->floating,
+                                                *parameters->transform, parameters->slices, *parameters->histogram,
+                                                *parameters->weightSum);
+    return nullptr;
+}
+
+void MIMetric::parallelizeHistogram(const CImg<int>& reference, const CImg<int>& floating,
+                                    const Transform& transform, CImg<double>& histogram, double& weightSum) const
+{
+    histogram.assign(numBinsFloating, numBinsReference, 1, 1, 0.0);
+    weightSum = 0.0;
+    const int depth = floating.depth();
+    const int workers = SliceBlocks::workerCount(maxThreads, depth);
+    if (workers == 0)
+        return;
+
+    std::vector<CImg<double>> histograms(workers, CImg<double>(numBinsFloating, numBinsReference, 1, 1, 0.0));
+    std::vector<double> sums(workers, 0.0);
+    {
+        ThreadGroup group;
+        for (int j = 0; j < workers; ++j) {
+            std::unique_ptr<ThreadParameters> record(new ThreadParameters{
+                j, this, &reference, &floating, &transform, SliceBlocks::block(j, depth, workers), &histograms[j],
+                &sums[j]});
+            group.addThread(new Thread(&MIMetric::threadEntryPoint, record.get()));
+            record.release();
+        }
+        group.joinAll();
+    }
+    for (const CImg<double>& part : histograms)
+        histogram += part;
+    double total = 0.0;
+    for (double part : sums)
+        total += part;
+    weightSum = total / static_cast<double>(floating.size());
+}
+
+double MIMetric::fillJointHistogram(const CImg<int>& reference, const CImg<int>& floating,
+                                    const Transform& transform)
+{
+    double weightSum = 0.0;
+    if (maxThreads < 2) {
+        jointHistogram.assign(numBinsFloating, numBinsReference, 1, 1, 0.0);
+        calculateJointHistogram(reference, floating, transform, std::make_pair(0, floating.depth() - 1),
+                                jointHistogram, weightSum);
+        // A floating level without voxels has no mean weight: none is 0.
+        weightSum = floating.is_empty() ? 0.0 : weightSum / static_cast<double>(floating.size());
+    } else {
+        parallelizeHistogram(reference, floating, transform, jointHistogram, weightSum);
+    }
+    return weightSum;
+}
+
+bool MIMetric::normaliseJointHistogram()
+{
+    jointProbability = jointHistogram;
+    const double total = jointProbability.is_empty() ? 0.0 : jointProbability.sum();
+    if (!(total > 0.0)) {
+        jointProbability.fill(0.0);
+        floatingMarginal.fill(0.0);
+        referenceMarginal.fill(0.0);
+        return false;
+    }
+    jointProbability /= total;
+    return true;
+}
+
+double MIMetric::mutualInformation() const
+{
+    double mi = 0.0;
+    for (int f = 0; f < numBinsFloating; ++f) {
+        const double pF = floatingMarginal[f];
+        if (!(pF > probabilityFloor))
+            continue;
+        for (int r = 0; r < numBinsReference; ++r) {
+            const double pR = referenceMarginal[r];
+            const double p = jointProbability(f, r);
+            if (pR > probabilityFloor && p > probabilityFloor)
+                mi += p * std::log2(p / pF / pR);
+        }
+    }
+    return mi;
+}
+
+double MIMetric::calculate(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform)
+{
+    const double meanWeight = fillJointHistogram(reference, floating, transform);
+    // No sample counted: nothing is shared, and 0/0 must not reach the
+    // optimizer.
+    if (!normaliseJointHistogram())
+        return 0.0;
+    calculateMarginalHistograms(floatingMarginal, referenceMarginal, jointProbability);
+    double mi = mutualInformation();
+    if (useGradientWeighting)
+        mi *= meanWeight;
+    return std::floor(1e10 * mi) / 1e10;
+}
+
+void MIMetric::calculateMarginalHistograms(CImg<double>& floatingMarginal, CImg<double>& referenceMarginal,
+                                           const CImg<double>& joint) const
+{
+    floatingMarginal.assign(numBinsFloating, 1, 1, 1, 0.0);
+    referenceMarginal.assign(numBinsReference, 1, 1, 1, 0.0);
+    const int floatingBins = std::min(numBinsFloating, joint.width());
+    const int referenceBins = std::min(numBinsReference, joint.height());
+    // Row by row: each entry still adds its terms in ascending order.
+    for (int r = 0; r < referenceBins; ++r) {
+        for (int f = 0; f < floatingBins; ++f) {
+            const double value = joint(f, r);
+            floatingMarginal[f] += value;
+            referenceMarginal[r] += value;
+        }
+    }
+}
+
+const CImg<double>& MIMetric::getInternalParameter() const
+{
+    return jointHistogram;
+}
+
+void MIMetric::displayJointHistogram() const
+{
+    CImg<double> logarithm = jointHistogram + 1.0;
+    logarithm.log();
+    logarithm.display("joint hist", false);
+}
+
+void MIMetric::fuseImages()
+{
+    CImg<double> countF, countR;
+    calculateMarginalHistograms(countF, countR, jointHistogram);
+    const double totalF = countF.sum(), totalR = countR.sum();
+    CImg<double> pF(numBinsFloating, 1, 1, 1, 0.0), pR(numBinsReference, 1, 1, 1, 0.0);
+    if (totalF > 0.0)
+        pF = countF / totalF;
+    if (totalR > 0.0)
+        pR = countR / totalR;
+
+    // p(f|r), floating bins by reference bins, and p(r|f), reference bins by
+    // floating bins; empty rows and columns stay 0.
+    CImg<double> fGivenR(numBinsFloating, numBinsReference, 1, 1, 0.0);
+    CImg<double> rGivenF(numBinsReference, numBinsFloating, 1, 1, 0.0);
+    for (int r = 0; r < numBinsReference; ++r) {
+        for (int f = 0; f < numBinsFloating; ++f) {
+            const double count = jointHistogram(f, r);
+            if (countR[r] > 0.0)
+                fGivenR(f, r) = count / countR[r];
+            if (countF[f] > 0.0)
+                rGivenF(r, f) = count / countF[f];
+        }
+    }
+
+    addInformation(rGivenF, pR, I1fR, I2fR);
+    addInformation(fGivenR, pF, I1rF, I2rF);
+    addExpectedInformation(rGivenF, I2rF, I3fR);
+    addExpectedInformation(fGivenR, I2fR, I3rF);
+}
+
+std::ostream& MIMetric::printResult(std::ostream& stream) const
+{
+    const std::pair<const char*, const CImg<double>*> lines[6] = {
+        {"I1fR = [", &I1fR}, {"I1rF = [", &I1rF}, {"I2fR = [", &I2fR},
+        {"I2rF = [", &I2rF}, {"I3fR = [", &I3fR}, {"I3rF = [", &I3rF}};
+    for (int i = 0; i < 6; ++i) {
+        printVector(stream, lines[i].first, *lines[i].second);
+        if (i < 5)
+            stream << std::endl;
+    }
+    return stream;
+}

@@ -1,0 +1,95 @@
+#ifndef ZORV_REGISTRATION_MIMETRIC_H
+#define ZORV_REGISTRATION_MIMETRIC_H
+
+#include "GradientWeight.h"
+#include "Metric.h"
+
+#include <utility>
+
+// Mutual information, in bits, of the grey levels of the floating volume and
+// of the reference volume where the transform puts each floating voxel,
+// counted in a joint histogram by worker threads over blocks of slices.
+class MIMetric : public Metric {
+public:
+    enum HistogramKind { PartialVolume = 0, HPV = 1, Trilinear = 2 };
+
+    struct ThreadParameters {
+        int index;
+        const MIMetric* metric;
+        const CImg<int>* reference;
+        const CImg<int>* floating;
+        const Transform* transform;
+        std::pair<int, int> slices;
+        CImg<double>* histogram;
+        double* weightSum;
+    };
+
+    MIMetric();
+    ~MIMetric() override;
+
+    double calculate(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform) override;
+    void preprocessImages(CImg<int>& reference, CImg<int>& floating) override;
+    void parseConfig(const RegistrationConfig& config) override;
+    std::ostream& printResult(std::ostream& stream) const override;
+    void fuseImages() override;
+    const CImg<double>& getInternalParameter() const override;
+
+    // Adds the samples of the floating slices of the range (both ends
+    // included) into histogram and their gradient weights into weightSum.
+    void calculateJointHistogram(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform,
+                                 std::pair<int, int> slices, CImg<double>& histogram, double& weightSum) const;
+    void parallelizeHistogram(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform,
+                              CImg<double>& histogram, double& weightSum) const;
+    static void* threadEntryPoint(void* record);
+    void calculateMarginalHistograms(CImg<double>& floatingMarginal, CImg<double>& referenceMarginal,
+                                     const CImg<double>& joint) const;
+    void displayJointHistogram() const;
+
+    static double PVIKernel(double t);
+    static double HPVKernel(double t);
+
+    int getNumBinsReference() const { return numBinsReference; }
+    int getNumBinsFloating() const { return numBinsFloating; }
+    int getMaxThreads() const { return maxThreads; }
+    HistogramKind getHistogramKind() const { return static_cast<HistogramKind>(histogramKind); }
+    double getFloatingResample() const { return floatingResample; }
+    bool getUseGradientWeighting() const { return useGradientWeighting; }
+    const GradientWeight& getGradientWeight() const { return gradientWeight; }
+    const CImg<double>& getJointProbability() const { return jointProbability; }
+    const CImg<double>& getFloatingMarginal() const { return floatingMarginal; }
+    const CImg<double>& getReferenceMarginal() const { return referenceMarginal; }
+
+protected:
+    // Fills jointHistogram and the mean gradient weight per floating voxel.
+    double fillJointHistogram(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform);
+    // jointProbability from jointHistogram; false (all zero) when no sample
+    // was counted.
+    bool normaliseJointHistogram();
+    // Sum of p log2(p / pF / pR) over the cells whose p, pF and pR all exceed
+    // the noise floor.
+    double mutualInformation() const;
+
+    static const double probabilityFloor;
+
+    int numBinsReference;
+    int numBinsFloating;
+    CImg<double> jointHistogram;
+    CImg<double> jointProbability;
+    CImg<double> floatingMarginal;
+    CImg<double> referenceMarginal;
+    CImg<double> I1fR, I1rF, I2fR, I2rF, I3fR, I3rF;
+    bool useGradientWeighting;
+    int maxThreads;
+    int histogramKind;
+    GradientWeight gradientWeight;
+    double floatingResample;
+
+private:
+    void allocateArrays();
+    void resampleFloating(CImg<int>& floating) const;
+    void addPartialVolumeSample(const CImg<int>& reference, int f, double u, double v, double w,
+                                CImg<double>& histogram) const;
+    void addHPVSample(const CImg<int>& reference, int f, double u, double v, double w, CImg<double>& histogram) const;
+};
+
+#endif

@@ -1,0 +1,19 @@
+#include "Metric.h"
+
+Metric::Metric() = default;
+
+Metric::~Metric() = default;
+
+std::ostream& Metric::printResult(std::ostream& stream) const
+{
+    return stream;
+}
+
+void Metric::fuseImages()
+{
+}
+
+const CImg<double>& Metric::getInternalParameter() const
+{
+    return internalParameter;
+}

@@ -1,0 +1,48 @@
+#ifndef ZORV_REGISTRATION_NCCMETRIC_H
+#define ZORV_REGISTRATION_NCCMETRIC_H
+
+#include "Metric.h"
+
+#include <utility>
+
+// Normalised cross-correlation of the rescaled grey levels, without removing
+// the means: sum F R / sqrt(sum F^2 sum R^2) over the floating voxels that
+// the transform puts inside the reference volume.
+class NCCMetric : public Metric {
+public:
+    struct ThreadParameters {
+        int index;
+        const NCCMetric* metric;
+        const CImg<int>* reference;
+        const CImg<int>* floating;
+        const Transform* transform;
+        std::pair<int, int> slices;
+        // The worker's slots in the caller's arrays of sums.
+        double* sumFR;
+        double* sumRR;
+        double* sumFF;
+    };
+
+    NCCMetric();
+    ~NCCMetric() override;
+
+    double calculate(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform) override;
+    void preprocessImages(CImg<int>& reference, CImg<int>& floating) override;
+    void parseConfig(const RegistrationConfig& config) override;
+
+    void calculateFormulaComponents(const CImg<int>& reference, const CImg<int>& floating,
+                                    const Transform& transform, std::pair<int, int> slices, double& sumFR,
+                                    double& sumRR, double& sumFF) const;
+    static void* threadEntryPoint(void* record);
+
+    int getNumBinsReference() const { return numBinsReference; }
+    int getNumBinsFloating() const { return numBinsFloating; }
+    int getMaxThreads() const { return maxThreads; }
+
+private:
+    int numBinsReference;
+    int numBinsFloating;
+    int maxThreads;
+};
+
+#endif
