@@ -106,6 +106,7 @@ QMainWindowZORV::QMainWindowZORV(QWidget* parent)
     , m_statusClearSeconds(2)
     , m_dialogs(std::make_unique<QStandardDialogService>())
     , m_progressRequestDone(false)
+    , m_openingClipBox(false)
 {
     QCheckingOpenGL::checkingCurrentSystemProfile();
     QCheckingOpenGL::settingGLFormat(m_format);
@@ -1055,9 +1056,14 @@ void QMainWindowZORV::synchronizeSliceWithClip(ClipBound bound, int value)
     }
 }
 
+bool QMainWindowZORV::slicesFollowClipping() const
+{
+    return ui->m_checkBoxSynchronizeWithClipping->isChecked() && !m_openingClipBox;
+}
+
 void QMainWindowZORV::clipSliderStep(ClipBound bound, int value)
 {
-    if (ui->m_checkBoxSynchronizeWithClipping->isChecked()) {
+    if (slicesFollowClipping()) {
         synchronizeSliceWithClip(bound, value);
     }
     const ClipControl control = clipControl(bound);
@@ -1201,15 +1207,20 @@ void QMainWindowZORV::updateClipping3D(float xLeft, float xRight, float yBottom,
 }
 
 // Each spin box clamps to its range and moves its slider, whose step sends
-// the box.
+// the box. Opening the box leaves the slices where they are: with "Sync with
+// Clip 3D" on, the bounds would otherwise drag the slices to the first and
+// last ones.
 void QMainWindowZORV::resetClipping()
 {
+    const bool opening = m_openingClipBox;
+    m_openingClipBox = true;
     ui->m_spinBoxXLeftClipping->setValue(0);
     ui->m_spinBoxXRightClipping->setValue(ui->m_spinBoxXRightClipping->maximum());
     ui->m_spinBoxYBottomClipping->setValue(0);
     ui->m_spinBoxYTopClipping->setValue(ui->m_spinBoxYTopClipping->maximum());
     ui->m_spinBoxZBackClipping->setValue(0);
     ui->m_spinBoxZFrontClipping->setValue(ui->m_spinBoxZFrontClipping->maximum());
+    m_openingClipBox = opening;
 }
 
 void QMainWindowZORV::on_m_checkBoxSynchronizeWithClipping_clicked()

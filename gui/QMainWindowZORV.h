@@ -210,6 +210,7 @@ private:
         void (QMainWindowZORV::*processClippingSlider)();
     };
     ClipControl clipControl(ClipBound bound) const;
+    bool slicesFollowClipping() const;
     void clipSliderStep(ClipBound bound, int value);
     void synchronizeSliceWithClip(ClipBound bound, int value);
     void keepClipPairInOrder(ClipBound moved, ClipBound partner, bool crossed);
@@ -268,6 +269,8 @@ private:
     // Set once the request that started the progress timer has returned:
     // the timer then shows the loader's last state once more and stops.
     bool m_progressRequestDone;
+    // Set while resetClipping opens the box.
+    bool m_openingClipBox;
 };
 
 #endif

@@ -19,19 +19,9 @@ namespace zorvtest {
 
 void InteractionTest::SetUp()
 {
-    GLTest::SetUp();
-    window = std::make_unique<QMainWindowZORV>(nullptr);
-    auto scripted = std::make_unique<ScriptedDialogs>();
-    dialogs = scripted.get();
-    window->setDialogService(std::move(scripted));
+    ViewerEndToEndTest::SetUp();
     window->resize(900, 700);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-}
-
-void InteractionTest::TearDown()
-{
-    window.reset();
+    QApplication::processEvents();
 }
 
 void InteractionTest::openSeries(const std::string& directory)
@@ -94,18 +84,9 @@ void InteractionTest::useRampTransferFunction(int study)
     window->m_gradientEditors[static_cast<size_t>(study)]->loadFromFile(QString::fromStdString(path));
 }
 
-QWidgetOpenGL* InteractionTest::view(int study, int number) const
+QWidgetOpenGL* InteractionTest::view(int study, int number)
 {
-    switch (number) {
-    case 0:
-        return window->m_widgets3D[study];
-    case 1:
-        return window->m_widgetsAxial[study];
-    case 2:
-        return window->m_widgetsSagittal[study];
-    default:
-        return window->m_widgetsCoronal[study];
-    }
+    return studyViews(study)[static_cast<size_t>(number)];
 }
 
 zorvRender3D* InteractionTest::renderer3D(int study) const
@@ -113,7 +94,7 @@ zorvRender3D* InteractionTest::renderer3D(int study) const
     return static_cast<zorvRender3D*>(window->m_widgets3D[study]->getRendered());
 }
 
-zorvRender2D* InteractionTest::renderer2D(int study, int number) const
+zorvRender2D* InteractionTest::renderer2D(int study, int number)
 {
     return static_cast<zorvRender2D*>(static_cast<QWidgetOpenGL2D*>(view(study, number))->getRendered());
 }

@@ -1,20 +1,16 @@
 #ifndef ZORV_TEST_INTERACTIONFIXTURE_H
 #define ZORV_TEST_INTERACTIONFIXTURE_H
 
-#include "GLTestHarness.h"
-#include "QMainWindowZORV.h"
 #include "ScratchDirectory.h"
-#include "ScriptedDialogs.h"
+#include "ViewerFixture.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
 class QWidgetOpenGL;
@@ -24,13 +20,11 @@ class zorvRender3D;
 
 namespace zorvtest {
 
-// The real main window, shown under X with scripted dialogs, and the volumes
-// it opens through its own open request. One window per test program run:
-// the view model keeps the windows it made, indexed like this window's tabs.
-class InteractionTest : public GLTest {
+// The real main window with the volumes it opens through its own open
+// request, at a size that keeps the ray casting quick.
+class InteractionTest : public ViewerEndToEndTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // Opens a directory series as a new study and lets the window settle.
     void openSeries(const std::string& directory);
@@ -50,9 +44,10 @@ protected:
     // current.
     void useRampTransferFunction(int study);
 
-    QWidgetOpenGL* view(int study, int number) const;
+    // View `number` of the study: 0 3D, 1 axial, 2 sagittal, 3 coronal.
+    QWidgetOpenGL* view(int study, int number);
     zorvRender3D* renderer3D(int study) const;
-    zorvRender2D* renderer2D(int study, int number) const;
+    zorvRender2D* renderer2D(int study, int number);
     const zorvAcquisition* volume(int study) const;
 
     // The frame the view shows, drawn again now.
@@ -64,8 +59,6 @@ protected:
     // -1 when there are none.
     static double brightCentroidX(const QImage& image, int level);
 
-    std::unique_ptr<QMainWindowZORV> window;
-    ScriptedDialogs* dialogs = nullptr;
     ScratchDirectory scratch;
 
 private:
