@@ -241,7 +241,7 @@ void QWidgetOpenGL3D::rotate3DMouseTools(QMouseEvent* event)
     const float dx = static_cast<float>(event->localPos().x()) - m_lastMousePosition.x;
     const float dy = static_cast<float>(event->localPos().y()) - m_lastMousePosition.y;
     const float d = std::sqrt(dy * dy + dx * dx);
-    // A horizontal drag turns about the vertical axis and back.
+    // The turn is about the axis at right angles to the drag in the view.
     if (!zorvMouseRotation::turn(m_qrotation, m_temp_qrotation, vmath::Vector3<float>(dy / d, dx / d, 0.0f))) {
         return;
     }
