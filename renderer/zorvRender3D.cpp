@@ -3,6 +3,7 @@
 #include "QManagementResource.h"
 #include "zorvAcquisition.h"
 #include "zorvControl.h"
+#include "zorvEmptySpaceMap.h"
 #include "zorvFrameBufferObject.h"
 #include "zorvGeometryBuffer.h"
 #include "zorvManagementShader.h"
@@ -45,6 +46,11 @@ void setUniform(GLuint program, const char* name, const Matrix& m)
 void setUniform(GLuint program, const char* name, const Vector4& v)
 {
     glUniform4f(uniform(program, name), v.x, v.y, v.z, v.w);
+}
+
+void setUniform(GLuint program, const char* name, const Vector3& v)
+{
+    glUniform3f(uniform(program, name), v.x, v.y, v.z);
 }
 
 void setUniform(GLuint program, const char* name, float value)
@@ -165,6 +171,10 @@ zorvRender3D::zorvRender3D()
       m_noiseThreshold(0.0f),
       m_threshold(0),
       m_stateCursor3D(false),
+      m_emptySpace(std::make_unique<zorvEmptySpaceMap>()),
+      m_emptySpaceVolume(0),
+      m_emptySpaceThreshold(-1.0f),
+      m_brickTexture(0),
       m_cubeChanged(true),
       m_cubeBuffersCreated(false),
       m_w(0),
@@ -183,6 +193,9 @@ zorvRender3D::zorvRender3D()
 
 zorvRender3D::~zorvRender3D()
 {
+    if (m_brickTexture != 0) {
+        glDeleteTextures(1, &m_brickTexture);
+    }
     repoint(zorvControl::depthMap_1, m_depthMap1.data(), nullptr);
     repoint(zorvControl::depthMap_2, m_depthMap2.data(), nullptr);
     repoint(zorvControl::depthMap3D, m_depthMap.data(), nullptr);
@@ -734,15 +747,79 @@ void zorvRender3D::preRender(const Matrix& mvp)
     }
 }
 
-void zorvRender3D::bindVolumeTextures(GLuint program) const
+zorvRender3D::VolumeTextures zorvRender3D::bindVolumeTextures(GLuint program) const
 {
-    auto* textures = zorvOpenGLSharedTextureManager::getInstance();
+    auto* manager = zorvOpenGLSharedTextureManager::getInstance();
     const auto id = static_cast<unsigned short>(volumeId());
-    bindTexture(GL_TEXTURE0, GL_TEXTURE_1D, textures->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION));
+    const VolumeTextures textures = {manager->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION),
+                                     manager->get3DTexture(id, ZORV_RESOURCE_VOLUME)};
+    bindTexture(GL_TEXTURE0, GL_TEXTURE_1D, textures.transferFunction);
     setUniform(program, "transferfunction", 0);
-    bindTexture(GL_TEXTURE1, GL_TEXTURE_3D, textures->get3DTexture(id, ZORV_RESOURCE_VOLUME));
+    bindTexture(GL_TEXTURE1, GL_TEXTURE_3D, textures.volume);
     setLinearFilter(GL_TEXTURE_3D);
     setUniform(program, "volumetexture", 1);
+    return textures;
+}
+
+// Keeps the brick flags in step with the volume texture, the transfer
+// function and the threshold; the textures are bound on units 0 and 1. The
+// volume is read back once per texture, the table (a few kilobytes) every
+// frame, since the texture manager may re-specify it at any request.
+bool zorvRender3D::updateEmptySpace(const VolumeTextures& textures)
+{
+    const zorvAcquisition* record = volume();
+    if (!record || textures.volume == 0 || textures.transferFunction == 0) {
+        return false;
+    }
+    const int nx = record->getDimensions(0);
+    const int ny = record->getDimensions(1);
+    const int nz = record->getDimensions(2);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    bool changed = false;
+    if (textures.volume != m_emptySpaceVolume) {
+        std::vector<unsigned short> voxels(static_cast<std::size_t>(nx) * ny * nz);
+        glActiveTexture(GL_TEXTURE1);
+        glGetTexImage(GL_TEXTURE_3D, 0, GL_RED, GL_UNSIGNED_SHORT, voxels.data());
+        m_emptySpace->setVolume(voxels.data(), nx, ny, nz);
+        m_emptySpaceVolume = textures.volume;
+        changed = true;
+    }
+    GLint entries = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glGetTexLevelParameteriv(GL_TEXTURE_1D, 0, GL_TEXTURE_WIDTH, &entries);
+    std::vector<unsigned char> table(static_cast<std::size_t>(std::max(entries, 0)) * 4);
+    glGetTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_UNSIGNED_BYTE, table.data());
+    if (entries <= 0) {
+        return false;
+    }
+    if (changed || table != m_emptySpaceTable || m_noiseThreshold != m_emptySpaceThreshold) {
+        const std::vector<unsigned char> flags = m_emptySpace->flags(table.data(), entries, m_noiseThreshold);
+        if (m_brickTexture == 0) {
+            glGenTextures(1, &m_brickTexture);
+        }
+        glActiveTexture(GL_TEXTURE5);
+        glBindTexture(GL_TEXTURE_3D, m_brickTexture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage3D(GL_TEXTURE_3D, 0, GL_R8UI, m_emptySpace->bricks(0), m_emptySpace->bricks(1),
+                     m_emptySpace->bricks(2), 0, GL_RED_INTEGER, GL_UNSIGNED_BYTE, flags.data());
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        m_emptySpaceTable.swap(table);
+        m_emptySpaceThreshold = m_noiseThreshold;
+    }
+    return true;
+}
+
+void zorvRender3D::bindEmptySpace(GLuint program, bool valid)
+{
+    setUniform(program, "skip_empty_space", valid ? 1 : 0);
+    bindTexture(GL_TEXTURE5, GL_TEXTURE_3D, valid ? m_brickTexture : 0);
+    setUniform(program, "brick_flags", 5);
+    const zorvAcquisition* record = volume();
+    const float brick = static_cast<float>(zorvEmptySpaceMap::kBrick);
+    setUniform(program, "brick_size",
+               Vector3(brick / record->getDimensions(0), brick / record->getDimensions(1),
+                       brick / record->getDimensions(2)));
 }
 
 void zorvRender3D::raycasting()
@@ -757,7 +834,8 @@ void zorvRender3D::raycasting()
         setUniform(program, "height", static_cast<int>(record->getDimensions(1)));
         setUniform(program, "depth", static_cast<int>(record->getDimensions(2)));
         setUniform(program, "steps_mode", stepsMode());
-        bindVolumeTextures(program);
+        const VolumeTextures textures = bindVolumeTextures(program);
+        bindEmptySpace(program, updateEmptySpace(textures));
         bindTexture(GL_TEXTURE3, GL_TEXTURE_2D, m_backFacesFBO->getTexture());
         setUniform(program, "backface_fbo", 3);
         bindTexture(GL_TEXTURE4, GL_TEXTURE_2D, m_frontFacesFBO->getTexture());

@@ -12,6 +12,7 @@
 
 class QWidgetOpenGL;
 class zorvAcquisition;
+class zorvEmptySpaceMap;
 class zorvFrameBufferObject;
 class zorvGeometryBuffer;
 class zorvManagementShader;
@@ -154,7 +155,13 @@ private:
     void drawCursor3D();
     void drawCursor(const float* p);
     void renderText();
-    void bindVolumeTextures(GLuint program) const;
+    struct VolumeTextures {
+        GLuint transferFunction;
+        GLuint volume;
+    };
+    VolumeTextures bindVolumeTextures(GLuint program) const;
+    bool updateEmptySpace(const VolumeTextures& textures);
+    void bindEmptySpace(GLuint program, bool valid);
 
     bool m_enabledThreshold;
     std::vector<float> m_depthMap;
@@ -202,6 +209,14 @@ private:
     std::unique_ptr<zorvGeometryBuffer> m_raycastPlane;
     std::unique_ptr<zorvGeometryBuffer> m_resultPlane;
     std::unique_ptr<zorvGeometryBuffer> m_cursor;
+
+    // Bricks the ray caster may jump over, for the volume texture they were
+    // computed from and the table and threshold of their flags.
+    std::unique_ptr<zorvEmptySpaceMap> m_emptySpace;
+    GLuint m_emptySpaceVolume;
+    std::vector<unsigned char> m_emptySpaceTable;
+    float m_emptySpaceThreshold;
+    GLuint m_brickTexture;
 
     bool m_cubeChanged;
     bool m_cubeBuffersCreated;

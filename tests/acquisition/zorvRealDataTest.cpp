@@ -62,6 +62,11 @@ struct Variant
     const char* file;
 };
 
+void PrintTo(const Variant& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
 class MrSmallVariant : public testing::TestWithParam<Variant>
 {
 };
@@ -138,6 +143,11 @@ struct CompressedFile
     unsigned dims[3];
     unsigned bits;
 };
+
+void PrintTo(const CompressedFile& c, std::ostream* os)
+{
+    *os << c.file;
+}
 
 class DaikonCompression : public testing::TestWithParam<CompressedFile>
 {
