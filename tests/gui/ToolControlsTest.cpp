@@ -186,6 +186,18 @@ TEST_F(ToolControlsTest, TheNoiseThresholdHidesLowVoxelsIn3D)
     EXPECT_FALSE(ui->m_horizontalSliderThreshold->isEnabled());
     EXPECT_FALSE(ui->m_spinBoxThreshold->isEnabled());
     EXPECT_EQ(frame(view3D), shown);
+
+    // Co-registered, the reference study's threshold is the one the matrix
+    // file keeps; switching the threshold off clears it too.
+    EXPECT_EQ(zorvControl::threshold_noise_ref, 0) << "nothing kept before a co-registration";
+    zorvControl::m_coregister_ok = true;
+    zorvControl::m_ref_volume_id = volume(0)->id;
+    ui->m_checkBoxEnableThreshold->click();
+    ui->m_horizontalSliderThreshold->setValue(700);
+    EXPECT_EQ(zorvControl::threshold_noise_ref, 700);
+    EXPECT_EQ(zorvControl::threshold_noise_float, 0);
+    ui->m_checkBoxEnableThreshold->click();
+    EXPECT_EQ(zorvControl::threshold_noise_ref, 0);
 }
 
 TEST_F(ToolControlsTest, TheOrientationMirrorsTheSliceViews)
