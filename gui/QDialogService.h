@@ -15,6 +15,9 @@ public:
 
     // An existing file; empty when cancelled.
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory) = 0;
+    // A file name to write, offered with `filter`; empty when cancelled.
+    virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& directory,
+                                    const QString& filter) = 0;
     // An existing directory; empty when cancelled.
     virtual QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& directory) = 0;
     // An information box with one Ok button.

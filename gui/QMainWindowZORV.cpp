@@ -56,6 +56,10 @@ const char* const kPlainStyle = "QWidget { border: 0;}";
 const int kStudyLimit = 2;
 const int kTransferFunctionEntries = 4096;
 
+// Set by the register request once the co-registration exists: until then
+// the slice sliders drive no view of a co-registered study.
+bool change_slice = false;
+
 void setSliderRange(QSlider* slider, int maximum, int minimum, int pageStep, int value)
 {
     slider->setMaximum(maximum);
@@ -70,6 +74,20 @@ void setSpinRange(QSpinBox* spin, int maximum, int minimum, int value)
     spin->setMaximum(maximum);
     spin->setMinimum(minimum);
     spin->setValue(value);
+}
+
+// The clip slider position whose fraction (v - 1) / (n - 1) was published:
+// inverted exactly, so that showing a tab again never moves a bound.
+int clipPositionAt(float fraction, int n)
+{
+    return std::clamp(static_cast<int>(std::lround(fraction * static_cast<float>(n - 1))) + 1, 1, std::max(n, 1));
+}
+
+// The slice of n whose voxel holds texture coordinate c, as the slice
+// renderer numbers them: slice k covers [(k - 1) / n, k / n).
+int sliceAt(float c, int n)
+{
+    return std::clamp(static_cast<int>(std::floor(c * static_cast<float>(n))) + 1, 1, std::max(n, 1));
 }
 
 void setSliderPositionAndValue(QSlider* slider, int value)
@@ -88,6 +106,7 @@ QMainWindowZORV::QMainWindowZORV(QWidget* parent)
     , m_statusClearSeconds(2)
     , m_dialogs(std::make_unique<QStandardDialogService>())
     , m_progressRequestDone(false)
+    , m_openingClipBox(false)
 {
     QCheckingOpenGL::checkingCurrentSystemProfile();
     QCheckingOpenGL::settingGLFormat(m_format);
@@ -692,18 +711,18 @@ void QMainWindowZORV::readRegisteredState(int index, const zorvAcquisition* volu
             tex = tex * (1.0f / mapped.w);
         }
         zorvControl::m_slice_tex_float = tex;
-        slices->axial = static_cast<int>(dz * tex.z);
-        slices->coronal = static_cast<int>(dy * tex.y);
-        slices->sagittal = static_cast<int>(dx * tex.x);
+        slices->axial = sliceAt(tex.z, dz);
+        slices->coronal = sliceAt(tex.y, dy);
+        slices->sagittal = sliceAt(tex.x, dx);
         minimum = zorvControl::m_clipping_min_float;
         maximum = zorvControl::m_clipping_max_float;
     }
-    clip->XLeft = static_cast<int>(dx * minimum.x);
-    clip->XRight = static_cast<int>(dx * maximum.x);
-    clip->YBottom = static_cast<int>(dy * minimum.y);
-    clip->YTop = static_cast<int>(dy * maximum.y);
-    clip->ZBack = static_cast<int>(dz * maximum.z);
-    clip->ZFront = static_cast<int>(dz * minimum.z);
+    clip->XLeft = clipPositionAt(minimum.x, dx);
+    clip->XRight = clipPositionAt(maximum.x, dx);
+    clip->YBottom = clipPositionAt(minimum.y, dy);
+    clip->YTop = clipPositionAt(maximum.y, dy);
+    clip->ZBack = clipPositionAt(maximum.z, dz);
+    clip->ZFront = clipPositionAt(minimum.z, dz);
     *m_clippingData[index] = *clip;
     *m_sliceData[index] = *slices;
 }
@@ -953,4 +972,688 @@ void QMainWindowZORV::createNewTabWidget(std::vector<zorvAbstractRender*> render
         }
     }
     enableComponents(studyTabCount());
+}
+
+// --- the current tab's views --------------------------------------------------
+
+int QMainWindowZORV::currentTab() const
+{
+    return ui->m_tabWidget_reg->currentIndex();
+}
+
+QWidgetOpenGL3D* QMainWindowZORV::currentStudy3D()
+{
+    return static_cast<QWidgetOpenGL3D*>(currentTabViews()[0]);
+}
+
+std::array<QWidgetOpenGL2D*, 3> QMainWindowZORV::currentStudySlices()
+{
+    const std::array<QWidgetOpenGL*, 4> views = currentTabViews();
+    return {static_cast<QWidgetOpenGL2D*>(views[1]), static_cast<QWidgetOpenGL2D*>(views[2]),
+            static_cast<QWidgetOpenGL2D*>(views[3])};
+}
+
+// --- clipping -------------------------------------------------------------------
+
+QMainWindowZORV::ClipControl QMainWindowZORV::clipControl(ClipBound bound) const
+{
+    switch (bound) {
+    case XLeft:
+        return {ui->m_sliderClipXLeft, ui->m_spinBoxXLeftClipping, &ClippingData::XLeft,
+                &QMainWindowZORV::processClippingSliderXLeft};
+    case XRight:
+        return {ui->m_sliderClipXRight, ui->m_spinBoxXRightClipping, &ClippingData::XRight,
+                &QMainWindowZORV::processClippingSliderXRight};
+    case YBottom:
+        return {ui->m_sliderClipYBottom, ui->m_spinBoxYBottomClipping, &ClippingData::YBottom,
+                &QMainWindowZORV::processClippingSliderYBottom};
+    case YTop:
+        return {ui->m_sliderClipYTop, ui->m_spinBoxYTopClipping, &ClippingData::YTop,
+                &QMainWindowZORV::processClippingSliderYTop};
+    case ZBack:
+        return {ui->m_sliderClipZBack, ui->m_spinBoxZBackClipping, &ClippingData::ZBack,
+                &QMainWindowZORV::processClippingSliderZBack};
+    case ZFront:
+        break;
+    }
+    return {ui->m_sliderClipZFront, ui->m_spinBoxZFrontClipping, &ClippingData::ZFront,
+            &QMainWindowZORV::processClippingSliderZFront};
+}
+
+// With "Sync with Clip 3D" on, the slice of the bound's axis follows the
+// bound that the display orientation puts on the slice's side. The slice
+// step maps back the same way, so the exchange ends after one round.
+void QMainWindowZORV::synchronizeSliceWithClip(ClipBound bound, int value)
+{
+    const bool radiological = zorvControl::m_VoxelOrder == 0;
+    QSlider* slice = nullptr;
+    bool mirrored = false;
+    switch (bound) {
+    case XLeft:
+        slice = radiological ? nullptr : ui->m_sliderSagitalSlice;
+        mirrored = true;
+        break;
+    case XRight:
+        slice = radiological ? ui->m_sliderSagitalSlice : nullptr;
+        break;
+    case YBottom:
+        slice = radiological ? ui->m_sliderCoronalSlice : nullptr;
+        mirrored = true;
+        break;
+    case YTop:
+        slice = radiological ? nullptr : ui->m_sliderCoronalSlice;
+        mirrored = true;
+        break;
+    case ZBack:
+        slice = radiological ? ui->m_sliderAxialSlice : nullptr;
+        break;
+    case ZFront:
+        slice = radiological ? nullptr : ui->m_sliderAxialSlice;
+        break;
+    }
+    if (slice) {
+        slice->setValue(mirrored ? slice->maximum() - value : value);
+    }
+}
+
+bool QMainWindowZORV::slicesFollowClipping() const
+{
+    return ui->m_checkBoxSynchronizeWithClipping->isChecked() && !m_openingClipBox;
+}
+
+void QMainWindowZORV::clipSliderStep(ClipBound bound, int value)
+{
+    if (slicesFollowClipping()) {
+        synchronizeSliceWithClip(bound, value);
+    }
+    const ClipControl control = clipControl(bound);
+    const int tab = currentTab();
+    if (tab >= 0 && tab < m_clippingData.size()) {
+        m_clippingData[tab]->*control.field = value;
+    }
+    (this->*control.processClippingSlider)();
+    control.spin->setValue(value);
+}
+
+void QMainWindowZORV::on_m_sliderClipXLeft_valueChanged(int value)
+{
+    clipSliderStep(XLeft, value);
+}
+
+void QMainWindowZORV::on_m_sliderClipXRight_valueChanged(int value)
+{
+    clipSliderStep(XRight, value);
+}
+
+void QMainWindowZORV::on_m_sliderClipYBottom_valueChanged(int value)
+{
+    clipSliderStep(YBottom, value);
+}
+
+void QMainWindowZORV::on_m_sliderClipYTop_valueChanged(int value)
+{
+    clipSliderStep(YTop, value);
+}
+
+void QMainWindowZORV::on_m_sliderClipZBack_valueChanged(int value)
+{
+    clipSliderStep(ZBack, value);
+}
+
+void QMainWindowZORV::on_m_sliderClipZFront_valueChanged(int value)
+{
+    clipSliderStep(ZFront, value);
+}
+
+void QMainWindowZORV::on_m_spinBoxXLeftClipping_valueChanged(int value)
+{
+    ui->m_sliderClipXLeft->setValue(value);
+}
+
+void QMainWindowZORV::on_m_spinBoxXRightClipping_valueChanged(int value)
+{
+    ui->m_sliderClipXRight->setValue(value);
+}
+
+void QMainWindowZORV::on_m_spinBoxYBottomClipping_valueChanged(int value)
+{
+    ui->m_sliderClipYBottom->setValue(value);
+}
+
+void QMainWindowZORV::on_m_spinBoxYTopClipping_valueChanged(int value)
+{
+    ui->m_sliderClipYTop->setValue(value);
+}
+
+void QMainWindowZORV::on_m_spinBoxZBackClipping_valueChanged(int value)
+{
+    ui->m_sliderClipZBack->setValue(value);
+}
+
+void QMainWindowZORV::on_m_spinBoxZFrontClipping_valueChanged(int value)
+{
+    ui->m_sliderClipZFront->setValue(value);
+}
+
+// The moved bound pushes its partner along when the pair would cross; the
+// partner's own slider step runs in full before the box is sent.
+void QMainWindowZORV::keepClipPairInOrder(ClipBound moved, ClipBound partner, bool crossed)
+{
+    if (crossed) {
+        clipControl(partner).slider->setValue(clipControl(moved).slider->value());
+    }
+    sendClipBox();
+}
+
+void QMainWindowZORV::processClippingSliderXLeft()
+{
+    keepClipPairInOrder(XLeft, XRight, ui->m_sliderClipXLeft->value() > ui->m_sliderClipXRight->value());
+}
+
+void QMainWindowZORV::processClippingSliderXRight()
+{
+    keepClipPairInOrder(XRight, XLeft, ui->m_sliderClipXLeft->value() > ui->m_sliderClipXRight->value());
+}
+
+void QMainWindowZORV::processClippingSliderYBottom()
+{
+    keepClipPairInOrder(YBottom, YTop, ui->m_sliderClipYTop->value() < ui->m_sliderClipYBottom->value());
+}
+
+void QMainWindowZORV::processClippingSliderYTop()
+{
+    keepClipPairInOrder(YTop, YBottom, ui->m_sliderClipYTop->value() < ui->m_sliderClipYBottom->value());
+}
+
+void QMainWindowZORV::processClippingSliderZBack()
+{
+    keepClipPairInOrder(ZBack, ZFront, ui->m_sliderClipZBack->value() > ui->m_sliderClipZFront->value());
+}
+
+void QMainWindowZORV::processClippingSliderZFront()
+{
+    keepClipPairInOrder(ZFront, ZBack, ui->m_sliderClipZBack->value() > ui->m_sliderClipZFront->value());
+}
+
+namespace {
+
+// A slider position 1..maximum as a fraction of the extent; a one-voxel axis
+// stays at 0.
+float clipFraction(const QSlider* slider)
+{
+    if (slider->value() == 1) {
+        return 0.0f;
+    }
+    return static_cast<float>(slider->value() - 1) / static_cast<float>(slider->maximum() - 1);
+}
+
+} // namespace
+
+// The 3D renderers take the z pair nearest first, so the front bound's
+// fraction goes fifth.
+void QMainWindowZORV::sendClipBox()
+{
+    updateClipping3D(clipFraction(ui->m_sliderClipXLeft), clipFraction(ui->m_sliderClipXRight),
+                     clipFraction(ui->m_sliderClipYBottom), clipFraction(ui->m_sliderClipYTop),
+                     clipFraction(ui->m_sliderClipZFront), clipFraction(ui->m_sliderClipZBack));
+}
+
+void QMainWindowZORV::updateClipping3D(float xLeft, float xRight, float yBottom, float yTop, float zFront,
+                                       float zBack)
+{
+    if (QWidgetOpenGL3D* view = currentStudy3D()) {
+        view->setClippingValues(xLeft, xRight, yBottom, yTop, zFront, zBack);
+    }
+}
+
+// Each spin box clamps to its range and moves its slider, whose step sends
+// the box. Opening the box leaves the slices where they are: with "Sync with
+// Clip 3D" on, the bounds would otherwise drag the slices to the first and
+// last ones.
+void QMainWindowZORV::resetClipping()
+{
+    const bool opening = m_openingClipBox;
+    m_openingClipBox = true;
+    ui->m_spinBoxXLeftClipping->setValue(0);
+    ui->m_spinBoxXRightClipping->setValue(ui->m_spinBoxXRightClipping->maximum());
+    ui->m_spinBoxYBottomClipping->setValue(0);
+    ui->m_spinBoxYTopClipping->setValue(ui->m_spinBoxYTopClipping->maximum());
+    ui->m_spinBoxZBackClipping->setValue(0);
+    ui->m_spinBoxZFrontClipping->setValue(ui->m_spinBoxZFrontClipping->maximum());
+    m_openingClipBox = opening;
+}
+
+void QMainWindowZORV::on_m_checkBoxSynchronizeWithClipping_clicked()
+{
+    const bool sync = ui->m_checkBoxSynchronizeWithClipping->isChecked();
+    zorvControl::m_synchronize2D3DClip = sync;
+    const int tab = currentTab();
+    if (tab >= 0 && tab < m_sliceData.size()) {
+        m_sliceData[tab]->synchronize = sync;
+    }
+    std::cout << "status sync: " << (sync ? 1 : 0) << std::endl;
+    resetSlices();
+    resetClipping();
+}
+
+// --- slices and the slice player ------------------------------------------------
+
+QMainWindowZORV::SliceControl QMainWindowZORV::sliceControl(SliceAxis axis) const
+{
+    switch (axis) {
+    case Axial:
+        return {ui->m_sliderAxialSlice, ui->m_spinBoxAxialSlice, &SliceData::axial, 1};
+    case Coronal:
+        return {ui->m_sliderCoronalSlice, ui->m_spinBoxCoronalSlice, &SliceData::coronal, 3};
+    case Sagittal:
+        break;
+    }
+    return {ui->m_sliderSagitalSlice, ui->m_spinBoxSagitalSlice, &SliceData::sagittal, 2};
+}
+
+// The inverse of the clip slider's synchronisation.
+void QMainWindowZORV::synchronizeClipWithSlice(SliceAxis axis, int value)
+{
+    const bool radiological = zorvControl::m_VoxelOrder == 0;
+    switch (axis) {
+    case Axial:
+        (radiological ? ui->m_sliderClipZBack : ui->m_sliderClipZFront)->setValue(value);
+        break;
+    case Coronal: {
+        QSlider* clip = radiological ? ui->m_sliderClipYBottom : ui->m_sliderClipYTop;
+        clip->setValue(clip->maximum() - value);
+        break;
+    }
+    case Sagittal:
+        if (radiological) {
+            ui->m_sliderClipXRight->setValue(value);
+        } else {
+            ui->m_sliderClipXLeft->setValue(ui->m_sliderClipXLeft->maximum() - value);
+        }
+        break;
+    }
+}
+
+void QMainWindowZORV::sliceStep(SliceAxis axis, int value)
+{
+    if (ui->m_checkBoxSynchronizeWithClipping->isChecked()) {
+        synchronizeClipWithSlice(axis, value);
+    }
+    if (zorvControl::m_coregister_ok && !change_slice) {
+        return;
+    }
+    const SliceControl control = sliceControl(axis);
+    const zorvAcquisition* volume = currentVolume();
+    // The floating study's views follow the reference study's slices.
+    const bool floating = zorvControl::m_coregister_ok && volume && volume->id == zorvControl::m_float_volume_id;
+    if (!currentTabIsRegistration() && !floating) {
+        if (QWidgetOpenGL2D* view = currentStudySlices()[static_cast<size_t>(control.view - 1)]) {
+            view->setSlices(value);
+        }
+    }
+    const int tab = currentTab();
+    if (tab >= 0 && tab < m_sliceData.size()) {
+        m_sliceData[tab]->*control.field = value;
+    }
+    control.spin->setValue(value);
+}
+
+void QMainWindowZORV::on_m_sliderAxialSlice_valueChanged(int value)
+{
+    sliceStep(Axial, value);
+}
+
+void QMainWindowZORV::on_m_sliderCoronalSlice_valueChanged(int value)
+{
+    sliceStep(Coronal, value);
+}
+
+void QMainWindowZORV::on_m_sliderSagitalSlice_valueChanged(int value)
+{
+    sliceStep(Sagittal, value);
+}
+
+void QMainWindowZORV::on_m_sliderAxialSlice_sliderPressed()
+{
+    lastFocusWidget(1);
+}
+
+void QMainWindowZORV::on_m_sliderSagitalSlice_sliderPressed()
+{
+    lastFocusWidget(2);
+}
+
+void QMainWindowZORV::on_m_sliderCoronalSlice_sliderPressed()
+{
+    lastFocusWidget(3);
+}
+
+void QMainWindowZORV::on_m_pushButtonResetSlices_clicked()
+{
+    resetSlices();
+}
+
+void QMainWindowZORV::resetSlices()
+{
+    for (QSlider* slider : {ui->m_sliderAxialSlice, ui->m_sliderCoronalSlice, ui->m_sliderSagitalSlice}) {
+        setSliderPositionAndValue(slider, slider->maximum() / 2);
+    }
+}
+
+QSlider* QMainWindowZORV::focusedSliceSlider() const
+{
+    switch (m_focusedView) {
+    case 1:
+        return ui->m_sliderAxialSlice;
+    case 2:
+        return ui->m_sliderSagitalSlice;
+    case 3:
+        return ui->m_sliderCoronalSlice;
+    default:
+        return nullptr;
+    }
+}
+
+void QMainWindowZORV::on_m_pushButtonPlay_clicked()
+{
+    m_timerPlayer->start(100);
+}
+
+void QMainWindowZORV::on_m_pushButtonPause_clicked()
+{
+    m_timerPlayer->stop();
+}
+
+// Next and Back wrap at either end, so the movie runs round and round.
+void QMainWindowZORV::on_m_pushButtonNext_clicked()
+{
+    if (QSlider* slider = focusedSliceSlider()) {
+        slider->setValue(slider->value() == slider->maximum() ? slider->minimum() : slider->value() + 1);
+    }
+}
+
+void QMainWindowZORV::on_m_pushButtonBack_clicked()
+{
+    if (QSlider* slider = focusedSliceSlider()) {
+        slider->setValue(slider->value() == slider->minimum() ? slider->maximum() : slider->value() - 1);
+    }
+}
+
+void QMainWindowZORV::on_m_pushButtonFirst_clicked()
+{
+    if (QSlider* slider = focusedSliceSlider()) {
+        slider->setValue(slider->minimum());
+    }
+}
+
+void QMainWindowZORV::on_m_pushButtonLast_clicked()
+{
+    if (QSlider* slider = focusedSliceSlider()) {
+        slider->setValue(slider->maximum());
+    }
+}
+
+// --- mouse tools, reslicing plane, cursor, threshold, orientation ---------------
+
+QMainWindowZORV::PlaneState QMainWindowZORV::planeState()
+{
+    if (!zorvControl::m_stateClipPlane) {
+        return PlaneOff;
+    }
+    return zorvControl::m_stateMPRrotation ? PlaneRotate : PlaneMove;
+}
+
+void QMainWindowZORV::setPlaneState(PlaneState state)
+{
+    zorvControl::m_stateClipPlane = state != PlaneOff;
+    zorvControl::m_stateMPRrotation = state == PlaneRotate;
+    zorvControl::m_stateMPRtranslation = state == PlaneMove;
+}
+
+// The cursor and the clipping synchronisation make no sense on a resliced
+// volume. Unchecking the synchronisation emits no clicked(), so the tab
+// keeps its own flag.
+void QMainWindowZORV::enterPlaneMode()
+{
+    zorvControl::m_state_cursor = false;
+    ui->m_checkBoxCursor->setEnabled(false);
+    ui->m_checkBoxCursor->setChecked(false);
+    zorvControl::m_synchronize2D3DClip = false;
+    ui->m_checkBoxSynchronizeWithClipping->setEnabled(false);
+    ui->m_checkBoxSynchronizeWithClipping->setChecked(false);
+    enable2DMouseTools(true);
+}
+
+void QMainWindowZORV::uncheckExclusive(QAbstractButton* button)
+{
+    m_groupMouseTools2D->setExclusive(false);
+    button->setChecked(false);
+    m_groupMouseTools2D->setExclusive(true);
+}
+
+// A second click on the active plane tool turns the plane mode off.
+void QMainWindowZORV::leavePlaneMode(QAbstractButton* button)
+{
+    uncheckExclusive(button);
+    ui->m_checkBoxCursor->setEnabled(true);
+    ui->m_checkBoxSynchronizeWithClipping->setEnabled(true);
+    setPlaneState(PlaneOff);
+    enableCR(true);
+}
+
+void QMainWindowZORV::idGroupMouseTools2D(int id)
+{
+    for (QWidgetOpenGL2D* view : currentStudySlices()) {
+        if (view) {
+            view->setIdButtomMenuMouseTools(id);
+        }
+    }
+    if (id == QWidgetOpenGL2D::kToolRotate || id == QWidgetOpenGL2D::kToolZoom || id == QWidgetOpenGL2D::kToolMove) {
+        ui->m_checkBoxCursor->setEnabled(true);
+        ui->m_checkBoxSynchronizeWithClipping->setEnabled(true);
+        setPlaneState(PlaneOff);
+        enableCR(true);
+    } else {
+        if (ui->m_radioButtonMouseRotationPlane2D->isChecked()) {
+            switch (planeState()) {
+            case PlaneOff:
+                enterPlaneMode();
+                setPlaneState(PlaneRotate);
+                enableCR(false);
+                break;
+            case PlaneRotate:
+                leavePlaneMode(ui->m_radioButtonMouseRotationPlane2D);
+                break;
+            case PlaneMove:
+                reset2DMouseTools();
+                setPlaneState(PlaneRotate);
+                break;
+            }
+        }
+        if (ui->m_radioButtonMouseMovePlane2D->isChecked()) {
+            switch (planeState()) {
+            case PlaneOff:
+                enterPlaneMode();
+                setPlaneState(PlaneMove);
+                enableCR(false);
+                break;
+            case PlaneMove:
+                leavePlaneMode(ui->m_radioButtonMouseMovePlane2D);
+                break;
+            case PlaneRotate:
+                reset2DMouseTools();
+                setPlaneState(PlaneMove);
+                resetClipping();
+                updateWindowsInCurrentTab();
+                return;
+            }
+        }
+    }
+    // While the plane mode is on the 3D view shows the whole volume cut by
+    // the plane.
+    if (planeState() != PlaneOff) {
+        resetClipping();
+    }
+    updateWindowsInCurrentTab();
+}
+
+void QMainWindowZORV::on_m_radioButtonMouseRotationPlane2D_clicked()
+{
+}
+
+void QMainWindowZORV::on_m_radioButtonMouseMovePlane2D_clicked()
+{
+}
+
+void QMainWindowZORV::on_m_pushButtonResetMouseTools3D_clicked()
+{
+    if (QWidgetOpenGL3D* view = currentStudy3D()) {
+        view->resetTransformationMouseTools();
+    }
+}
+
+void QMainWindowZORV::reset2DMouseTools()
+{
+    for (QWidgetOpenGL2D* view : currentStudySlices()) {
+        if (view) {
+            view->resetTransformationMouseTools();
+        }
+    }
+}
+
+void QMainWindowZORV::on_m_pushButtonResetMouseTools2D_clicked()
+{
+    reset2DMouseTools();
+    if (QAbstractButton* checked = m_groupMouseTools2D->checkedButton()) {
+        uncheckExclusive(checked);
+        // No tool for the slice views: the group reports id -1 as for a click.
+        QMetaObject::invokeMethod(m_groupMouseTools2D, "buttonClicked", Qt::DirectConnection, Q_ARG(int, -1));
+    }
+}
+
+void QMainWindowZORV::enable2DMouseTools(bool enable)
+{
+    ui->m_radioButtonMouseMove2D->setEnabled(enable);
+    ui->m_radioButtonMouseRotation2D->setEnabled(enable);
+    ui->m_radioButtonMouseScale2D->setEnabled(enable);
+    ui->m_pushButtonResetMouseTools2D->setEnabled(enable);
+}
+
+void QMainWindowZORV::enableMPR(bool enable)
+{
+    ui->m_radioButtonMouseMovePlane2D->setEnabled(enable);
+    ui->m_radioButtonMouseRotationPlane2D->setEnabled(enable);
+}
+
+void QMainWindowZORV::enableCR(bool enable)
+{
+    ui->m_buttomCrop->setEnabled(enable);
+    ui->m_buttomZip->setEnabled(enable);
+    ui->m_buttomPaint->setEnabled(enable);
+    ui->m_buttomReset->setEnabled(enable);
+    ui->m_spinBoxDepthCR->setEnabled(enable);
+    ui->m_sliderDepthCR->setEnabled(enable);
+}
+
+// While the cursor follows the mouse, the slice tools stay off.
+void QMainWindowZORV::on_m_checkBoxCursor_clicked()
+{
+    const bool cursor = ui->m_checkBoxCursor->isChecked();
+    zorvControl::m_state_cursor = cursor;
+    enable2DMouseTools(!cursor);
+    on_m_pushButtonResetMouseTools2D_clicked();
+    updateWindow3DInCurrentTab();
+}
+
+void QMainWindowZORV::on_m_horizontalSliderThreshold_valueChanged(int value)
+{
+    const int tab = currentTab();
+    if (tab >= 0 && tab < m_thresholdData.size()) {
+        m_thresholdData[tab]->value = value;
+    }
+    QWidgetOpenGL3D* view = currentStudy3D();
+    if (!view) {
+        return;
+    }
+    view->setThreshold(value);
+    ui->m_spinBoxThreshold->setValue(value);
+    // The co-registration file keeps the thresholds of both volumes.
+    if (zorvControl::m_coregister_ok) {
+        const short id = view->getRendered() ? view->getRendered()->getAcquisition()->id : -2;
+        if (id == zorvControl::m_ref_volume_id) {
+            zorvControl::threshold_noise_ref = value;
+        } else if (id == zorvControl::m_float_volume_id) {
+            zorvControl::threshold_noise_float = value;
+        }
+    }
+}
+
+void QMainWindowZORV::on_m_spinBoxThreshold_valueChanged(int value)
+{
+    if (!currentTabIsRegistration()) {
+        ui->m_horizontalSliderThreshold->setValue(value);
+    }
+}
+
+void QMainWindowZORV::on_m_checkBoxEnableThreshold_stateChanged(int state)
+{
+    const bool enabled = state != 0;
+    const int tab = currentTab();
+    if (tab >= 0 && tab < m_thresholdData.size()) {
+        m_thresholdData[tab]->enabled = enabled;
+    }
+    if (QWidgetOpenGL3D* view = currentStudy3D()) {
+        view->setEnabledThreshold(enabled ? 1 : 0);
+    }
+    ui->m_horizontalSliderThreshold->setEnabled(enabled);
+    ui->m_spinBoxThreshold->setEnabled(enabled);
+    if (!enabled) {
+        ui->m_horizontalSliderThreshold->setValue(0);
+    }
+}
+
+// The slice views switch order through the orientation group, which reports
+// after this button's own click.
+void QMainWindowZORV::orientationChosen()
+{
+    resetClipping();
+    updateWindowsInCurrentTab();
+}
+
+void QMainWindowZORV::on_m_radioButtonRadiological_clicked()
+{
+    orientationChosen();
+}
+
+void QMainWindowZORV::on_m_radioButtonNeurological_clicked()
+{
+    orientationChosen();
+}
+
+// --- saving the focused view ------------------------------------------------------
+
+void QMainWindowZORV::on_m_pushButtonSaveImage_clicked()
+{
+    setSaveImageToFileIntoWidget(m_dialogs->getSaveFileName(this, tr("Save image"), QString(),
+                                                            tr("Image Files (*.png *.jpg *.bmp)")));
+}
+
+void QMainWindowZORV::setSaveImageToFileIntoWidget(QString fileName)
+{
+    if (m_focusedView == -1) {
+        m_dialogs->information(this, tr("Alert message"), tr("Select a window to save the image."));
+        return;
+    }
+    if (m_focusedView < 0 || m_focusedView > 3) {
+        return;
+    }
+    const std::array<QWidgetOpenGL*, 4> views = currentTabViews();
+    QWidgetOpenGL* view = views[static_cast<size_t>(m_focusedView)];
+    if (m_focusedView == 0) {
+        if (auto* view3D = static_cast<QWidgetOpenGL3D*>(view)) {
+            view3D->saveImageToFile(fileName);
+        }
+    } else if (auto* slice = static_cast<QWidgetOpenGL2D*>(view)) {
+        slice->saveImageToFile(fileName);
+    }
 }

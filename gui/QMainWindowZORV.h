@@ -15,6 +15,7 @@
 #include <vector>
 
 class GradientEditor;
+class QAbstractButton;
 class QButtonGroup;
 class QCloseEvent;
 class QDialogService;
@@ -22,6 +23,8 @@ class QFrameContentWindow;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QSlider;
+class QSpinBox;
 class QTimer;
 class QWidgetOpenGL;
 class QWidgetOpenGL2D;
@@ -98,6 +101,71 @@ public slots:
     void updateCursorScreen();
     void updateValueSliderfromCursor2D();
 
+    // Clipping: six sliders with their spin boxes, one pair per bound.
+    void on_m_sliderClipXLeft_valueChanged(int value);
+    void on_m_sliderClipXRight_valueChanged(int value);
+    void on_m_sliderClipYBottom_valueChanged(int value);
+    void on_m_sliderClipYTop_valueChanged(int value);
+    void on_m_sliderClipZBack_valueChanged(int value);
+    void on_m_sliderClipZFront_valueChanged(int value);
+    void on_m_spinBoxXLeftClipping_valueChanged(int value);
+    void on_m_spinBoxXRightClipping_valueChanged(int value);
+    void on_m_spinBoxYBottomClipping_valueChanged(int value);
+    void on_m_spinBoxYTopClipping_valueChanged(int value);
+    void on_m_spinBoxZBackClipping_valueChanged(int value);
+    void on_m_spinBoxZFrontClipping_valueChanged(int value);
+    void processClippingSliderXLeft();
+    void processClippingSliderXRight();
+    void processClippingSliderYTop();
+    void processClippingSliderYBottom();
+    void processClippingSliderZBack();
+    void processClippingSliderZFront();
+    // Six fractions of the volume's extent: x lower, x upper, y lower,
+    // y upper, z front, z back.
+    void updateClipping3D(float xLeft, float xRight, float yBottom, float yTop, float zFront, float zBack);
+    void resetClipping();
+    void on_m_checkBoxSynchronizeWithClipping_clicked();
+
+    // Slices and the slice player, which steps the focused slice view.
+    void on_m_sliderAxialSlice_valueChanged(int value);
+    void on_m_sliderCoronalSlice_valueChanged(int value);
+    void on_m_sliderSagitalSlice_valueChanged(int value);
+    void on_m_sliderAxialSlice_sliderPressed();
+    void on_m_sliderSagitalSlice_sliderPressed();
+    void on_m_sliderCoronalSlice_sliderPressed();
+    void on_m_pushButtonResetSlices_clicked();
+    void resetSlices();
+    void on_m_pushButtonPlay_clicked();
+    void on_m_pushButtonPause_clicked();
+    void on_m_pushButtonNext_clicked();
+    void on_m_pushButtonBack_clicked();
+    void on_m_pushButtonFirst_clicked();
+    void on_m_pushButtonLast_clicked();
+
+    // Mouse tools, the reslicing plane, the cursor, the noise threshold and
+    // the display orientation.
+    void idGroupMouseTools2D(int id);
+    void on_m_radioButtonMouseRotationPlane2D_clicked();
+    void on_m_radioButtonMouseMovePlane2D_clicked();
+    void on_m_pushButtonResetMouseTools3D_clicked();
+    void on_m_pushButtonResetMouseTools2D_clicked();
+    void on_m_checkBoxCursor_clicked();
+    void on_m_horizontalSliderThreshold_valueChanged(int value);
+    void on_m_spinBoxThreshold_valueChanged(int value);
+    void on_m_checkBoxEnableThreshold_stateChanged(int state);
+    void on_m_radioButtonRadiological_clicked();
+    void on_m_radioButtonNeurological_clicked();
+
+    // Saving the focused view of the current tab as an image.
+    void on_m_pushButtonSaveImage_clicked();
+    void setSaveImageToFileIntoWidget(QString fileName);
+
+public:
+    void reset2DMouseTools();
+    void enable2DMouseTools(bool enable);
+    void enableMPR(bool enable);
+    void enableCR(bool enable);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -127,6 +195,46 @@ private:
     void setClippingControls(const zorvAcquisition* volume, const ClippingData& clip);
     void setSliceControls(const zorvAcquisition* volume, const SliceData& slices);
     void readRegisteredState(int index, const zorvAcquisition* volume, ClippingData* clip, SliceData* slices);
+
+    // The current study's views; null on the registration tab or with no
+    // tab. The slice views come axial, sagittal, coronal.
+    QWidgetOpenGL3D* currentStudy3D();
+    std::array<QWidgetOpenGL2D*, 3> currentStudySlices();
+    int currentTab() const;
+
+    enum ClipBound { XLeft, XRight, YBottom, YTop, ZBack, ZFront };
+    struct ClipControl {
+        QSlider* slider;
+        QSpinBox* spin;
+        int ClippingData::*field;
+        void (QMainWindowZORV::*processClippingSlider)();
+    };
+    ClipControl clipControl(ClipBound bound) const;
+    bool slicesFollowClipping() const;
+    void clipSliderStep(ClipBound bound, int value);
+    void synchronizeSliceWithClip(ClipBound bound, int value);
+    void keepClipPairInOrder(ClipBound moved, ClipBound partner, bool crossed);
+    void sendClipBox();
+
+    enum SliceAxis { Axial, Coronal, Sagittal };
+    struct SliceControl {
+        QSlider* slider;
+        QSpinBox* spin;
+        int SliceData::*field;
+        int view;
+    };
+    SliceControl sliceControl(SliceAxis axis) const;
+    void sliceStep(SliceAxis axis, int value);
+    void synchronizeClipWithSlice(SliceAxis axis, int value);
+    QSlider* focusedSliceSlider() const;
+
+    enum PlaneState { PlaneOff, PlaneRotate, PlaneMove };
+    static PlaneState planeState();
+    static void setPlaneState(PlaneState state);
+    void enterPlaneMode();
+    void leavePlaneMode(QAbstractButton* button);
+    void uncheckExclusive(QAbstractButton* button);
+    void orientationChosen();
 
 public:
     QList<ClippingData*> m_clippingData;
@@ -161,6 +269,8 @@ private:
     // Set once the request that started the progress timer has returned:
     // the timer then shows the loader's last state once more and stops.
     bool m_progressRequestDone;
+    // Set while resetClipping opens the box.
+    bool m_openingClipBox;
 };
 
 #endif

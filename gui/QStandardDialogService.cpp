@@ -7,6 +7,12 @@ QString QStandardDialogService::getOpenFileName(QWidget* parent, const QString& 
     return QFileDialog::getOpenFileName(parent, caption, directory, QString());
 }
 
+QString QStandardDialogService::getSaveFileName(QWidget* parent, const QString& caption, const QString& directory,
+                                                const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, directory, filter);
+}
+
 QString QStandardDialogService::getExistingDirectory(QWidget* parent, const QString& caption,
                                                      const QString& directory)
 {

@@ -8,6 +8,8 @@
 class QStandardDialogService : public QDialogService {
 public:
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory) override;
+    QString getSaveFileName(QWidget* parent, const QString& caption, const QString& directory,
+                            const QString& filter) override;
     QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& directory) override;
     void information(QWidget* parent, const QString& title, const QString& text) override;
     QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,

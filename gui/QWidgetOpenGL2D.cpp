@@ -1,6 +1,7 @@
 #include "QWidgetOpenGL2D.h"
 
 #include "zorvControl.h"
+#include "zorvMouseRotation.h"
 #include "zorvRender2D.h"
 
 #include <QImage>
@@ -8,24 +9,6 @@
 
 #include <cmath>
 #include <cstdlib>
-
-namespace {
-
-// Cosine and sine of 1.5 degrees: each rotate event turns by 3 degrees.
-const float kHalfStepCos = 0.99965733f;
-const float kHalfStepSin = 0.026176948f;
-
-vmath::Matrix4<float> rotationOf(vmath::Quaternion<float> q)
-{
-    // The fallback step of a motionless event grows the quaternion; only its
-    // direction is a rotation.
-    q.normalize();
-    vmath::Matrix4<float> m;
-    m.setRotation(q.rotMatrix());
-    return m;
-}
-
-} // namespace
 
 QWidgetOpenGL2D::QWidgetOpenGL2D(zorvAbstractRender* renderer, const QGLFormat& format, QWidget* parent,
                                  const QGLWidget* shareWidget, Qt::WindowFlags flags)
@@ -224,18 +207,13 @@ void QWidgetOpenGL2D::mouseEventTools(QMouseEvent* event)
 
 void QWidgetOpenGL2D::rotate2DmouseTools(QMouseEvent* event)
 {
+    // The sense of the turn comes from the horizontal motion alone.
     const float dx = static_cast<float>(event->localPos().x()) - m_lastMousePosition.x;
-    vmath::Vector3<float> axis(0.0f, 0.0f, dx / std::fabs(dx));
-    axis.normalize();
-    const vmath::Quaternion<float> step(kHalfStepCos, axis * kHalfStepSin);
-    m_qrotation = step * m_qrotation;
-    if (std::isnan(m_qrotation.w)) {
-        // No horizontal motion: keep the last good rotation.
-        m_qrotation = m_temp_qrotation;
-        m_qrotation.w = static_cast<float>(static_cast<double>(m_qrotation.w) + 0.001);
+    const vmath::Vector3<float> axis(0.0f, 0.0f, dx / std::fabs(dx));
+    if (!zorvMouseRotation::turn(m_qrotation, m_temp_qrotation, axis)) {
         return;
     }
-    m_rotationMatrix = rotationOf(m_qrotation);
+    zorvMouseRotation::setRotation(m_rotationMatrix, m_qrotation);
     m_renderer->setRotationMatrix(m_rotationMatrix);
     m_lastMousePosition = vmath::Vector2<float>(event->pos().x(), event->pos().y());
     m_temp_qrotation = m_qrotation;

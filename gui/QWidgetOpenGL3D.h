@@ -26,6 +26,25 @@ public:
     zorvAbstractRender* getRendered();
     void saveImageToFile(QString filename);
 
+    // One step of the mouse tool chosen, between adopting and publishing
+    // the transforms that co-registered 3D views share.
+    void mouseEventTools(QMouseEvent* event);
+    void rotate3DMouseTools(QMouseEvent* event);
+    void zoom3DMouseTools(QMouseEvent* event);
+    void move3DMouseTools(QMouseEvent* event);
+    // Take over what another co-registered 3D view published last.
+    void coordinateTransformationMatrices();
+    // Publish this view's transforms to the other co-registered 3D views.
+    void updateCoordinatedTransformationMatrices();
+
+    float zoomFactor() const { return m_zoomFactor; }
+    const vmath::Quaternion<float>& rotation() const { return m_qrotation; }
+    // The painted outline of the stroke in progress, rows from the bottom,
+    // with the size it was made for.
+    const std::vector<unsigned char>& paintMask() const { return m_mask_paint; }
+    int paintMaskWidth() const { return m_maskWidth; }
+    int paintMaskHeight() const { return m_maskHeight; }
+
 public slots:
     void setIdButtomMenuMouseTools(int m_idButtomMenuMouseTools);
     void setEnabledThreshold(int id);
@@ -35,6 +54,7 @@ public slots:
     void setFixedLowSteps();
     void unsetFixedLowSteps();
     void setClippingValues(float fXLeft, float fXRight, float fYBottom, float fYTop, float fZBack, float fZFront);
+    void resetTransformationMouseTools();
 
 signals:
     void lastFocus(int view);
@@ -43,9 +63,17 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void resetPaintMask();
+    void captureStroke(QMouseEvent* event);
+    void paintMaskPixel(int column, int row);
+    void endStroke();
+    void setZoom(float zoom);
+    void handTransformsToRenderer();
+    void stepDone(QMouseEvent* event);
 
     zorvRender3D* m_renderer;
     int m_idButtomMenuMouseTools;

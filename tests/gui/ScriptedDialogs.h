@@ -21,6 +21,12 @@ public:
         captions << caption;
         return next(files);
     }
+    QString getSaveFileName(QWidget*, const QString& caption, const QString&, const QString& filter) override
+    {
+        captions << caption;
+        filters << filter;
+        return next(saveFiles);
+    }
     QString getExistingDirectory(QWidget*, const QString& caption, const QString&) override
     {
         captions << caption;
@@ -42,7 +48,9 @@ public:
 
     std::deque<QString> files;
     std::deque<QString> directories;
+    std::deque<QString> saveFiles;
     QStringList captions;
+    QStringList filters;
     std::vector<Shown> informations;
     std::vector<Shown> questions;
     QMessageBox::StandardButtons questionButtons;
