@@ -201,23 +201,27 @@ void RegistrationFramework::loadImages(int bitsR, const std::uint16_t dimsR[3], 
                                        const double spacingF[3], const double dirCosF[3][3],
                                        const unsigned char* bufferF, const std::vector<double>&)
 {
-    loadDicom(referenceImage, bitsR, dimsR, spacingR, bufferR);
-    loadDicom(floatingImage, bitsF, dimsF, spacingF, bufferF);
-    if (verbose)
-        std::cout << "preprocessando..." << std::endl;
-    floatingVoxelSize.assign(spacingF, spacingF + 3);
-    floatingDimensions.assign(dimsF, dimsF + 3);
-    applyFloatingPermutation(dirCosR, dirCosF);
-    checkVolumeSizes();
+    loadAligned(bitsR, dimsR, spacingR, dirCosR, bufferR, bitsF, dimsF, spacingF, dirCosF, bufferF);
     setTransformsCenter(cx, cy, cz);
-    metric->preprocessImages(referenceImage, floatingImage);
-    generatePyramidLevel(0);
+    prepareLevels();
 }
 
 void RegistrationFramework::loadImages(int bitsR, const std::uint16_t dimsR[3], const double spacingR[3],
                                        const double dirCosR[3][3], const unsigned char* bufferR, int bitsF,
                                        const std::uint16_t dimsF[3], const double spacingF[3],
                                        const double dirCosF[3][3], const unsigned char* bufferF)
+{
+    loadAligned(bitsR, dimsR, spacingR, dirCosR, bufferR, bitsF, dimsF, spacingF, dirCosF, bufferF);
+    setTransformsCenter();
+    if (initCentered)
+        alignCentroids();
+    prepareLevels();
+}
+
+void RegistrationFramework::loadAligned(int bitsR, const std::uint16_t dimsR[3], const double spacingR[3],
+                                        const double dirCosR[3][3], const unsigned char* bufferR, int bitsF,
+                                        const std::uint16_t dimsF[3], const double spacingF[3],
+                                        const double dirCosF[3][3], const unsigned char* bufferF)
 {
     loadDicom(referenceImage, bitsR, dimsR, spacingR, bufferR);
     loadDicom(floatingImage, bitsF, dimsF, spacingF, bufferF);
@@ -227,9 +231,10 @@ void RegistrationFramework::loadImages(int bitsR, const std::uint16_t dimsR[3], 
     floatingDimensions.assign(dimsF, dimsF + 3);
     applyFloatingPermutation(dirCosR, dirCosF);
     checkVolumeSizes();
-    setTransformsCenter();
-    if (initCentered)
-        alignCentroids();
+}
+
+void RegistrationFramework::prepareLevels()
+{
     metric->preprocessImages(referenceImage, floatingImage);
     generatePyramidLevel(0);
 }

@@ -109,6 +109,12 @@ public:
     const Transform* getCurrentTransform() const { return currentTransform; }
 
 private:
+    // Both volumes as loaded, the floating one aligned to the reference axes.
+    void loadAligned(int bitsR, const std::uint16_t dimsR[3], const double spacingR[3], const double dirCosR[3][3],
+                     const unsigned char* bufferR, int bitsF, const std::uint16_t dimsF[3], const double spacingF[3],
+                     const double dirCosF[3][3], const unsigned char* bufferF);
+    // The metric's preparation of both volumes, and level 0.
+    void prepareLevels();
     void forwardIndexMatrix(cimg_library::CImg<double>& matrix) const;
     void checkVolumeSizes() const;
     void writeSummary(std::ostream& out) const;

@@ -50,6 +50,14 @@ void load(RegistrationFramework& framework, TestVolume& reference, TestVolume& f
     delete[] f.workingBuffer;
 }
 
+// Loads onto an LPS reference a floating volume of the given orientation.
+void loadOriented(RegistrationFramework& framework, TestVolume reference, TestVolume& floating,
+                  const double dirCos[3][3])
+{
+    std::copy(&dirCos[0][0], &dirCos[0][0] + 9, &floating.dirCos[0][0]);
+    load(framework, reference, floating);
+}
+
 TEST(RegistrationFrameworkLoading, ReadsEightAndSixteenBitVoxels)
 {
     const std::uint16_t dims[3] = {2, 2, 1};
@@ -87,12 +95,9 @@ class FloatingAxes : public testing::TestWithParam<PermutationCase> {};
 TEST_P(FloatingAxes, AreAlignedWithTheReferenceAtLoad)
 {
     const PermutationCase& c = GetParam();
-    TestVolume reference = ramp(6, 7, 8, 1.0, 1.0, 1.0);
     TestVolume floating = ramp(6, 7, 8, 0.5, 0.75, 2.0);
-    std::copy(&c.floatingDirCos[0][0], &c.floatingDirCos[0][0] + 9, &floating.dirCos[0][0]);
-
     RegistrationFramework framework(unresampledConfig());
-    load(framework, reference, floating);
+    loadOriented(framework, ramp(6, 7, 8, 1.0, 1.0, 1.0), floating, c.floatingDirCos);
     EXPECT_EQ(framework.getFloatingPermuteAxes(), c.permutation);
     EXPECT_EQ(framework.getFloatingFlipAxes(), c.flips);
 
@@ -183,11 +188,9 @@ class IndexMatrix : public testing::TestWithParam<MatrixCase> {};
 TEST_P(IndexMatrix, MapsDeliveredFloatingIndices)
 {
     const MatrixCase& c = GetParam();
-    TestVolume reference = ramp(100, 30, 6, 1.0, 1.0, 1.0);
     TestVolume floating = ramp(100, 30, 6, 1.0, 1.0, 1.0);
-    std::copy(&c.floatingDirCos[0][0], &c.floatingDirCos[0][0] + 9, &floating.dirCos[0][0]);
     RegistrationFramework framework(unresampledConfig());
-    load(framework, reference, floating);
+    loadOriented(framework, ramp(100, 30, 6, 1.0, 1.0, 1.0), floating, c.floatingDirCos);
     double forward[4][4], inverse[4][4];
     framework.getTransformMatrix(forward);
     framework.getTransformInverseMatrix(inverse);
@@ -264,8 +267,7 @@ TEST(RegistrationFrameworkOptions, RejectsPyramidsItCannotRun)
 // level as well, starting where it ended the second.
 TEST(RegistrationFrameworkRun, RunsExtraLevelsWithTheLastTransform)
 {
-    TestVolume reference(24, 20, 16, 1.0, 1.25, 1.5);
-    samplePhantom(reference);
+    TestVolume reference = phantomReference();
     TestVolume floating = reference;
     RegistrationConfig config;
     config.saveOutput(false);
@@ -275,7 +277,7 @@ TEST(RegistrationFrameworkRun, RunsExtraLevelsWithTheLastTransform)
     ImgFormat r = reference.format();
     ImgFormat f = floating.format();
     std::vector<double> preAlign = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    framework.loadImages(16, r.dimensions, r.pixelSpacing, reference.dirCos, 11.5, 9.5, 7.5, r.workingBuffer, 16,
+    framework.loadImages(16, r.dimensions, r.pixelSpacing, reference.dirCos, 19.5, 17.5, 14.5, r.workingBuffer, 16,
                          f.dimensions, f.pixelSpacing, floating.dirCos, f.workingBuffer, preAlign);
     delete[] r.workingBuffer;
     delete[] f.workingBuffer;

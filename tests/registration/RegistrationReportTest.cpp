@@ -59,12 +59,12 @@ protected:
     // is mirrored along x when asked.
     void registerPhantom(int cancelAtReport, bool mirrored = false)
     {
-        TestVolume reference(24, 20, 16, 1.0, 1.25, 1.5);
-        samplePhantom(reference);
-        TestVolume floating(26, 22, 13, 1.1, 1.0, 1.9);
-        if (mirrored)
+        TestVolume reference = phantomReference();
+        TestVolume floating = phantomFloating();
+        if (mirrored) {
             floating.dirCos[0][0] = -1.0;
-        samplePhantom(floating);
+            samplePhantom(floating);
+        }
         ImgFormat r = reference.format();
         ImgFormat f = floating.format();
         TestListener listener(cancelAtReport);
@@ -110,7 +110,7 @@ TEST_F(RegistrationReport, OfAFinishedRunIsInFixedNotation)
     const char* labels[] = {"I1fR = [", "I1rF = [", "I2fR = [", "I2rF = [", "I3fR = [", "I3rF = ["};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(line[6 + i].rfind(labels[i], 0), 0u) << line[6 + i].substr(0, 20);
-    EXPECT_EQ(report.substr(report.size() - 3), "];") << "the last line has no line end";
+    EXPECT_EQ(report.substr(report.size() - 2), "];") << "the last line has no line end";
     EXPECT_NE(report.back(), '\n');
 }
 
@@ -145,15 +145,14 @@ class RegistrationLog : public testing::Test {
 protected:
     static void runFramework(const RegistrationConfig& config)
     {
-        TestVolume reference(24, 20, 16, 1.0, 1.25, 1.5);
-        samplePhantom(reference);
+        TestVolume reference = phantomReference();
         TestVolume floating = reference;
         ImgFormat r = reference.format();
         ImgFormat f = floating.format();
         RegistrationFramework framework(config);
         std::vector<double> preAlign = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         testing::internal::CaptureStdout();
-        framework.loadImages(16, r.dimensions, r.pixelSpacing, reference.dirCos, 11.5, 9.5, 7.5, r.workingBuffer, 16,
+        framework.loadImages(16, r.dimensions, r.pixelSpacing, reference.dirCos, 19.5, 17.5, 14.5, r.workingBuffer, 16,
                              f.dimensions, f.pixelSpacing, floating.dirCos, f.workingBuffer, preAlign);
         framework.run(preAlign);
         testing::internal::GetCapturedStdout();

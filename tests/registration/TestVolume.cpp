@@ -111,7 +111,7 @@ double ellipsoid(const double p[3], const double centre[3], const double radii[3
 double phantomValue(const double p[3])
 {
     const double edge = 2.0;
-    const double a[3] = {2.0, -2.0, 1.0}, ra[3] = {16.0, 18.0, 15.0};
+    const double a[3] = {2.0, -2.0, 1.0}, ra[3] = {15.0, 17.0, 14.0};
     const double b[3] = {8.0, 6.0, 6.0}, rb[3] = {8.0, 10.0, 7.0};
     const double c[3] = {-8.0, -10.0, -8.0}, rc[3] = {6.0, 6.0, 6.0};
     // A smooth texture over the whole object, so that the grey levels fill
@@ -149,6 +149,20 @@ void samplePhantom(TestVolume& volume)
                 patientOffset(volume, x, y, z, p);
                 volume.at(x, y, z) = static_cast<std::uint16_t>(std::lround(phantomValue(p)));
             }
+}
+
+TestVolume phantomReference()
+{
+    TestVolume volume(40, 36, 30, 1.0, 1.25, 1.5);
+    samplePhantom(volume);
+    return volume;
+}
+
+TestVolume phantomFloating()
+{
+    TestVolume volume(42, 40, 24, 1.1, 1.05, 1.9);
+    samplePhantom(volume);
+    return volume;
 }
 
 Matrix4 phantomTruth(const TestVolume& floating, const TestVolume& reference)

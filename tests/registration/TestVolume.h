@@ -44,6 +44,11 @@ private:
 // the phantom's centre, so grids of other orientations, spacings and sizes
 // see the same object.
 void samplePhantom(TestVolume& volume);
+// The phantom in LPS order on the tests' reference grid, with a different
+// spacing along each axis.
+TestVolume phantomReference();
+// The phantom in LPS order on another grid: other spacings and sizes.
+TestVolume phantomFloating();
 // Floating voxel index to reference voxel index for two volumes sampled from
 // the phantom.
 Matrix4 phantomTruth(const TestVolume& floating, const TestVolume& reference);

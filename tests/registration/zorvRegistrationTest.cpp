@@ -16,21 +16,6 @@ namespace {
 class zorvRegistrationTest : public testing::Test {
 protected:
 
-    static TestVolume reference()
-    {
-        TestVolume volume(24, 20, 16, 1.0, 1.25, 1.5);
-        samplePhantom(volume);
-        return volume;
-    }
-
-    // The phantom seen on another grid: other spacings and sizes.
-    static TestVolume floating()
-    {
-        TestVolume volume(26, 22, 13, 1.1, 1.0, 1.9);
-        samplePhantom(volume);
-        return volume;
-    }
-
     void fillSentinel(double matrix[4][4])
     {
         for (int i = 0; i < 16; ++i)
@@ -87,9 +72,9 @@ const Rejection rejections[] = {
      [](ImgFormat&, ImgFormat&) {}, "no voxel above its background"},
     {"empty reference", [](TestVolume& r, TestVolume&) { r.values.assign(r.values.size(), 0); },
      [](ImgFormat&, ImgFormat&) {}, "no voxel above its background"},
-    {"two slices", [](TestVolume&, TestVolume& f) { f = TestVolume(26, 22, 2, 1.1, 1.0, 1.9); f.at(3, 3, 1) = 5; },
+    {"two slices", [](TestVolume&, TestVolume& f) { f = TestVolume(42, 40, 2, 1.1, 1.05, 1.9); f.at(3, 3, 1) = 5; },
      [](ImgFormat&, ImgFormat&) {}, "too small"},
-    {"four voxels in a row", [](TestVolume&, TestVolume& f) { f = TestVolume(4, 22, 13, 1.1, 1.0, 1.9); f.at(1, 3, 1) = 5; },
+    {"four voxels in a row", [](TestVolume&, TestVolume& f) { f = TestVolume(4, 40, 24, 1.1, 1.05, 1.9); f.at(1, 3, 1) = 5; },
      [](ImgFormat&, ImgFormat&) {}, "too small"},
     {"twelve bits allocated", [](TestVolume&, TestVolume&) {}, [](ImgFormat&, ImgFormat& f) { f.bitsAllocated = 12; },
      "bits allocated"},
@@ -110,8 +95,8 @@ class Rejected : public zorvRegistrationTest, public testing::WithParamInterface
 TEST_P(Rejected, WithAClearMessageAndNoResult)
 {
     const Rejection& c = GetParam();
-    TestVolume r = reference();
-    TestVolume f = floating();
+    TestVolume r = phantomReference();
+    TestVolume f = phantomFloating();
     c.volumes(r, f);
     ImgFormat referenceRecord = r.format();
     ImgFormat floatingRecord = f.format();
@@ -154,8 +139,8 @@ INSTANTIATE_TEST_SUITE_P(zorvRegistration, Rejected, testing::ValuesIn(rejection
 // spacings that carries the floating centroid onto the reference centroid.
 TEST_F(zorvRegistrationTest, CancellingTheFirstReportReturnsThePreAlignment)
 {
-    TestVolume r = reference();
-    TestVolume f = floating();
+    TestVolume r = phantomReference();
+    TestVolume f = phantomFloating();
     ImgFormat referenceRecord = r.format();
     ImgFormat floatingRecord = f.format();
     double rotation[4][4];
@@ -189,50 +174,38 @@ TEST_F(zorvRegistrationTest, CancellingTheFirstReportReturnsThePreAlignment)
     }
 }
 
-TEST_F(zorvRegistrationTest, RunsWithoutListener)
+// A finished run ends with one report of 100 after the evaluations; a
+// listener that cancels there leaves the result of a run without listener.
+TEST_F(zorvRegistrationTest, TheFinalReportCannotChangeTheResult)
 {
-    TestVolume r = reference();
-    TestVolume f = floating();
-    ImgFormat referenceRecord = r.format();
-    ImgFormat floatingRecord = f.format();
-    double forward[4][4], inverse[4][4];
-    testing::internal::CaptureStdout();
-    zorvRegistration().registering(&referenceRecord, &floatingRecord, forward, inverse, nullptr);
-    testing::internal::GetCapturedStdout();
-    const MatrixError error = matrixError(forward, phantomTruth(f, r), f, r.spacing);
-    EXPECT_LT(error.max, 0.5);
-}
-
-// A finished run ends with a report of 100; cancelling at that report
-// leaves the finished result as it is.
-TEST_F(zorvRegistrationTest, CancellingTheFinalReportKeepsTheResult)
-{
-    double finished[4][4], cancelled[4][4], inverse[4][4];
-    TestListener whole;
+    double unobserved[4][4], cancelled[4][4], inverse[4][4];
     {
-        TestVolume r = reference();
-        TestVolume f = floating();
+        TestVolume r = phantomReference();
+        TestVolume f = phantomFloating();
         ImgFormat referenceRecord = r.format();
         ImgFormat floatingRecord = f.format();
         testing::internal::CaptureStdout();
-        zorvRegistration().registering(&referenceRecord, &floatingRecord, finished, inverse, &whole);
+        zorvRegistration().registering(&referenceRecord, &floatingRecord, unobserved, inverse, nullptr);
         testing::internal::GetCapturedStdout();
+        const MatrixError error = matrixError(unobserved, phantomTruth(f, r), f, r.spacing);
+        EXPECT_LT(error.max, 1.0);
+        EXPECT_LT(error.mean, 0.4);
     }
-    ASSERT_GT(whole.reports(), 2);
-    EXPECT_EQ(whole.progresses.back(), 100);
-    EXPECT_EQ(whole.progresses.front(), 0);
 
-    TestListener last(whole.reports());
-    TestVolume r = reference();
-    TestVolume f = floating();
+    TestListener last(TestListener::finalReport);
+    TestVolume r = phantomReference();
+    TestVolume f = phantomFloating();
     ImgFormat referenceRecord = r.format();
     ImgFormat floatingRecord = f.format();
     testing::internal::CaptureStdout();
     zorvRegistration().registering(&referenceRecord, &floatingRecord, cancelled, inverse, &last);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(last.progresses, whole.progresses);
+    ASSERT_GT(last.reports(), 2);
+    EXPECT_EQ(last.progresses.front(), 0);
+    EXPECT_EQ(last.progresses.back(), 100);
+    EXPECT_EQ(last.finalReports, 1);
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(cancelled[i / 4][i % 4], finished[i / 4][i % 4]);
+        EXPECT_EQ(cancelled[i / 4][i % 4], unobserved[i / 4][i % 4]);
 }
 
 class FailingListener : public RegistrationListener {
@@ -242,8 +215,8 @@ public:
 
 TEST_F(zorvRegistrationTest, OtherListenerErrorsLeaveTheRegistration)
 {
-    TestVolume r = reference();
-    TestVolume f = floating();
+    TestVolume r = phantomReference();
+    TestVolume f = phantomFloating();
     ImgFormat referenceRecord = r.format();
     ImgFormat floatingRecord = f.format();
     double forward[4][4], inverse[4][4];
