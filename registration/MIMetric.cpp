@@ -169,6 +169,8 @@ void MIMetric::calculateJointHistogram(const CImg<int>& reference, const CImg<in
     double sum = weightSum;
     double* const cells = histogram.data();
     const auto accept = [&](int f) { return static_cast<unsigned>(f) < static_cast<unsigned>(floatingBins); };
+    // Without weighting every weight is 0: the sum stays as it is.
+    const bool weighted = gradientWeight.isEnabled();
 
     switch (histogramKind) {
     case PartialVolume:
@@ -177,7 +179,8 @@ void MIMetric::calculateJointHistogram(const CImg<int>& reference, const CImg<in
                 if (!(u >= 0.0 && u <= width - 2.0 && v >= 0.0 && v <= height - 2.0 && w >= 0.0 && w <= depth - 1.0)
                     || !accept(f))
                     return;
-                sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
+                if (weighted)
+                    sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
                 addPartialVolumeSample(reference, f, u, v, w, histogram);
             });
         break;
@@ -186,7 +189,8 @@ void MIMetric::calculateJointHistogram(const CImg<int>& reference, const CImg<in
             [&](int f, double px, double py, double pz, double X, double Y, double Z, double u, double v, double w) {
                 if (!(u >= 0.0 && u < width && v >= 0.0 && v < height && w >= 0.0 && w < depth) || !accept(f))
                     return;
-                sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
+                if (weighted)
+                    sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
                 addHPVSample(reference, f, u, v, w, histogram);
             });
         break;
@@ -199,7 +203,8 @@ void MIMetric::calculateJointHistogram(const CImg<int>& reference, const CImg<in
                 const int r = static_cast<int>(reference._linear_atXYZ(static_cast<float>(u), static_cast<float>(v),
                                                                        static_cast<float>(w)));
                 addToCell(cells + f, r, numBinsReference, floatingBins, 1.0);
-                sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
+                if (weighted)
+                    sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
             });
         break;
     }
@@ -214,15 +219,36 @@ void MIMetric::addPartialVolumeSample(const CImg<int>& reference, int f, double 
     const double wy[2] = {PVIKernel(y0 - v), PVIKernel(y0 + 1 - v)};
     const double wz[2] = {PVIKernel(z0 - w), PVIKernel(z0 + 1 - w)};
     const long rowStride = reference.width();
-    double* const column = histogram.data() + f;
+    const long sliceStride = rowStride * reference.height();
+    const int* const first = reference.data() + x0 + rowStride * y0 + sliceStride * z0;
+    const long offsets[4] = {0, rowStride, 1, rowStride + 1};
+    const double inPlane[4] = {wx[0] * wy[0], wx[0] * wy[1], wx[1] * wy[0], wx[1] * wy[1]};
     const int slicesUsed = z0 + 1 < reference.depth() ? 2 : 1;
+
+    // The corners add to their cells in order; a run of corners in the same
+    // cell adds in a register (the same sums in the same order) instead of
+    // through memory, which would make every addition wait for the last.
+    double* const column = histogram.data() + f;
+    double* cell = nullptr;
+    int cellBin = -1;
+    double value = 0.0;
     for (int c = 0; c < slicesUsed; ++c) {
-        const int* const corner = reference.data(x0, y0, z0 + c);
-        addToCell(column, corner[0], numBinsReference, numBinsFloating, wx[0] * wy[0] * wz[c]);
-        addToCell(column, corner[rowStride], numBinsReference, numBinsFloating, wx[0] * wy[1] * wz[c]);
-        addToCell(column, corner[1], numBinsReference, numBinsFloating, wx[1] * wy[0] * wz[c]);
-        addToCell(column, corner[rowStride + 1], numBinsReference, numBinsFloating, wx[1] * wy[1] * wz[c]);
+        for (int k = 0; k < 4; ++k) {
+            const int r = first[c * sliceStride + offsets[k]];
+            if (static_cast<unsigned>(r) >= static_cast<unsigned>(numBinsReference))
+                continue;
+            if (r != cellBin) {
+                if (cell)
+                    *cell = value;
+                cellBin = r;
+                cell = column + static_cast<long>(r) * numBinsFloating;
+                value = *cell;
+            }
+            value += inPlane[k] * wz[c];
+        }
     }
+    if (cell)
+        *cell = value;
 }
 
 void MIMetric::addHPVSample(const CImg<int>& reference, int f, double u, double v, double w,

@@ -2,7 +2,7 @@
 #define ZORV_REGISTRATION_MAPPEDVOXELS_H
 
 #include "Metric.h"
-#include "Transform.h"
+#include "RigidTransform.h"
 
 #include <algorithm>
 #include <utility>
@@ -16,6 +16,26 @@ public:
     template <class Sample>
     static void forEach(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform,
                         std::pair<int, int> slices, Sample&& sample)
+    {
+        // Every transform class of the engine maps as the rigid one does;
+        // calling it directly lets the mapping inline into the loop.
+        if (const RigidTransform* rigid = dynamic_cast<const RigidTransform*>(&transform)) {
+            walk(reference, floating, slices, sample,
+                 [rigid](double x, double y, double z, double& X, double& Y, double& Z) {
+                     rigid->RigidTransform::forwardMapper(x, y, z, X, Y, Z);
+                 });
+        } else {
+            walk(reference, floating, slices, sample,
+                 [&transform](double x, double y, double z, double& X, double& Y, double& Z) {
+                     transform.forwardMapper(x, y, z, X, Y, Z);
+                 });
+        }
+    }
+
+private:
+    template <class Sample, class Mapper>
+    static void walk(const CImg<int>& reference, const CImg<int>& floating, std::pair<int, int> slices,
+                     Sample& sample, Mapper map)
     {
         const double sx = floating.voxelSpacing[0], sy = floating.voxelSpacing[1], sz = floating.voxelSpacing[2];
         const double rsx = reference.voxelSpacing[0], rsy = reference.voxelSpacing[1],
@@ -31,7 +51,7 @@ public:
                 for (int x = 0; x < width; ++x) {
                     const double px = x * sx;
                     double X, Y, Z;
-                    transform.forwardMapper(px, py, pz, X, Y, Z);
+                    map(px, py, pz, X, Y, Z);
                     sample(voxel[x], px, py, pz, X, Y, Z, X / rsx, Y / rsy, Z / rsz);
                 }
             }

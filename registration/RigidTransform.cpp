@@ -70,11 +70,6 @@ void RigidTransform::inverseMapper(double x, double y, double z, double& xo, dou
     applyAffine(inverseAffine, x, y, z, xo, yo, zo);
 }
 
-void RigidTransform::forwardMapper(double x, double y, double z, double& xo, double& yo, double& zo) const
-{
-    applyAffine(forwardAffine, x, y, z, xo, yo, zo);
-}
-
 const RigidTransform::ParameterOrder& RigidTransform::parameterOrder()
 {
     static const ParameterOrder order = {&RigidTransform::dx, &RigidTransform::dy, &RigidTransform::thetaz,

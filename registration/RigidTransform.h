@@ -13,7 +13,14 @@ public:
     ~RigidTransform() override;
 
     void inverseMapper(double x, double y, double z, double& xo, double& yo, double& zo) const override;
-    void forwardMapper(double x, double y, double z, double& xo, double& yo, double& zo) const override;
+    // Inline: the metrics call it for every sample, without the virtual
+    // dispatch when they know the transform is rigid.
+    void forwardMapper(double x, double y, double z, double& xo, double& yo, double& zo) const override
+    {
+        xo = forwardAffine[0][0] * x + forwardAffine[0][1] * y + forwardAffine[0][2] * z + forwardAffine[0][3];
+        yo = forwardAffine[1][0] * x + forwardAffine[1][1] * y + forwardAffine[1][2] * z + forwardAffine[1][3];
+        zo = forwardAffine[2][0] * x + forwardAffine[2][1] * y + forwardAffine[2][2] * z + forwardAffine[2][3];
+    }
     void setParameters(const std::vector<double>& parameters) override;
     void getInternalParameters(std::vector<double>& values) const override;
     void getPreAlignParameters(std::vector<double>& values) const override;

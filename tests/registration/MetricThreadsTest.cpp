@@ -1,0 +1,121 @@
+#include "ECCMetric.h"
+#include "GradientWeight.h"
+#include "MetricTestSupport.h"
+#include "NCCMetric.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+struct Pair {
+    CImg<int> reference = synthetic::texture(21, 19, 17, 256);
+    CImg<int> floating = synthetic::texture(18, 17, 14, 256);
+    RigidTransform transform = rigidTransform({0.4, -0.6, 7, 0.3, -4, 2.5}, 9, 8, 7);
+};
+
+template <class MetricType>
+double valueWith(int threads, const Pair& pair, const char* algorithm = "PVI")
+{
+    MetricType metric;
+    metric.parseConfig(metricConfig(256, threads, algorithm));
+    return metric.calculate(pair.reference, pair.floating, pair.transform);
+}
+
+class ThreadInvariance : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ThreadInvariance, MutualInformationDoesNotDependOnTheWorkerCount)
+{
+    const Pair pair;
+    const double single = valueWith<MIMetric>(1, pair, GetParam());
+    EXPECT_GT(single, 0.1);
+    for (int threads : {2, 5, 12, 64})
+        EXPECT_NEAR(valueWith<MIMetric>(threads, pair, GetParam()), single, 1e-9) << threads << " threads";
+}
+
+TEST_P(ThreadInvariance, HistogramsAgreeCellByCell)
+{
+    const Pair pair;
+    MIMetric one, twelve;
+    one.parseConfig(metricConfig(256, 1, GetParam()));
+    twelve.parseConfig(metricConfig(256, 12, GetParam()));
+    one.calculate(pair.reference, pair.floating, pair.transform);
+    twelve.calculate(pair.reference, pair.floating, pair.transform);
+    const CImg<double>& a = one.getInternalParameter();
+    const CImg<double>& b = twelve.getInternalParameter();
+    ASSERT_TRUE(a.is_sameXYZC(b));
+    double largest = 0.0;
+    cimg_foroff(a, i) largest = std::max(largest, std::fabs(a[i] - b[i]));
+    EXPECT_LT(largest, 1e-12);
+    EXPECT_GT(a.sum(), 1000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ThreadInvariance, ::testing::Values("PVI", "HPV", "TRI"));
+
+TEST(ThreadInvariance, NormalisedVariantsAndCorrelationToo)
+{
+    const Pair pair;
+    EXPECT_NEAR(valueWith<NMIMetric>(12, pair), valueWith<NMIMetric>(1, pair), 1e-12);
+    EXPECT_NEAR(valueWith<ECCMetric>(12, pair), valueWith<ECCMetric>(1, pair), 1e-12);
+    EXPECT_NEAR(valueWith<NCCMetric>(12, pair), valueWith<NCCMetric>(1, pair), 1e-12);
+    EXPECT_NEAR(valueWith<NCCMetric>(0, pair), valueWith<NCCMetric>(1, pair), 1e-12) << "below one: one worker";
+}
+
+TEST(ThreadInvariance, FewerSlicesThanThreads)
+{
+    Pair pair;
+    pair.floating = synthetic::texture(18, 17, 5, 256);
+    pair.transform = rigidTransform({0.2, 0.1, 2, 1.5, 0, 0});
+    EXPECT_NEAR(valueWith<MIMetric>(12, pair), valueWith<MIMetric>(1, pair), 1e-9);
+}
+
+TEST(ParallelHistogram, OverwritesTheHistogramAndAveragesTheWeights)
+{
+    const Pair pair;
+    MIMetric metric;
+    metric.parseConfig(metricConfig(256, 6));
+    CImg<double> histogram(256, 256, 1, 1, 5.0);
+    double weightSum = 42.0;
+    metric.parallelizeHistogram(pair.reference, pair.floating, pair.transform, histogram, weightSum);
+    CImg<double> single(256, 256, 1, 1, 0.0);
+    double unused = 0.0;
+    metric.calculateJointHistogram(pair.reference, pair.floating, pair.transform,
+                                   {0, pair.floating.depth() - 1}, single, unused);
+    EXPECT_NEAR(histogram.sum(), single.sum(), 1e-9);
+    EXPECT_EQ(weightSum, 0.0) << "no gradient weighting";
+}
+
+TEST(GradientWeightedMetric, WeightsFromThreeGaussianWorkersAndTheMetricWorkers)
+{
+    Pair pair;
+    RegistrationConfig config = metricConfig(256, 12);
+    config.useGradientWeighting(true);
+    config.gradientType("gaussian");
+    config.gaussianSigma(1.5);
+    MIMetric weighted, unweighted;
+    weighted.parseConfig(config);
+    unweighted.parseConfig(metricConfig(256, 12));
+    CImg<int> reference = pair.reference, floating = pair.floating;
+    weighted.preprocessImages(reference, floating);
+    ASSERT_EQ(weighted.getGradientWeight().getReferenceGradient().size(), 3u);
+    ASSERT_FALSE(weighted.getGradientWeight().getFloatingGradient()[2].is_empty());
+
+    const double weightedValue = weighted.calculate(reference, floating, pair.transform);
+    const double plain = unweighted.calculate(reference, floating, pair.transform);
+    CImg<double> histogram(256, 256, 1, 1, 0.0);
+    double meanWeight = 0.0;
+    weighted.parallelizeHistogram(reference, floating, pair.transform, histogram, meanWeight);
+    EXPECT_GT(meanWeight, 0.0);
+    EXPECT_NEAR(weightedValue, plain * meanWeight, 1e-9 * weightedValue);
+
+    config.maxThreads(1);
+    MIMetric singleThreaded;
+    singleThreaded.parseConfig(config);
+    CImg<int> reference1 = pair.reference, floating1 = pair.floating;
+    singleThreaded.preprocessImages(reference1, floating1);
+    EXPECT_NEAR(singleThreaded.calculate(reference1, floating1, pair.transform), weightedValue, 1e-9);
+}
+
+} // namespace
