@@ -19,6 +19,7 @@ function(zorv_add_test name)
     list(APPEND labels gl)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
+    list(APPEND labels unit)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

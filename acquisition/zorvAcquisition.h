@@ -1,0 +1,109 @@
+#ifndef ZORV_ACQUISITION_H
+#define ZORV_ACQUISITION_H
+
+#include "zorvAcquisitionAbstract.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The volume record: geometry, pixel format, rescale values, voxels (x
+// fastest, then y, then z; 1 byte per voxel for 8 bits allocated, 2 in host
+// order for 16), value range, noise threshold and descriptive texts. Axis
+// arguments above 2 are reported on standard error and ignored.
+class zorvAcquisition : public zorvAcquisitionAbstract
+{
+public:
+    zorvAcquisition();
+    ~zorvAcquisition() override;
+    zorvAcquisition(const zorvAcquisition&) = delete;
+    zorvAcquisition& operator=(const zorvAcquisition&) = delete;
+
+    void printAttributes() const;
+
+    unsigned short getDimensions(unsigned short axis) const;
+    void setDimensions(unsigned short axis, unsigned short value);
+    double getPixelSpacing(unsigned short axis) const;
+    void setPixelSpacing(unsigned short axis, double value);
+    double getOrigin(unsigned short axis) const;
+    void setOrigin(unsigned short axis, double value);
+    double getDirCos(unsigned short row, unsigned short col) const;
+    void setDirCos(unsigned short row, unsigned short col, double value);
+
+    unsigned short getSamplesPerPixel() const { return samplesPerPixel; }
+    void setSamplesPerPixel(unsigned short value) { samplesPerPixel = value; }
+    unsigned short getBitsAllocated() const { return bitsAllocated; }
+    void setBitsAllocated(unsigned short value) { bitsAllocated = value; }
+    unsigned short getBitsStored() const { return bitsStored; }
+    void setBitsStored(unsigned short value) { bitsStored = value; }
+    unsigned short getHighBit() const { return highBit; }
+    void setHighBit(unsigned short value) { highBit = value; }
+    float getRescaleSlope() const { return rescaleSlope; }
+    void setRescaleSlope(float value) { rescaleSlope = value; }
+    float getRescaleIntercept() const { return rescaleIntercept; }
+    void setRescaleIntercept(float value) { rescaleIntercept = value; }
+    std::uint32_t getImageBufferLength() const { return imageBufferLength; }
+    void setImageBufferLength(std::uint32_t value) { imageBufferLength = value; }
+    int getUmin() const { return umin; }
+    void setUmin(int value) { umin = value; }
+    int getUmax() const { return umax; }
+    void setUmax(int value) { umax = value; }
+    int getThreshold() const { return threshold; }
+    void setThreshold(int value) { threshold = value; }
+
+    // The record owns the buffers it is given; a setter does not free the
+    // buffer it replaces, whoever replaces it does.
+    char* getImageBuffer() { return imageBuffer.get(); }
+    const char* getImageBuffer() const { return imageBuffer.get(); }
+    void setImageBuffer(char* buffer);
+    char* getEqualizedImageBuffer() { return equalizedImageBuffer.get(); }
+    const char* getEqualizedImageBuffer() const { return equalizedImageBuffer.get(); }
+    void setEqualizedImageBuffer(char* buffer);
+
+    std::string getInstitutionName() const { return textOf(institutionName); }
+    void setInstitutionName(const std::string& text) { institutionName = copyOf(text); }
+    std::string getManufacturesModel() const { return textOf(manufacturesModel); }
+    void setManufacturesModel(const std::string& text) { manufacturesModel = copyOf(text); }
+    std::string getSeriesDescription() const { return textOf(seriesDescription); }
+    void setSeriesDescription(const std::string& text) { seriesDescription = copyOf(text); }
+    std::string getPatientID() const { return textOf(patientID); }
+    void setPatientID(const std::string& text) { patientID = copyOf(text); }
+    std::string getPatientBirthDate() const { return textOf(patientBirthDate); }
+    void setPatientBirthDate(const std::string& text) { patientBirthDate = copyOf(text); }
+    std::string getStudyDescription() const { return textOf(studyDescription); }
+    void setStudyDescription(const std::string& text) { studyDescription = copyOf(text); }
+
+    // Filled by the view model when the volume is opened; not owned.
+    std::uint16_t* equalizationMap;
+    std::uint16_t equalizationMapSize;
+
+private:
+    using Text = std::unique_ptr<std::string>;
+    static std::string textOf(const Text& text) { return text ? *text : std::string(); }
+    static Text copyOf(const std::string& text) { return std::make_unique<std::string>(text); }
+
+    std::uint16_t dimensions[3];
+    double pixelSpacing[3];
+    double origin[3];
+    double dirCos[3][3];
+    std::uint16_t samplesPerPixel;
+    std::uint16_t bitsAllocated;
+    std::uint16_t bitsStored;
+    std::uint16_t highBit;
+    float rescaleSlope;
+    float rescaleIntercept;
+    std::uint32_t imageBufferLength;
+    std::unique_ptr<char[]> imageBuffer;
+    std::unique_ptr<char[]> equalizedImageBuffer;
+    int umin;
+    int umax;
+    int threshold;
+    Text institutionName;
+    Text manufacturesModel;
+    Text seriesDescription;
+    Text patientID;
+    Text patientBirthDate;
+    Text studyDescription;
+};
+
+#endif

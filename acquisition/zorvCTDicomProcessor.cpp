@@ -1,0 +1,62 @@
+#include "zorvCTDicomProcessor.h"
+
+#include "zorvAcquisition.h"
+
+
+namespace {
+const char* const PREFIX = "zorvCTDicomProcessor::processFile -> ";
+}
+
+zorvCTDicomProcessor::zorvCTDicomProcessor(const std::string& path) : zorvDicomProcessor(path) {}
+
+zorvCTDicomProcessor::~zorvCTDicomProcessor()
+{
+    zorvCTDicomProcessor::clean();
+}
+
+zorvAcquisition* zorvCTDicomProcessor::getAcquisition()
+{
+    return acquisition.get();
+}
+
+void zorvCTDicomProcessor::processDicomFile()
+{
+    fillRecordFromFile(*acquisition, PREFIX);
+    // A single file is not reoriented; its signed samples are shifted here,
+    // a series' once all slices are in.
+    if (!isDirectory)
+        shiftSignedIntoUnsignedRange(*acquisition, true);
+}
+
+void zorvCTDicomProcessor::processDicomDirectory()
+{
+    acquisition->path = path;
+    processDirectory(*acquisition);
+    finishDirectoryVolume(*acquisition, PREFIX, true, true);
+}
+
+zorvAcquisition* zorvCTDicomProcessor::createAcquisition()
+{
+    return startRecord(acquisition, CT_ACQUISITION);
+}
+
+bool zorvCTDicomProcessor::processPixelData(char** buffer, unsigned int* length)
+{
+    return convertPixelData(*acquisition, SampleRule::STORED, true, buffer, length);
+}
+
+bool zorvCTDicomProcessor::canHandleFile()
+{
+    return canHandle(dicomFile->reader.get());
+}
+
+void zorvCTDicomProcessor::clean()
+{
+    zorvDicomProcessor::clean();
+    dropUnfinished(acquisition);
+}
+
+bool zorvCTDicomProcessor::canHandle(gdcm::Reader* reader)
+{
+    return hasModality(reader, "CT");
+}

@@ -1,0 +1,32 @@
+#ifndef ZORV_CT_DICOM_PROCESSOR_H
+#define ZORV_CT_DICOM_PROCESSOR_H
+
+#include "zorvDicomProcessor.h"
+
+#include <memory>
+
+class zorvAcquisition;
+
+// Modality CT. 16-bit samples keep their stored values (no rescale); the
+// record keeps the slope and intercept of the last slice converted.
+class zorvCTDicomProcessor : public zorvDicomProcessor
+{
+public:
+    explicit zorvCTDicomProcessor(const std::string& path);
+    ~zorvCTDicomProcessor() override;
+
+    zorvAcquisition* getAcquisition() override;
+    void processDicomFile() override;
+    void processDicomDirectory() override;
+    zorvAcquisition* createAcquisition() override;
+    bool processPixelData(char** buffer, unsigned int* length) override;
+    bool canHandleFile() override;
+    void clean() override;
+
+    static bool canHandle(gdcm::Reader* reader);
+
+private:
+    std::unique_ptr<zorvAcquisition> acquisition;
+};
+
+#endif

@@ -1,0 +1,64 @@
+#include "zorvMRIDicomProcessor.h"
+
+#include "zorvAcquisition.h"
+#include "zorvReorientImageVolumeToLPS.h"
+
+namespace {
+const char* const PREFIX = "zorvMRIDicomProcessor::processDicomFile -> ";
+}
+
+zorvMRIDicomProcessor::zorvMRIDicomProcessor(const std::string& path) : zorvDicomProcessor(path) {}
+
+zorvMRIDicomProcessor::~zorvMRIDicomProcessor()
+{
+    zorvMRIDicomProcessor::clean();
+}
+
+zorvAcquisition* zorvMRIDicomProcessor::getAcquisition()
+{
+    return acquisition.get();
+}
+
+void zorvMRIDicomProcessor::processDicomFile()
+{
+    fillRecordFromFile(*acquisition, PREFIX);
+    acquisition->printAttributes();
+    printDicomInfo();
+    if (!isDirectory)
+        zorvReorientImageVolumeToLPS::reorient(acquisition.get());
+}
+
+void zorvMRIDicomProcessor::processDicomDirectory()
+{
+    acquisition->path = path;
+    processDirectory(*acquisition);
+    // Only a series' signed samples are shifted by the smallest value; a
+    // single file keeps its negative values.
+    finishDirectoryVolume(*acquisition, PREFIX, false, false);
+}
+
+zorvAcquisition* zorvMRIDicomProcessor::createAcquisition()
+{
+    return startRecord(acquisition, MRI_T1_T2_ACQUISITION);
+}
+
+bool zorvMRIDicomProcessor::processPixelData(char** buffer, unsigned int* length)
+{
+    return convertPixelData(*acquisition, SampleRule::RESCALED_REPORTING_RANGE, false, buffer, length);
+}
+
+bool zorvMRIDicomProcessor::canHandleFile()
+{
+    return canHandle(dicomFile->reader.get());
+}
+
+void zorvMRIDicomProcessor::clean()
+{
+    zorvDicomProcessor::clean();
+    dropUnfinished(acquisition);
+}
+
+bool zorvMRIDicomProcessor::canHandle(gdcm::Reader* reader)
+{
+    return hasModality(reader, "MR") || hasModality(reader, "NM");
+}

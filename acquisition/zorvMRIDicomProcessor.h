@@ -1,0 +1,32 @@
+#ifndef ZORV_MRI_DICOM_PROCESSOR_H
+#define ZORV_MRI_DICOM_PROCESSOR_H
+
+#include "zorvDicomProcessor.h"
+
+#include <memory>
+
+class zorvAcquisition;
+
+// Modalities MR and NM. 16-bit samples are rescaled with the first file's
+// slope and intercept; every MRI volume ends reoriented to LPS.
+class zorvMRIDicomProcessor : public zorvDicomProcessor
+{
+public:
+    explicit zorvMRIDicomProcessor(const std::string& path);
+    ~zorvMRIDicomProcessor() override;
+
+    zorvAcquisition* getAcquisition() override;
+    void processDicomFile() override;
+    void processDicomDirectory() override;
+    zorvAcquisition* createAcquisition() override;
+    bool processPixelData(char** buffer, unsigned int* length) override;
+    bool canHandleFile() override;
+    void clean() override;
+
+    static bool canHandle(gdcm::Reader* reader);
+
+private:
+    std::unique_ptr<zorvAcquisition> acquisition;
+};
+
+#endif

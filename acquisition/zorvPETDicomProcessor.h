@@ -1,0 +1,32 @@
+#ifndef ZORV_PET_DICOM_PROCESSOR_H
+#define ZORV_PET_DICOM_PROCESSOR_H
+
+#include "zorvDicomProcessor.h"
+
+#include <memory>
+
+class zorvAcquisition;
+
+// Modality PT. 16-bit samples are rescaled with each file's own slope and
+// intercept.
+class zorvPETDicomProcessor : public zorvDicomProcessor
+{
+public:
+    explicit zorvPETDicomProcessor(const std::string& path);
+    ~zorvPETDicomProcessor() override;
+
+    zorvAcquisition* getAcquisition() override;
+    void processDicomFile() override;
+    void processDicomDirectory() override;
+    zorvAcquisition* createAcquisition() override;
+    bool processPixelData(char** buffer, unsigned int* length) override;
+    bool canHandleFile() override;
+    void clean() override;
+
+    static bool canHandle(gdcm::Reader* reader);
+
+private:
+    std::unique_ptr<zorvAcquisition> acquisition;
+};
+
+#endif

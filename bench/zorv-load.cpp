@@ -1,0 +1,63 @@
+// Loads a DICOM file or directory the way the viewer does, prints the
+// record's dump and, as its last line, the volume's geometry, value range,
+// the 64-bit FNV-1a hash of its voxel bytes and the time the load took.
+// A failed load prints its error on standard error and exits with 1.
+
+#include "zorvAcquisition.h"
+#include "zorvAcquisitionFactory.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+std::uint64_t fnv1a(const char* bytes, std::uint32_t length)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::uint32_t i = 0; i < length; ++i) {
+        hash ^= static_cast<unsigned char>(bytes[i]);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+void printSummary(const zorvAcquisition& v, double milliseconds)
+{
+    std::printf("volume %ux%ux%u spacing %g %g %g origin %g %g %g bits %u range %d %d fnv1a %016" PRIx64
+                " load_ms %g\n",
+                v.getDimensions(0), v.getDimensions(1), v.getDimensions(2), v.getPixelSpacing(0),
+                v.getPixelSpacing(1), v.getPixelSpacing(2), v.getOrigin(0), v.getOrigin(1), v.getOrigin(2),
+                v.getBitsAllocated(), v.getUmin(), v.getUmax(),
+                fnv1a(v.getImageBuffer(), v.getImageBufferLength()), milliseconds);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: zorv-load PATH" << std::endl;
+        return 2;
+    }
+    try {
+        zorvAcquisitionParameters parameters;
+        parameters.path = argv[1];
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<zorvAcquisitionAbstract> loaded(zorvAcquisitionFactory::createAcquisition(parameters));
+        const auto end = std::chrono::steady_clock::now();
+        const auto& volume = static_cast<const zorvAcquisition&>(*loaded);
+        volume.printAttributes();
+        std::cout.flush();
+        printSummary(volume, std::chrono::duration<double, std::milli>(end - start).count());
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << std::endl;
+    } catch (...) {
+        std::cerr << "zorv-load: the load failed with an unknown error" << std::endl;
+    }
+    return 1;
+}

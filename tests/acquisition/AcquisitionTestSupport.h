@@ -1,0 +1,28 @@
+#ifndef ZORV_TESTS_ACQUISITION_TEST_SUPPORT_H
+#define ZORV_TESTS_ACQUISITION_TEST_SUPPORT_H
+
+#include "zorvAcquisition.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zorvtest {
+
+// A file or folder of the prepared test data.
+std::string testData(const std::string& relative);
+
+// Loads through the factory, as the viewer does, with the loader's
+// diagnostics kept off the test's output.
+std::unique_ptr<zorvAcquisition> load(const std::string& path);
+
+// The error text of a load that must fail; fails the test when it loads.
+std::string loadError(const std::string& path);
+
+// The voxels of a 16-bit record.
+std::vector<std::uint16_t> voxels16(const zorvAcquisition& record);
+
+} // namespace zorvtest
+
+#endif

@@ -1,0 +1,202 @@
+#include "SyntheticDicom.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+bool isLongVR(const char* vr)
+{
+    static const char* const longs[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"};
+    for (const char* l : longs)
+        if (vr[0] == l[0] && vr[1] == l[1])
+            return true;
+    return false;
+}
+
+void put16(std::vector<unsigned char>& out, std::uint16_t v)
+{
+    out.push_back(static_cast<unsigned char>(v & 0xFF));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+}
+
+void put32(std::vector<unsigned char>& out, std::uint32_t v)
+{
+    put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
+    put16(out, static_cast<std::uint16_t>(v >> 16));
+}
+
+void putElement(std::vector<unsigned char>& out, std::uint32_t tag, const char* vr,
+                const std::vector<unsigned char>& value)
+{
+    put16(out, static_cast<std::uint16_t>(tag >> 16));
+    put16(out, static_cast<std::uint16_t>(tag & 0xFFFF));
+    out.push_back(static_cast<unsigned char>(vr[0]));
+    out.push_back(static_cast<unsigned char>(vr[1]));
+    if (isLongVR(vr)) {
+        put16(out, 0);
+        put32(out, static_cast<std::uint32_t>(value.size()));
+    } else {
+        put16(out, static_cast<std::uint16_t>(value.size()));
+    }
+    out.insert(out.end(), value.begin(), value.end());
+}
+
+std::uint32_t tagOf(std::uint16_t group, std::uint16_t element)
+{
+    return std::uint32_t(group) << 16 | element;
+}
+
+std::string decimal(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
+const char* const MR_STORAGE = "1.2.840.10008.5.1.4.1.1.4";
+const char* const CT_STORAGE = "1.2.840.10008.5.1.4.1.1.2";
+const char* const PET_STORAGE = "1.2.840.10008.5.1.4.1.1.128";
+const char* const SC_STORAGE = "1.2.840.10008.5.1.4.1.1.7";
+
+} // namespace
+
+SyntheticDicom SyntheticDicom::image(const std::string& modality, unsigned columns, unsigned rows, double z)
+{
+    const char* storage = modality == "MR" || modality == "NM" ? MR_STORAGE
+                          : modality == "CT"                   ? CT_STORAGE
+                          : modality == "PT"                   ? PET_STORAGE
+                                                               : SC_STORAGE;
+    static const double row[3] = {1, 0, 0};
+    static const double column[3] = {0, 1, 0};
+    SyntheticDicom d;
+    d.text(0x0008, 0x0016, "UI", storage)
+        .text(0x0008, 0x0018, "UI", "1.2.3.4.5.6." + std::to_string(unsigned(z * 1000 + 500000)))
+        .text(0x0008, 0x0060, "CS", modality)
+        .series("1.2.3.4.5.1")
+        .text(0x0020, 0x000D, "UI", "1.2.3.4.5")
+        .us(0x0028, 0x0002, 1)
+        .text(0x0028, 0x0004, "CS", "MONOCHROME2")
+        .us(0x0028, 0x0010, static_cast<std::uint16_t>(rows))
+        .us(0x0028, 0x0011, static_cast<std::uint16_t>(columns))
+        .text(0x0028, 0x0030, "DS", "1\\1")
+        .position(0, 0, z)
+        .orientation(row, column)
+        .bits(16, 16, false)
+        .pixels16(std::vector<std::uint16_t>(std::size_t(columns) * rows, 0));
+    return d;
+}
+
+SyntheticDicom& SyntheticDicom::text(std::uint16_t group, std::uint16_t element, const char* vr,
+                                     const std::string& value)
+{
+    std::vector<unsigned char> bytesOfValue(value.begin(), value.end());
+    if (bytesOfValue.size() % 2)
+        bytesOfValue.push_back(vr[0] == 'U' && vr[1] == 'I' ? '\0' : ' ');
+    return bytes(group, element, vr, bytesOfValue);
+}
+
+SyntheticDicom& SyntheticDicom::us(std::uint16_t group, std::uint16_t element, std::uint16_t value)
+{
+    std::vector<unsigned char> v;
+    put16(v, value);
+    return bytes(group, element, "US", v);
+}
+
+SyntheticDicom& SyntheticDicom::bytes(std::uint16_t group, std::uint16_t element, const char* vr,
+                                      const std::vector<unsigned char>& value)
+{
+    Element e{{vr[0], vr[1]}, value};
+    elements[tagOf(group, element)] = e;
+    return *this;
+}
+
+SyntheticDicom& SyntheticDicom::remove(std::uint16_t group, std::uint16_t element)
+{
+    elements.erase(tagOf(group, element));
+    return *this;
+}
+
+SyntheticDicom& SyntheticDicom::bits(unsigned allocated, unsigned stored, bool isSigned)
+{
+    return us(0x0028, 0x0100, static_cast<std::uint16_t>(allocated))
+        .us(0x0028, 0x0101, static_cast<std::uint16_t>(stored))
+        .us(0x0028, 0x0102, static_cast<std::uint16_t>(stored - 1))
+        .us(0x0028, 0x0103, isSigned ? 1 : 0);
+}
+
+SyntheticDicom& SyntheticDicom::pixels16(const std::vector<std::uint16_t>& values)
+{
+    std::vector<unsigned char> v;
+    for (std::uint16_t x : values)
+        put16(v, x);
+    return bytes(0x7FE0, 0x0010, "OW", v);
+}
+
+SyntheticDicom& SyntheticDicom::pixels8(const std::vector<std::uint8_t>& values)
+{
+    std::vector<unsigned char> v(values.begin(), values.end());
+    if (v.size() % 2)
+        v.push_back(0);
+    return bytes(0x7FE0, 0x0010, "OB", v);
+}
+
+SyntheticDicom& SyntheticDicom::position(double x, double y, double z)
+{
+    return text(0x0020, 0x0032, "DS", decimal(x) + "\\" + decimal(y) + "\\" + decimal(z));
+}
+
+SyntheticDicom& SyntheticDicom::orientation(const double row[3], const double column[3])
+{
+    std::string value;
+    for (int i = 0; i < 3; ++i)
+        value += decimal(row[i]) + "\\";
+    for (int i = 0; i < 3; ++i)
+        value += decimal(column[i]) + (i < 2 ? "\\" : "");
+    return text(0x0020, 0x0037, "DS", value);
+}
+
+SyntheticDicom& SyntheticDicom::series(const std::string& uid)
+{
+    return text(0x0020, 0x000E, "UI", uid);
+}
+
+std::vector<unsigned char> SyntheticDicom::encode() const
+{
+    std::vector<unsigned char> meta;
+    const auto storage = elements.find(tagOf(0x0008, 0x0016));
+    const auto instance = elements.find(tagOf(0x0008, 0x0018));
+    putElement(meta, tagOf(0x0002, 0x0001), "OB", {0, 1});
+    if (storage != elements.end())
+        putElement(meta, tagOf(0x0002, 0x0002), "UI", storage->second.value);
+    if (instance != elements.end())
+        putElement(meta, tagOf(0x0002, 0x0003), "UI", instance->second.value);
+    std::vector<unsigned char> syntax(transferSyntax.begin(), transferSyntax.end());
+    if (syntax.size() % 2)
+        syntax.push_back('\0');
+    putElement(meta, tagOf(0x0002, 0x0010), "UI", syntax);
+
+    std::vector<unsigned char> out;
+    out.reserve(1024);
+    out.resize(128, 0);
+    for (char c : std::string("DICM"))
+        out.push_back(static_cast<unsigned char>(c));
+    std::vector<unsigned char> groupLength;
+    put32(groupLength, static_cast<std::uint32_t>(meta.size()));
+    putElement(out, tagOf(0x0002, 0x0000), "UL", groupLength);
+    out.insert(out.end(), meta.begin(), meta.end());
+    for (const auto& [tag, element] : elements)
+        putElement(out, tag, element.vr, element.value);
+    return out;
+}
+
+void SyntheticDicom::write(const std::string& fileName) const
+{
+    const std::vector<unsigned char> data = encode();
+    std::ofstream file(fileName, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    if (!file)
+        throw std::runtime_error("cannot write " + fileName);
+}

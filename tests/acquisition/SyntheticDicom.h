@@ -1,0 +1,48 @@
+#ifndef ZORV_TESTS_SYNTHETIC_DICOM_H
+#define ZORV_TESTS_SYNTHETIC_DICOM_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// A DICOM file written byte by byte (explicit VR little endian, with
+// preamble and meta information), so that a test can build exactly the
+// header, pixel format and pixel data it needs, malformed ones included.
+class SyntheticDicom
+{
+public:
+    // A one-frame image of the given modality ("MR", "CT", "PT", ...):
+    // geometry of an axial slice at z, 16 bits allocated and stored
+    // (unsigned unless pixelRepresentation is 1), zero voxels.
+    static SyntheticDicom image(const std::string& modality, unsigned columns, unsigned rows, double z = 0.0);
+
+    SyntheticDicom& text(std::uint16_t group, std::uint16_t element, const char* vr, const std::string& value);
+    SyntheticDicom& us(std::uint16_t group, std::uint16_t element, std::uint16_t value);
+    SyntheticDicom& bytes(std::uint16_t group, std::uint16_t element, const char* vr,
+                          const std::vector<unsigned char>& value);
+    SyntheticDicom& remove(std::uint16_t group, std::uint16_t element);
+
+    // Pixel format and data.
+    SyntheticDicom& bits(unsigned allocated, unsigned stored, bool isSigned);
+    SyntheticDicom& pixels16(const std::vector<std::uint16_t>& values);
+    SyntheticDicom& pixels8(const std::vector<std::uint8_t>& values);
+    // Geometry of the slice.
+    SyntheticDicom& position(double x, double y, double z);
+    SyntheticDicom& orientation(const double row[3], const double column[3]);
+    SyntheticDicom& series(const std::string& uid);
+
+    std::vector<unsigned char> encode() const;
+    void write(const std::string& fileName) const;
+
+private:
+    struct Element
+    {
+        char vr[2];
+        std::vector<unsigned char> value;
+    };
+    std::map<std::uint32_t, Element> elements;
+    std::string transferSyntax = "1.2.840.10008.1.2.1";
+};
+
+#endif

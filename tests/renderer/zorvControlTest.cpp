@@ -1,0 +1,88 @@
+#include "zorvControl.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Renderers and widgets rely on these start values to tell "nothing yet"
+// from a real volume, view or transform.
+TEST(zorvControlStart, NothingIsRegisteredFocusedOrPainted)
+{
+    EXPECT_EQ(zorvControl::m_ref_volume_id, -1);
+    EXPECT_EQ(zorvControl::m_float_volume_id, -1);
+    EXPECT_FALSE(zorvControl::m_coregister_ok);
+    EXPECT_FALSE(zorvControl::m_state_load_reg_parameters);
+    EXPECT_EQ(zorvControl::m_lastFocus, -1);
+    EXPECT_EQ(zorvControl::last_focus_cursor3D, -1);
+    EXPECT_EQ(zorvControl::m_coordinated_matrices_last_change_render_3d_id, -1);
+    EXPECT_TRUE(zorvControl::zip_finished);
+    EXPECT_FALSE(zorvControl::m_status_paint);
+    EXPECT_EQ(zorvControl::m_size_points, 0);
+    EXPECT_EQ(zorvControl::depthMap3D, nullptr);
+    EXPECT_TRUE(zorvControl::meshes.empty());
+    EXPECT_EQ(zorvControl::m_progressLabel, "");
+    EXPECT_EQ(zorvControl::m_progressFactor, 0.f);
+}
+
+TEST(zorvControlStart, MatricesAreIdentityAndQuaternionsTheIdentityRotation)
+{
+    const vmath::Matrix4<float> identity;
+    for (const auto* m : {&zorvControl::m_registration_matrix, &zorvControl::m_registration_matrix_inv,
+                          &zorvControl::m_new_registrationMatrix3D, &zorvControl::m_new_inv_registrationMatrix3D,
+                          &zorvControl::m_new_registrationMatrix2D, &zorvControl::m_coordinated_rotationMatrix,
+                          &zorvControl::m_coordinated_translationMatrix, &zorvControl::m_coordinated_scalationMatrix,
+                          &zorvControl::mvpMesh, &zorvControl::model_mesh}) {
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(m->data[i], identity.data[i]) << "element " << i;
+        EXPECT_EQ(m->data[0], 1.f);
+        EXPECT_EQ(m->data[1], 0.f);
+    }
+    for (const auto* q : {&zorvControl::m_coordinated_qrotation, &zorvControl::m_coordinated_temp_qrotation}) {
+        EXPECT_EQ(q->w, 1.f);
+        EXPECT_EQ(q->v.x, 0.f);
+        EXPECT_EQ(q->v.y, 0.f);
+        EXPECT_EQ(q->v.z, 0.f);
+    }
+}
+
+struct Conversion {
+    float in;
+    float tex;
+};
+
+TEST(zorvControlConversions, CubeAndTextureCoordinatesMapOntoEachOther)
+{
+    const Conversion cases[] = {{-1.f, 0.f}, {0.f, 0.5f}, {1.f, 1.f}, {-0.5f, 0.25f}};
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(zorvControl::toCoordTex(c.in), c.tex) << c.in;
+        EXPECT_FLOAT_EQ(zorvControl::toCoordVert(c.tex), c.in) << c.tex;
+    }
+    const auto tex = zorvControl::toCoordTex(vmath::Vector3<float>(-1.f, 0.f, 1.f));
+    EXPECT_FLOAT_EQ(tex.x, 0.f);
+    EXPECT_FLOAT_EQ(tex.y, 0.5f);
+    EXPECT_FLOAT_EQ(tex.z, 1.f);
+    const auto vert = zorvControl::toCoordVert(vmath::Vector3<float>(0.f, 0.5f, 1.f));
+    EXPECT_FLOAT_EQ(vert.x, -1.f);
+    EXPECT_FLOAT_EQ(vert.y, 0.f);
+    EXPECT_FLOAT_EQ(vert.z, 1.f);
+}
+
+TEST(zorvControlConversions, CursorFactorIsHalfTheRatioAboutTheCentre)
+{
+    EXPECT_FLOAT_EQ(zorvControl::cursorPointToCoordTexFactor(0.f, 3.f), 0.5f);
+    EXPECT_FLOAT_EQ(zorvControl::cursorPointToCoordTexFactor(0.7f, 0.7f), 1.f);
+    EXPECT_FLOAT_EQ(zorvControl::cursorPointToCoordTexFactor(-0.7f, 0.7f), 0.f);
+    const auto v = zorvControl::cursorPointToCoordTexFactor(vmath::Vector3<float>(0.f, 1.f, -0.25f),
+                                                            vmath::Vector3<float>(2.f, 1.f, 0.5f));
+    EXPECT_FLOAT_EQ(v.x, 0.5f);
+    EXPECT_FLOAT_EQ(v.y, 1.f);
+    EXPECT_FLOAT_EQ(v.z, 0.25f);
+}
+
+TEST(zorvControlConversions, DecimalText)
+{
+    EXPECT_EQ(zorvControl::toString(-12), "-12");
+    EXPECT_EQ(zorvControl::toString(0), "0");
+    EXPECT_EQ(zorvControl::toString(2147483647), "2147483647");
+}
+
+} // namespace
