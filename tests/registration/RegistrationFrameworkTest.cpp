@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,10 +45,9 @@ void load(RegistrationFramework& framework, TestVolume& reference, TestVolume& f
     const std::vector<double> preAlign(16, 0.0);
     ImgFormat r = reference.format();
     ImgFormat f = floating.format();
-    framework.loadImages(r.bitsAllocated, r.dimensions, r.pixelSpacing, reference.dirCos, 0, 0, 0, r.workingBuffer, f.bitsAllocated, f.dimensions, f.pixelSpacing, floating.dirCos,
-                         f.workingBuffer, preAlign);
-    delete[] r.workingBuffer;
-    delete[] f.workingBuffer;
+    const std::unique_ptr<unsigned char[]> referenceVoxels(r.workingBuffer), floatingVoxels(f.workingBuffer);
+    framework.loadImages(r.bitsAllocated, r.dimensions, r.pixelSpacing, reference.dirCos, 0, 0, 0, r.workingBuffer,
+                         f.bitsAllocated, f.dimensions, f.pixelSpacing, floating.dirCos, f.workingBuffer, preAlign);
 }
 
 // Loads onto an LPS reference a floating volume of the given orientation.
