@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The full-size ch2 pair registered by zorv-register and by Debian's elastix
 # (rigid, Mattes mutual information, elastix-rigid.txt), side by side:
-# whole-process times by hyperfine (median of RUNS runs after a warm-up) and
+# whole-process times by /usr/bin/time (median of RUNS runs each, taking
+# turns, after a warm-up) and
 # the error of each result against the known motion over the head.
 #
 #   bench/registration/compare-elastix.sh [BUILD_DIR]
 #
-# Needs the prepared test data (tools/zorv.sh bench) and hyperfine; the pair
+# Needs the prepared test data (tools/zorv.sh bench); the pair
 # itself is generated into BUILD_DIR/bench-data/ch2-pair on first use.
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -31,11 +32,21 @@ mkdir elastix
 zorv="$BUILD/bench/zorv-register $DATA/ch2/axial $PAIR/floating"
 elastix="elastix -f $PAIR/reference.mhd -m $PAIR/floating.mhd -p $HERE/elastix-rigid.txt -out $work/elastix -threads 8"
 
-hyperfine --warmup 1 --runs "$RUNS" --export-json times.json -n zorv-register "$zorv" -n elastix "$elastix"
-"$PYTHON" - times.json <<'PY'
-import json, sys
-for result in json.load(open(sys.argv[1]))["results"]:
-    print("%-14s median %.2f s over %d runs" % (result["command"], result["median"], len(result["times"])))
+# The two programs take turns, so that a change in the machine's load
+# between runs weighs on both alike; one warm-up run each is not counted.
+seconds() { /usr/bin/time -f %e -o "$work/time" "$@" >/dev/null 2>&1; cat "$work/time"; }
+seconds $zorv >/dev/null
+seconds $elastix >/dev/null
+for _ in $(seq "$RUNS"); do
+    seconds $zorv >>zorv.times
+    seconds $elastix >>elastix.times
+done
+"$PYTHON" - zorv.times elastix.times <<'PY'
+import statistics, sys
+for name, path in zip(("zorv-register", "elastix"), sys.argv[1:]):
+    times = [float(line) for line in open(path)]
+    print("%-14s median %.2f s over %d runs (%.2f to %.2f)" % (name, statistics.median(times), len(times),
+                                                              min(times), max(times)))
 PY
 
 line=$($zorv | tail -1)
