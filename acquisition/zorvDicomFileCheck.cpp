@@ -5,6 +5,7 @@
 #include <gdcmGlobal.h>
 #include <gdcmTag.h>
 #include <gdcmVR.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <algorithm>
@@ -188,7 +189,7 @@ public:
             pos = walkMeta(pos);
             known = !transferSyntax.empty();
             if (transferSyntax == DEFLATED)
-                return zorvDicomFileCheck::READABLE;
+                return walkDeflated(pos);
             syntax = syntaxOf(transferSyntax);
         } else if (!magic && !guessSyntax(syntax)) {
             return zorvDicomFileCheck::NOT_DICOM;
@@ -245,6 +246,9 @@ private:
         return false;
     }
 
+    // The meta information, explicit VR little endian whatever follows. Its
+    // group length, which GDCM reads by, must stay inside the file, and a
+    // data set must follow.
     std::size_t walkMeta(std::size_t pos)
     {
         const Syntax meta{true, false};
@@ -253,13 +257,61 @@ private:
             if (h.length == UNDEFINED_LENGTH)
                 reject("undefined length in the meta information");
             checkFits(h, size);
+            if (h.element == 0x0000 && h.length == 4 && readU32(h.value, false) > size - (h.value + 4))
+                reject("the meta information runs past the end of the file");
             if (h.element == 0x0010)
                 transferSyntax = textAt(h);
             else if (h.element == 0x0002)
                 sopClass = textAt(h);
             pos = h.value + h.length;
         }
+        if (pos >= size)
+            reject("no data set follows the meta information");
         return pos;
+    }
+
+    // A deflated data set is walked once inflated: GDCM does not stop on a
+    // deflate stream that ends too early.
+    zorvDicomFileCheck::Verdict walkDeflated(std::size_t pos)
+    {
+        const std::vector<unsigned char> dataSet = inflated(pos);
+        MemorySource memory(dataSet.data(), dataSet.size());
+        Walker inner(memory);
+        inner.walkDataSet(0, Syntax{true, false}, true);
+        inner.checkDoseGrid();
+        return zorvDicomFileCheck::READABLE;
+    }
+
+    std::vector<unsigned char> inflated(std::size_t pos) const
+    {
+        constexpr std::size_t MAX_INFLATED = std::size_t(1) << 31;
+        z_stream z{};
+        // Raw deflate, as DICOM stores it.
+        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+            reject("cannot inflate the data set");
+        std::vector<unsigned char> out;
+        std::vector<unsigned char> chunk(ByteSource::WINDOW);
+        int status = Z_OK;
+        while (status == Z_OK) {
+            if (z.avail_in == 0) {
+                if (pos >= size)
+                    break;
+                const std::size_t n = std::min(ByteSource::WINDOW, size - pos);
+                z.next_in = const_cast<unsigned char*>(source.at(pos, n));
+                z.avail_in = static_cast<uInt>(n);
+                pos += n;
+            }
+            z.next_out = chunk.data();
+            z.avail_out = static_cast<uInt>(chunk.size());
+            status = ::inflate(&z, Z_NO_FLUSH);
+            out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
+            if (out.size() > MAX_INFLATED)
+                status = Z_MEM_ERROR;
+        }
+        inflateEnd(&z);
+        if (status != Z_STREAM_END)
+            reject("the deflated data set is truncated or corrupt");
+        return out;
     }
 
     void walkDataSet(std::size_t pos, Syntax syntax, bool knownSyntax)

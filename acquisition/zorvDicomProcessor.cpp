@@ -21,6 +21,7 @@
 #include <limits>
 #include <set>
 #include <stdexcept>
+#include <sys/mman.h>
 
 namespace {
 
@@ -46,6 +47,27 @@ bool readAttribute(const gdcm::DataSet& dataSet, gdcm::Attribute<Group, Element>
         return false;
     attribute.SetFromDataElement(element);
     return true;
+}
+
+// A line of the header dump, for an attribute the data set holds.
+template <std::uint16_t Group, std::uint16_t Element>
+void printPresent(const gdcm::DataSet& dataSet, const char* label)
+{
+    gdcm::Attribute<Group, Element> attribute{};
+    if (!dataSet.FindDataElement(attribute.GetTag()))
+        return;
+    readAttribute(dataSet, attribute);
+    std::cout << label << attribute.GetValue() << std::endl;
+}
+
+// An optional text of the record: set from a present element (empty when
+// the element is), left unset when the element is absent.
+template <std::uint16_t Group, std::uint16_t Element, class Record>
+void setText(const gdcm::DataSet& dataSet, Record& record, void (Record::*setter)(const std::string&))
+{
+    gdcm::Attribute<Group, Element> attribute{};
+    if (dataSet.FindDataElement(attribute.GetTag()))
+        (record.*setter)(readAttribute(dataSet, attribute) ? std::string(attribute.GetValue()) : std::string());
 }
 
 bool presentWithValue(const gdcm::DataSet& dataSet, const gdcm::Tag& tag)
@@ -123,6 +145,17 @@ std::uint64_t storedLengthOf(const gdcm::Image& image, std::uint64_t decodedLeng
     return decodedLength;
 }
 
+// A volume is written once, slice by slice, into fresh memory: with huge
+// pages the kernel faults it in 2 MiB at a time instead of 4 KiB.
+void adviseHugePages(char* buffer, std::size_t length)
+{
+    constexpr std::uintptr_t huge = 2u << 20;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(buffer) + huge - 1) & ~(huge - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(buffer) + length) & ~(huge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // Puts the load's progress at its end whichever way the load ends, so the
 // progress display always stops.
 class ProgressEnd
@@ -192,6 +225,7 @@ char* zorvDicomProcessor::reallocMem(char* old, unsigned int oldLength, unsigned
                                        ? newLength
                                        : newLength / 2 * 2;
     char* grown = new char[allocated];
+    adviseHugePages(grown, allocated);
     if (old)
         std::memcpy(grown, old, std::min(oldLength, allocated));
     delete[] old;
@@ -222,41 +256,11 @@ void zorvDicomProcessor::printDicomInfo()
     const gdcm::DataSet& ds = *dicomFile->dataSet;
     const gdcm::Image& image = *dicomFile->image;
     std::cout << "************************* Dicom Info *************************" << std::endl;
-    {
-        gdcm::Attribute<0x0008, 0x9209> at{};
-        if (ds.FindDataElement(at.GetTag())) {
-            readAttribute(ds, at);
-            std::cout << "Acquisition Contrast: " << at.GetValue() << std::endl;
-        }
-    }
-    {
-        gdcm::Attribute<0x0008, 0x103E> at{};
-        if (ds.FindDataElement(at.GetTag())) {
-            readAttribute(ds, at);
-            std::cout << "Serie Description: " << at.GetValue() << std::endl;
-        }
-    }
-    {
-        gdcm::Attribute<0x0008, 0x0060> at{};
-        if (ds.FindDataElement(at.GetTag())) {
-            readAttribute(ds, at);
-            std::cout << "Modality Name: " << at.GetValue() << std::endl;
-        }
-    }
-    {
-        gdcm::Attribute<0x0010, 0x0010> at{};
-        if (ds.FindDataElement(at.GetTag())) {
-            readAttribute(ds, at);
-            std::cout << "Patient Name: " << at.GetValue() << std::endl;
-        }
-    }
-    {
-        gdcm::Attribute<0x0010, 0x0020> at{};
-        if (ds.FindDataElement(at.GetTag())) {
-            readAttribute(ds, at);
-            std::cout << "Patient Code: " << at.GetValue() << std::endl;
-        }
-    }
+    printPresent<0x0008, 0x9209>(ds, "Acquisition Contrast: ");
+    printPresent<0x0008, 0x103E>(ds, "Serie Description: ");
+    printPresent<0x0008, 0x0060>(ds, "Modality Name: ");
+    printPresent<0x0010, 0x0010>(ds, "Patient Name: ");
+    printPresent<0x0010, 0x0020>(ds, "Patient Code: ");
     const gdcm::Tag sliceLocation(0x0020, 0x1041);
     if (presentWithValue(ds, sliceLocation))
         std::cout << "Location :  " << static_cast<float>(decimalText(ds, sliceLocation)) << std::endl;
@@ -286,8 +290,7 @@ bool zorvDicomProcessor::hasModality(gdcm::Reader* reader, const char* modality)
     return present && value == modality;
 }
 
-std::vector<std::string> zorvDicomProcessor::dicomFilesOf(const std::vector<std::string>& listing,
-                                                          const std::string& thrower)
+std::vector<std::string> zorvDicomProcessor::dicomFilesOf(const std::vector<std::string>& listing)
 {
     std::vector<std::string> files;
     files.reserve(listing.size());
@@ -296,7 +299,7 @@ std::vector<std::string> zorvDicomProcessor::dicomFilesOf(const std::vector<std:
         case zorvDicomFileCheck::NOT_DICOM:
             break;
         case zorvDicomFileCheck::MALFORMED:
-            throw std::runtime_error(thrower + " -> Failed to read: " + name);
+            throw std::runtime_error("zorvDicomProcessor::createGDCMDicomReader -> Failed to read: " + name);
         case zorvDicomFileCheck::READABLE:
             files.push_back(name);
             break;
@@ -319,26 +322,10 @@ template <class Record> void zorvDicomProcessor::getPatientInfo(Record& record)
         else
             record.modality = modality;
     }
-    {
-        gdcm::Attribute<0x0008, 0x0080> at{};
-        if (ds.FindDataElement(at.GetTag()))
-            record.setInstitutionName(readAttribute(ds, at) ? std::string(at.GetValue()) : std::string());
-    }
-    {
-        gdcm::Attribute<0x0008, 0x1090> at{};
-        if (ds.FindDataElement(at.GetTag()))
-            record.setManufacturesModel(readAttribute(ds, at) ? std::string(at.GetValue()) : std::string());
-    }
-    {
-        gdcm::Attribute<0x0008, 0x103E> at{};
-        if (ds.FindDataElement(at.GetTag()))
-            record.setSeriesDescription(readAttribute(ds, at) ? std::string(at.GetValue()) : std::string());
-    }
-    {
-        gdcm::Attribute<0x0010, 0x0020> at{};
-        if (ds.FindDataElement(at.GetTag()))
-            record.setPatientID(readAttribute(ds, at) ? std::string(at.GetValue()) : std::string());
-    }
+    setText<0x0008, 0x0080>(ds, record, &Record::setInstitutionName);
+    setText<0x0008, 0x1090>(ds, record, &Record::setManufacturesModel);
+    setText<0x0008, 0x103E>(ds, record, &Record::setSeriesDescription);
+    setText<0x0010, 0x0020>(ds, record, &Record::setPatientID);
     const gdcm::Tag birthDate(0x0010, 0x0030);
     if (presentWithValue(ds, birthDate)) {
         // YYYYMMDD becomes DD/MM/YYYY; a value too short to hold a year and
@@ -347,11 +334,7 @@ template <class Record> void zorvDicomProcessor::getPatientInfo(Record& record)
         if (s.size() >= 6)
             record.setPatientBirthDate(s.substr(6, 2) + "/" + s.substr(4, 2) + "/" + s.substr(0, 4));
     }
-    {
-        gdcm::Attribute<0x0008, 0x1030> at{};
-        if (ds.FindDataElement(at.GetTag()))
-            record.setStudyDescription(readAttribute(ds, at) ? std::string(at.GetValue()) : std::string());
-    }
+    setText<0x0008, 0x1030>(ds, record, &Record::setStudyDescription);
 }
 
 template <class Record> void zorvDicomProcessor::getImageOrigin(Record& record)
@@ -703,15 +686,13 @@ void zorvDicomProcessor::takeSliceSpacing(zorvAcquisition& record) const
 // A later slice must match the first one's frame size and pixel format:
 // the stacking copies its bytes after the ones already there and the
 // volume's dimensions are the first slice's.
-void zorvDicomProcessor::checkSliceFits(const zorvAcquisition& record) const
+bool zorvDicomProcessor::sliceFits(const zorvAcquisition& record) const
 {
     const gdcm::Image& image = *dicomFile->image;
     const gdcm::PixelFormat& format = image.GetPixelFormat();
-    if (image.GetDimension(0) != record.getDimensions(0) || image.GetDimension(1) != record.getDimensions(1) ||
-        static_cast<int>(format.GetScalarType()) != scalarType ||
-        format.GetSamplesPerPixel() != record.getSamplesPerPixel())
-        throw std::runtime_error(DIRECTORY_PREFIX + std::string("The file ") + openFileName +
-                                 " does not fit the volume: its slices differ in size or pixel format!");
+    return image.GetDimension(0) == record.getDimensions(0) && image.GetDimension(1) == record.getDimensions(1) &&
+           static_cast<int>(format.GetScalarType()) == scalarType &&
+           format.GetSamplesPerPixel() == record.getSamplesPerPixel();
 }
 
 void zorvDicomProcessor::stackSlice(zorvAcquisition& record, unsigned int sliceCount, std::uint64_t& allocated,
@@ -719,12 +700,8 @@ void zorvDicomProcessor::stackSlice(zorvAcquisition& record, unsigned int sliceC
 {
     if (sliceCount == 1)
         takeSliceSpacing(record);
-    try {
-        checkSliceFits(record);
-    } catch (...) {
-        clean();
-        throw;
-    }
+    if (!sliceFits(record))
+        failDirectory("The file " + openFileName + " does not fit the volume: its slices differ in size or pixel format!");
     char* slice = nullptr;
     unsigned int length = 0;
     if (!processPixelData(&slice, &length))
@@ -755,7 +732,7 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
     const ProgressEnd progressEnd;
     gdcm::Directory directory;
     const unsigned int listed = directory.Load(path, true);
-    const std::vector<std::string> files = dicomFilesOf(directory.GetFilenames(), "zorvDicomProcessor::createGDCMDicomReader");
+    const std::vector<std::string> files = dicomFilesOf(directory.GetFilenames());
 
     gdcm::Sorter sorter;
     sorter.SetSortFunction(sortFunc);

@@ -60,7 +60,7 @@ public:
     // The files of a directory tree that are worth reading, in listing
     // order: files that are plainly not DICOM are left out; a DICOM file
     // that cannot be read safely ends the load.
-    static std::vector<std::string> dicomFilesOf(const std::vector<std::string>& listing, const std::string& thrower);
+    static std::vector<std::string> dicomFilesOf(const std::vector<std::string>& listing);
 
 protected:
     // How a modality treats 16-bit samples: the stored value, or rescaled
@@ -105,7 +105,8 @@ private:
     void refreshRescale(zorvAcquisition& record) const;
     void stackSlice(zorvAcquisition& record, unsigned int sliceCount, std::uint64_t& allocated, std::uint64_t expected);
     void takeSliceSpacing(zorvAcquisition& record) const;
-    void checkSliceFits(const zorvAcquisition& record) const;
+    // A later slice must match the first one's frame size and pixel format.
+    bool sliceFits(const zorvAcquisition& record) const;
     // The open file's pixel bytes: borrowed from the file when they can be
     // used as stored, otherwise decoded into the record's own storage.
     struct PixelBytes

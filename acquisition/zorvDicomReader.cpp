@@ -9,6 +9,7 @@
 #include <gdcmSystem.h>
 #include <gdcmTrace.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -89,7 +90,10 @@ std::string zorvDicomReader::firstDicomFileOf(const std::string& directory) cons
 
 void zorvDicomReader::importDicomImage(const std::string& importPath)
 {
-    if (!gdcm::System::FileExists(importPath.c_str()))
+    // GDCM's test asks for read permission as well; a file that exists but
+    // cannot be read fails below, as unreadable.
+    std::error_code error;
+    if (!std::filesystem::exists(importPath, error))
         throw std::runtime_error(IMPORT_PREFIX + std::string("The file ") + importPath +
                                  " does not exist on the system!");
     path = importPath;

@@ -9,7 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -72,7 +74,20 @@ void BM_MutualInformation(benchmark::State& state)
     state.counters["MI"] = value;
 }
 
-BENCHMARK(BM_MutualInformation)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(12)->UseRealTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+// The machine is shared: the least time of a few repetitions is the figure
+// least disturbed by other work.
+BENCHMARK(BM_MutualInformation)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(12)
+    ->UseRealTime()
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -21,9 +21,13 @@ function(zorv_add_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
     list(APPEND labels unit)
   endif()
+  # The labels travel as one token: gtest_discover_tests' generated script
+  # splits list values. ctest -L matches labels as regular expressions, so
+  # "widgets_gl" is found by -L gl and by -L widgets alike. The harness main
+  # sets the GL integration itself, and the test data path is compiled in.
+  string(REPLACE ";" "_" label "${labels}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT 600
-               ENVIRONMENT "QT_XCB_GL_INTEGRATION=xcb_glx;ZORV_TESTDATA_DIR=${ZORV_TESTDATA_DIR}")
+    PROPERTIES LABELS "${label}" TIMEOUT 600)
 endfunction()

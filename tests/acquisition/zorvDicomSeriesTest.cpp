@@ -58,6 +58,11 @@ struct SortCase
     std::vector<std::uint16_t> expected;
 };
 
+void PrintTo(const SortCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class SortRule : public testing::TestWithParam<SortCase>
 {
 };

@@ -172,6 +172,11 @@ struct HeaderCase
     std::function<void(const zorvAcquisition&)> check;
 };
 
+void PrintTo(const HeaderCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class Header : public testing::TestWithParam<HeaderCase>
 {
 };

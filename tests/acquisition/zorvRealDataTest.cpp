@@ -9,6 +9,7 @@
 #include <gdcmImageReader.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <fstream>
 
@@ -18,6 +19,15 @@ using zorvtest::testData;
 using zorvtest::voxels16;
 
 namespace {
+
+// A test name from a file name: its letters and digits.
+std::string nameOf(const std::string& file)
+{
+    std::string name;
+    for (char c : file.substr(0, file.rfind('.')))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
 
 // GDCM's own decoding of a file's frames, as signed or unsigned samples.
 std::vector<int> referenceSamples(const std::string& fileName)
@@ -52,6 +62,11 @@ struct Variant
     const char* file;
 };
 
+void PrintTo(const Variant& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
 class MrSmallVariant : public testing::TestWithParam<Variant>
 {
 };
@@ -76,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(TransferSyntaxes, MrSmallVariant,
                          testing::Values(Variant{"MR_small_implicit.dcm"}, Variant{"MR_small_bigendian.dcm"},
                                          Variant{"MR_small_expb.dcm"}, Variant{"MR_small_RLE.dcm"},
                                          Variant{"MR_small_jp2klossless.dcm"},
-                                         Variant{"MR_small_jpeg_ls_lossless.dcm"}, Variant{"MR_small_padded.dcm"}));
+                                         Variant{"MR_small_jpeg_ls_lossless.dcm"}, Variant{"MR_small_padded.dcm"}),
+                         [](const testing::TestParamInfo<Variant>& info) { return nameOf(info.param.file); });
 
 TEST(zorvRealDataTest, MrSmallIsOneRescaledSliceWithItsHeader)
 {
@@ -127,6 +143,11 @@ struct CompressedFile
     unsigned dims[3];
     unsigned bits;
 };
+
+void PrintTo(const CompressedFile& c, std::ostream* os)
+{
+    *os << c.file;
+}
 
 class DaikonCompression : public testing::TestWithParam<CompressedFile>
 {
@@ -179,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CompressedFile{"deflated.dcm", {512, 512, 1}, 8},
                     CompressedFile{"explicit_big.dcm", {256, 256, 1}, 16},
                     CompressedFile{"implicit_little.dcm", {256, 256, 1}, 16},
-                    CompressedFile{"explicit_little.dcm", {256, 256, 16}, 8}));
+                    CompressedFile{"explicit_little.dcm", {256, 256, 16}, 8}),
+    [](const testing::TestParamInfo<CompressedFile>& info) { return nameOf(info.param.file); });
 
 TEST(zorvRealDataTest, ModalitiesWithoutProcessorAreRefusedByName)
 {
@@ -258,7 +280,8 @@ TEST_P(Ch2Acquisition, ReorientsToTheSameLpsVolume)
     EXPECT_EQ(head->getUmax(), 4064);
 }
 
-INSTANTIATE_TEST_SUITE_P(Directions, Ch2Acquisition, testing::Values("axial", "sagittal", "coronal", "flipped"));
+INSTANTIATE_TEST_SUITE_P(Directions, Ch2Acquisition, testing::Values("axial", "sagittal", "coronal", "flipped"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(zorvRealDataTest, ObliqueCh2KeepsItsOwnDirectionCosines)
 {

@@ -89,6 +89,11 @@ struct Case
     unsigned dims[3];
 };
 
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class ReorientCase : public testing::TestWithParam<Case>
 {
 };

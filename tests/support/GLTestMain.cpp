@@ -1,5 +1,7 @@
 #include <GL/glew.h>
 
+#include "DisplayProbe.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -21,6 +23,10 @@ int main(int argc, char** argv)
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "GL tests need an X display: run them under xvfb-run.\n");
+        return 1;
+    }
+    if (!zorvtest::waitForDisplay(40, 250)) {
+        std::fprintf(stderr, "The X display %s refused every connection.\n", qgetenv("DISPLAY").constData());
         return 1;
     }
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) {

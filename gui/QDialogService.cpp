@@ -1,0 +1,3 @@
+#include "QDialogService.h"
+
+QDialogService::~QDialogService() = default;

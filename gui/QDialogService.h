@@ -1,0 +1,29 @@
+#ifndef ZORV_QDIALOGSERVICE_H
+#define ZORV_QDIALOGSERVICE_H
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+// The modal dialogs the main window asks for. The program answers them with
+// Qt's standard dialogs (QStandardDialogService); a test hands the window a
+// service of its own, so every request runs without a blocking dialog.
+class QDialogService {
+public:
+    virtual ~QDialogService();
+
+    // An existing file; empty when cancelled.
+    virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory) = 0;
+    // An existing directory; empty when cancelled.
+    virtual QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& directory) = 0;
+    // An information box with one Ok button.
+    virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A question box; returns the button chosen (the default one, or Cancel
+    // when the box was closed without a choice).
+    virtual QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton) = 0;
+};
+
+#endif

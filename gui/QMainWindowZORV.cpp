@@ -1,0 +1,956 @@
+#include "QMainWindowZORV.h"
+
+#include "GradientEditor.h"
+#include "QCheckedTabWidget.h"
+#include "QCheckingOpenGL.h"
+#include "QFrameContentWindow.h"
+#include "QStandardDialogService.h"
+#include "QWidgetOpenGL2D.h"
+#include "QWidgetOpenGL3D.h"
+#include "Ui_QMainWindowZORV.h"
+#include "zorvAbstractRender.h"
+#include "zorvAcquisition.h"
+#include "zorvContext.h"
+#include "zorvControl.h"
+#include "zorvModel.h"
+#include "zorvTFBuffer.h"
+#include "zorvViewUpdater.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMetaObject>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+const char* const kRegistrationTitle = "Reg";
+const char* const kFocusedStyle =
+    "QWidget { border: 2px solid QLinearGradient( x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #ffa02f, stop: 1 #d7801a);}";
+const char* const kPlainStyle = "QWidget { border: 0;}";
+const int kStudyLimit = 2;
+const int kTransferFunctionEntries = 4096;
+
+void setSliderRange(QSlider* slider, int maximum, int minimum, int pageStep, int value)
+{
+    slider->setMaximum(maximum);
+    slider->setMinimum(minimum);
+    slider->setPageStep(pageStep);
+    slider->setSliderPosition(value);
+    slider->setValue(value);
+}
+
+void setSpinRange(QSpinBox* spin, int maximum, int minimum, int value)
+{
+    spin->setMaximum(maximum);
+    spin->setMinimum(minimum);
+    spin->setValue(value);
+}
+
+void setSliderPositionAndValue(QSlider* slider, int value)
+{
+    slider->setSliderPosition(value);
+    slider->setValue(value);
+}
+
+} // namespace
+
+QMainWindowZORV::QMainWindowZORV(QWidget* parent)
+    : QMainWindow(parent)
+    , m_focusedView(-1)
+    , ui(new Ui_QMainWindowZORV)
+    , m_statusElapsed(0)
+    , m_statusClearSeconds(2)
+    , m_dialogs(std::make_unique<QStandardDialogService>())
+    , m_progressRequestDone(false)
+{
+    QCheckingOpenGL::checkingCurrentSystemProfile();
+    QCheckingOpenGL::settingGLFormat(m_format);
+    QCheckingOpenGL::checkingProfile(m_format);
+
+    ui->setupUi(this);
+
+    m_context = new zorvContext(m_format, nullptr, nullptr, Qt::WindowFlags());
+    m_context->setDisabled(true);
+
+    zorvViewUpdater::getInstance()->setView(this);
+    m_model = zorvModel::getInstance();
+
+    m_groupMouseTools3D = new QButtonGroup();
+    m_groupMouseTools3D->addButton(ui->m_radioButtonMouseRotation3D, -1);
+    m_groupMouseTools3D->addButton(ui->m_radioButtonMouseScale3D, -1);
+    m_groupMouseTools3D->addButton(ui->m_radioButtonMouseMove3D, -1);
+    m_groupMouseTools2D = new QButtonGroup();
+    m_groupMouseTools2D->addButton(ui->m_radioButtonMouseRotation2D, -1);
+    m_groupMouseTools2D->addButton(ui->m_radioButtonMouseScale2D, -1);
+    m_groupMouseTools2D->addButton(ui->m_radioButtonMouseMove2D, -1);
+    m_groupMouseTools2D->addButton(ui->m_radioButtonMouseRotationPlane2D, -1);
+    m_groupMouseTools2D->addButton(ui->m_radioButtonMouseMovePlane2D, -1);
+    m_groupOrientation = new QButtonGroup();
+    m_groupOrientation->addButton(ui->m_radioButtonRadiological, -1);
+    m_groupOrientation->addButton(ui->m_radioButtonNeurological, -1);
+    if (metaObject()->indexOfSlot("idGroupMouseTools2D(int)") >= 0) {
+        connect(m_groupMouseTools2D, SIGNAL(buttonClicked(int)), this, SLOT(idGroupMouseTools2D(int)));
+    }
+
+    ui->m_tabWidgetTools->setCurrentIndex(3);
+    ui->m_tabWidgetTools->removeTab(0);
+
+    ui->m_pushButtonSavePreferences->setVisible(false);
+    ui->m_pushButtonPrint->setVisible(false);
+    ui->m_frame->setVisible(false);
+    ui->m_frame_create_widgets_not_visibles->setVisible(false);
+
+    connect(ui->m_spinBoxAxialSlice, SIGNAL(valueChanged(int)), ui->m_sliderAxialSlice, SLOT(setValue(int)));
+    connect(ui->m_spinBoxSagitalSlice, SIGNAL(valueChanged(int)), ui->m_sliderSagitalSlice, SLOT(setValue(int)));
+    connect(ui->m_spinBoxCoronalSlice, SIGNAL(valueChanged(int)), ui->m_sliderCoronalSlice, SLOT(setValue(int)));
+    connect(ui->m_horizontalSliderBlender, SIGNAL(valueChanged(int)), ui->m_spinBoxBlender, SLOT(setValue(int)));
+    connect(ui->m_spinBoxBlender, SIGNAL(valueChanged(int)), ui->m_horizontalSliderBlender, SLOT(setValue(int)));
+
+    m_timerPlayer = new QTimer(this);
+    m_timerStatus = new QTimer(this);
+    m_timerProgress = new QTimer(this);
+    if (metaObject()->indexOfSlot("on_m_pushButtonNext_clicked()") >= 0) {
+        connect(m_timerPlayer, SIGNAL(timeout()), this, SLOT(on_m_pushButtonNext_clicked()));
+    }
+    connect(m_timerStatus, SIGNAL(timeout()), this, SLOT(cleanStatusBar()));
+    connect(m_timerProgress, SIGNAL(timeout()), this, SLOT(progressStatusForced()));
+
+    ui->m_statusBar->adjustSize();
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setMinimum(0);
+    m_progressBar->setMaximum(100);
+    m_progressBar->hide();
+    m_labelStatus = new QLabel(this);
+    ui->m_statusBar->addPermanentWidget(m_labelStatus, 0);
+    ui->m_statusBar->addPermanentWidget(m_progressBar, 0);
+}
+
+QMainWindowZORV::~QMainWindowZORV()
+{
+    qDeleteAll(m_clippingData);
+    qDeleteAll(m_thresholdData);
+    qDeleteAll(m_sliceData);
+    delete m_groupMouseTools3D;
+    delete m_groupMouseTools2D;
+    delete m_groupOrientation;
+    delete m_context;
+    delete ui;
+}
+
+void QMainWindowZORV::setDialogService(std::unique_ptr<QDialogService> service)
+{
+    m_dialogs = std::move(service);
+}
+
+// --- splash state, close and reset ---------------------------------------
+
+std::string QMainWindowZORV::splashStatePath() const
+{
+    return (QDir::currentPath() + QStringLiteral("/state_splash.txt")).toUtf8().toStdString();
+}
+
+int QMainWindowZORV::loadStateSplash()
+{
+    // A missing, unreadable or empty file reads as 0, so the splash shows.
+    int value = 0;
+    std::ifstream in(splashStatePath());
+    in >> value;
+    return value;
+}
+
+void QMainWindowZORV::saveStateSplash(int value)
+{
+    std::ofstream out(splashStatePath(), std::ios::out | std::ios::trunc);
+    out << value;
+}
+
+void QMainWindowZORV::closeEvent(QCloseEvent* event)
+{
+    qDebug() << "sair";
+    saveStateSplash(0);
+    event->accept();
+}
+
+void QMainWindowZORV::restartProgram()
+{
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+    QCoreApplication::quit();
+}
+
+void QMainWindowZORV::on_m_pushButtonCloseAll_clicked()
+{
+    if (counterTabs() == studyTabCount()) {
+        restartProgram();
+        return;
+    }
+    const QMessageBox::StandardButton answer = m_dialogs->question(
+        this, tr("Warning"), tr("Do you want to save the co-registering matrix before resetting the study?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes) {
+        invokeToolSlot("on_m_pushButtonSaveRegister_clicked");
+        restartProgram();
+    } else if (answer == QMessageBox::No) {
+        restartProgram();
+    } else {
+        qDebug() << "cancel";
+    }
+}
+
+// --- tabs ------------------------------------------------------------------
+
+int QMainWindowZORV::counterTabs()
+{
+    return ui->m_tabWidget_reg->count();
+}
+
+int QMainWindowZORV::studyTabCount()
+{
+    int studies = 0;
+    for (int i = 0; i < counterTabs(); ++i) {
+        if (ui->m_tabWidget_reg->tabText(i) != QLatin1String(kRegistrationTitle)) {
+            ++studies;
+        }
+    }
+    return studies;
+}
+
+bool QMainWindowZORV::currentTabIsRegistration()
+{
+    const int index = ui->m_tabWidget_reg->currentIndex();
+    return index >= 0 && ui->m_tabWidget_reg->tabText(index) == QLatin1String(kRegistrationTitle);
+}
+
+int QMainWindowZORV::currentTabIndexMod()
+{
+    const int current = ui->m_tabWidget_reg->currentIndex();
+    if (current < 0) {
+        return -1;
+    }
+    int registrations = 0;
+    int studies = 0;
+    for (int i = 0; i <= current; ++i) {
+        if (ui->m_tabWidget_reg->tabText(i) == QLatin1String(kRegistrationTitle)) {
+            ++registrations;
+        } else {
+            ++studies;
+        }
+    }
+    return currentTabIsRegistration() ? registrations - 1 : studies - 1;
+}
+
+short QMainWindowZORV::currentIdMod()
+{
+    if (!zorvControl::m_coregister_ok) {
+        return -2;
+    }
+    const int study = currentTabIndexMod();
+    if (study < 0 || study >= m_widgets3D.size() || !m_widgets3D[study]->getRendered()) {
+        return -2;
+    }
+    return m_widgets3D[study]->getRendered()->getAcquisition()->id;
+}
+
+std::array<QWidgetOpenGL*, 4> QMainWindowZORV::currentTabViews()
+{
+    const int study = currentTabIndexMod();
+    if (currentTabIsRegistration() || study < 0 || study >= m_widgets3D.size()) {
+        return {nullptr, nullptr, nullptr, nullptr};
+    }
+    return {m_widgets3D[study], m_widgetsAxial[study], m_widgetsSagittal[study], m_widgetsCoronal[study]};
+}
+
+zorvAcquisition* QMainWindowZORV::currentVolume()
+{
+    const int study = currentTabIndexMod();
+    if (study < 0 || study >= m_widgets3D.size() || !m_widgets3D[study]->getRendered()) {
+        return nullptr;
+    }
+    return static_cast<zorvAcquisition*>(m_widgets3D[study]->getRendered()->getAcquisition());
+}
+
+void QMainWindowZORV::updateWindow3DInCurrentTab()
+{
+    if (QWidgetOpenGL* view = currentTabViews()[0]) {
+        view->updateGL();
+    }
+}
+
+void QMainWindowZORV::updateWindows2DInCurrentTab()
+{
+    const std::array<QWidgetOpenGL*, 4> views = currentTabViews();
+    for (int i = 1; i < 4; ++i) {
+        if (views[i]) {
+            views[i]->updateGL();
+        }
+    }
+}
+
+void QMainWindowZORV::updateWindowsInCurrentTab()
+{
+    updateWindow3DInCurrentTab();
+    updateWindows2DInCurrentTab();
+}
+
+void QMainWindowZORV::loadInitialTransferFunction()
+{
+}
+
+void QMainWindowZORV::invokeToolSlot(const char* name)
+{
+    const QByteArray signature = QByteArray(name) + "()";
+    if (metaObject()->indexOfSlot(signature.constData()) >= 0) {
+        QMetaObject::invokeMethod(this, name, Qt::DirectConnection);
+    }
+}
+
+void QMainWindowZORV::invokeToolSlot(const char* name, int value)
+{
+    const QByteArray signature = QByteArray(name) + "(int)";
+    if (metaObject()->indexOfSlot(signature.constData()) >= 0) {
+        QMetaObject::invokeMethod(this, name, Qt::DirectConnection, Q_ARG(int, value));
+    }
+}
+
+// --- open requests and the status bar -------------------------------------
+
+bool QMainWindowZORV::loadVolume(const QString& path)
+{
+    const int tabsBefore = counterTabs();
+    try {
+        m_model->createNewWindow(path.toUtf8().toStdString());
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << std::endl;
+        return false;
+    }
+    // A volume of no known acquisition type is dropped by the model without
+    // a tab; that is a failed load as well.
+    return counterTabs() > tabsBefore;
+}
+
+void QMainWindowZORV::showBusy(const QString& text)
+{
+    m_progressBar->setValue(0);
+    m_progressBar->setMaximum(0);
+    m_progressBar->show();
+    m_labelStatus->setText(text);
+}
+
+void QMainWindowZORV::showLoadFailure(const QString& text)
+{
+    m_labelStatus->setText(text);
+    m_progressBar->show();
+    m_progressBar->setMaximum(100);
+    m_progressBar->setValue(0);
+}
+
+void QMainWindowZORV::startStatusClear()
+{
+    m_timerStatus->start(1000);
+}
+
+void QMainWindowZORV::on_actionOpen_File_triggered()
+{
+    if (m_widgets3D.size() >= kStudyLimit) {
+        m_dialogs->information(this, tr("Information"),
+                               tr("This version only supports simultaneous studies of two modalities.\n Before "
+                                  "loading other modalities, you should save your current data \n  and remove the "
+                                  "loaded volumes by clicking on \n  the button <Reset>."));
+        return;
+    }
+    if (counterTabs() == 0) {
+        m_dialogs->information(
+            this, tr("Information"),
+            tr("If registering of two volumes is required in the study,\n  please load the reference volume first; "
+               "then the floating volume.\n After the registration the space of the reference volume is adopted. "
+               "\nIf you intend to perform curvilinear reformatting in your study, \n we recommend to load "
+               "anatomic volume as the reference volume."));
+    }
+    showBusy(tr("loading File "));
+
+    const QString path = m_dialogs->getOpenFileName(this, tr("Open File"), QDir::currentPath());
+    if (path.isEmpty()) {
+        showLoadFailure(tr("The file was not loaded "));
+    } else {
+        m_labelStatus->setText(tr("Loading file: ") + path);
+        m_progressBar->setMaximum(100);
+        m_progressBar->show();
+        if (loadVolume(path)) {
+            m_progressBar->setValue(100);
+        } else {
+            showLoadFailure(tr("The file was not loaded "));
+        }
+    }
+    startStatusClear();
+}
+
+void QMainWindowZORV::on_actionOpen_Files_triggered()
+{
+    if (m_widgets3D.size() >= kStudyLimit) {
+        return;
+    }
+    showBusy(tr("loading Directory "));
+
+    const QString directory = m_dialogs->getExistingDirectory(this, tr("Open Directory"), QDir::currentPath());
+    if (directory.isEmpty()) {
+        showLoadFailure(tr("The directory was not loaded "));
+    } else {
+        m_progressRequestDone = false;
+        m_timerProgress->start(100);
+        const bool loaded = loadVolume(directory);
+        m_progressRequestDone = true;
+        if (loaded) {
+            m_labelStatus->setText(tr("loading Directory: ") + directory);
+        } else {
+            // The loader's last progress text would read as success.
+            m_timerProgress->stop();
+            showLoadFailure(tr("The directory was not loaded "));
+        }
+    }
+    startStatusClear();
+}
+
+void QMainWindowZORV::progressStatusForced()
+{
+    m_labelStatus->setText(QString::fromLatin1(zorvControl::m_progressLabel.c_str()));
+    m_progressBar->setMaximum(100);
+    m_progressBar->show();
+    const int percent = static_cast<int>(zorvControl::m_progressFactor * 100);
+    m_progressBar->setValue(percent);
+    // The loader's fraction reaches 1 only for a directory holding a single
+    // series; once the request is over nothing moves it any more.
+    if (percent == 100 || m_progressRequestDone) {
+        m_timerProgress->stop();
+    }
+}
+
+void QMainWindowZORV::cleanStatusBar()
+{
+    m_statusElapsed += m_timerStatus->interval();
+    if (m_statusElapsed == m_statusClearSeconds * 1000) {
+        m_timerStatus->stop();
+        m_labelStatus->setText(QString());
+        m_progressBar->hide();
+        m_progressBar->setValue(0);
+        m_progressBar->setMaximum(0);
+        m_statusElapsed = 0;
+    }
+}
+
+// --- tool controls ----------------------------------------------------------
+
+void QMainWindowZORV::enableComponents(int n)
+{
+    const bool enable = n != 0;
+    QWidget* const controls[] = {
+        ui->m_pushButtonBack, ui->m_pushButtonFirst, ui->m_pushButtonLast, ui->m_pushButtonNext,
+        ui->m_pushButtonPause, ui->m_pushButtonPlay, ui->m_pushButtonPrint, ui->m_pushButtonSavePreferences,
+        ui->m_pushButtonSaveImage, ui->m_radioButtonMouseRotation2D, ui->m_radioButtonMouseScale2D,
+        ui->m_radioButtonMouseMove2D, ui->m_pushButtonResetMouseTools2D, ui->m_radioButtonMouseRotation3D,
+        ui->m_radioButtonMouseScale3D, ui->m_radioButtonMouseMove3D, ui->m_pushButtonResetMouseTools3D,
+        ui->m_sliderClipXLeft, ui->m_sliderClipXRight, ui->m_sliderClipYBottom, ui->m_sliderClipYTop,
+        ui->m_sliderClipZBack, ui->m_sliderClipZFront, ui->m_spinBoxXLeftClipping, ui->m_spinBoxXRightClipping,
+        ui->m_spinBoxYBottomClipping, ui->m_spinBoxYTopClipping, ui->m_spinBoxZBackClipping,
+        ui->m_spinBoxZFrontClipping, ui->m_sliderAxialSlice, ui->m_sliderCoronalSlice, ui->m_sliderSagitalSlice,
+        ui->m_pushButtonResetSlices, ui->m_spinBoxAxialSlice, ui->m_spinBoxCoronalSlice, ui->m_spinBoxSagitalSlice,
+        ui->m_checkBoxSynchronizeWithClipping, ui->m_radioButtonRadiological, ui->m_radioButtonNeurological,
+        ui->m_checkBoxEnableThreshold, ui->m_checkBoxCursor, ui->m_radioButtonMouseRotationPlane2D,
+        ui->m_radioButtonMouseMovePlane2D,
+    };
+    for (QWidget* control : controls) {
+        control->setEnabled(enable);
+    }
+    ui->m_radioButtonMouseRotation3D->setChecked(true);
+    ui->m_pushButtonRegister->setEnabled(true);
+    ui->m_pushButtonLoadRegister->setEnabled(true);
+    ui->m_pushButtonSaveRegister->setEnabled(true);
+}
+
+void QMainWindowZORV::on_m_tabWidget_reg_currentChanged(int index)
+{
+    const bool registration =
+        index >= 0 && ui->m_tabWidget_reg->tabText(index) == QLatin1String(kRegistrationTitle);
+    ui->m_checkBoxEnableThreshold->setEnabled(!registration);
+    ui->m_horizontalSliderBlender->setEnabled(registration);
+    ui->m_spinBoxBlender->setEnabled(registration);
+
+    const bool surfaces = !zorvControl::meshes.empty();
+    if (ui->m_tabWidget_reg->currentIndex() == 0) {
+        ui->m_buttomPaint->setEnabled(true);
+        if (!surfaces) {
+            ui->m_buttomZip->setEnabled(false);
+            ui->m_sliderDepthCR->setEnabled(false);
+        } else {
+            if (zorvControl::m_status_paint) {
+                ui->m_buttomZip->setEnabled(true);
+            }
+            ui->m_sliderDepthCR->setEnabled(true);
+            ui->m_buttomReset->setEnabled(true);
+        }
+    } else {
+        ui->m_buttomPaint->setEnabled(false);
+        ui->m_buttomCrop->setEnabled(false);
+        ui->m_buttomZip->setEnabled(false);
+        ui->m_sliderDepthCR->setEnabled(surfaces);
+        ui->m_buttomReset->setEnabled(surfaces);
+    }
+
+    updateValuesComponents(index);
+
+    if (index != zorvControl::m_tabCurrent) {
+        zorvControl::last_focus_cursor3D = -1;
+    }
+    zorvControl::m_tabCurrent = index;
+}
+
+void QMainWindowZORV::on_m_pushButton_FT_clicked()
+{
+    const int current = ui->m_tabWidget_reg->currentIndex();
+    if (current < 0 || currentTabIsRegistration() || current >= static_cast<int>(m_menusTransferFunction.size())) {
+        return;
+    }
+    QPushButton* button = ui->m_pushButton_FT;
+    const int width = button->width();
+    const QPoint global = button->mapToGlobal(button->pos());
+    const int centre = global.x() + width / 2;
+    QMenu* popup = m_menusTransferFunction[current];
+    popup->setGeometry(centre - 250, global.y() - 220, 500, 220);
+    popup->show();
+}
+
+void QMainWindowZORV::updateTransferTexture(unsigned char* table)
+{
+    const int tab = ui->m_tabWidget_reg->currentIndex();
+    if (tab < 0 || tab >= static_cast<int>(m_frames.size())) {
+        // No study to take it: the table is ours to release.
+        delete[] table;
+        return;
+    }
+    zorvTFBuffer* buffer = new zorvTFBuffer(table, kTransferFunctionEntries, zorvTFBuffer::ZORV_TF_FORMAT_RGBA);
+    m_model->updateTransferFunctionData(static_cast<short>(tab), buffer);
+    m_frames[tab]->updateWindow();
+}
+
+// --- focus, cursor and the controls' values per tab --------------------------
+
+void QMainWindowZORV::lastFocusWidget(int view)
+{
+    m_focusedView = view;
+    zorvControl::m_lastFocus = view;
+    if (view != 0) {
+        zorvControl::last_focus_cursor3D = view;
+    }
+    if (view < 0 || view > 3) {
+        return;
+    }
+    const std::array<QWidgetOpenGL*, 4> views = currentTabViews();
+    for (int i = 0; i < 4; ++i) {
+        if (views[i] && views[i]->parentWidget()) {
+            views[i]->parentWidget()->setStyleSheet(QString::fromLatin1(i == view ? kFocusedStyle : kPlainStyle));
+        }
+    }
+}
+
+void QMainWindowZORV::updateCursorScreen()
+{
+    updateWindowsInCurrentTab();
+}
+
+void QMainWindowZORV::updateValueSliderfromCursor2D()
+{
+    ui->m_sliderAxialSlice->setValue(zorvControl::m_slice[0]);
+    ui->m_sliderSagitalSlice->setValue(zorvControl::m_slice[1]);
+    ui->m_sliderCoronalSlice->setValue(zorvControl::m_slice[2]);
+}
+
+void QMainWindowZORV::setUpReformattingDepth(const zorvAcquisition* volume)
+{
+    const double meanSpacing =
+        (volume->getPixelSpacing(0) + volume->getPixelSpacing(1) + volume->getPixelSpacing(2)) / 3.0;
+    zorvControl::displace_offset = static_cast<float>(meanSpacing) * 0.5f;
+    const double a = volume->getDimensions(2) * volume->getPixelSpacing(2) / 3.0;
+    const float cap = 250.0f * zorvControl::displace_offset;
+    zorvControl::max_depth_CR = a > cap ? cap : static_cast<float>(a);
+    float limit = 0.0f;
+    if (zorvControl::max_depth_CR > 55.0f) {
+        zorvControl::max_depth_CR = 55.0f;
+        limit = 55.0f;
+    } else {
+        limit = std::trunc(zorvControl::max_depth_CR);
+    }
+    ui->m_sliderDepthCR->setValue(0);
+    ui->m_sliderDepthCR->setMinimum(0);
+    ui->m_sliderDepthCR->setMaximum(static_cast<int>(limit / zorvControl::displace_offset));
+}
+
+void QMainWindowZORV::InitialValuesComponents()
+{
+    const zorvAcquisition* volume = currentVolume();
+    if (!volume) {
+        return;
+    }
+    const int dx = volume->getDimensions(0);
+    const int dy = volume->getDimensions(1);
+    const int dz = volume->getDimensions(2);
+    const int umax = volume->getUmax();
+
+    setSliderRange(ui->m_sliderClipXLeft, dx, 1, dx / 10, 1);
+    setSliderRange(ui->m_sliderClipXRight, dx, 1, dx / 10, dx);
+    setSliderRange(ui->m_sliderClipYBottom, dy, 1, dy / 10, 1);
+    setSliderRange(ui->m_sliderClipYTop, dy, 1, dy / 10, dy);
+    setSliderRange(ui->m_sliderClipZBack, dz, 1, dz / 10, 1);
+    setSliderRange(ui->m_sliderClipZFront, dz, 1, dz / 10, dz);
+    setSpinRange(ui->m_spinBoxXLeftClipping, dx, 1, 1);
+    setSpinRange(ui->m_spinBoxXRightClipping, dx, 1, dx);
+    setSpinRange(ui->m_spinBoxYBottomClipping, dy, 1, 1);
+    setSpinRange(ui->m_spinBoxYTopClipping, dy, 1, dy);
+    setSpinRange(ui->m_spinBoxZBackClipping, dz, 1, 1);
+    setSpinRange(ui->m_spinBoxZFrontClipping, dz, 1, dz);
+
+    setSliderRange(ui->m_sliderAxialSlice, dz, 1, ui->m_sliderAxialSlice->pageStep(), dz / 2);
+    setSpinRange(ui->m_spinBoxAxialSlice, dz, 1, dz / 2);
+    setSliderRange(ui->m_sliderCoronalSlice, dy, 1, ui->m_sliderCoronalSlice->pageStep(), dy / 2);
+    setSpinRange(ui->m_spinBoxCoronalSlice, dy, 1, dy / 2);
+    setSliderRange(ui->m_sliderSagitalSlice, dx, 1, ui->m_sliderSagitalSlice->pageStep(), dx / 2);
+    setSpinRange(ui->m_spinBoxSagitalSlice, dx, 1, dx / 2);
+
+    ui->m_horizontalSliderThreshold->setMinimum(0);
+    ui->m_horizontalSliderThreshold->setMaximum(umax);
+    ui->m_horizontalSliderThreshold->setSliderPosition(0);
+    ui->m_horizontalSliderThreshold->setValue(0);
+    ui->m_spinBoxThreshold->setMinimum(0);
+    ui->m_spinBoxThreshold->setMaximum(umax);
+    ui->m_spinBoxThreshold->setValue(0);
+
+    ui->m_checkBoxEnableThreshold->setChecked(false);
+    ui->m_checkBoxSynchronizeWithClipping->setChecked(false);
+
+    if (currentTabIndexMod() == 0) {
+        setUpReformattingDepth(volume);
+    }
+}
+
+void QMainWindowZORV::readRegisteredState(int index, const zorvAcquisition* volume, ClippingData* clip,
+                                          SliceData* slices)
+{
+    const int dx = volume->getDimensions(0);
+    const int dy = volume->getDimensions(1);
+    const int dz = volume->getDimensions(2);
+    const bool floating = currentIdMod() == zorvControl::m_float_volume_id;
+
+    QWidget* const linked[] = {
+        ui->m_sliderAxialSlice, ui->m_sliderCoronalSlice, ui->m_sliderSagitalSlice, ui->m_sliderClipXLeft,
+        ui->m_sliderClipXRight, ui->m_sliderClipYBottom, ui->m_sliderClipYTop, ui->m_sliderClipZBack,
+        ui->m_sliderClipZFront, ui->m_spinBoxXLeftClipping, ui->m_spinBoxXRightClipping,
+        ui->m_spinBoxYBottomClipping, ui->m_spinBoxYTopClipping, ui->m_spinBoxZBackClipping,
+        ui->m_spinBoxZFrontClipping,
+    };
+    for (QWidget* control : linked) {
+        control->setEnabled(!floating);
+    }
+    slices->synchronize = ui->m_checkBoxSynchronizeWithClipping->isChecked();
+
+    vmath::Vector3<float> minimum = zorvControl::m_clipping_min;
+    vmath::Vector3<float> maximum = zorvControl::m_clipping_max;
+    if (!floating) {
+        slices->axial = zorvControl::m_reg_z_axis_slice;
+        slices->coronal = zorvControl::m_reg_y_axis_slice;
+        slices->sagittal = zorvControl::m_reg_x_axis_slice;
+    } else {
+        const vmath::Vector4<float> point(zorvControl::m_reg_x_axis_slice_tex, zorvControl::m_reg_y_axis_slice_tex,
+                                          zorvControl::m_reg_z_axis_slice_tex, 1.0f);
+        const vmath::Vector4<float> mapped = zorvControl::m_new_registrationMatrix2D * point;
+        vmath::Vector3<float> tex(mapped.x, mapped.y, mapped.z);
+        if (mapped.w != 0.0f && mapped.w != 1.0f) {
+            tex = tex * (1.0f / mapped.w);
+        }
+        zorvControl::m_slice_tex_float = tex;
+        slices->axial = static_cast<int>(dz * tex.z);
+        slices->coronal = static_cast<int>(dy * tex.y);
+        slices->sagittal = static_cast<int>(dx * tex.x);
+        minimum = zorvControl::m_clipping_min_float;
+        maximum = zorvControl::m_clipping_max_float;
+    }
+    clip->XLeft = static_cast<int>(dx * minimum.x);
+    clip->XRight = static_cast<int>(dx * maximum.x);
+    clip->YBottom = static_cast<int>(dy * minimum.y);
+    clip->YTop = static_cast<int>(dy * maximum.y);
+    clip->ZBack = static_cast<int>(dz * maximum.z);
+    clip->ZFront = static_cast<int>(dz * minimum.z);
+    *m_clippingData[index] = *clip;
+    *m_sliceData[index] = *slices;
+}
+
+void QMainWindowZORV::setClippingControls(const zorvAcquisition* volume, const ClippingData& clip)
+{
+    const int dx = volume->getDimensions(0);
+    const int dy = volume->getDimensions(1);
+    const int dz = volume->getDimensions(2);
+    struct Control {
+        QSlider* slider;
+        QSpinBox* spin;
+        int dimension;
+        int position;
+        const char* slot;
+    };
+    const Control controls[] = {
+        {ui->m_sliderClipXLeft, ui->m_spinBoxXLeftClipping, dx, clip.XLeft, "on_m_sliderClipXLeft_valueChanged"},
+        {ui->m_sliderClipXRight, ui->m_spinBoxXRightClipping, dx, clip.XRight, "on_m_sliderClipXRight_valueChanged"},
+        {ui->m_sliderClipYBottom, ui->m_spinBoxYBottomClipping, dy, clip.YBottom,
+         "on_m_sliderClipYBottom_valueChanged"},
+        {ui->m_sliderClipYTop, ui->m_spinBoxYTopClipping, dy, clip.YTop, "on_m_sliderClipYTop_valueChanged"},
+        {ui->m_sliderClipZBack, ui->m_spinBoxZBackClipping, dz, clip.ZBack, "on_m_sliderClipZBack_valueChanged"},
+        {ui->m_sliderClipZFront, ui->m_spinBoxZFrontClipping, dz, clip.ZFront, "on_m_sliderClipZFront_valueChanged"},
+    };
+    for (const Control& c : controls) {
+        c.slider->setMaximum(c.dimension);
+        c.slider->setMinimum(1);
+        c.slider->setPageStep(c.dimension / 10);
+    }
+    for (const Control& c : controls) {
+        c.spin->setMaximum(c.dimension);
+        c.spin->setMinimum(1);
+    }
+    for (const Control& c : controls) {
+        setSliderPositionAndValue(c.slider, c.position);
+        c.spin->setValue(c.position);
+    }
+    // Called even when no value changed, so the tab's 3D view gets its box.
+    for (const Control& c : controls) {
+        invokeToolSlot(c.slot, c.position);
+    }
+}
+
+void QMainWindowZORV::setSliceControls(const zorvAcquisition* volume, const SliceData& slices)
+{
+    struct Control {
+        QSlider* slider;
+        QSpinBox* spin;
+        int dimension;
+        int position;
+        const char* slot;
+    };
+    const Control controls[] = {
+        {ui->m_sliderAxialSlice, ui->m_spinBoxAxialSlice, volume->getDimensions(2), slices.axial,
+         "on_m_sliderAxialSlice_valueChanged"},
+        {ui->m_sliderCoronalSlice, ui->m_spinBoxCoronalSlice, volume->getDimensions(1), slices.coronal,
+         "on_m_sliderCoronalSlice_valueChanged"},
+        {ui->m_sliderSagitalSlice, ui->m_spinBoxSagitalSlice, volume->getDimensions(0), slices.sagittal,
+         "on_m_sliderSagitalSlice_valueChanged"},
+    };
+    for (const Control& c : controls) {
+        c.slider->setMaximum(c.dimension);
+        c.slider->setMinimum(1);
+        c.spin->setMaximum(c.dimension);
+        c.spin->setMinimum(1);
+    }
+    for (const Control& c : controls) {
+        setSliderPositionAndValue(c.slider, c.position);
+    }
+    for (const Control& c : controls) {
+        invokeToolSlot(c.slot, c.position);
+    }
+}
+
+void QMainWindowZORV::updateValuesComponents(int index)
+{
+    if (index < 0 || index >= m_clippingData.size()) {
+        return;
+    }
+    const bool registration = ui->m_tabWidget_reg->tabText(index) == QLatin1String(kRegistrationTitle);
+    const zorvAcquisition* volume = currentVolume();
+    if (!volume) {
+        return;
+    }
+    if (registration) {
+        m_thresholdData[index]->value = 0;
+        m_thresholdData[index]->enabled = false;
+    }
+    ClippingData clip = *m_clippingData[index];
+    SliceData slices = *m_sliceData[index];
+    const ThresholdData threshold = *m_thresholdData[index];
+
+    if (zorvControl::m_coregister_ok) {
+        readRegisteredState(index, volume, &clip, &slices);
+    }
+    if (zorvControl::m_stateClipPlane) {
+        std::cout << "zorvControl::m_stateClipPlane: " << 1 << std::endl;
+        slices.synchronize = false;
+        m_sliceData[index]->synchronize = false;
+        ui->m_checkBoxSynchronizeWithClipping->setEnabled(false);
+    }
+    ui->m_checkBoxSynchronizeWithClipping->setChecked(slices.synchronize);
+
+    setClippingControls(volume, clip);
+    zorvControl::m_synchronize2D3DClip = slices.synchronize;
+    if (zorvControl::m_stateClipPlane) {
+        invokeToolSlot("resetClipping");
+    }
+    setSliceControls(volume, slices);
+
+    ui->m_horizontalSliderThreshold->setMinimum(0);
+    ui->m_horizontalSliderThreshold->setMaximum(volume->getUmax());
+    ui->m_checkBoxEnableThreshold->setChecked(threshold.enabled);
+    ui->m_horizontalSliderThreshold->setValue(threshold.value);
+    ui->m_spinBoxThreshold->setMinimum(0);
+    ui->m_spinBoxThreshold->setMaximum(volume->getUmax());
+    ui->m_spinBoxThreshold->setValue(threshold.value);
+    invokeToolSlot("on_m_checkBoxEnableThreshold_stateChanged", threshold.enabled ? 1 : 0);
+}
+
+// --- the study tab ----------------------------------------------------------
+
+void QMainWindowZORV::createStudyViews(const std::vector<zorvAbstractRender*>& renderers)
+{
+    m_widgets3D.append(new QWidgetOpenGL3D(renderers[0], m_format, this, m_context, Qt::WindowFlags()));
+    m_widgetsAxial.append(new QWidgetOpenGL2D(renderers[3], m_format, this, m_context, Qt::WindowFlags()));
+    m_widgetsSagittal.append(new QWidgetOpenGL2D(renderers[1], m_format, this, m_context, Qt::WindowFlags()));
+    m_widgetsCoronal.append(new QWidgetOpenGL2D(renderers[2], m_format, this, m_context, Qt::WindowFlags()));
+    m_clippingData.append(new ClippingData{});
+    m_thresholdData.append(new ThresholdData{});
+    m_sliceData.append(new SliceData{});
+}
+
+void QMainWindowZORV::createStudyPage(int tab, int study, zorvAbstractRender* renderer3D)
+{
+    QWidget* page = new QWidget();
+    m_tabPages.append(page);
+    QGridLayout* pageLayout = new QGridLayout(page);
+
+    QFrameContentWindow* frame = new QFrameContentWindow(page);
+    m_frames.push_back(frame);
+    frame->addWidgetOpenGL(m_widgets3D[study]);
+    frame->addWidgetOpenGL(m_widgetsAxial[study]);
+    frame->addWidgetOpenGL(m_widgetsSagittal[study]);
+    frame->addWidgetOpenGL(m_widgetsCoronal[study]);
+    pageLayout->addWidget(frame);
+
+    const QString title = QString::fromLatin1(renderer3D->getAcquisition()->modality.c_str());
+    ui->m_tabWidget_reg->addTab(page, title);
+    ui->m_tabWidget_reg->addCheckBoxIntoTab(page, true);
+    ui->m_tabWidget_reg->setCurrentIndex(tab);
+}
+
+void QMainWindowZORV::connectStudyControls(int study)
+{
+    QWidgetOpenGL3D* view3D = m_widgets3D[study];
+    QWidgetOpenGL2D* const slices[] = {m_widgetsAxial[study], m_widgetsSagittal[study], m_widgetsCoronal[study]};
+
+    connect(m_groupMouseTools3D, SIGNAL(buttonClicked(int)), view3D, SLOT(setIdButtomMenuMouseTools(int)));
+    for (QWidgetOpenGL2D* view : slices) {
+        connect(m_groupOrientation, SIGNAL(buttonClicked(int)), view, SLOT(setVoxelOrder(int)));
+    }
+    for (QWidgetOpenGL2D* view : slices) {
+        connect(ui->m_checkBoxCursor, SIGNAL(toggled(bool)), view, SLOT(setMouseState(bool)));
+    }
+}
+
+void QMainWindowZORV::createTransferFunctionPopup(int study)
+{
+    QMenu* popup = new QMenu(this);
+    m_menusTransferFunction.push_back(popup);
+
+    QVBoxLayout* layout = new QVBoxLayout();
+    GradientEditor* editor = new GradientEditor(popup);
+    m_gradientEditors.push_back(editor);
+    editor->setObjectName(QStringLiteral("gradiente_") + QString::number(study));
+    layout->addWidget(editor);
+    editor->setMinimumWidth(380);
+
+    QFrame* buttons = new QFrame(popup);
+    buttons->adjustSize();
+    QHBoxLayout* row = new QHBoxLayout(buttons);
+    row->setSpacing(6);
+    row->setContentsMargins(0, 0, 0, 0);
+    QPushButton* save = new QPushButton(tr("Save TF"), buttons);
+    QPushButton* load = new QPushButton(tr("Load TF"), buttons);
+    row->addWidget(save);
+    row->addWidget(load);
+    layout->addWidget(buttons);
+    popup->setLayout(layout);
+
+    connect(editor, SIGNAL(transferFunctionChanged(unsigned char*)), this, SLOT(updateTransferTexture(unsigned char*)));
+
+    QFileDialog* openDialog =
+        new QFileDialog(this, tr("Abrir Arquivo TransferFunction"), QString(), QStringLiteral("Transferfunctions *.tff"));
+    openDialog->setFileMode(QFileDialog::ExistingFile);
+    openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    QFileDialog* saveDialog = new QFileDialog(this, tr("Salvar Arquivo TransferFunction"), QString(),
+                                              QStringLiteral("Transferfunctions *.tff"));
+    saveDialog->setFileMode(QFileDialog::AnyFile);
+    saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+
+    connect(load, SIGNAL(clicked()), openDialog, SLOT(show()));
+    connect(openDialog, SIGNAL(fileSelected(QString)), editor, SLOT(loadFromFile(QString)));
+    connect(save, SIGNAL(clicked()), saveDialog, SLOT(show()));
+    connect(saveDialog, SIGNAL(fileSelected(QString)), editor, SLOT(saveToFile(QString)));
+
+    editor->loadFromFile(QStringLiteral(":/dicom_rmi"));
+}
+
+void QMainWindowZORV::createNewTabWidget(std::vector<zorvAbstractRender*> renderers)
+{
+    const int tab = counterTabs();
+    const int study = studyTabCount();
+    if (renderers.size() == 4 && renderers[0] && renderers[0]->getType() == 1) {
+        createStudyViews(renderers);
+        createStudyPage(tab, study, renderers[0]);
+        InitialValuesComponents();
+        connectStudyControls(study);
+        createTransferFunctionPopup(study);
+
+        QWidgetOpenGL3D* view3D = m_widgets3D[study];
+        connect(ui->m_comboBoxFBOSize, SIGNAL(activated(int)), view3D, SLOT(setFBOSize(int)));
+        connect(ui->m_comboBoxSteps, SIGNAL(currentIndexChanged(int)), view3D, SLOT(setSteps(int)));
+        QSlider* const clipSliders[] = {ui->m_sliderClipXLeft, ui->m_sliderClipXRight, ui->m_sliderClipYBottom,
+                                        ui->m_sliderClipYTop, ui->m_sliderClipZBack, ui->m_sliderClipZFront};
+        for (QSlider* slider : clipSliders) {
+            connect(slider, SIGNAL(sliderPressed()), view3D, SLOT(setFixedLowSteps()));
+            connect(slider, SIGNAL(sliderReleased()), view3D, SLOT(unsetFixedLowSteps()));
+        }
+
+        if (study == 0 && metaObject()->indexOfSlot("releaseMousefromWidget()") >= 0) {
+            connect(view3D, SIGNAL(releaseMouseOnWidget()), this, SLOT(releaseMousefromWidget()));
+        }
+        QWidgetOpenGL2D* const slices[] = {m_widgetsAxial[study], m_widgetsSagittal[study],
+                                           m_widgetsCoronal[study]};
+        connect(view3D, SIGNAL(lastFocus(int)), this, SLOT(lastFocusWidget(int)));
+        for (QWidgetOpenGL2D* view : slices) {
+            connect(view, SIGNAL(lastFocus(int)), this, SLOT(lastFocusWidget(int)));
+        }
+        for (QWidgetOpenGL2D* view : slices) {
+            connect(view, SIGNAL(updateCursor()), this, SLOT(updateCursorScreen()));
+        }
+        for (QWidgetOpenGL2D* view : slices) {
+            connect(view, SIGNAL(updateCursor()), this, SLOT(updateValueSliderfromCursor2D()));
+        }
+    }
+    enableComponents(studyTabCount());
+}

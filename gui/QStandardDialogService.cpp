@@ -1,0 +1,28 @@
+#include "QStandardDialogService.h"
+
+#include <QFileDialog>
+
+QString QStandardDialogService::getOpenFileName(QWidget* parent, const QString& caption, const QString& directory)
+{
+    return QFileDialog::getOpenFileName(parent, caption, directory, QString());
+}
+
+QString QStandardDialogService::getExistingDirectory(QWidget* parent, const QString& caption,
+                                                     const QString& directory)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, directory,
+                                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+}
+
+void QStandardDialogService::information(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox::information(parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+QMessageBox::StandardButton QStandardDialogService::question(QWidget* parent, const QString& title,
+                                                             const QString& text,
+                                                             QMessageBox::StandardButtons buttons,
+                                                             QMessageBox::StandardButton defaultButton)
+{
+    return QMessageBox::question(parent, title, text, buttons, defaultButton);
+}

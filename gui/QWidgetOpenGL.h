@@ -1,0 +1,35 @@
+#ifndef ZORV_QWIDGETOPENGL_H
+#define ZORV_QWIDGETOPENGL_H
+
+#include <GL/glew.h>
+
+#include <QGLWidget>
+
+// Base of every OpenGL view: turns Qt's three GL callbacks into the hooks
+// doInitializeGL, doResizeGL and doPaintGL, and loads the GL entry points
+// once per run, in the context of the first view that gets initialised.
+class QWidgetOpenGL : public QGLWidget {
+    Q_OBJECT
+
+public:
+    QWidgetOpenGL(const QGLFormat& format, QWidget* parent);
+    QWidgetOpenGL(const QGLFormat& format, QWidget* parent, const QGLWidget* shareWidget);
+    QWidgetOpenGL(const QGLFormat& format, QWidget* parent, const QGLWidget* shareWidget, Qt::WindowFlags flags);
+
+    virtual void doInitializeGL() = 0;
+    virtual void doResizeGL(int width, int height) = 0;
+    virtual void doPaintGL() = 0;
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int width, int height) override;
+    void paintGL() override;
+
+    // Does nothing after the first call of the run.
+    void initializeGlew();
+
+private:
+    static bool m_Glew_Was_Init;
+};
+
+#endif

@@ -1,0 +1,128 @@
+#include "QManagementResource.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const char* stageName(GLenum type)
+{
+    switch (type) {
+    case GL_VERTEX_SHADER: return "vertex";
+    case GL_FRAGMENT_SHADER: return "fragment";
+    case GL_GEOMETRY_SHADER: return "geometry";
+    case GL_TESS_CONTROL_SHADER: return "tessControl";
+    default: return "unknown";
+    }
+}
+
+void printUnableToOpen(const std::string& name)
+{
+    std::cerr << "Unable to open file: '" << name << "'" << std::endl;
+}
+
+} // namespace
+
+QManagementResource::QManagementResource()
+    : m_nameTypeShader(nullptr), m_shader(0), m_fromResource(false)
+{
+}
+
+GLuint QManagementResource::compileResourceFileShader(TypeOfShader type, std::string name)
+{
+    m_fromResource = true;
+    m_resourceName = std::move(name);
+    m_source = readResourceSource(m_resourceName);
+    return compileSource(type);
+}
+
+GLuint QManagementResource::compileFileShader(TypeOfShader type, std::string path)
+{
+    m_fromResource = false;
+    m_resourceName = std::move(path);
+    const std::unique_ptr<char[]> bytes(loadFileShader(m_resourceName.c_str()));
+    m_source = bytes ? std::string(bytes.get()) : std::string();
+    return compileSource(type);
+}
+
+std::string QManagementResource::readResourceSource(const std::string& name)
+{
+    QFile file(QString::fromStdString(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        printUnableToOpen(name);
+        return {};
+    }
+    QByteArray bytes = file.readAll();
+    file.close();
+    const int end = bytes.indexOf('\0');
+    if (end >= 0) {
+        bytes.truncate(end);
+    }
+    return QString::fromUtf8(bytes).toStdString();
+}
+
+char* QManagementResource::loadFileShader(const char* path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        printUnableToOpen(path);
+        return nullptr;
+    }
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) {
+        return nullptr;
+    }
+    char* text = new char[bytes.size() + 1];
+    std::copy(bytes.begin(), bytes.end(), text);
+    text[bytes.size()] = '\0';
+    return text;
+}
+
+GLuint QManagementResource::compileSource(TypeOfShader type)
+{
+    setNameTypeShader(type);
+    m_shader = glCreateShader(type);
+    const char* text = m_source.c_str();
+    glShaderSource(m_shader, 1, &text, nullptr);
+    glCompileShader(m_shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(m_shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled != GL_TRUE) {
+        reportCompileFailure();
+    }
+    std::cout << m_nameTypeShader << " shader successfully compiled.\nFile: " << m_resourceName << "\n" << std::endl;
+    return m_shader;
+}
+
+void QManagementResource::reportCompileFailure() const
+{
+    std::cerr << "Failed to compile " << m_nameTypeShader << " shader - Filename: " << m_resourceName << std::endl;
+    GLint length = 0;
+    glGetShaderiv(m_shader, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> log(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
+    glGetShaderInfoLog(m_shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    std::cerr << "Shader compilation failed: " << log.data() << std::endl;
+    std::cerr << "Source: " << std::endl << m_source << std::endl;
+    std::exit(1);
+}
+
+void QManagementResource::printSourceCode()
+{
+    std::cout << "***Printing source " << (m_nameTypeShader ? m_nameTypeShader : "") << " shader***" << std::endl
+              << m_source << std::endl;
+}
+
+const char* QManagementResource::getNameTypeShader() const { return m_nameTypeShader; }
+
+void QManagementResource::setNameTypeShader(TypeOfShader type) { m_nameTypeShader = stageName(type); }
+
+const char* QManagementResource::getSourceCode() const { return m_source.c_str(); }

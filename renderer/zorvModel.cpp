@@ -1,0 +1,157 @@
+#include "zorvModel.h"
+
+#include "zorvAcquisition.h"
+#include "zorvAcquisitionFactory.h"
+#include "zorvEqualizer.h"
+#include "zorvGrayScale.h"
+#include "zorvOpenGLSharedTextureManager.h"
+#include "zorvRendererFactory.h"
+#include "zorvAbstractRender.h"
+#include "zorvTFBuffer.h"
+#include "zorvViewUpdater.h"
+#include "zorvVolumeTexture.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+bool isKnownAcquisition(const zorvAcquisitionAbstract& volume)
+{
+    return volume.type == MRI_T1_T2_ACQUISITION || volume.type == PET_ACQUISITION || volume.type == CT_ACQUISITION;
+}
+
+std::size_t voxelCount(const zorvAcquisition& volume)
+{
+    return static_cast<std::size_t>(volume.getDimensions(0)) * volume.getDimensions(1) * volume.getDimensions(2);
+}
+
+// The equaliser reads every voxel of the dimensions from the buffer.
+void checkBuffer(const zorvAcquisition& volume)
+{
+    const std::size_t bytesPerVoxel = volume.getBitsAllocated() <= 8 ? 1 : 2;
+    if (!volume.getImageBuffer() || volume.getImageBufferLength() < voxelCount(volume) * bytesPerVoxel) {
+        throw std::runtime_error("zorvModel::createNewWindow -> the voxel buffer is smaller than the volume!");
+    }
+}
+
+void recordTransferFunction(short id, zorvTFBuffer& buffer, GLenum format)
+{
+    zorvOpenGLSharedTextureManager::getInstance()->set1DTextureData(
+        id, GL_RGBA, buffer.getBufferSize(), format, GL_UNSIGNED_BYTE, buffer.getTFBuffer(),
+        ZORV_RESOURCE_TRANSFER_FUNCTION);
+}
+
+// Equalises the volume, keeps its table in the window and records the
+// grey ramp and the equalised voxels as the volume's textures.
+void makeTexturesOf(zorvModel::zorvWindow& window, zorvAcquisition& volume)
+{
+    checkBuffer(volume);
+    const int bits = volume.getBitsAllocated();
+    std::uint16_t* table = nullptr;
+    const unsigned int entries = zorvEqualizer::EqualizeHistogram(
+        volume.getDimensions(0), volume.getDimensions(1), volume.getDimensions(2),
+        reinterpret_cast<const unsigned short*>(volume.getImageBuffer()), bits, volume.getUmax(), &table);
+    window.equalizationMap.reset(table);
+    volume.equalizationMap = table;
+    // The record counts its entries in 16 bits; a table of 65536 entries
+    // gives up its last one rather than reading as empty.
+    volume.equalizationMapSize =
+        static_cast<std::uint16_t>(std::min<unsigned int>(entries, std::numeric_limits<std::uint16_t>::max()));
+
+    int rampSize = 0;
+    unsigned char* ramp = nullptr;
+    zorvGrayScale::GetGrayScaleTF(4, 0, 1 << bits, &rampSize, &ramp, static_cast<unsigned short>(bits));
+    window.transferFunction =
+        new zorvTFBuffer(ramp, static_cast<unsigned short>(rampSize), zorvTFBuffer::ZORV_TF_FORMAT_GRAY);
+    recordTransferFunction(volume.id, *window.transferFunction, GL_RED);
+
+    auto voxels = zorvVolumeTexture::equalizedVoxels(volume, volume.equalizationMap, volume.equalizationMapSize);
+    zorvOpenGLSharedTextureManager::getInstance()->set3DTextureData(
+        volume.id, GL_R16, volume.getDimensions(0), volume.getDimensions(1), volume.getDimensions(2), GL_RED,
+        GL_UNSIGNED_SHORT, voxels.release(), ZORV_RESOURCE_VOLUME);
+}
+
+} // namespace
+
+zorvModel::zorvWindow::~zorvWindow()
+{
+    for (zorvAbstractRender* renderer : renderers) {
+        delete renderer;
+    }
+    delete transferFunction;
+    delete acquisition;
+}
+
+zorvModel* zorvModel::getInstance()
+{
+    // Never destroyed: see the class comment.
+    static zorvModel* const instance = new zorvModel();
+    return instance;
+}
+
+void zorvModel::createNewWindow(const std::string& path)
+{
+    zorvAcquisitionParameters parameters;
+    parameters.path = path;
+    std::unique_ptr<zorvAcquisitionAbstract> volume(zorvAcquisitionFactory::createAcquisition(parameters));
+    if (!volume || !isKnownAcquisition(*volume)) {
+        return;
+    }
+    m_windows.push_back(makeVolumeWindow(std::move(volume)));
+    zorvViewUpdater::getInstance()->createNewWindow(m_windows.back()->renderers);
+}
+
+std::unique_ptr<zorvModel::zorvWindow> zorvModel::makeVolumeWindow(std::unique_ptr<zorvAcquisitionAbstract> volume)
+{
+    auto* record = dynamic_cast<zorvAcquisition*>(volume.get());
+    if (!record) {
+        throw std::runtime_error("zorvModel::createNewWindow -> the loader returned no volume record!");
+    }
+    auto window = std::make_unique<zorvWindow>();
+    makeTexturesOf(*window, *record);
+    window->acquisition = volume.release();
+    for (zorvRendererType type : {ZORV_RENDERER_3D_GL_330_CORE_TOLVEN, ZORV_RENDERER_2D_SAGITTAL_GL_330_CORE,
+                                  ZORV_RENDERER_2D_CORONAL_GL_330_CORE, ZORV_RENDERER_2D_AXIAL_GL_330_CORE}) {
+        zorvRendererParameters parameters;
+        parameters.type = type;
+        zorvAbstractRender* renderer = zorvRendererFactory::createRenderer(parameters);
+        renderer->setAcquisition(window->acquisition);
+        renderer->setTransferFunction(window->transferFunction);
+        window->renderers.push_back(renderer);
+    }
+    return window;
+}
+
+void zorvModel::updateTransferFunctionData(short index, zorvTFBuffer* buffer)
+{
+    std::unique_ptr<zorvTFBuffer> table(buffer);
+    zorvWindow* window = getWindow(static_cast<unsigned short>(index));
+    if (!window || !window->acquisition || !table) {
+        return;
+    }
+    // The texture manager borrows the bytes until its next upload, so the
+    // new table is recorded before the old one goes.
+    recordTransferFunction(window->acquisition->id, *table, GL_RGBA);
+    delete window->transferFunction;
+    window->transferFunction = table.release();
+    for (zorvAbstractRender* renderer : window->renderers) {
+        renderer->setTransferFunction(window->transferFunction);
+    }
+}
+
+int zorvModel::windowCount() const
+{
+    return static_cast<int>(m_windows.size());
+}
+
+zorvModel::zorvWindow* zorvModel::getWindow(int index) const
+{
+    if (index < 0 || index >= windowCount()) {
+        return nullptr;
+    }
+    return m_windows[static_cast<std::size_t>(index)].get();
+}

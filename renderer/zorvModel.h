@@ -1,0 +1,70 @@
+#ifndef ZORV_ZORVMODEL_H
+#define ZORV_ZORVMODEL_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class zorvAbstractRender;
+class zorvAcquisitionAbstract;
+class zorvTFBuffer;
+
+// Turns a path into a volume tab's worth of renderers and owns everything
+// behind the tabs: the volumes, their renderers and transfer-function
+// buffers. Windows are kept in the order they were made, which is the order
+// of the tab bar (first volume, second volume, registration tab), and are
+// never removed.
+//
+// The model lives until the program ends: renderers own GL objects, which
+// must not be released after the GL contexts are gone.
+class zorvModel {
+public:
+    // One tab of the model.
+    struct zorvWindow {
+        zorvWindow() = default;
+        ~zorvWindow();
+        zorvWindow(const zorvWindow&) = delete;
+        zorvWindow& operator=(const zorvWindow&) = delete;
+
+        // The volume of a volume tab (a zorvAcquisition); null in a
+        // registration window, which shows volumes of other windows.
+        zorvAcquisitionAbstract* acquisition = nullptr;
+        // A volume tab: 3D, sagittal, coronal, axial.
+        std::vector<zorvAbstractRender*> renderers;
+        // The volume's current table; null in a registration window.
+        zorvTFBuffer* transferFunction = nullptr;
+        // The equalisation table that the volume record points to.
+        std::unique_ptr<std::uint16_t[]> equalizationMap;
+    };
+
+    static zorvModel* getInstance();
+
+    // Opens a DICOM file or directory: loads and equalises the volume,
+    // records its textures, makes its four renderers and hands them to the
+    // view updater. Loading errors (std::runtime_error) pass to the caller
+    // before any window is made; a volume of no known acquisition type is
+    // dropped.
+    void createNewWindow(const std::string& path);
+
+    // Installs a new table for the volume of window `index`. The model takes
+    // the buffer in every case: a window without a volume, or an index
+    // outside the list, discards it.
+    void updateTransferFunctionData(short index, zorvTFBuffer* buffer);
+
+    int windowCount() const;
+    // Null for an index outside the list.
+    zorvWindow* getWindow(int index) const;
+
+    zorvModel(const zorvModel&) = delete;
+    zorvModel& operator=(const zorvModel&) = delete;
+
+private:
+    zorvModel() = default;
+
+    std::unique_ptr<zorvWindow> makeVolumeWindow(std::unique_ptr<zorvAcquisitionAbstract> volume);
+
+    std::vector<std::unique_ptr<zorvWindow>> m_windows;
+};
+
+#endif

@@ -1,0 +1,127 @@
+#include "zorvOpenGLSharedTextureManager.h"
+
+#include <algorithm>
+
+namespace {
+
+template <typename Element>
+Element* findElement(std::vector<Element>& table, short id, zorvResourceType resource)
+{
+    const auto found = std::find_if(table.begin(), table.end(), [&](const Element& element) {
+        return element.id == id && element.resource == resource;
+    });
+    return found == table.end() ? nullptr : &*found;
+}
+
+template <typename Element, typename Pending>
+void record(std::vector<Element>& table, short id, zorvResourceType resource, std::unique_ptr<Pending> pending)
+{
+    if (Element* element = findElement(table, id, resource)) {
+        element->pending = std::move(pending);
+        return;
+    }
+    table.push_back(Element{resource, id, 0, std::move(pending)});
+}
+
+GLuint ensureTextureName(GLuint texture)
+{
+    if (texture == 0) {
+        glGenTextures(1, &texture);
+    }
+    return texture;
+}
+
+void upload(zorvOpenGLSharedTextureManager::zorv1DTextureElem& element)
+{
+    const auto& data = *element.pending;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    element.texture = ensureTextureName(element.texture);
+    glBindTexture(GL_TEXTURE_1D, element.texture);
+    glTexImage1D(GL_TEXTURE_1D, 0, data.internalFormat, data.width, 0, data.format, data.type, data.data);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_1D, 0);
+    element.pending.reset();
+}
+
+// The unsized GL_RED lets a driver keep 16-bit voxels in 8 bits, which would
+// lose the equalised precision the noise threshold is compared against.
+GLint volumeInternalFormat(GLint internalFormat, GLenum type)
+{
+    return internalFormat == GL_RED && type == GL_UNSIGNED_SHORT ? GL_R16 : internalFormat;
+}
+
+void upload(zorvOpenGLSharedTextureManager::zorv3DTextureElem& element)
+{
+    const auto& data = *element.pending;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    element.texture = ensureTextureName(element.texture);
+    glBindTexture(GL_TEXTURE_3D, element.texture);
+    glTexImage3D(GL_TEXTURE_3D, 0, volumeInternalFormat(data.internalFormat, data.type), data.width, data.height, data.depth, 0, data.format,
+                 data.type, data.data.get());
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    glBindTexture(GL_TEXTURE_3D, 0);
+    element.pending.reset();
+}
+
+// The first request after new data arrived uploads it in the caller's
+// context; later requests only return the name.
+template <typename Element>
+GLuint fetch(std::vector<Element>& table, unsigned short id, zorvResourceType resource)
+{
+    Element* element = findElement(table, static_cast<short>(id), resource);
+    if (element == nullptr) {
+        return 0;
+    }
+    if (element->pending) {
+        upload(*element);
+    }
+    return element->texture;
+}
+
+} // namespace
+
+zorvOpenGLSharedTextureManager* zorvOpenGLSharedTextureManager::getInstance()
+{
+    // Lives until the program ends: the textures it names outlive every view.
+    static zorvOpenGLSharedTextureManager* const instance = new zorvOpenGLSharedTextureManager();
+    return instance;
+}
+
+void zorvOpenGLSharedTextureManager::set1DTextureData(short id, int internalFormat, int width, GLenum format,
+                                                      GLenum type, void* data, zorvResourceType resource)
+{
+    if (id < 0) {
+        return;
+    }
+    record(m_1DTextures, id, resource,
+           std::unique_ptr<zorv1DPendingData>(new zorv1DPendingData{internalFormat, width, format, type, data}));
+}
+
+void zorvOpenGLSharedTextureManager::set3DTextureData(short id, int internalFormat, int width, int height, int depth,
+                                                      GLenum format, GLenum type, void* data,
+                                                      zorvResourceType resource)
+{
+    std::unique_ptr<unsigned short[]> voxels(static_cast<unsigned short*>(data));
+    if (id < 0) {
+        return;
+    }
+    record(m_3DTextures, id, resource,
+           std::unique_ptr<zorv3DPendingData>(
+               new zorv3DPendingData{internalFormat, width, height, depth, format, type, std::move(voxels)}));
+}
+
+GLuint zorvOpenGLSharedTextureManager::get1DTexture(unsigned short id, zorvResourceType resource)
+{
+    return fetch(m_1DTextures, id, resource);
+}
+
+GLuint zorvOpenGLSharedTextureManager::get3DTexture(unsigned short id, zorvResourceType resource)
+{
+    return fetch(m_3DTextures, id, resource);
+}

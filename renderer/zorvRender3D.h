@@ -1,0 +1,247 @@
+#ifndef ZORV_ZORVRENDER3D_H
+#define ZORV_ZORVRENDER3D_H
+
+#include <GL/glew.h>
+
+#include "vmath.h"
+#include "zorvAbstractRender.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QWidgetOpenGL;
+class zorvAcquisition;
+class zorvEmptySpaceMap;
+class zorvFrameBufferObject;
+class zorvGeometryBuffer;
+class zorvManagementShader;
+class zorvTextRenderer;
+
+// The renderer of a volume tab's 3D view: a two-pass GPU ray caster over the
+// volume's shared 3D texture. The clip box is drawn as a colour cube whose
+// colours are texture coordinates; its back faces give each pixel's exit
+// point and its front faces the entry point. A full-viewport pass marches
+// from entry to exit, composites the transfer-function colours front to back
+// and the result is shown in the largest centred square of the view, with
+// the 3D cursor and the "3D view" label on top.
+//
+// Cube coordinates are the volume's box [-1, 1] on each axis; texture
+// coordinates are (cube + 1) / 2; the model space of the view is cube
+// coordinates times the scale factors (each axis's physical extent over the
+// largest), so the volume keeps its physical proportions.
+//
+// Every GL operation needs the owning view's context current; the
+// framebuffers and vertex arrays are used only there. Destroy the renderer
+// with that context current too.
+class zorvRender3D : public zorvAbstractRender {
+public:
+    zorvRender3D();
+    ~zorvRender3D() override;
+
+    void initialize() override;
+    // One frame into the framebuffer bound on entry (the view's).
+    void render() override;
+    void resize(int width, int height) override;
+    void setAcquisition(zorvAcquisitionAbstract* acquisition) override;
+    zorvAcquisitionAbstract* getAcquisition() override;
+    // Only kept: drawing takes the transfer function from the shared
+    // texture manager.
+    void setTransferFunction(zorvTFBuffer* transferFunction) override;
+
+    void setWidget(QWidgetOpenGL* widget) { m_widget = widget; }
+    QWidgetOpenGL* getWidget() const { return m_widget; }
+    int w() const { return m_w; }
+    int h() const { return m_h; }
+    void setW(int width) { m_w = width; }
+    void setH(int height) { m_h = height; }
+    void setZoom(float zoom) { m_zoom = zoom; }
+
+    // The clip box in cube coordinates; the z pair comes nearest first (the
+    // whole volume is -1, 1, -1, 1, 1, -1). A pair of equal bounds is
+    // widened by lowering its first value by 0.01. While co-registered the
+    // reference volume publishes its box and the floating volume follows it.
+    void setClippingValues(float xLeft, float xRight, float yBottom, float yTop, float zFront, float zBack);
+    // Takes over the transforms that co-registered 3D views share.
+    void coordinateTransformationMatrices();
+
+    // The noise threshold as a voxel value; the volume keeps it too. Values
+    // outside the volume's equalisation table use its nearest entry.
+    void setNoiseThreshold(int threshold);
+    int getNoiseThreshold() const { return m_threshold; }
+    // The threshold as the ray casters compare it, in [0, 1].
+    float getNormalizedNoiseThreshold() const { return m_noiseThreshold; }
+
+    // Interactive low-quality mode while a clipping slider is dragged.
+    void setFixedLowSteps();
+    void unsetFixedLowSteps();
+    // Framebuffer scale 2^(index - 3): index 3 renders at the window size.
+    void setFBOSize(int index);
+    // Rebuilds the framebuffers and depth maps for a window of this size at
+    // the current scale.
+    void resizeFBO(int width, int height);
+
+    void setSteps(int steps) { m_steps = steps; }
+    void setEnabledThreshold(bool enabled) { m_enabledThreshold = enabled; }
+    void setEnableFixedLowSteps(bool enabled) { m_enableFixedLowSteps = enabled; }
+    void setEnableProgressiveRefinement(bool enabled) { m_enableProgressiveRefinement = enabled; }
+    void setRotationMatrix(const vmath::Matrix4<float>& m) { m_rotationMatrix = m; }
+    void setScaleMatrix(const vmath::Matrix4<float>& m) { m_scaleMatrix = m; }
+    void setTranslationMatrix(const vmath::Matrix4<float>& m) { m_translationMatrix = m; }
+
+    void setStateCursor3D(bool state) { m_stateCursor3D = state; }
+    bool getStateCursor3D() const { return m_stateCursor3D; }
+
+    // The clip box in the order of setClippingValues.
+    std::array<float, 6> getClippingValues() const
+    {
+        return {m_clipXLeft, m_clipXRight, m_clipYBottom, m_clipYTop, m_clipZFront, m_clipZBack};
+    }
+    // Samples per ray handed to the programs: 0 means two per voxel of ray
+    // length.
+    int stepsMode() const;
+    float getFBOScale() const { return m_fboScale; }
+    const vmath::Matrix4<float>& getModelMatrix() const { return m_modelMatrix; }
+    const vmath::Matrix4<float>& getProjectionMatrix() const { return m_projectionMatrix; }
+    const vmath::Vector4<float>& getClippingPlane() const { return m_clippingPlane; }
+    const vmath::Vector4<float>& getScaleFactors() const { return m_scaleFactors; }
+
+    // The window-size depth map of the visible volume surface and its size;
+    // zorvControl::depthMap3D points here after a read-back. The maps are
+    // re-made by every resize.
+    const float* getDepthMap() const { return m_depthMap.data(); }
+    int depthMapWidth() const { return m_depthMapWidth; }
+    int depthMapHeight() const { return m_depthMapHeight; }
+
+    // Depth range of the cube [-1, 1]^3 transformed by m (no division by w).
+    static void DisplacementToCameraFront(const vmath::Matrix4<float>& m, float* zMax, float* zMin);
+    // Window to object coordinates through the inverse of m, without the
+    // division by w; (0, 0, 0) when that w is 0.
+    static void glhfUnproject(float x, float y, float z, const vmath::Matrix4<float>& m, const int* viewport,
+                              float* out);
+    // The model matrix of the reslicing-plane mode: the plane's normal turned
+    // towards the viewer, then the zoom. False, leaving `model` alone, for a
+    // zero normal, which defines no plane.
+    static bool planeModelMatrix(const vmath::Vector3<float>& direction, const vmath::Matrix4<float>& scale,
+                                 vmath::Matrix4<float>* model);
+
+private:
+    zorvAcquisition* volume() const;
+    short volumeId() const;
+    bool showsFloatingVolume() const;
+    int scaledWidth() const;
+    int scaledHeight() const;
+    void centredSquareViewport() const;
+    void bindTarget() const;
+
+    void createFrameBuffers(int width, int height);
+    void createDepthMaps(int width, int height);
+    void buildPrograms();
+    void createGeometry();
+    void initCube();
+    void initCursor();
+    void setText();
+
+    void clipAtCursor();
+    void updateModelAndProjection();
+    vmath::Vector4<float> computeClippingPlane() const;
+
+    void preRender(const vmath::Matrix4<float>& mvp);
+    void itlDrawColorCube(const vmath::Matrix4<float>& mvp);
+    void initDrawCube();
+    void drawCube() const;
+    void raycasting();
+    void resultPass();
+    void drawCursor3D();
+    void drawCursor(const float* p);
+    void renderText();
+    struct VolumeTextures {
+        GLuint transferFunction;
+        GLuint volume;
+    };
+    VolumeTextures bindVolumeTextures(GLuint program) const;
+    bool updateEmptySpace(const VolumeTextures& textures);
+    void bindEmptySpace(GLuint program, bool valid);
+
+    bool m_enabledThreshold;
+    std::vector<float> m_depthMap;
+    zorvAcquisitionAbstract* m_acquisition;
+    zorvTFBuffer* m_transferFunction;
+
+    std::unique_ptr<zorvFrameBufferObject> m_frontFacesFBO;
+    std::unique_ptr<zorvFrameBufferObject> m_backFacesFBO;
+    std::unique_ptr<zorvFrameBufferObject> m_raycastFBO;
+    std::unique_ptr<zorvFrameBufferObject> m_DepthFBO;
+    std::unique_ptr<zorvFrameBufferObject> m_meshFrontDepthFBO;
+    std::unique_ptr<zorvFrameBufferObject> m_meshBackDepthFBO;
+
+    std::unique_ptr<zorvManagementShader> m_registerDepthShader;
+    std::unique_ptr<zorvManagementShader> m_colorCubeShader;
+    std::unique_ptr<zorvManagementShader> m_raycastShader;
+    std::unique_ptr<zorvManagementShader> m_resultShader;
+    std::unique_ptr<zorvManagementShader> m_cursorDepthShader;
+    std::unique_ptr<zorvManagementShader> m_cursorShader;
+    std::unique_ptr<zorvManagementShader> m_strokeShader;
+    std::unique_ptr<zorvManagementShader> m_meshDepthShader;
+    std::unique_ptr<zorvManagementShader> m_RenderMesh;
+    std::unique_ptr<zorvManagementShader> m_raycastCropShader;
+
+    bool m_initialized;
+    int m_fboHeight;
+    int m_fboWidth;
+    int m_steps;
+    bool m_fixedLowSteps;
+    bool m_enableFixedLowSteps;
+    bool m_enableProgressiveRefinement;
+    float m_fboScale;
+    float m_clipXLeft;
+    float m_clipXRight;
+    float m_clipYTop;
+    float m_clipYBottom;
+    float m_clipZFront;
+    float m_clipZBack;
+    vmath::Vector4<float> m_scaleFactors;
+    float m_noiseThreshold;
+    int m_threshold;
+    bool m_stateCursor3D;
+
+    std::unique_ptr<zorvGeometryBuffer> m_cube;
+    std::unique_ptr<zorvGeometryBuffer> m_raycastPlane;
+    std::unique_ptr<zorvGeometryBuffer> m_resultPlane;
+    std::unique_ptr<zorvGeometryBuffer> m_cursor;
+
+    // Bricks the ray caster may jump over, for the volume texture they were
+    // computed from and the table and threshold of their flags.
+    std::unique_ptr<zorvEmptySpaceMap> m_emptySpace;
+    GLuint m_emptySpaceVolume;
+    std::vector<unsigned char> m_emptySpaceTable;
+    float m_emptySpaceThreshold;
+    GLuint m_brickTexture;
+
+    bool m_cubeChanged;
+    bool m_cubeBuffersCreated;
+    vmath::Vector3<float> m_cubeVertices[24];
+
+    vmath::Matrix4<float> m_viewScaleMatrix;
+    vmath::Matrix4<float> m_projectionMatrix;
+    vmath::Matrix4<float> m_modelMatrix;
+    vmath::Matrix4<float> m_rotationMatrix;
+    vmath::Matrix4<float> m_scaleMatrix;
+    vmath::Matrix4<float> m_translationMatrix;
+
+    int m_w;
+    int m_h;
+    float m_zoom;
+    QWidgetOpenGL* m_widget;
+    vmath::Vector4<float> m_clippingPlane;
+    std::unique_ptr<zorvTextRenderer> m_textRenderer;
+
+    std::vector<float> m_depthMap1;
+    std::vector<float> m_depthMap2;
+    int m_depthMapWidth;
+    int m_depthMapHeight;
+    // The framebuffer bound when the frame began: the view's.
+    GLuint m_targetFramebuffer;
+};
+
+#endif

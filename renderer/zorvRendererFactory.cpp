@@ -1,0 +1,35 @@
+#include "zorvRendererFactory.h"
+
+#include "zorvRender2D.h"
+#include "zorvRender3D.h"
+
+namespace {
+
+zorvAbstractRender* makeSliceRenderer(zorvRendererType type, int axis)
+{
+    auto* renderer = new zorvRender2D();
+    renderer->setType(type);
+    renderer->setAxis(axis);
+    return renderer;
+}
+
+} // namespace
+
+zorvAbstractRender* zorvRendererFactory::createRenderer(const zorvRendererParameters& parameters)
+{
+    switch (parameters.type) {
+    case ZORV_RENDERER_3D_GL_330_CORE_TOLVEN: {
+        auto* renderer = new zorvRender3D();
+        renderer->setType(parameters.type);
+        return renderer;
+    }
+    case ZORV_RENDERER_2D_CORONAL_GL_330_CORE:
+        return makeSliceRenderer(parameters.type, 2);
+    case ZORV_RENDERER_2D_SAGITTAL_GL_330_CORE:
+        return makeSliceRenderer(parameters.type, 1);
+    case ZORV_RENDERER_2D_AXIAL_GL_330_CORE:
+        return makeSliceRenderer(parameters.type, 0);
+    default:
+        return nullptr;
+    }
+}

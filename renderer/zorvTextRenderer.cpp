@@ -1,0 +1,336 @@
+#include "zorvTextRenderer.h"
+
+#include "QManagementResource.h"
+#include "zorvManagementShader.h"
+
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+// The atlas holds 16 cells across its width and six rows of cells in its
+// lowest 200 of 256 pixel rows.
+constexpr float kCellWidth = 0.0625f;
+constexpr float kCellHeight = 0.1302083f;
+constexpr float kCellOffset = 1.0f / 512.0f;
+
+constexpr unsigned int kBmpHeaderSize = 54;
+
+std::uint32_t readLittleEndian32(const char* bytes, unsigned int offset)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes) + offset;
+    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+std::uint16_t readLittleEndian16(const char* bytes, unsigned int offset)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes) + offset;
+    return static_cast<std::uint16_t>(b[0] | b[1] << 8);
+}
+
+char* copyString(const char* text, unsigned short* length)
+{
+    const std::size_t size = text ? std::strlen(text) : 0;
+    char* copy = new char[size + 1];
+    if (size) {
+        std::memcpy(copy, text, size);
+    }
+    copy[size] = '\0';
+    *length = static_cast<unsigned short>(size);
+    return copy;
+}
+
+void printNotABmp(const char* where)
+{
+    std::cerr << "zorvTextRenderer::" << where << " -> Not a correct BMP file!" << std::endl;
+}
+
+} // namespace
+
+zorvTextRenderer::zorvTextRenderer()
+    : m_program(0), m_vao(0), m_vbo(0), m_texture(0), m_renderSizeLocation(-1), m_renderOriginLocation(-1),
+      m_characterLocation(-1), m_textColorLocation(-1), m_gridHeight(0), m_gridWidth(0), m_defaultGlyphWidth(1),
+      m_defaultGlyphHeight(1), m_inverseGridWidth(0.f), m_inverseGridHeight(0.f)
+{
+    setGrid(4, 4);
+}
+
+zorvTextRenderer::~zorvTextRenderer()
+{
+    if (m_vao != 0) {
+        glDeleteVertexArrays(1, &m_vao);
+    }
+    if (m_vbo != 0) {
+        glDeleteBuffers(1, &m_vbo);
+    }
+    if (m_texture != 0) {
+        glDeleteTextures(1, &m_texture);
+    }
+}
+
+void zorvTextRenderer::initialize()
+{
+    QManagementResource vertex;
+    QManagementResource geometry;
+    QManagementResource fragment;
+    m_shader.reset(new zorvManagementShader());
+    m_shader->setShader(vertex.compileResourceFileShader(GL_VERTEX_SHADER, ":/text_vert"));
+    m_shader->setShader(geometry.compileResourceFileShader(GL_GEOMETRY_SHADER, ":/text_geom"));
+    m_shader->setShader(fragment.compileResourceFileShader(GL_FRAGMENT_SHADER, ":/text_frag"));
+    m_shader->linking();
+    m_program = m_shader->getProgram();
+    if (!m_shader->binding()) {
+        return;
+    }
+    glUniform2f(glGetUniformLocation(m_program, "CellSize"), kCellWidth, kCellHeight);
+    glUniform2f(glGetUniformLocation(m_program, "CellOffset"), kCellOffset, kCellOffset);
+    m_texture = loadBMPImage(":/text_bmp");
+    if (m_texture != 0) {
+        glGenVertexArrays(1, &m_vao);
+        glBindVertexArray(m_vao);
+        m_textColorLocation = glGetUniformLocation(m_program, "TextColor");
+        m_renderSizeLocation = glGetUniformLocation(m_program, "RenderSize");
+        m_renderOriginLocation = glGetUniformLocation(m_program, "RenderOrigin");
+        m_characterLocation = glGetAttribLocation(m_program, "Character");
+    }
+    m_shader->releasing();
+}
+
+void zorvTextRenderer::setGrid(unsigned short width, unsigned short height)
+{
+    m_gridWidth = width;
+    m_gridHeight = height;
+    m_inverseGridWidth = 1.0f / width;
+    m_inverseGridHeight = 1.0f / height;
+    updateAllText();
+}
+
+void zorvTextRenderer::setDefaultSize(unsigned short height, unsigned short width)
+{
+    m_defaultGlyphHeight = height;
+    m_defaultGlyphWidth = width;
+}
+
+void zorvTextRenderer::addText(const char* text)
+{
+    std::unique_ptr<_text_info> info(new _text_info());
+    info->text = copyString(text, &info->length);
+    m_items.push_back(std::move(info));
+    setTextSize(m_defaultGlyphHeight, m_defaultGlyphWidth, -1);
+}
+
+void zorvTextRenderer::changeText(const char* text, short index)
+{
+    _text_info* info = item(index);
+    if (info == nullptr) {
+        return;
+    }
+    delete[] info->text;
+    info->text = copyString(text, &info->length);
+    if (info->right_aligned) {
+        rightAligneText(index, 0);
+    }
+}
+
+void zorvTextRenderer::setTextColor(float r, float g, float b, float a, short index)
+{
+    _text_info* info = item(index);
+    if (info == nullptr) {
+        return;
+    }
+    info->color[0] = r;
+    info->color[1] = g;
+    info->color[2] = b;
+    info->color[3] = a;
+}
+
+void zorvTextRenderer::setTextOrigin(unsigned short row, unsigned short column, short index)
+{
+    _text_info* info = item(index);
+    if (info == nullptr) {
+        return;
+    }
+    info->row = row;
+    info->column = column;
+    info->render_origin[0] = 2.0f * (column + info->glyph_width / 2.0f) * m_inverseGridWidth - 1.0f;
+    info->render_origin[1] = 1.0f - 2.0f * (row + info->glyph_height / 2.0f) * m_inverseGridHeight;
+}
+
+void zorvTextRenderer::setTextSize(unsigned short height, unsigned short width, short index)
+{
+    _text_info* info = item(index);
+    if (info == nullptr) {
+        return;
+    }
+    info->glyph_height = height;
+    info->glyph_width = width;
+    info->render_size[0] = width * m_inverseGridWidth;
+    info->render_size[1] = height * m_inverseGridHeight;
+    setTextOrigin(info->row, info->column, index);
+}
+
+void zorvTextRenderer::rightAligneText(short index, unsigned short margin)
+{
+    _text_info* info = item(index);
+    if (info == nullptr) {
+        return;
+    }
+    info->right_aligned = true;
+    info->right_margin = margin;
+    // Unsigned 16-bit on purpose: a text wider than the grid wraps off-screen.
+    const auto column = static_cast<unsigned short>(m_gridWidth - info->glyph_width * info->length - margin);
+    setTextOrigin(info->row, column, index);
+}
+
+void zorvTextRenderer::updateAllText()
+{
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        const auto index = static_cast<short>(i);
+        const _text_info& info = *m_items[i];
+        setTextSize(info.glyph_height, info.glyph_width, index);
+        if (info.right_aligned) {
+            rightAligneText(index, info.right_margin);
+        }
+    }
+}
+
+void zorvTextRenderer::deleteText(short index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_items.size()) {
+        return;
+    }
+    m_items.erase(m_items.begin() + index);
+}
+
+zorvTextRenderer::_text_info* zorvTextRenderer::getTextInfo(short index) { return item(index); }
+
+zorvTextRenderer::_text_info* zorvTextRenderer::item(short index)
+{
+    if (m_items.empty()) {
+        return nullptr;
+    }
+    if (index < 0) {
+        return m_items.back().get();
+    }
+    if (static_cast<std::size_t>(index) >= m_items.size()) {
+        return nullptr;
+    }
+    return m_items[static_cast<std::size_t>(index)].get();
+}
+
+void zorvTextRenderer::render()
+{
+    if (m_texture == 0) {
+        return;
+    }
+    glBindVertexArray(m_vao);
+    m_shader->binding();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_texture);
+    for (const auto& info : m_items) {
+        setTextBuffer(info->text, info->length);
+        glUniform2fv(m_renderOriginLocation, 1, info->render_origin);
+        glUniform4fv(m_textColorLocation, 1, info->color);
+        glUniform2fv(m_renderSizeLocation, 1, info->render_size);
+        glDrawArrays(GL_POINTS, 0, info->length);
+    }
+    m_shader->releasing();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindVertexArray(0);
+}
+
+void zorvTextRenderer::setTextBuffer(const char* bytes, unsigned short length)
+{
+    if (m_vbo == 0) {
+        glGenBuffers(1, &m_vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+        glBufferData(GL_ARRAY_BUFFER, length, bytes, GL_DYNAMIC_DRAW);
+        const auto location = static_cast<GLuint>(m_characterLocation);
+        glEnableVertexAttribArray(location);
+        glVertexAttribIPointer(location, 1, GL_UNSIGNED_BYTE, 0, nullptr);
+        return;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+    glBufferData(GL_ARRAY_BUFFER, length, bytes, GL_DYNAMIC_DRAW);
+}
+
+char* zorvTextRenderer::loadResourceFile(const char* path, unsigned int* size)
+{
+    QFile file(QString::fromUtf8(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::cerr << "zorvTextRenderer::loadResourceFile -> Unable to open file: '" << path << "'!" << std::endl;
+        return nullptr;
+    }
+    const qint64 fileSize = file.size();
+    if (fileSize <= static_cast<qint64>(kBmpHeaderSize)) {
+        printNotABmp("loadResourceFile");
+        return nullptr;
+    }
+    char* bytes = new char[static_cast<std::size_t>(fileSize)];
+    const qint64 read = file.read(bytes, fileSize);
+    if (read != fileSize) {
+        // The size is what the data structures trust; never hand back less.
+        delete[] bytes;
+        printNotABmp("loadResourceFile");
+        return nullptr;
+    }
+    if (size) {
+        *size = static_cast<unsigned int>(fileSize);
+    }
+    return bytes;
+}
+
+GLuint zorvTextRenderer::loadBMPImage(const char* path)
+{
+    std::printf("Reading image %s\n", path);
+    std::fflush(stdout);
+    unsigned int fileSize = 0;
+    const std::unique_ptr<char[]> bytes(loadResourceFile(path, &fileSize));
+    if (!bytes) {
+        return 0;
+    }
+    const char* const data = bytes.get();
+    if (data[0] != 'B' || data[1] != 'M' || readLittleEndian32(data, 30) != 0 ||
+        readLittleEndian16(data, 28) != 24) {
+        printNotABmp("loadBMPImage");
+        return 0;
+    }
+    const std::int32_t width = static_cast<std::int32_t>(readLittleEndian32(data, 18));
+    const std::int32_t height = static_cast<std::int32_t>(readLittleEndian32(data, 22));
+    const std::uint32_t imageSizeField = readLittleEndian32(data, 34);
+
+    // The header is not trusted: the rows copied must lie inside the file and
+    // inside the allocation.
+    const std::uint64_t rowBytes = static_cast<std::uint64_t>(width) * 3u;
+    const std::uint64_t pixelBytes = rowBytes * static_cast<std::uint64_t>(height);
+    const std::uint64_t allocation = imageSizeField != 0 ? imageSizeField : pixelBytes;
+    if (width <= 0 || height <= 0 || pixelBytes > fileSize - kBmpHeaderSize || pixelBytes > allocation) {
+        printNotABmp("loadBMPImage");
+        return 0;
+    }
+
+    // The file stores its rows bottom-up; the texture's first row (t = 0) is
+    // the picture's top row.
+    const std::unique_ptr<char[]> pixels(new char[allocation]);
+    const char* const source = data + kBmpHeaderSize;
+    for (std::uint64_t row = 0; row < static_cast<std::uint64_t>(height); ++row) {
+        std::memcpy(pixels.get() + row * rowBytes, source + (height - 1 - row) * rowBytes, rowBytes);
+    }
+
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_BGR, GL_UNSIGNED_BYTE, pixels.get());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return texture;
+}

@@ -1,0 +1,222 @@
+#include "GLTestHarness.h"
+#include "QCheckedTabWidget.h"
+#include "QMainWindowZORV.h"
+#include "ScriptedDialogs.h"
+#include "Ui_QMainWindowZORV.h"
+#include "zorvControl.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// A main window with scripted dialogs, in a working directory of its own
+// (the splash state file lives there).
+class MainWindowTest : public zorvtest::GLTest {
+protected:
+    void SetUp() override
+    {
+        zorvtest::GLTest::SetUp();
+        ASSERT_TRUE(workDir.isValid());
+        previousDir = QDir::currentPath();
+        QDir::setCurrent(workDir.path());
+        testing::internal::CaptureStdout();
+        window = std::make_unique<QMainWindowZORV>(nullptr);
+        constructionOutput = testing::internal::GetCapturedStdout();
+        auto scripted = std::make_unique<ScriptedDialogs>();
+        dialogs = scripted.get();
+        window->setDialogService(std::move(scripted));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        QDir::setCurrent(previousDir);
+    }
+
+    QString status() const { return window->m_labelStatus->text(); }
+
+    void writeSplashState(const QByteArray& content)
+    {
+        QFile file(workDir.filePath("state_splash.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+
+    QTemporaryDir workDir;
+    QString previousDir;
+    std::string constructionOutput;
+    std::unique_ptr<QMainWindowZORV> window;
+    ScriptedDialogs* dialogs = nullptr;
+};
+
+TEST_F(MainWindowTest, StartsWithFourToolTabsAndNoStudy)
+{
+    Ui_QMainWindowZORV* ui = window->ui;
+    ASSERT_EQ(ui->m_tabWidgetTools->count(), 4);
+    EXPECT_EQ(ui->m_tabWidgetTools->tabText(0), "3D Tools");
+    EXPECT_EQ(ui->m_tabWidgetTools->tabText(3), "Register");
+    EXPECT_EQ(ui->m_tabWidgetTools->currentWidget(), ui->m_tabViewerTools);
+    EXPECT_EQ(window->counterTabs(), 0);
+    EXPECT_EQ(window->currentTabIndexMod(), -1);
+    EXPECT_EQ(window->currentIdMod(), -2);
+    EXPECT_EQ(window->m_focusedView, -1);
+
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (QWidget* hidden : {static_cast<QWidget*>(ui->m_pushButtonSavePreferences),
+                            static_cast<QWidget*>(ui->m_pushButtonPrint), static_cast<QWidget*>(ui->m_frame),
+                            static_cast<QWidget*>(ui->m_frame_create_widgets_not_visibles),
+                            static_cast<QWidget*>(window->m_progressBar)}) {
+        EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+    }
+    EXPECT_TRUE(window->m_labelStatus->isVisible());
+    EXPECT_FALSE(window->m_timerProgress->isActive());
+    EXPECT_FALSE(window->m_timerStatus->isActive());
+    EXPECT_FALSE(window->m_timerPlayer->isActive());
+
+    EXPECT_EQ(window->m_groupMouseTools3D->id(ui->m_radioButtonMouseRotation3D), -2);
+    EXPECT_EQ(window->m_groupMouseTools3D->id(ui->m_radioButtonMouseScale3D), -3);
+    EXPECT_EQ(window->m_groupMouseTools3D->id(ui->m_radioButtonMouseMove3D), -4);
+    EXPECT_EQ(window->m_groupMouseTools2D->id(ui->m_radioButtonMouseMovePlane2D), -6);
+    EXPECT_EQ(window->m_groupOrientation->id(ui->m_radioButtonNeurological), -3);
+
+    // The spin box and slider of the blending factor follow each other.
+    ui->m_spinBoxBlender->setValue(37);
+    EXPECT_EQ(ui->m_horizontalSliderBlender->value(), 37);
+
+    EXPECT_NE(constructionOutput.find("***Checking Current System Profile***"), std::string::npos);
+    EXPECT_NE(constructionOutput.find("***Setting GLFormat***"), std::string::npos);
+    EXPECT_NE(constructionOutput.find("Format Profile: CoreProfile"), std::string::npos);
+    EXPECT_NE(constructionOutput.find("OpenGL Version Profile: 3.3"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, CancelledDialogsReportNothingLoadedAndTheStatusClearsOnTheSecondTick)
+{
+    window->on_actionOpen_File_triggered();
+    ASSERT_EQ(dialogs->informations.size(), 1u);
+    EXPECT_EQ(dialogs->informations[0].title, "Information");
+    EXPECT_TRUE(dialogs->informations[0].text.startsWith("If registering of two volumes is required"));
+    EXPECT_EQ(dialogs->captions.back(), "Open File");
+    EXPECT_EQ(status(), "The file was not loaded ");
+    EXPECT_EQ(window->m_progressBar->maximum(), 100);
+    EXPECT_EQ(window->m_progressBar->value(), 0);
+    EXPECT_FALSE(window->m_progressBar->isHidden());
+    EXPECT_TRUE(window->m_timerStatus->isActive());
+
+    window->cleanStatusBar();
+    EXPECT_EQ(status(), "The file was not loaded ");
+    window->cleanStatusBar();
+    EXPECT_TRUE(status().isEmpty());
+    EXPECT_TRUE(window->m_progressBar->isHidden());
+    EXPECT_FALSE(window->m_timerStatus->isActive());
+
+    window->on_actionOpen_Files_triggered();
+    EXPECT_EQ(dialogs->captions.back(), "Open Directory");
+    EXPECT_EQ(status(), "The directory was not loaded ");
+    EXPECT_EQ(window->m_progressBar->value(), 0);
+    EXPECT_FALSE(window->m_timerProgress->isActive());
+    // The loading-order notice is for the first file request only while no
+    // tab exists; there is still none, so it shows again.
+    window->on_actionOpen_File_triggered();
+    EXPECT_EQ(dialogs->informations.size(), 2u);
+}
+
+// A load that fails says so, with an empty bar, and prints the loader's error.
+TEST_F(MainWindowTest, FailedLoadsAreReportedAsNotLoaded)
+{
+    QFile notDicom(workDir.filePath("notes.txt"));
+    ASSERT_TRUE(notDicom.open(QIODevice::WriteOnly));
+    notDicom.write("not a DICOM file\n");
+    notDicom.close();
+    QDir(workDir.path()).mkdir("empty");
+
+    dialogs->files.push_back(notDicom.fileName());
+    testing::internal::CaptureStderr();
+    window->on_actionOpen_File_triggered();
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("zorvDicomReader::importDicomImage -> "), std::string::npos) << errors;
+    EXPECT_EQ(status(), "The file was not loaded ");
+    EXPECT_EQ(window->m_progressBar->value(), 0);
+    EXPECT_EQ(window->m_progressBar->maximum(), 100);
+    EXPECT_EQ(window->counterTabs(), 0);
+
+    dialogs->directories.push_back(workDir.filePath("empty"));
+    testing::internal::CaptureStderr();
+    window->on_actionOpen_Files_triggered();
+    errors = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(errors.empty());
+    EXPECT_EQ(status(), "The directory was not loaded ");
+    EXPECT_EQ(window->m_progressBar->value(), 0);
+    EXPECT_FALSE(window->m_timerProgress->isActive());
+    EXPECT_EQ(window->counterTabs(), 0);
+}
+
+TEST_F(MainWindowTest, SplashStateReadsAsTheStreamExtractionDoesAndMissingAsZero)
+{
+    EXPECT_EQ(window->loadStateSplash(), 0) << "missing file";
+    const struct {
+        QByteArray content;
+        int value;
+    } cases[] = {{"", 0}, {"   ", 0}, {"0", 0}, {"  0", 0}, {"0abc", 0}, {"abc", 0},
+                 {"1", 1}, {"-3", -3}, {"42", 42}, {"99999999999", 2147483647}};
+    for (const auto& c : cases) {
+        writeSplashState(c.content);
+        EXPECT_EQ(window->loadStateSplash(), c.value) << c.content.constData();
+    }
+    window->saveStateSplash(-7);
+    EXPECT_EQ(window->loadStateSplash(), -7);
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowLeavesExactlyZeroInTheStateFile)
+{
+    writeSplashState("1");
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->ui->actionExit->trigger();
+    EXPECT_FALSE(window->isVisible());
+    QFile file(workDir.filePath("state_splash.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("0"));
+}
+
+// With a registration tab the reset asks first; Cancel keeps the study.
+TEST_F(MainWindowTest, ResetWithARegistrationTabAsksAndCancelKeepsEverything)
+{
+    window->ui->m_tabWidget_reg->addTab(new QWidget(), "Reg");
+    window->on_m_pushButtonCloseAll_clicked();
+    ASSERT_EQ(dialogs->questions.size(), 1u);
+    EXPECT_EQ(dialogs->questions[0].title, "Warning");
+    EXPECT_EQ(dialogs->questions[0].text,
+              "Do you want to save the co-registering matrix before resetting the study?");
+    EXPECT_EQ(dialogs->questionButtons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(dialogs->questionDefault, QMessageBox::Cancel);
+    EXPECT_EQ(window->counterTabs(), 1);
+    EXPECT_EQ(window->currentTabIndexMod(), 0);
+}
+
+TEST_F(MainWindowTest, TheTransferFunctionButtonDoesNothingWithoutAStudy)
+{
+    window->on_m_pushButton_FT_clicked();
+    EXPECT_TRUE(window->m_menusTransferFunction.empty());
+    // A table that reaches the window with no study to take it is released.
+    window->updateTransferTexture(new unsigned char[16384]);
+}
+
+} // namespace

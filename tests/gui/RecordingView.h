@@ -1,0 +1,42 @@
+#ifndef ZORV_TEST_RECORDINGVIEW_H
+#define ZORV_TEST_RECORDINGVIEW_H
+
+#include "QWidgetOpenGL.h"
+
+#include <string>
+#include <vector>
+
+// A view that records the hooks it receives, and into a shared log the order
+// in which views paint.
+class RecordingView : public QWidgetOpenGL {
+public:
+    RecordingView(const QGLFormat& format, QWidget* parent, const QGLWidget* share, std::vector<std::string>* log,
+                  std::string name)
+        : QWidgetOpenGL(format, parent, share)
+        , m_log(log)
+        , m_name(std::move(name))
+    {
+    }
+
+    void doInitializeGL() override { ++initialized; }
+    void doResizeGL(int width, int height) override { resizes.emplace_back(width, height); }
+    void doPaintGL() override
+    {
+        ++painted;
+        if (m_log) {
+            m_log->push_back(m_name);
+        }
+    }
+
+    using QWidgetOpenGL::initializeGlew;
+
+    int initialized = 0;
+    int painted = 0;
+    std::vector<std::pair<int, int>> resizes;
+
+private:
+    std::vector<std::string>* m_log;
+    std::string m_name;
+};
+
+#endif

@@ -1,0 +1,63 @@
+#ifndef ZORV_TEST_SCRIPTEDDIALOGS_H
+#define ZORV_TEST_SCRIPTEDDIALOGS_H
+
+#include "QDialogService.h"
+
+#include <QStringList>
+
+#include <deque>
+
+// Answers the main window's dialogs from queues the test fills, and records
+// every question asked. An empty queue answers like a cancelled dialog.
+class ScriptedDialogs : public QDialogService {
+public:
+    struct Shown {
+        QString title;
+        QString text;
+    };
+
+    QString getOpenFileName(QWidget*, const QString& caption, const QString&) override
+    {
+        captions << caption;
+        return next(files);
+    }
+    QString getExistingDirectory(QWidget*, const QString& caption, const QString&) override
+    {
+        captions << caption;
+        return next(directories);
+    }
+    void information(QWidget*, const QString& title, const QString& text) override
+    {
+        informations.push_back({title, text});
+    }
+    QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton) override
+    {
+        questions.push_back({title, text});
+        questionButtons = buttons;
+        questionDefault = defaultButton;
+        return QMessageBox::Cancel;
+    }
+
+    std::deque<QString> files;
+    std::deque<QString> directories;
+    QStringList captions;
+    std::vector<Shown> informations;
+    std::vector<Shown> questions;
+    QMessageBox::StandardButtons questionButtons;
+    QMessageBox::StandardButton questionDefault = QMessageBox::NoButton;
+
+private:
+    static QString next(std::deque<QString>& queue)
+    {
+        if (queue.empty()) {
+            return QString();
+        }
+        QString answer = queue.front();
+        queue.pop_front();
+        return answer;
+    }
+};
+
+#endif

@@ -1,0 +1,156 @@
+#include "ViewerFixture.h"
+
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+namespace {
+
+using zorvtest::kData;
+using zorvtest::look;
+using zorvtest::Picture;
+
+// The view widgets of a study with the ch2 head open.
+class ViewWidgetsTest : public zorvtest::ViewerEndToEndTest {
+protected:
+    void SetUp() override
+    {
+        zorvtest::ViewerEndToEndTest::SetUp();
+        dialogs->directories.push_back(kData + "/ch2/axial");
+        window->on_actionOpen_Files_triggered();
+        ASSERT_EQ(window->counterTabs(), 1);
+        QApplication::processEvents();
+    }
+
+    // A drag with the left button held, one move event per point.
+    static void drag(QWidget* view, QPoint from, const std::vector<QPoint>& through)
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+        for (const QPoint& point : through) {
+            QMouseEvent move(QEvent::MouseMove, point, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view, &move);
+        }
+        const QPoint last = through.empty() ? from : through.back();
+        QMouseEvent release(QEvent::MouseButtonRelease, last, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &release);
+    }
+
+    // The number of pixels in which two frames differ.
+    static int differing(const QImage& a, const QImage& b)
+    {
+        int count = 0;
+        for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+            for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+                count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+            }
+        }
+        return count;
+    }
+
+    static QImage frame(QWidgetOpenGL* view)
+    {
+        view->updateGL();
+        return view->grabFrameBuffer(false);
+    }
+};
+
+// The render-size choice rebuilds the 3D renderer's framebuffers; they must
+// be made in the view's own context whatever context was current before.
+TEST_F(ViewWidgetsTest, RenderSizeChoiceRebuildsFramebuffersInTheViewsContext)
+{
+    QWidgetOpenGL3D* view = window->m_widgets3D[0];
+    const Picture before = look(view, qRgb(127, 127, 127));
+    ASSERT_GT(before.coveredFraction, 0.05);
+
+    contextWidget()->makeCurrent();
+    emit window->ui->m_comboBoxFBOSize->activated(1);
+    auto* renderer = static_cast<zorvRender3D*>(view->getRendered());
+    EXPECT_FLOAT_EQ(renderer->getFBOScale(), 0.25f);
+    const Picture after = look(view, qRgb(127, 127, 127));
+    EXPECT_GT(after.coveredFraction, 0.5 * before.coveredFraction);
+
+    contextWidget()->makeCurrent();
+    emit window->ui->m_comboBoxFBOSize->activated(3);
+    EXPECT_FLOAT_EQ(renderer->getFBOScale(), 1.0f);
+    EXPECT_NEAR(look(view, qRgb(127, 127, 127)).coveredFraction, before.coveredFraction, 0.01);
+}
+
+// A slice view starts with no mouse tool: a drag changes nothing until a
+// tool is chosen.
+TEST_F(ViewWidgetsTest, SliceViewHasNoToolUntilOneIsChosen)
+{
+    QWidgetOpenGL2D* axial = window->m_widgetsAxial[0];
+    const QPoint centre = axial->rect().center();
+    drag(axial, centre, {});
+    const QImage before = frame(axial);
+    drag(axial, centre, {centre + QPoint(30, 0), centre + QPoint(60, 0)});
+    EXPECT_EQ(differing(frame(axial), before), 0);
+
+    axial->setIdButtomMenuMouseTools(QWidgetOpenGL2D::kToolRotate);
+    drag(axial, centre, {centre + QPoint(30, 0)});
+    EXPECT_GT(differing(frame(axial), before), 1000);
+}
+
+// A motionless rotate event keeps the last rotation; however many arrive, the
+// next real step turns the slice by the same three degrees and does not
+// scale it.
+TEST_F(ViewWidgetsTest, MotionlessRotateEventsDoNotDistortTheNextStep)
+{
+    QWidgetOpenGL2D* axial = window->m_widgetsAxial[0];
+    axial->setIdButtomMenuMouseTools(QWidgetOpenGL2D::kToolRotate);
+    const QPoint centre = axial->rect().center();
+
+    axial->resetTransformationMouseTools();
+    drag(axial, centre, {centre + QPoint(10, 0)});
+    const QImage oneStep = frame(axial);
+
+    axial->resetTransformationMouseTools();
+    std::vector<QPoint> path;
+    for (int i = 1; i <= 300; ++i) {
+        path.push_back(centre + QPoint(0, i % 40));
+    }
+    path.push_back(centre + QPoint(10, 0));
+    drag(axial, centre, path);
+    // Only rounding may differ; a grown quaternion would turn the slice further.
+    EXPECT_LT(differing(frame(axial), oneStep), 100);
+}
+
+TEST_F(ViewWidgetsTest, OrientationIdsReachTheSliceRenderers)
+{
+    QWidgetOpenGL2D* sagittal = window->m_widgetsSagittal[0];
+    sagittal->setVoxelOrder(-3);
+    EXPECT_EQ(zorvControl::m_VoxelOrder, 1);
+    sagittal->setVoxelOrder(-2);
+    EXPECT_EQ(zorvControl::m_VoxelOrder, 0);
+}
+
+TEST_F(ViewWidgetsTest, SavedSliceImagesAreTwiceTheViewAnd3DImagesItsSize)
+{
+    QTemporaryDir dir;
+    QWidgetOpenGL2D* coronal = window->m_widgetsCoronal[0];
+    QWidgetOpenGL3D* view3D = window->m_widgets3D[0];
+    coronal->saveImageToFile(dir.filePath("coronal.png"));
+    view3D->saveImageToFile(dir.filePath("3d.bmp"));
+    const QImage slice(dir.filePath("coronal.png"));
+    const QImage volume(dir.filePath("3d.bmp"));
+    EXPECT_EQ(slice.size(), coronal->size() * 2);
+    EXPECT_EQ(volume.size(), view3D->size());
+}
+
+// A view given a renderer of another kind keeps none, and says so.
+TEST_F(ViewWidgetsTest, ViewsRefuseRenderersOfAnotherKind)
+{
+    zorvAbstractRender* slice = window->m_widgetsAxial[0]->getRendered();
+    testing::internal::CaptureStderr();
+    QWidgetOpenGL3D wrong3D(slice, zorvtest::coreProfileFormat(), nullptr, nullptr, Qt::WindowFlags());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "QWidgetOpenGL3D: Renderer is not a ZORV_RENDERER_3D_GL_330_CORE_TOLVEN!\n");
+    EXPECT_EQ(wrong3D.getRendered(), nullptr);
+
+    QWidgetOpenGL2D wrong2D(window->m_widgets3D[0]->getRendered(), zorvtest::coreProfileFormat(), nullptr, nullptr,
+                            Qt::WindowFlags());
+    EXPECT_EQ(wrong2D.getRendered(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+#include "GLTestHarness.h"
+
+#include "QCheckingOpenGL.h"
+#include "zorvContext.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using zorvtest::GLTest;
+
+TEST(QCheckingOpenGL, SettingTheFormatAsksForThreeThreeCoreWithDepthAndAlpha)
+{
+    QGLFormat format;
+    format.setDepth(false);
+    format.setAlpha(false);
+    testing::internal::CaptureStdout();
+    QCheckingOpenGL::settingGLFormat(format);
+    QCheckingOpenGL::checkingProfile(format);
+    const std::string report = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(format.majorVersion(), 3);
+    EXPECT_EQ(format.minorVersion(), 3);
+    EXPECT_EQ(format.profile(), QGLFormat::CoreProfile);
+    EXPECT_TRUE(format.depth());
+    EXPECT_TRUE(format.alpha());
+    EXPECT_EQ(report, "\n***Setting GLFormat***\n\n"
+                      "\n***Checking New Format Profile***\nFormat Profile: CoreProfile\n"
+                      "OpenGL Version Profile: 3.3\n\n");
+}
+
+TEST(QCheckingOpenGL, ProfileReportNamesEachProfile)
+{
+    struct Case {
+        QGLFormat::OpenGLContextProfile profile;
+        int major, minor;
+        const char* text;
+    };
+    const Case cases[] = {{QGLFormat::NoProfile, 2, 1, "Format Profile: NoProfile\nOpenGL Version Profile: 2.1\n"},
+                          {QGLFormat::CompatibilityProfile, 4, 5,
+                           "Format Profile: CompatibilityProfile\nOpenGL Version Profile: 4.5\n"}};
+    for (const Case& c : cases) {
+        QGLFormat format;
+        format.setVersion(c.major, c.minor);
+        format.setProfile(c.profile);
+        testing::internal::CaptureStdout();
+        QCheckingOpenGL::checkingProfile(format);
+        const std::string report = testing::internal::GetCapturedStdout();
+        EXPECT_NE(report.find(c.text), std::string::npos) << report;
+    }
+}
+
+TEST(QCheckingOpenGL, SystemProfileReportIsFixed)
+{
+    testing::internal::CaptureStdout();
+    QCheckingOpenGL::checkingCurrentSystemProfile();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\n***Checking Current System Profile***\nFormat: NoProfile\n\n");
+}
+
+class GlewInitialisation : public GLTest {
+protected:
+    // Leaves the entry points as every other test expects them.
+    void TearDown() override
+    {
+        testing::internal::CaptureStdout();
+        QCheckingOpenGL::initializeGlew(zorvtest::coreProfileFormat());
+        testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(GlewInitialisation, CoreProfileSwitchesExperimentalModeOn)
+{
+    glewExperimental = GL_FALSE;
+    testing::internal::CaptureStdout();
+    QCheckingOpenGL::initializeGlew(zorvtest::coreProfileFormat());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\n*****************Initializing Glew*****************\n"
+              "Experimental Glew is enabled\nInitialize Glew is ok\n\n");
+    EXPECT_EQ(glewExperimental, GL_TRUE);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GlewInitialisation, OtherProfilesLeaveExperimentalModeAlone)
+{
+    QGLFormat format;
+    format.setProfile(QGLFormat::CompatibilityProfile);
+    glewExperimental = GL_FALSE;
+    testing::internal::CaptureStdout();
+    QCheckingOpenGL::initializeGlew(format);
+    const std::string report = testing::internal::GetCapturedStdout();
+    EXPECT_NE(report.find("Experimental Glew is disabled\n"), std::string::npos) << report;
+    EXPECT_EQ(glewExperimental, GL_FALSE);
+}
+
+TEST_F(GLTest, ViewsMadeWithTheContextWidgetShareItsObjects)
+{
+    QGLFormat format;
+    testing::internal::CaptureStdout();
+    QCheckingOpenGL::settingGLFormat(format);
+    testing::internal::GetCapturedStdout();
+    zorvContext shared(format, nullptr, nullptr, Qt::WindowFlags());
+    shared.setEnabled(false);
+    QGLWidget view(format, nullptr, &shared);
+    ASSERT_TRUE(view.isSharing());
+
+    shared.makeCurrent();
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    view.makeCurrent();
+    EXPECT_EQ(glIsTexture(texture), GL_TRUE);
+    glDeleteTextures(1, &texture);
+    contextWidget()->makeCurrent();
+}
+
+} // namespace
