@@ -1,0 +1,140 @@
+#include "zorvRegistration.h"
+
+#include "FloatingAxisAlignment.h"
+#include "RegistrationConfig.h"
+#include "RegistrationFramework.h"
+
+#include <cstddef>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::size_t voxelCount(const ImgFormat& volume)
+{
+    return std::size_t(volume.dimensions[0]) * volume.dimensions[1] * volume.dimensions[2];
+}
+
+void reject(const std::string& operation, const std::string& message)
+{
+    throw std::runtime_error("zorvRegistration::" + operation + " -> " + message);
+}
+
+// The checks that keep every read of the working buffer inside it.
+void checkVolume(const ImgFormat* volume, const std::string& name)
+{
+    if (!volume)
+        reject("registering", "no " + name + " volume was given");
+    if (!volume->workingBuffer)
+        reject("registering", "the " + name + " volume has no working buffer");
+    if (volume->bitsAllocated != 8 && volume->bitsAllocated != 16)
+        reject("registering", "the " + name + " volume has " + std::to_string(volume->bitsAllocated)
+                                  + " bits allocated; only 8 and 16 can be registered");
+    const std::size_t needed = voxelCount(*volume) * (volume->bitsAllocated / 8);
+    if (volume->imageBufferLength < needed)
+        reject("registering", "the " + name + " volume's buffer holds " + std::to_string(volume->imageBufferLength)
+                                  + " bytes, its dimensions need " + std::to_string(needed));
+}
+
+unsigned voxelAt(const ImgFormat& volume, std::size_t index)
+{
+    if (volume.bitsAllocated == 8)
+        return volume.workingBuffer[index];
+    return reinterpret_cast<const std::uint16_t*>(volume.workingBuffer)[index];
+}
+
+} // namespace
+
+void zorvRegistration::registering(ImgFormat* reference, ImgFormat* floating, double forward[4][4],
+                                   double inverse[4][4], RegistrationListener* listener)
+{
+    checkVolume(reference, "reference");
+    checkVolume(floating, "floating");
+
+    std::vector<double> preAlign(16, 0.0);
+    RegistrationConfig config;
+    config.verbose(false);
+    RegistrationFramework framework(config);
+    framework.setObserver(listener);
+
+    double rotation[4][4];
+    initiaRotTransf(*reference, *floating, rotation);
+    for (int i = 0; i < 16; ++i)
+        preAlign[i] = rotation[i / 4][i % 4];
+
+    double rc[3], fc[3];
+    getCentroid(reference, rc[0], rc[1], rc[2]);
+    getCentroid(floating, fc[0], fc[1], fc[2]);
+
+    // The floating centroid as a physical position along the aligned axes,
+    // carried onto the physical reference centroid.
+    const FloatingAxisAlignment alignment(reference->dirCos, floating->dirCos);
+    double alignedCentroid[3], alignedSpacing[3];
+    alignment.alignIndex(fc, floating->dimensions, alignedCentroid);
+    alignment.alignPerAxis(floating->pixelSpacing, alignedSpacing);
+    for (int i = 0; i < 3; ++i) {
+        double rotated = 0.0;
+        for (int j = 0; j < 3; ++j)
+            rotated += rotation[i][j] * alignedSpacing[j] * alignedCentroid[j];
+        preAlign[4 * i + 3] = reference->pixelSpacing[i] * rc[i] - rotated;
+    }
+
+    framework.loadImages(reference->bitsAllocated, reference->dimensions, reference->pixelSpacing,
+                         reference->dirCos, rc[0], rc[1], rc[2], reference->workingBuffer,
+                         floating->bitsAllocated, floating->dimensions, floating->pixelSpacing, floating->dirCos,
+                         floating->workingBuffer, preAlign);
+    framework.run(preAlign);
+    framework.getTransformMatrix(forward);
+    framework.getTransformInverseMatrix(inverse);
+
+    delete[] reference->workingBuffer;
+    delete[] floating->workingBuffer;
+}
+
+void zorvRegistration::getCentroid(ImgFormat* volume, double& cx, double& cy, double& cz)
+{
+    const std::size_t width = volume->dimensions[0];
+    const std::size_t height = volume->dimensions[1];
+    const std::size_t depth = volume->dimensions[2];
+    double sums[3] = {0.0, 0.0, 0.0};
+    std::size_t count = 0;
+    std::size_t index = 0;
+    for (std::size_t z = 0; z < depth; ++z)
+        for (std::size_t y = 0; y < height; ++y)
+            for (std::size_t x = 0; x < width; ++x, ++index) {
+                if (voxelAt(*volume, index) == 0)
+                    continue;
+                sums[0] += x;
+                sums[1] += y;
+                sums[2] += z;
+                ++count;
+            }
+    std::cout << "Registration::getCentroid total_pixels = " << count << std::endl;
+    if (count == 0)
+        reject("getCentroid", "the volume has no voxel above its background");
+    cx = sums[0] / count;
+    cy = sums[1] / count;
+    cz = sums[2] / count;
+    std::cout << "Registration::getCentroid Centroid: (" << cx << "," << cy << "," << cz << ")" << std::endl;
+}
+
+void zorvRegistration::initiaRotTransf(ImgFormat& reference, ImgFormat& floating, double out[4][4])
+{
+    const FloatingAxisAlignment alignment(reference.dirCos, floating.dirCos);
+    double aligned[3][3];
+    alignment.alignDirCos(floating.dirCos, aligned);
+    // Dr x transpose(Df'): element [i][j] is the agreement of reference axis
+    // i with aligned floating axis j.
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            if (i == 3 || j == 3) {
+                out[i][j] = i == j ? 1.0 : 0.0;
+                continue;
+            }
+            out[i][j] = 0.0;
+            for (int k = 0; k < 3; ++k)
+                out[i][j] += reference.dirCos[i][k] * aligned[j][k];
+        }
+}
