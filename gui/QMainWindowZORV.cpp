@@ -133,9 +133,7 @@ QMainWindowZORV::QMainWindowZORV(QWidget* parent)
     m_groupOrientation = new QButtonGroup();
     m_groupOrientation->addButton(ui->m_radioButtonRadiological, -1);
     m_groupOrientation->addButton(ui->m_radioButtonNeurological, -1);
-    if (metaObject()->indexOfSlot("idGroupMouseTools2D(int)") >= 0) {
-        connect(m_groupMouseTools2D, SIGNAL(buttonClicked(int)), this, SLOT(idGroupMouseTools2D(int)));
-    }
+    connect(m_groupMouseTools2D, SIGNAL(buttonClicked(int)), this, SLOT(idGroupMouseTools2D(int)));
 
     ui->m_tabWidgetTools->setCurrentIndex(3);
     ui->m_tabWidgetTools->removeTab(0);
@@ -154,9 +152,7 @@ QMainWindowZORV::QMainWindowZORV(QWidget* parent)
     m_timerPlayer = new QTimer(this);
     m_timerStatus = new QTimer(this);
     m_timerProgress = new QTimer(this);
-    if (metaObject()->indexOfSlot("on_m_pushButtonNext_clicked()") >= 0) {
-        connect(m_timerPlayer, SIGNAL(timeout()), this, SLOT(on_m_pushButtonNext_clicked()));
-    }
+    connect(m_timerPlayer, SIGNAL(timeout()), this, SLOT(on_m_pushButtonNext_clicked()));
     connect(m_timerStatus, SIGNAL(timeout()), this, SLOT(cleanStatusBar()));
     connect(m_timerProgress, SIGNAL(timeout()), this, SLOT(progressStatusForced()));
 
@@ -350,13 +346,6 @@ void QMainWindowZORV::invokeToolSlot(const char* name)
     }
 }
 
-void QMainWindowZORV::invokeToolSlot(const char* name, int value)
-{
-    const QByteArray signature = QByteArray(name) + "(int)";
-    if (metaObject()->indexOfSlot(signature.constData()) >= 0) {
-        QMetaObject::invokeMethod(this, name, Qt::DirectConnection, Q_ARG(int, value));
-    }
-}
 
 // --- open requests and the status bar -------------------------------------
 
@@ -737,16 +726,16 @@ void QMainWindowZORV::setClippingControls(const zorvAcquisition* volume, const C
         QSpinBox* spin;
         int dimension;
         int position;
-        const char* slot;
+        void (QMainWindowZORV::*slot)(int);
     };
     const Control controls[] = {
-        {ui->m_sliderClipXLeft, ui->m_spinBoxXLeftClipping, dx, clip.XLeft, "on_m_sliderClipXLeft_valueChanged"},
-        {ui->m_sliderClipXRight, ui->m_spinBoxXRightClipping, dx, clip.XRight, "on_m_sliderClipXRight_valueChanged"},
+        {ui->m_sliderClipXLeft, ui->m_spinBoxXLeftClipping, dx, clip.XLeft, &QMainWindowZORV::on_m_sliderClipXLeft_valueChanged},
+        {ui->m_sliderClipXRight, ui->m_spinBoxXRightClipping, dx, clip.XRight, &QMainWindowZORV::on_m_sliderClipXRight_valueChanged},
         {ui->m_sliderClipYBottom, ui->m_spinBoxYBottomClipping, dy, clip.YBottom,
-         "on_m_sliderClipYBottom_valueChanged"},
-        {ui->m_sliderClipYTop, ui->m_spinBoxYTopClipping, dy, clip.YTop, "on_m_sliderClipYTop_valueChanged"},
-        {ui->m_sliderClipZBack, ui->m_spinBoxZBackClipping, dz, clip.ZBack, "on_m_sliderClipZBack_valueChanged"},
-        {ui->m_sliderClipZFront, ui->m_spinBoxZFrontClipping, dz, clip.ZFront, "on_m_sliderClipZFront_valueChanged"},
+         &QMainWindowZORV::on_m_sliderClipYBottom_valueChanged},
+        {ui->m_sliderClipYTop, ui->m_spinBoxYTopClipping, dy, clip.YTop, &QMainWindowZORV::on_m_sliderClipYTop_valueChanged},
+        {ui->m_sliderClipZBack, ui->m_spinBoxZBackClipping, dz, clip.ZBack, &QMainWindowZORV::on_m_sliderClipZBack_valueChanged},
+        {ui->m_sliderClipZFront, ui->m_spinBoxZFrontClipping, dz, clip.ZFront, &QMainWindowZORV::on_m_sliderClipZFront_valueChanged},
     };
     for (const Control& c : controls) {
         c.slider->setMaximum(c.dimension);
@@ -763,7 +752,7 @@ void QMainWindowZORV::setClippingControls(const zorvAcquisition* volume, const C
     }
     // Called even when no value changed, so the tab's 3D view gets its box.
     for (const Control& c : controls) {
-        invokeToolSlot(c.slot, c.position);
+        (this->*c.slot)(c.position);
     }
 }
 
@@ -774,15 +763,15 @@ void QMainWindowZORV::setSliceControls(const zorvAcquisition* volume, const Slic
         QSpinBox* spin;
         int dimension;
         int position;
-        const char* slot;
+        void (QMainWindowZORV::*slot)(int);
     };
     const Control controls[] = {
         {ui->m_sliderAxialSlice, ui->m_spinBoxAxialSlice, volume->getDimensions(2), slices.axial,
-         "on_m_sliderAxialSlice_valueChanged"},
+         &QMainWindowZORV::on_m_sliderAxialSlice_valueChanged},
         {ui->m_sliderCoronalSlice, ui->m_spinBoxCoronalSlice, volume->getDimensions(1), slices.coronal,
-         "on_m_sliderCoronalSlice_valueChanged"},
+         &QMainWindowZORV::on_m_sliderCoronalSlice_valueChanged},
         {ui->m_sliderSagitalSlice, ui->m_spinBoxSagitalSlice, volume->getDimensions(0), slices.sagittal,
-         "on_m_sliderSagitalSlice_valueChanged"},
+         &QMainWindowZORV::on_m_sliderSagitalSlice_valueChanged},
     };
     for (const Control& c : controls) {
         c.slider->setMaximum(c.dimension);
@@ -794,7 +783,7 @@ void QMainWindowZORV::setSliceControls(const zorvAcquisition* volume, const Slic
         setSliderPositionAndValue(c.slider, c.position);
     }
     for (const Control& c : controls) {
-        invokeToolSlot(c.slot, c.position);
+        (this->*c.slot)(c.position);
     }
 }
 
@@ -830,7 +819,7 @@ void QMainWindowZORV::updateValuesComponents(int index)
     setClippingControls(volume, clip);
     zorvControl::m_synchronize2D3DClip = slices.synchronize;
     if (zorvControl::m_stateClipPlane) {
-        invokeToolSlot("resetClipping");
+        resetClipping();
     }
     setSliceControls(volume, slices);
 
@@ -841,7 +830,7 @@ void QMainWindowZORV::updateValuesComponents(int index)
     ui->m_spinBoxThreshold->setMinimum(0);
     ui->m_spinBoxThreshold->setMaximum(volume->getUmax());
     ui->m_spinBoxThreshold->setValue(threshold.value);
-    invokeToolSlot("on_m_checkBoxEnableThreshold_stateChanged", threshold.enabled ? 1 : 0);
+    on_m_checkBoxEnableThreshold_stateChanged(threshold.enabled ? 1 : 0);
 }
 
 // --- the study tab ----------------------------------------------------------

@@ -183,9 +183,9 @@ private:
     void showLoadFailure(const QString& text);
     void startStatusClear();
     void restartProgram();
-    // Runs a tool slot connected by name, when the window has it.
+    // Runs a slot by name when the window has it: the matrix-file and
+    // reformatting slots arrive with the registration and reformatting views.
     void invokeToolSlot(const char* name);
-    void invokeToolSlot(const char* name, int value);
 
     void createStudyViews(const std::vector<zorvAbstractRender*>& renderers);
     void createStudyPage(int tab, int study, zorvAbstractRender* renderer3D);
