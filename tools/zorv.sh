@@ -65,8 +65,11 @@ run_ctest() {
     ctest --test-dir "$dir" -j "$JOBS" --output-on-failure "$@"
 }
 
+# A test program that reaches the X server while many others connect can be
+# refused, and Qt then aborts before any test runs; such a test gets one more
+# try. A test that really fails fails twice.
 run_gl_ctest() {
-    xrun ctest --test-dir "$1" -j "$JOBS" --output-on-failure --no-tests=error
+    xrun ctest --test-dir "$1" -j "$JOBS" --output-on-failure --no-tests=error --repeat until-pass:2
 }
 
 testdata() {
