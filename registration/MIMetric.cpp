@@ -4,9 +4,11 @@
 #include "MappedVoxels.h"
 #include "RegistrationConfig.h"
 #include "SliceBlocks.h"
+#include "SliceQueue.h"
 #include "ThreadGroup.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -273,9 +275,19 @@ void MIMetric::addHPVSample(const CImg<int>& reference, int f, double u, double 
 void* MIMetric::threadEntryPoint(void* record)
 {
     const std::unique_ptr<ThreadParameters> parameters(static_cast<ThreadParameters*>(record));
-    parameters->metric->calculateJointHistogram(*parameters->reference, *parameters->floating,
-                                                *parameters->transform, parameters->slices, *parameters->histogram,
-                                                *parameters->weightSum);
+    SliceQueue& queue = *parameters->queue;
+    for (int slice; (slice = queue.take()) >= 0;) {
+        const int slot = queue.slotOf(slice);
+        CImg<double>& histogram = (*parameters->histograms)[slot];
+        // Zeroed by the worker that counts the slot's first slice: the
+        // histograms are cleared, and their cache lines loaded, in parallel.
+        if (queue.opensSlot(slice))
+            histogram.fill(0.0);
+        parameters->metric->calculateJointHistogram(*parameters->reference, *parameters->floating,
+                                                    *parameters->transform, std::make_pair(slice, slice), histogram,
+                                                    (*parameters->weightSums)[slot]);
+        queue.finish(slice);
+    }
     return nullptr;
 }
 
@@ -289,14 +301,28 @@ void MIMetric::parallelizeHistogram(const CImg<int>& reference, const CImg<int>&
     if (workers == 0)
         return;
 
-    std::vector<CImg<double>> histograms(workers, CImg<double>(numBinsFloating, numBinsReference, 1, 1, 0.0));
+    // One histogram and weight sum per worker, each the slot of the queue
+    // that takes every workers-th slice: the counts depend on the number of
+    // workers only, not on the threads that do the work or their timing.
+    // Slices are handed out one at a time because the cores do not run
+    // equally fast (other machines' work shares them), so fixed blocks left
+    // the evaluation waiting for the slowest. The histograms are kept from
+    // one evaluation to the next: allocating them afresh made the allocator
+    // hand megabytes back to the system and fault them in again each time.
+    std::vector<CImg<double>>& histograms = workerHistograms;
+    histograms.resize(workers);
+    for (CImg<double>& part : histograms)
+        part.assign(numBinsFloating, numBinsReference);
     std::vector<double> sums(workers, 0.0);
+    SliceQueue queue(depth, workers);
     {
         ThreadGroup group;
-        for (int j = 0; j < workers; ++j) {
-            std::unique_ptr<ThreadParameters> record(new ThreadParameters{
-                j, this, &reference, &floating, &transform, SliceBlocks::block(j, depth, workers), &histograms[j],
-                &sums[j]});
+        // More threads than cores would only take turns on them, and a
+        // thread preempted in the middle of a slice holds up its slot.
+        const int threads = std::min(workers, Thread::availableCores());
+        for (int j = 0; j < threads; ++j) {
+            std::unique_ptr<ThreadParameters> record(
+                new ThreadParameters{j, this, &reference, &floating, &transform, &queue, &histograms, &sums});
             group.addThread(new Thread(&MIMetric::threadEntryPoint, record.get()));
             record.release();
         }

@@ -5,23 +5,28 @@
 #include "Metric.h"
 
 #include <utility>
+#include <vector>
+
+class SliceQueue;
 
 // Mutual information, in bits, of the grey levels of the floating volume and
 // of the reference volume where the transform puts each floating voxel,
-// counted in a joint histogram by worker threads over blocks of slices.
+// counted in a joint histogram by worker threads that share out the slices.
 class MIMetric : public Metric {
 public:
     enum HistogramKind { PartialVolume = 0, HPV = 1, Trilinear = 2 };
 
+    // A worker takes slices from the queue and counts each into the
+    // histogram and weight sum of the slice's slot.
     struct ThreadParameters {
         int index;
         const MIMetric* metric;
         const CImg<int>* reference;
         const CImg<int>* floating;
         const Transform* transform;
-        std::pair<int, int> slices;
-        CImg<double>* histogram;
-        double* weightSum;
+        SliceQueue* queue;
+        std::vector<CImg<double>>* histograms;
+        std::vector<double>* weightSums;
     };
 
     MIMetric();
@@ -83,6 +88,8 @@ protected:
     int histogramKind;
     GradientWeight gradientWeight;
     double floatingResample;
+    // The slots' histograms of the latest evaluation with workers.
+    mutable std::vector<CImg<double>> workerHistograms;
 
 private:
     void allocateArrays();

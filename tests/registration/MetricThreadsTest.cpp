@@ -2,11 +2,14 @@
 #include "GradientWeight.h"
 #include "MetricTestSupport.h"
 #include "NCCMetric.h"
+#include "UnstartableThreads.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <sched.h>
 
 namespace {
 
@@ -14,6 +17,39 @@ struct Pair {
     CImg<int> reference = synthetic::texture(21, 19, 17, 256);
     CImg<int> floating = synthetic::texture(18, 17, 14, 256);
     RigidTransform transform = rigidTransform({0.4, -0.6, 7, 0.3, -4, 2.5}, 9, 8, 7);
+};
+
+// The pair prepared for a metric of the given number of workers with
+// Gaussian gradient weighting, so that weight sums are counted too.
+struct WeightedPair : Pair {
+    explicit WeightedPair(int threads)
+    {
+        RegistrationConfig options = metricConfig(256, threads);
+        options.useGradientWeighting(true);
+        options.gradientType("gaussian");
+        options.gaussianSigma(1.5);
+        metric.parseConfig(options);
+        metric.preprocessImages(reference, floating);
+    }
+    MIMetric metric;
+};
+
+struct Counted {
+    CImg<double> histogram;
+    double weightSum = 0.0;
+
+    static Counted by(const MIMetric& metric, const Pair& pair)
+    {
+        Counted counted;
+        metric.parallelizeHistogram(pair.reference, pair.floating, pair.transform, counted.histogram,
+                                    counted.weightSum);
+        return counted;
+    }
+    bool sameBitsAs(const CImg<double>& other) const
+    {
+        return histogram.is_sameXYZC(other)
+               && std::memcmp(histogram.data(), other.data(), sizeof(double) * histogram.size()) == 0;
+    }
 };
 
 template <class MetricType>
@@ -117,5 +153,72 @@ TEST(GradientWeightedMetric, WeightsFromThreeGaussianWorkersAndTheMetricWorkers)
     singleThreaded.preprocessImages(reference1, floating1);
     EXPECT_NEAR(singleThreaded.calculate(reference1, floating1, pair.transform), weightedValue, 1e-9);
 }
+
+// What the workers count, by hand: worker j sums slices j, j + T, j + 2T ...
+// in that order, and the workers' histograms are added worker 0 first.
+TEST(ParallelHistogram, EachWorkerSumsEveryWorkersThSliceInOrder)
+{
+    const int workers = 5;
+    const WeightedPair pair(workers);
+    const MIMetric& metric = pair.metric;
+    std::vector<CImg<double>> parts(workers, CImg<double>(256, 256, 1, 1, 0.0));
+    std::vector<double> sums(workers, 0.0);
+    for (int j = 0; j < workers; ++j) {
+        for (int z = j; z < pair.floating.depth(); z += workers)
+            metric.calculateJointHistogram(pair.reference, pair.floating, pair.transform, {z, z}, parts[j], sums[j]);
+    }
+    CImg<double> expected(256, 256, 1, 1, 0.0);
+    double total = 0.0;
+    for (int j = 0; j < workers; ++j) {
+        expected += parts[j];
+        total += sums[j];
+    }
+    ASSERT_GT(total, 0.0);
+
+    const Counted counted = Counted::by(metric, pair);
+    EXPECT_TRUE(counted.sameBitsAs(expected));
+    EXPECT_EQ(counted.weightSum, total / static_cast<double>(pair.floating.size()));
+}
+
+// The counts depend on the number of workers alone: not on how many cores
+// run them, nor on their timing.
+TEST(ParallelHistogram, SameBitsOnOneCoreAndOnAll)
+{
+    const WeightedPair pair(12);
+    const MIMetric& metric = pair.metric;
+    const Counted first = Counted::by(metric, pair);
+    for (int run = 0; run < 3; ++run)
+        EXPECT_TRUE(Counted::by(metric, pair).sameBitsAs(first.histogram)) << "run " << run;
+
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE && !CPU_COUNT(&one); ++cpu) {
+        if (CPU_ISSET(cpu, &saved))
+            CPU_SET(cpu, &one);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const Counted onOneCore = Counted::by(metric, pair);
+    sched_setaffinity(0, sizeof saved, &saved);
+    EXPECT_TRUE(onOneCore.sameBitsAs(first.histogram));
+    EXPECT_EQ(onOneCore.weightSum, first.weightSum);
+}
+
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+TEST_F(UnstartableThreads, TheMetricCountsEverySliceInTheCallingThread)
+{
+    const WeightedPair pair(12);
+    const MIMetric& metric = pair.metric;
+    Thread::setStackSize(std::size_t(1) << 20);
+    const Counted started = Counted::by(metric, pair);
+    Thread::setStackSize(std::size_t(1) << 46);
+    if (!threadsAreRefused())
+        GTEST_SKIP() << "this system starts threads with any stack size";
+    const Counted refused = Counted::by(metric, pair);
+    EXPECT_TRUE(refused.sameBitsAs(started.histogram));
+    EXPECT_EQ(refused.weightSum, started.weightSum);
+}
+#endif
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "SliceBlocks.h"
+#include "SliceQueue.h"
 #include "ThreadGroup.h"
+#include "UnstartableThreads.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -67,37 +70,12 @@ TEST(ThreadGroup, DestructionJoinsThreadsStillRunning)
 }
 
 #if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-// The default attributes ask for a stack larger than the address space, so
-// that the system refuses every new thread.
-class UnstartableThreads : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
-        pthread_attr_t huge;
-        pthread_attr_init(&huge);
-        pthread_attr_setstacksize(&huge, std::size_t(1) << 46);
-        ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
-        pthread_attr_destroy(&huge);
-    }
-    void TearDown() override
-    {
-        pthread_setattr_default_np(&saved);
-        pthread_attr_destroy(&saved);
-    }
-    pthread_attr_t saved;
-};
-
 TEST_F(UnstartableThreads, WorkOfAThreadThatCannotStartIsDoneInTheCallingThread)
 {
+    if (!threadsAreRefused())
+        GTEST_SKIP() << "this system starts threads with any stack size";
     std::atomic<int> finished(0);
     std::vector<Work> work(3, Work{nullptr, &finished, pthread_t()});
-    Thread probe(&waitThenFinish, &work[0]);
-    if (probe.run()) {
-        probe.join();
-        GTEST_SKIP() << "this system starts threads with any stack size";
-    }
-    finished = 0;
     ThreadGroup group;
     for (Work& piece : work)
         group.addThread(new Thread(&waitThenFinish, &piece));
@@ -126,6 +104,74 @@ TEST(SliceBlocks, TheFirstBlocksAreOneSliceLonger)
     for (int j = 0; j < 5; ++j)
         EXPECT_EQ(SliceBlocks::block(j, 5, 5), std::make_pair(j, j));
     EXPECT_EQ(SliceBlocks::block(0, 7, 1), std::make_pair(0, 6));
+}
+
+TEST(Thread, AvailableCoresFollowTheAffinity)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(Thread::availableCores(), CPU_COUNT(&saved));
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &saved)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(Thread::availableCores(), 1);
+    sched_setaffinity(0, sizeof saved, &saved);
+}
+
+TEST(SliceQueue, HandsEverySliceOutOnceAndThenMinusOne)
+{
+    SliceQueue queue(7, 3);
+    for (int slice = 0; slice < 7; ++slice) {
+        ASSERT_EQ(queue.take(), slice);
+        EXPECT_EQ(queue.slotOf(slice), slice % 3);
+        EXPECT_EQ(queue.opensSlot(slice), slice < 3);
+        queue.finish(slice);
+    }
+    EXPECT_EQ(queue.take(), -1);
+    EXPECT_EQ(queue.take(), -1);
+    EXPECT_EQ(SliceQueue(0, 4).take(), -1);
+}
+
+// Many threads take slices of few slots and record, per slot, the order in
+// which they were counted and whether two were ever counted at once.
+TEST(SliceQueue, EachSlotCountsItsSlicesOneAtATimeInOrder)
+{
+    const int slices = 400, slots = 3, threads = 8;
+    SliceQueue queue(slices, slots);
+    std::vector<std::vector<int>> order(slots);
+    std::vector<int> busy(slots, 0);
+    std::atomic<bool> overlapped(false);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            for (int slice; (slice = queue.take()) >= 0;) {
+                const int slot = queue.slotOf(slice);
+                // Plain data: the queue alone must order these writes, which
+                // ThreadSanitizer checks.
+                if (++busy[slot] != 1)
+                    overlapped = true;
+                order[slot].push_back(slice);
+                std::this_thread::yield();
+                --busy[slot];
+                queue.finish(slice);
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_FALSE(overlapped);
+    for (int slot = 0; slot < slots; ++slot) {
+        std::vector<int> expected;
+        for (int slice = slot; slice < slices; slice += slots)
+            expected.push_back(slice);
+        EXPECT_EQ(order[slot], expected) << "slot " << slot;
+    }
 }
 
 } // namespace

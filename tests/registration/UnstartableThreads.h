@@ -1,0 +1,34 @@
+#ifndef ZORV_TESTS_REGISTRATION_UNSTARTABLETHREADS_H
+#define ZORV_TESTS_REGISTRATION_UNSTARTABLETHREADS_H
+
+#include "Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+// While a test of this fixture runs, threads ask for a stack larger than the
+// address space, so that the system refuses every new thread.
+class UnstartableThreads : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = Thread::stackSize();
+        Thread::setStackSize(std::size_t(1) << 46);
+    }
+    void TearDown() override { Thread::setStackSize(saved); }
+
+    // Whether this system refused a probe thread (some start any size).
+    static bool threadsAreRefused()
+    {
+        Thread probe(&nothing, nullptr);
+        return !probe.run();
+    }
+
+private:
+    static void* nothing(void*) { return nullptr; }
+
+    std::size_t saved = 0;
+};
+
+#endif
