@@ -7,8 +7,8 @@
 #include "SliceQueue.h"
 #include "ThreadGroup.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>

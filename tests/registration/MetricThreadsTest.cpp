@@ -2,6 +2,7 @@
 #include "GradientWeight.h"
 #include "MetricTestSupport.h"
 #include "NCCMetric.h"
+#include "OneCore.h"
 #include "UnstartableThreads.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <sched.h>
 
 namespace {
 
@@ -190,17 +190,11 @@ TEST(ParallelHistogram, SameBitsOnOneCoreAndOnAll)
     for (int run = 0; run < 3; ++run)
         EXPECT_TRUE(Counted::by(metric, pair).sameBitsAs(first.histogram)) << "run " << run;
 
-    cpu_set_t saved;
-    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE && !CPU_COUNT(&one); ++cpu) {
-        if (CPU_ISSET(cpu, &saved))
-            CPU_SET(cpu, &one);
-    }
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    const Counted onOneCore = Counted::by(metric, pair);
-    sched_setaffinity(0, sizeof saved, &saved);
+    const Counted onOneCore = [&] {
+        const OneCore oneCore;
+        EXPECT_TRUE(oneCore.isActive());
+        return Counted::by(metric, pair);
+    }();
     EXPECT_TRUE(onOneCore.sameBitsAs(first.histogram));
     EXPECT_EQ(onOneCore.weightSum, first.weightSum);
 }
@@ -210,9 +204,7 @@ TEST_F(UnstartableThreads, TheMetricCountsEverySliceInTheCallingThread)
 {
     const WeightedPair pair(12);
     const MIMetric& metric = pair.metric;
-    Thread::setStackSize(std::size_t(1) << 20);
-    const Counted started = Counted::by(metric, pair);
-    Thread::setStackSize(std::size_t(1) << 46);
+    const Counted started = withStartableThreads([&] { return Counted::by(metric, pair); });
     if (!threadsAreRefused())
         GTEST_SKIP() << "this system starts threads with any stack size";
     const Counted refused = Counted::by(metric, pair);

@@ -1,3 +1,4 @@
+#include "OneCore.h"
 #include "SliceBlocks.h"
 #include "SliceQueue.h"
 #include "ThreadGroup.h"
@@ -8,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <pthread.h>
-#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -108,20 +108,11 @@ TEST(SliceBlocks, TheFirstBlocksAreOneSliceLonger)
 
 TEST(Thread, AvailableCoresFollowTheAffinity)
 {
-    cpu_set_t saved;
-    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
-    EXPECT_EQ(Thread::availableCores(), CPU_COUNT(&saved));
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &saved)) {
-            CPU_SET(cpu, &one);
-            break;
-        }
-    }
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int all = Thread::availableCores();
+    const OneCore oneCore;
+    ASSERT_TRUE(oneCore.isActive());
+    EXPECT_EQ(all, oneCore.coresBefore());
     EXPECT_EQ(Thread::availableCores(), 1);
-    sched_setaffinity(0, sizeof saved, &saved);
 }
 
 TEST(SliceQueue, HandsEverySliceOutOnceAndThenMinusOne)

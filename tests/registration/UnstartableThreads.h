@@ -18,6 +18,17 @@ protected:
     }
     void TearDown() override { Thread::setStackSize(saved); }
 
+    // What work gives when threads start as they do outside this fixture.
+    template <class Work>
+    auto withStartableThreads(Work work) const -> decltype(work())
+    {
+        const std::size_t refused = Thread::stackSize();
+        Thread::setStackSize(saved);
+        auto result = work();
+        Thread::setStackSize(refused);
+        return result;
+    }
+
     // Whether this system refused a probe thread (some start any size).
     static bool threadsAreRefused()
     {
