@@ -118,10 +118,10 @@ private:
 
     void coregister();
     void filtering_volumes(float referenceNoise, float floatingNoise);
+    class DepthTarget;
     void filtering(ImgFormat& volume, GLuint texture, float noise);
     void desenheMapaProfundidade(const DepthPass& pass, const ImgFormat& volume, GLuint texture, float noise,
-                                 std::vector<float>& depth);
-    void associeFBO(int width, int height);
+                                 DepthTarget& target, std::vector<float>& depth);
     void adopt(const vmath::Matrix4<float>& forward, const vmath::Matrix4<float>& inverse);
 
     void updateView();
@@ -130,8 +130,8 @@ private:
     void itlDrawColorCube(const vmath::Matrix4<float>& mvp);
     void initDrawCube();
     void drawCube() const;
-    void bindVolumes(GLuint program, GLenum floatingTF, GLenum floatingVolume) const;
-    void setRayUniforms(GLuint program) const;
+    void bindVolumes(zorvManagementShader& program, GLenum floatingTF, GLenum floatingVolume) const;
+    void setRayUniforms(zorvManagementShader& program) const;
     void raycasting();
     void raycastingCrop();
     void resultPass();
@@ -191,10 +191,6 @@ private:
     std::unique_ptr<zorvGeometryBuffer> m_cursor;
     std::unique_ptr<zorvGeometryBuffer> m_surface;
     std::unique_ptr<zorvTextRenderer> m_textRenderer;
-
-    // The depth-map target of the background removal, made per volume.
-    GLuint m_depthFramebuffer;
-    GLuint m_depthTexture;
 
     vmath::Matrix4<float> m_projectionMatrix;
     vmath::Matrix4<float> m_viewMatrix;
