@@ -605,12 +605,38 @@ void zorvRenderRegistration3D::coordinateTransformationMatrices()
     m_rotationMatrix = zorvControl::m_coordinated_rotationMatrix;
 }
 
-// The reslicing-plane view turns the plane's normal towards the viewer as
-// the volume tabs' 3D views do; a zero normal keeps the ordinary view.
+bool zorvRenderRegistration3D::planeView(const Vector3& direction, const Matrix& scale, Matrix* view)
+{
+    if (!(direction.lengthSq() > 1e-12f)) {
+        return false;
+    }
+    Vector3 n = direction;
+    n.normalize();
+    const Vector3 axes[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    int helper = 0;
+    for (int axis = 1; axis < 3; ++axis) {
+        if (std::fabs(n[axis]) < std::fabs(n[helper])) {
+            helper = axis;
+        }
+    }
+    Vector3 u = axes[helper] - n * n.dotProduct(axes[helper]);
+    u.normalize();
+    const Vector3 v = n.crossProduct(u);
+    Matrix rotation;
+    const Vector3 rows[3] = {u, v, n};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            rotation.at(column, row) = rows[row][column];
+        }
+    }
+    *view = rotation * scale;
+    return true;
+}
+
+// A zero normal keeps the ordinary view.
 void zorvRenderRegistration3D::updateView()
 {
-    if (zorvControl::m_stateClipPlane &&
-        zorvRender3D::planeModelMatrix(zorvControl::direction, m_scaleMatrix, &m_viewMatrix)) {
+    if (zorvControl::m_stateClipPlane && planeView(zorvControl::direction, m_scaleMatrix, &m_viewMatrix)) {
         return;
     }
     m_viewMatrix = m_translationMatrix * m_rotationMatrix * m_scaleMatrix;

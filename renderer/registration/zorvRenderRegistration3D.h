@@ -94,6 +94,13 @@ public:
     // the bottom, column fastest; also what the removal clears from.
     std::vector<float> depthMap(zorvAcquisition& volume, int pass, float noise);
 
+    // The reslicing-plane view: the rotation that turns the plane's normal
+    // towards the viewer, built on the axis least aligned with the normal so
+    // that every normal gives an orthonormal basis, then `scale`. False,
+    // leaving `view` alone, for a normal too short to give a direction.
+    static bool planeView(const vmath::Vector3<float>& direction, const vmath::Matrix4<float>& scale,
+                          vmath::Matrix4<float>* view);
+
     // Triangles of the wall between the boundary loop of the first layer and
     // that of `layer` (x, y, z per vertex); empty when either loop is empty.
     static std::vector<float> boundaryWall(const std::vector<float>& first, const std::vector<float>& layer);
