@@ -596,6 +596,11 @@ void zorvRender3D::setFBOSize(int index)
 
 void zorvRender3D::render()
 {
+    // A paint served by a progress dialog's event processing can come before
+    // the view's first initialisation; there is nothing to draw with yet.
+    if (!m_initialized) {
+        return;
+    }
     zorvControl::m_scaleFactorsModel = m_scaleFactors.xyz();
     coordinateTransformationMatrices();
     updateModelAndProjection();

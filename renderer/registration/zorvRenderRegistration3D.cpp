@@ -427,10 +427,14 @@ void zorvRenderRegistration3D::filtering(ImgFormat& volume, GLuint texture, floa
 {
     while (glGetError() != GL_NO_ERROR) {
     }
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
+    // Only the faces turned towards the viewer: each march starts where the
+    // line of sight enters the box.
+    zorvGLStateGuard state;
+    state.enable(GL_CULL_FACE);
+    state.cullFace(GL_BACK);
+    state.disable(GL_DEPTH_TEST);
+    state.disable(GL_BLEND);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glDisable(GL_DEPTH_TEST);
     DepthTarget target;
     std::vector<float> depth;
     for (int pass = 0; pass < 3; ++pass) {
@@ -758,19 +762,20 @@ void zorvRenderRegistration3D::itlDrawColorCube(const Matrix& mvp)
 
 void zorvRenderRegistration3D::preRender(const Matrix& mvp)
 {
-    glEnable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
     const struct {
         GLenum culled;
         zorvFrameBufferObject* target;
     } passes[2] = {{GL_FRONT, m_backFacesFBO.get()}, {GL_BACK, m_frontFacesFBO.get()}};
     for (const auto& pass : passes) {
-        glCullFace(pass.culled);
-        pass.target->binding();
-        glViewport(0, 0, scaledWidth(), scaledHeight());
+        zorvGLStateGuard state;
+        state.enable(GL_CULL_FACE);
+        state.disable(GL_BLEND);
+        state.disable(GL_DEPTH_TEST);
+        state.cullFace(pass.culled);
+        state.bindFramebuffer(pass.target->getFbo());
+        state.viewport(0, 0, scaledWidth(), scaledHeight());
         clearTo(Vector4(0.0f, 0.0f, 0.0f, 1.0f));
         itlDrawColorCube(mvp);
-        bindTarget();
     }
 }
 
@@ -931,18 +936,16 @@ void zorvRenderRegistration3D::layerDepth(zorvFrameBufferObject& target, int lay
     if (layer < 0 || layer >= zorvControl::kMaxCropLayers) {
         return;
     }
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    target.binding();
-    glViewport(0, 0, scaledWidth(), scaledHeight());
+    zorvGLStateGuard state;
+    state.disable(GL_CULL_FACE);
+    state.enable(GL_DEPTH_TEST);
+    state.depthFunc(GL_LEQUAL);
+    state.bindFramebuffer(target.getFbo());
+    state.viewport(0, 0, scaledWidth(), scaledHeight());
     clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     drawSurface(zorvControl::mesh_displaced[front ? 0 : layer], 0);
     drawSurface(boundaryWall(zorvControl::mesh_boundary[0], zorvControl::mesh_boundary[layer]), 2);
-    bindTarget();
-    glEnable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
 }
 
 // --- cursor and text ------------------------------------------------------------------

@@ -5,11 +5,13 @@
 #include "GLTestHarness.h"
 #include "Render3DTestVolumes.h"
 #include "zorvControl.h"
+#include "zorvRender3D.h"
 #include "zorvRenderRegistration3D.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -160,18 +162,24 @@ TEST_F(RenderRegistration3DTest, DepthMapsKeepTheirPrecision)
     EXPECT_NEAR(depth[32 * 64 + 0], 0.7f, 0.03f);
 }
 
+// The progress dialog processes events during the registration: a 3D
+// renderer, of either kind, may be asked for a frame before it was set up.
 TEST_F(RenderRegistration3DTest, AFrameBeforeTheInitialisationDrawsNothing)
 {
-    zorvRenderRegistration3D renderer;
-    renderer.setAcquisition(reference.record(), floating.record());
-    zorvtest::OffscreenTarget target(kView, kView);
-    target.bind();
-    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    renderer.render();
-    glFinish();
-    EXPECT_EQ(pixelAt(target.readRGBA(), kView, kCentre, kCentre), (Colour{0, 0, 255, 255}));
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    zorvRenderRegistration3D registration;
+    registration.setAcquisition(reference.record(), floating.record());
+    zorvRender3D study;
+    study.setAcquisition(reference.record());
+    for (zorvAbstractRender* renderer : std::initializer_list<zorvAbstractRender*>{&registration, &study}) {
+        zorvtest::OffscreenTarget target(kView, kView);
+        target.bind();
+        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer->render();
+        glFinish();
+        EXPECT_EQ(pixelAt(target.readRGBA(), kView, kCentre, kCentre), (Colour{0, 0, 255, 255}));
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
 }
 
 TEST(RenderRegistration3DGeometry, EqualClipBoundsKeepASlabAndThePublishedRangeIsInTextureSpace)
