@@ -1,7 +1,8 @@
 // Registers two DICOM paths through the real main window, as a user does:
 // opens both, checks both tabs, presses "Register" and waits for the "Reg"
 // tab; then times frames of the blended 3D view and of the reference tab's
-// 3D view at N x N pixels (each frame closed with glFinish, wall clock).
+// 3D view at N x N pixels (each frame closed with glFinish, wall clock), both
+// with the noise threshold at an eighth of the reference's range.
 // With --loaded the co-registration is taken as loaded from a file (the
 // identity), so the request runs the background removal and builds the tab
 // but skips the engine. Prints, last,
@@ -20,6 +21,8 @@
 #include "QWidgetOpenGL3D.h"
 #include "QWidgetOpenGLRegistration3D.h"
 #include "Ui_QMainWindowZORV.h"
+#include "zorvAbstractRender.h"
+#include "zorvAcquisition.h"
 #include "zorvControl.h"
 
 #include <QApplication>
@@ -147,10 +150,16 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Both 3D views hide what lies below an eighth of the reference's range
+    // (the air): the rays then run through the box to the head.
+    QWidgetOpenGL3D* study = window.m_widgets3D[0];
+    const auto* volume = static_cast<const zorvAcquisition*>(study->getRendered()->getAcquisition());
+    study->setThreshold(volume->getUmax() / 8);
+    study->setEnabledThreshold(1);
     const double registration3D = medianFrame(window.m_widgetsRegistration3D[0], size, frames);
     tabs->setCurrentIndex(0);
     QApplication::processEvents();
-    const double study3D = medianFrame(window.m_widgets3D[0], size, frames);
+    const double study3D = medianFrame(study, size, frames);
 
     std::cout.flush();
     std::printf("register-view ms %.0f reg3d_ms %.2f study3d_ms %.2f fwd", request, registration3D, study3D);

@@ -2,6 +2,7 @@
 
 #include "zorvAcquisition.h"
 #include "zorvBackgroundClearing.h"
+#include "zorvClipCube.h"
 #include "zorvControl.h"
 #include "zorvCoregistrationForms.h"
 #include "zorvFrameBufferObject.h"
@@ -120,7 +121,6 @@ zorvRenderRegistration3D::zorvRenderRegistration3D()
     , m_fboScale(1.0f)
     , m_clip(kWholeBox)
     , m_cubeChanged(true)
-    , m_cubeBuffersCreated(false)
     , m_clippingPlane(0.0f, 0.0f, 0.0f, 0.0f)
     , m_textRenderer(std::make_unique<zorvTextRenderer>())
     , m_targetFramebuffer(0)
@@ -229,8 +229,7 @@ void zorvRenderRegistration3D::createGeometry()
     m_resultPlane->setAttribute(ZORV_ATTRIBUTE_TEXCOORD, 2, 4 * sizeof(GLfloat), 2 * sizeof(GLfloat));
     m_resultPlane->setIndices(quadIndices, 4, GL_STATIC_DRAW);
 
-    m_cube = std::make_unique<zorvGeometryBuffer>();
-    m_cubeBuffersCreated = false;
+    m_cube = std::make_unique<zorvClipCube>();
     m_cubeChanged = true;
 
     static const GLushort cursorIndices[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
@@ -427,13 +426,6 @@ void zorvRenderRegistration3D::filtering(ImgFormat& volume, GLuint texture, floa
 {
     while (glGetError() != GL_NO_ERROR) {
     }
-    // Only the faces turned towards the viewer: each march starts where the
-    // line of sight enters the box.
-    zorvGLStateGuard state;
-    state.enable(GL_CULL_FACE);
-    state.cullFace(GL_BACK);
-    state.disable(GL_DEPTH_TEST);
-    state.disable(GL_BLEND);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     DepthTarget target;
     std::vector<float> depth;
@@ -470,8 +462,15 @@ void zorvRenderRegistration3D::desenheMapaProfundidade(const DepthPass& pass, co
     box.setAttribute(ZORV_ATTRIBUTE_TEXCOORD, 3, 6 * sizeof(GLfloat), 3 * sizeof(GLfloat));
     box.setIndices(indices, 24, GL_STATIC_DRAW);
 
-    glViewport(0, 0, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
+    // Only the faces turned towards the viewer: each march starts where the
+    // line of sight enters the box.
+    zorvGLStateGuard state;
+    state.enable(GL_CULL_FACE);
+    state.cullFace(GL_BACK);
+    state.disable(GL_DEPTH_TEST);
+    state.disable(GL_BLEND);
+    state.viewport(0, 0, width, height);
+    state.bindFramebuffer(target.framebuffer());
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -493,7 +492,6 @@ void zorvRenderRegistration3D::desenheMapaProfundidade(const DepthPass& pass, co
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_FLOAT, rgb.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     depth.resize(static_cast<std::size_t>(width) * height);
     for (std::size_t i = 0; i < depth.size(); ++i) {
         depth[i] = rgb[i * 3];
@@ -710,41 +708,16 @@ void zorvRenderRegistration3D::render()
 
 void zorvRenderRegistration3D::initDrawCube()
 {
-    const float x1 = m_clip[0];
-    const float x2 = m_clip[1];
-    const float yb = m_clip[2];
-    const float ya = m_clip[3];
-    const float z1 = m_clip[4];
-    const float z2 = m_clip[5];
     if (!m_cubeChanged) {
         return;
     }
     m_cubeChanged = false;
-    const Vector3 faces[24] = {
-        {x1, yb, z2}, {x1, yb, z1}, {x1, ya, z1}, {x1, ya, z2}, // x = first
-        {x1, ya, z1}, {x1, yb, z1}, {x2, yb, z1}, {x2, ya, z1}, // z = first
-        {x2, ya, z2}, {x2, ya, z1}, {x2, yb, z1}, {x2, yb, z2}, // x = second
-        {x2, ya, z2}, {x2, yb, z2}, {x1, yb, z2}, {x1, ya, z2}, // z = second
-        {x1, yb, z2}, {x2, yb, z2}, {x2, yb, z1}, {x1, yb, z1}, // y = first
-        {x1, ya, z2}, {x1, ya, z1}, {x2, ya, z1}, {x2, ya, z2}, // y = second
-    };
-    if (m_cubeBuffersCreated) {
-        m_cube->updateVertices(faces, sizeof(faces));
-        return;
-    }
-    static const GLushort indices[24] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
-                                         12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
-    m_cube->setVertices(faces, sizeof(faces), GL_DYNAMIC_DRAW);
-    m_cube->setAttribute(ZORV_ATTRIBUTE_POSITION, 3, 0, 0);
-    m_cube->setIndices(indices, 24, GL_DYNAMIC_DRAW);
-    m_cubeBuffersCreated = true;
+    m_cube->upload(zorvClipCube::faces(m_clip[0], m_clip[1], m_clip[2], m_clip[3], m_clip[4], m_clip[5]));
 }
 
 void zorvRenderRegistration3D::drawCube() const
 {
-    for (int face = 0; face < 6; ++face) {
-        m_cube->drawElements(GL_TRIANGLE_FAN, 4, static_cast<std::size_t>(face) * 4);
-    }
+    m_cube->draw();
 }
 
 void zorvRenderRegistration3D::itlDrawColorCube(const Matrix& mvp)

@@ -15,6 +15,7 @@
 class QWidgetOpenGL;
 class RegistrationListener;
 class zorvAcquisition;
+class zorvClipCube;
 class zorvFrameBufferObject;
 class zorvGeometryBuffer;
 class zorvManagementShader;
@@ -174,7 +175,6 @@ private:
     // x first, x second, y first, y second, z first, z second.
     std::array<float, 6> m_clip;
     bool m_cubeChanged;
-    bool m_cubeBuffersCreated;
     vmath::Vector4<float> m_clippingPlane;
 
     std::unique_ptr<zorvFrameBufferObject> m_backFacesFBO;
@@ -193,7 +193,7 @@ private:
     std::unique_ptr<zorvManagementShader> m_cursorDepthShader;
     std::unique_ptr<zorvManagementShader> m_cursorShader;
 
-    std::unique_ptr<zorvGeometryBuffer> m_cube;
+    std::unique_ptr<zorvClipCube> m_cube;
     std::unique_ptr<zorvGeometryBuffer> m_resultPlane;
     std::unique_ptr<zorvGeometryBuffer> m_cursor;
     std::unique_ptr<zorvGeometryBuffer> m_surface;
