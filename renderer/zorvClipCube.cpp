@@ -1,5 +1,9 @@
 #include "zorvClipCube.h"
 
+#include "zorvFrameBufferObject.h"
+#include "zorvGLStateGuard.h"
+#include "zorvManagementShader.h"
+
 zorvClipCube::Corners zorvClipCube::faces(float l, float r, float b, float t, float f, float k)
 {
     return {{
@@ -30,5 +34,39 @@ void zorvClipCube::draw() const
 {
     for (int face = 0; face < 6; ++face) {
         m_buffer.drawElements(GL_TRIANGLE_FAN, 4, static_cast<std::size_t>(face) * 4);
+    }
+}
+
+void zorvClipCube::drawColored(zorvManagementShader& colourCube, const vmath::Matrix4<float>& mvp,
+                               const vmath::Vector4<float>& scaleFactors) const
+{
+    if (!colourCube.binding()) {
+        return;
+    }
+    colourCube.setUniform("mvp_matrix", mvp);
+    colourCube.setUniform("scaleFactors", scaleFactors);
+    draw();
+    colourCube.releasing();
+}
+
+void zorvClipCube::drawFaces(zorvManagementShader& colourCube, const vmath::Matrix4<float>& mvp,
+                             const vmath::Vector4<float>& scaleFactors, zorvFrameBufferObject& exits,
+                             zorvFrameBufferObject& entries, int width, int height) const
+{
+    const struct {
+        GLenum culled;
+        zorvFrameBufferObject* target;
+    } passes[2] = {{GL_FRONT, &exits}, {GL_BACK, &entries}};
+    for (const auto& pass : passes) {
+        zorvGLStateGuard state;
+        state.enable(GL_CULL_FACE);
+        state.disable(GL_BLEND);
+        state.disable(GL_DEPTH_TEST);
+        state.cullFace(pass.culled);
+        state.bindFramebuffer(pass.target->getFbo());
+        state.viewport(0, 0, width, height);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawColored(colourCube, mvp, scaleFactors);
     }
 }

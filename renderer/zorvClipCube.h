@@ -6,6 +6,9 @@
 
 #include <array>
 
+class zorvFrameBufferObject;
+class zorvManagementShader;
+
 // The clip box of a 3D view as six faces of four corners, each drawn as a
 // triangle fan; with the whole box (-1, 1, -1, 1, 1, -1) every face is wound
 // counter-clockwise seen from outside. The colour-cube program turns the
@@ -22,6 +25,15 @@ public:
     // Replaces the corners (the first call allocates the buffers).
     void upload(const Corners& corners);
     void draw() const;
+    // The colour cube drawn with the given program and uniforms.
+    void drawColored(zorvManagementShader& colourCube, const vmath::Matrix4<float>& mvp,
+                     const vmath::Vector4<float>& scaleFactors) const;
+    // The two face passes at width x height: the back faces into `exits`,
+    // the front faces into `entries`, so that each pixel holds the texture
+    // point where its line of sight leaves or enters the box.
+    void drawFaces(zorvManagementShader& colourCube, const vmath::Matrix4<float>& mvp,
+                   const vmath::Vector4<float>& scaleFactors, zorvFrameBufferObject& exits,
+                   zorvFrameBufferObject& entries, int width, int height) const;
 
 private:
     zorvGeometryBuffer m_buffer;

@@ -640,35 +640,10 @@ void zorvRender3D::drawCube() const
     m_cube->draw();
 }
 
-void zorvRender3D::itlDrawColorCube(const Matrix& mvp)
-{
-    initDrawCube();
-    if (!m_colorCubeShader->binding()) {
-        return;
-    }
-    m_colorCubeShader->setUniform("mvp_matrix", mvp);
-    m_colorCubeShader->setUniform("scaleFactors", m_scaleFactors);
-    drawCube();
-    m_colorCubeShader->releasing();
-}
-
 void zorvRender3D::preRender(const Matrix& mvp)
 {
-    const struct {
-        GLenum culled;
-        zorvFrameBufferObject* target;
-    } passes[2] = {{GL_FRONT, m_backFacesFBO.get()}, {GL_BACK, m_frontFacesFBO.get()}};
-    for (const auto& pass : passes) {
-        zorvGLStateGuard state;
-        state.enable(GL_CULL_FACE);
-        state.disable(GL_BLEND);
-        state.disable(GL_DEPTH_TEST);
-        state.cullFace(pass.culled);
-        state.bindFramebuffer(pass.target->getFbo());
-        state.viewport(0, 0, scaledWidth(), scaledHeight());
-        clearTo(Vector4(0.0f, 0.0f, 0.0f, 1.0f));
-        itlDrawColorCube(mvp);
-    }
+    initDrawCube();
+    m_cube->drawFaces(*m_colorCubeShader, mvp, m_scaleFactors, *m_backFacesFBO, *m_frontFacesFBO, scaledWidth(), scaledHeight());
 }
 
 zorvRender3D::VolumeTextures zorvRender3D::bindVolumeTextures(zorvManagementShader& program, bool withTable) const

@@ -148,7 +148,6 @@ private:
     vmath::Vector4<float> computeClippingPlane() const;
 
     void preRender(const vmath::Matrix4<float>& mvp);
-    void itlDrawColorCube(const vmath::Matrix4<float>& mvp);
     void initDrawCube();
     void drawCube() const;
     void raycasting();

@@ -720,36 +720,10 @@ void zorvRenderRegistration3D::drawCube() const
     m_cube->draw();
 }
 
-void zorvRenderRegistration3D::itlDrawColorCube(const Matrix& mvp)
-{
-    initDrawCube();
-    if (!m_colorCubeShader->binding()) {
-        return;
-    }
-    zorvManagementShader& program = *m_colorCubeShader;
-    program.setUniform("mvp_matrix", mvp);
-    program.setUniform("scaleFactors", m_refScale);
-    drawCube();
-    m_colorCubeShader->releasing();
-}
-
 void zorvRenderRegistration3D::preRender(const Matrix& mvp)
 {
-    const struct {
-        GLenum culled;
-        zorvFrameBufferObject* target;
-    } passes[2] = {{GL_FRONT, m_backFacesFBO.get()}, {GL_BACK, m_frontFacesFBO.get()}};
-    for (const auto& pass : passes) {
-        zorvGLStateGuard state;
-        state.enable(GL_CULL_FACE);
-        state.disable(GL_BLEND);
-        state.disable(GL_DEPTH_TEST);
-        state.cullFace(pass.culled);
-        state.bindFramebuffer(pass.target->getFbo());
-        state.viewport(0, 0, scaledWidth(), scaledHeight());
-        clearTo(Vector4(0.0f, 0.0f, 0.0f, 1.0f));
-        itlDrawColorCube(mvp);
-    }
+    initDrawCube();
+    m_cube->drawFaces(*m_colorCubeShader, mvp, m_refScale, *m_backFacesFBO, *m_frontFacesFBO, scaledWidth(), scaledHeight());
 }
 
 // The reference pair on units 0 and 1, the floating pair on the given units.

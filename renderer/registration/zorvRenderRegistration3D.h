@@ -135,7 +135,6 @@ private:
     void updateView();
     void clipAtCursor();
     void preRender(const vmath::Matrix4<float>& mvp);
-    void itlDrawColorCube(const vmath::Matrix4<float>& mvp);
     void initDrawCube();
     void drawCube() const;
     void bindVolumes(zorvManagementShader& program, GLenum floatingTF, GLenum floatingVolume) const;
