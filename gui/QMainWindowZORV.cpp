@@ -1537,6 +1537,10 @@ void QMainWindowZORV::sliceStep(SliceAxis axis, int value)
     if (!currentTabIsRegistration() && !floating) {
         if (QWidgetOpenGL2D* view = currentStudySlices()[static_cast<size_t>(control.view - 1)]) {
             view->setSlices(value);
+            // The slice moved the shared cursor, which the other views draw.
+            if (zorvControl::m_state_cursor) {
+                updateWindowsInCurrentTab();
+            }
         }
     }
     const int tab = currentTab();
@@ -1806,13 +1810,15 @@ void QMainWindowZORV::enableCR(bool enable)
 }
 
 // While the cursor follows the mouse, the slice tools stay off.
+// The slice views have placed the cursor on their slices as it was turned
+// on; every view of the tab shows it now.
 void QMainWindowZORV::on_m_checkBoxCursor_clicked()
 {
     const bool cursor = ui->m_checkBoxCursor->isChecked();
     zorvControl::m_state_cursor = cursor;
     enable2DMouseTools(!cursor);
     on_m_pushButtonResetMouseTools2D_clicked();
-    updateWindow3DInCurrentTab();
+    updateWindowsInCurrentTab();
 }
 
 void QMainWindowZORV::on_m_horizontalSliderThreshold_valueChanged(int value)

@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -253,10 +255,6 @@ TEST_F(ToolControlsTest, RenderSizeAndSamplingChoicesReachThe3DView)
     EXPECT_EQ(renderer3D(0)->stepsMode(), 0) << "Auto: two samples per voxel of ray";
 }
 
-} // namespace
-
-namespace {
-
 // The popup sits centred above the button, 500 x 220, as long as the screen
 // has room; near the screen's edge it moves inside rather than hiding the
 // curves' first control points.
@@ -279,6 +277,35 @@ TEST_F(ToolControlsTest, TheTransferFunctionPopupStaysInsideTheScreen)
     EXPECT_TRUE(screen.contains(popup->geometry())) << popup->geometry().x() << ", " << popup->geometry().y();
     EXPECT_EQ(popup->geometry().size(), QSize(500, 220));
     popup->hide();
+}
+
+// A click in a view gives it the keyboard: an arrow key then reaches no tool
+// control (Down on a focused "Radiological" would pick "Neurological" and
+// mirror every slice view), and the views themselves make no use of it.
+TEST_F(ToolControlsTest, AClickedViewTakesTheKeysAwayFromTheToolControls)
+{
+    for (int page = 0; page < ui->m_tabWidgetTools->count(); ++page) {
+        if (ui->m_tabWidgetTools->widget(page)->isAncestorOf(ui->m_radioButtonRadiological)) {
+            ui->m_tabWidgetTools->setCurrentIndex(page);
+        }
+    }
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ui->m_radioButtonRadiological->setFocus();
+    ASSERT_TRUE(ui->m_radioButtonRadiological->hasFocus());
+    for (int number : {1, 0}) {
+        SCOPED_TRACE(number);
+        QWidgetOpenGL* clicked = view(0, number);
+        QTest::mouseClick(clicked, Qt::LeftButton, Qt::NoModifier, clicked->rect().center());
+        EXPECT_TRUE(clicked->hasFocus());
+        const QImage before = frame(clicked);
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Right, Qt::Key_Left, Qt::Key_Space}) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+        }
+        EXPECT_TRUE(ui->m_radioButtonRadiological->isChecked());
+        EXPECT_EQ(zorvControl::m_VoxelOrder, 0);
+        EXPECT_EQ(frame(clicked), before);
+    }
 }
 
 } // namespace

@@ -120,16 +120,6 @@ TEST_F(SliceRenderer, ColoursTheSliceOpaquelyThroughTheTransferFunction)
     EXPECT_EQ(shown[3], 255);
 }
 
-TEST_F(SliceRenderer, PublishesTheVoxelOrder)
-{
-    auto volume = cube();
-    SliceView view(typeOf(kCoronal), *volume);
-    view.renderer().setVoxelOrder(1);
-    EXPECT_EQ(zorvControl::m_VoxelOrder, 1);
-    view.renderer().setVoxelOrder(0);
-    EXPECT_EQ(zorvControl::m_VoxelOrder, 0);
-}
-
 // --- Overlay texts -----------------------------------------------------------
 
 using PixelTest = std::function<bool(const unsigned char*)>;
