@@ -141,6 +141,24 @@ TEST_F(RenderRegistration3DTest, ASingularLoadedMatrixIsRefusedAndLeavesTheStudy
     }
 }
 
+// Thresholds come from a matrix file with a loaded co-registration; one
+// beyond the equalisation table takes its last entry, one below it the first.
+TEST_F(RenderRegistration3DTest, LoadedThresholdsOutsideTheTableAreBroughtIntoIt)
+{
+    const struct {
+        int threshold;
+        float noise;
+    } cases[] = {{1000000, 65534.0f / 65535.0f}, {-5, 0.0f}, {6553, 6553.0f / 65535.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.threshold);
+        zorvControl::threshold_noise_ref = c.threshold;
+        zorvControl::threshold_noise_float = c.threshold;
+        auto renderer = pairRenderer();
+        EXPECT_FLOAT_EQ(renderer->getReferenceNoise(), c.noise);
+        EXPECT_EQ(zorvControl::threshold_noise_ref, c.threshold);
+    }
+}
+
 // The depth maps are read back as floats: quantised to 8 bits every depth
 // would be a multiple of 1/255, about a voxel of a 256-voxel axis.
 TEST_F(RenderRegistration3DTest, DepthMapsKeepTheirPrecision)
