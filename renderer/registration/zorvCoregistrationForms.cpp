@@ -24,6 +24,12 @@ float largestExtent(const zorvAcquisition& volume)
     return std::max({extent(volume, 0), extent(volume, 1), extent(volume, 2)});
 }
 
+vmath::Vector3<float> extentsOverLargest(const vmath::Vector3<float>& e)
+{
+    const float largest = std::max({e.x, e.y, e.z});
+    return vmath::Vector3<float>(e.x / largest, e.y / largest, e.z / largest);
+}
+
 Matrix dimensionsScale(const zorvAcquisition& volume)
 {
     return Matrix::createScale(volume.getDimensions(0), volume.getDimensions(1), volume.getDimensions(2));
@@ -65,9 +71,16 @@ std::string zorvCoregistrationForms::rejection(const Matrix& stored)
 
 vmath::Vector3<float> zorvCoregistrationForms::scaleFactors(const zorvAcquisition& volume)
 {
-    const float largest = largestExtent(volume);
-    return vmath::Vector3<float>(extent(volume, 0) / largest, extent(volume, 1) / largest,
-                                 extent(volume, 2) / largest);
+    return extentsOverLargest({extent(volume, 0), extent(volume, 1), extent(volume, 2)});
+}
+
+vmath::Vector3<float> zorvCoregistrationForms::scaleFactors(const ImgFormat& volume)
+{
+    float extents[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        extents[axis] = static_cast<float>(volume.dimensions[axis] * volume.pixelSpacing[axis]);
+    }
+    return extentsOverLargest({extents[0], extents[1], extents[2]});
 }
 
 Matrix zorvCoregistrationForms::form3D(const Matrix& storedForward, const zorvAcquisition& reference,

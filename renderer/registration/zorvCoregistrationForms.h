@@ -1,6 +1,7 @@
 #ifndef ZORV_ZORVCOREGISTRATIONFORMS_H
 #define ZORV_ZORVCOREGISTRATIONFORMS_H
 
+#include "ImgFormat.h"
 #include "vmath.h"
 
 #include <string>
@@ -36,6 +37,7 @@ public:
                                         const zorvAcquisition& floating);
     // Per axis, the physical extent over the largest of the three.
     static vmath::Vector3<float> scaleFactors(const zorvAcquisition& volume);
+    static vmath::Vector3<float> scaleFactors(const ImgFormat& volume);
 
     // Records the pair, the reference scale factors and the three forms of
     // zorvControl's matrices in zorvControl, for the volume tabs' views.

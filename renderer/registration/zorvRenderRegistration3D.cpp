@@ -73,12 +73,6 @@ Vector4 scaleOf(const zorvAcquisition& volume)
     return Vector4(zorvCoregistrationForms::scaleFactors(volume), 1.0f);
 }
 
-void releaseWorkingBuffers(std::unique_ptr<unsigned char[]>& a, std::unique_ptr<unsigned char[]>& b)
-{
-    a.reset();
-    b.reset();
-}
-
 } // namespace
 
 // One of the three depth maps of the background removal: the map spans axes
@@ -94,7 +88,17 @@ struct zorvRenderRegistration3D::DepthPass {
 
 namespace {
 
-const zorvRenderRegistration3D::DepthPass* depthPasses();
+// Pass 0 along z from the first slice, passes 1 and 2 along y from the last
+// and the first row.
+const zorvRenderRegistration3D::DepthPass* depthPasses()
+{
+    static const zorvRenderRegistration3D::DepthPass passes[3] = {
+        {0, 1, 2, {0.0f, 180.0f, 0.0f}, zorvBackgroundClearing::AlongZ},
+        {0, 2, 1, {270.0f, 180.0f, 0.0f}, zorvBackgroundClearing::AlongYFromLastRow},
+        {0, 2, 1, {90.0f, 0.0f, 0.0f}, zorvBackgroundClearing::AlongYFromFirstRow},
+    };
+    return passes;
+}
 
 } // namespace
 
@@ -104,7 +108,6 @@ zorvRenderRegistration3D::zorvRenderRegistration3D()
     , m_listener(nullptr)
     , m_widget(nullptr)
     , m_refScale(0.0f, 0.0f, 0.0f, 1.0f)
-    , m_floatScale(0.0f, 0.0f, 0.0f, 1.0f)
     , m_refDimensions(0.0f, 0.0f, 0.0f, 1.0f)
     , m_floatDimensions(0.0f, 0.0f, 0.0f, 1.0f)
     , m_referenceNoise(0.0f)
@@ -152,7 +155,6 @@ void zorvRenderRegistration3D::setAcquisition(zorvAcquisitionAbstract* reference
         m_refDimensions = dimensionsOf(*m_reference);
     }
     if (m_floating) {
-        m_floatScale = scaleOf(*m_floating);
         m_floatDimensions = dimensionsOf(*m_floating);
     }
 }
@@ -300,7 +302,9 @@ void zorvRenderRegistration3D::filtering_volumes(float referenceNoise, float flo
               floatingNoise);
 
     if (zorvControl::m_state_load_reg_parameters) {
-        releaseWorkingBuffers(referenceCopy, floatingCopy);
+        // Nothing reads the cleaned copies of a loaded co-registration.
+        referenceCopy.reset();
+        floatingCopy.reset();
         adopt(zorvControl::m_registration_matrix, zorvControl::m_registration_matrix.inverse());
         return;
     }
@@ -339,16 +343,6 @@ void zorvRenderRegistration3D::adopt(const Matrix& forward, const Matrix& invers
 
 namespace {
 
-const zorvRenderRegistration3D::DepthPass* depthPasses()
-{
-    static const zorvRenderRegistration3D::DepthPass passes[3] = {
-        {0, 1, 2, {0.0f, 180.0f, 0.0f}, zorvBackgroundClearing::AlongZ},
-        {0, 2, 1, {270.0f, 180.0f, 0.0f}, zorvBackgroundClearing::AlongYFromLastRow},
-        {0, 2, 1, {90.0f, 0.0f, 0.0f}, zorvBackgroundClearing::AlongYFromFirstRow},
-    };
-    return passes;
-}
-
 // The proxy box of one volume: 24 corners, six faces of four wound
 // counter-clockwise seen from outside; (position, texture coordinate) per
 // corner, the position being the corner times the scale factors.
@@ -367,16 +361,6 @@ std::vector<GLfloat> proxyBox(const Vector4& s)
         vertices.insert(vertices.end(), corner, corner + 3);
     }
     return vertices;
-}
-
-Vector4 scaleOf(const ImgFormat& volume)
-{
-    float extents[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        extents[axis] = static_cast<float>(volume.dimensions[axis] * volume.pixelSpacing[axis]);
-    }
-    const float largest = std::max({extents[0], extents[1], extents[2]});
-    return Vector4(extents[0] / largest, extents[1] / largest, extents[2] / largest, 1.0f);
 }
 
 } // namespace
@@ -445,7 +429,7 @@ void zorvRenderRegistration3D::desenheMapaProfundidade(const DepthPass& pass, co
     const int height = volume.dimensions[pass.v];
     target.associeFBO(width, height);
 
-    const Vector4 s = scaleOf(volume);
+    const Vector4 s(zorvCoregistrationForms::scaleFactors(volume), 1.0f);
     const Vector4 h(s.x / 2.0f, s.y / 2.0f, s.z / 2.0f, 1.0f);
     const float delta = static_cast<float>(1e-4 * s[pass.w]);
     const Matrix projection = Matrix::createOrtho(0.0f, s[pass.u], 0.0f, s[pass.v], -s[pass.w] - delta, delta);

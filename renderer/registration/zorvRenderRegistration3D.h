@@ -155,7 +155,6 @@ private:
     std::string m_registrationError;
 
     vmath::Vector4<float> m_refScale;
-    vmath::Vector4<float> m_floatScale;
     vmath::Vector4<float> m_refDimensions;
     vmath::Vector4<float> m_floatDimensions;
     float m_referenceNoise;
