@@ -1177,6 +1177,9 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
     dialog.setWindowTitle(QStringLiteral("ZORV"));
     dialog.setWindowModality(Qt::WindowModal);
+    // Shown from the first report on, whatever the run's length, so that
+    // "Cancel" is there at once.
+    dialog.setMinimumDuration(0);
     RegistrationProgressDialogUpdater listener(&dialog);
 
     zorvModel::zorvWindow* window = m_model->createAcqRegistrationWindow(checked[0], checked[1], &listener);

@@ -4,6 +4,7 @@
 #include "QWidgetOpenGLRegistration3D.h"
 #include "SyntheticDicom.h"
 #include "Ui_QMainWindowZORV.h"
+#include "WidgetEvents.h"
 #include "zorvControl.h"
 #include "zorvRenderRegistration3D.h"
 
@@ -291,6 +292,35 @@ TEST_F(RegistrationEndToEndTest, TheBlendingSliderWeighsTheReferenceInTheRegTab)
     EXPECT_FLOAT_EQ(renderer->getBlendingFactor(), 0.0f);
     window->ui->m_tabWidget_reg->setCurrentIndex(0);
     EXPECT_FALSE(blender->isEnabled());
+}
+
+// Once co-registered, the registration view and the volume tabs' 3D views
+// share their transforms: a rotate step in the reference tab goes on from
+// the rotation set in the registration tab.
+TEST_F(RegistrationEndToEndTest, TheRegistrationViewSharesTheRotateToolsTransforms)
+{
+    openPair();
+    registerPair();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    const auto angleDegrees = [](const vmath::Quaternion<float>& q) {
+        return 2.0 * std::acos(std::min(1.0, std::fabs(static_cast<double>(q.w)) / q.length())) * 180.0 /
+               3.14159265358979323846;
+    };
+    QWidgetOpenGLRegistration3D* blended = registration3D();
+    const QPointF centre = blended->rect().center();
+    zorvtest::press(blended, centre);
+    zorvtest::moveHeld(blended, centre + QPointF(40, 0));
+    EXPECT_EQ(zorvControl::m_coordinated_matrices_last_change_render_3d_id, blended->getRendered()->getId());
+    EXPECT_NEAR(angleDegrees(zorvControl::m_coordinated_qrotation), 3.0, 1e-3);
+
+    window->ui->m_tabWidget_reg->setCurrentIndex(0);
+    QApplication::processEvents();
+    QWidget* study = view(0, 0);
+    const QPointF middle = study->rect().center();
+    zorvtest::press(study, middle);
+    zorvtest::moveHeld(study, middle + QPointF(40, 0));
+    EXPECT_EQ(zorvControl::m_coordinated_matrices_last_change_render_3d_id, renderer3D(0)->getId());
+    EXPECT_NEAR(angleDegrees(zorvControl::m_coordinated_qrotation), 6.0, 1e-3);
 }
 
 // Two volumes with nothing above the background: the engine refuses them.
