@@ -180,15 +180,10 @@ void zorvHalfMesh::deletePair(HalfEdge* h)
 HalfEdge* zorvHalfMesh::findHalfEdge(long a, long b) const
 {
     const Vertex* va = vertexOrNull(a);
-    if (va == nullptr || va->half == nullptr)
+    if (va == nullptr)
         return nullptr;
-    std::vector<HalfEdge*> fan;
-    fanOf(va->half, &fan);
-    for (HalfEdge* h : fan) {
-        if (destination(h)->id == b)
-            return h;
-    }
-    return nullptr;
+    return zorvEntities::findAroundVertex(va->half, walkLimit(),
+                                          [b](const HalfEdge* h) { return destination(h)->id == b; });
 }
 
 long zorvHalfMesh::addTriangle(long id, long va, long vb, long vc, void* geom)
@@ -373,13 +368,7 @@ Loop* zorvHalfMesh::getOuterLoop() const
 
 HalfEdge* zorvHalfMesh::getOuterHalf(HalfEdge* h) const
 {
-    std::vector<HalfEdge*> fan;
-    fanOf(h, &fan);
-    for (HalfEdge* candidate : fan) {
-        if (isOuter(candidate))
-            return candidate;
-    }
-    return nullptr;
+    return zorvEntities::findAroundVertex(h, walkLimit(), isOuter);
 }
 
 // --- Queries ----------------------------------------------------------------
