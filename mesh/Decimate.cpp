@@ -213,22 +213,13 @@ void Decimate::initializeMatrix(const std::vector<long>& vertices, const std::ve
 
 float Decimate::computeCofactor(const float* M, int row, int col) const
 {
-    double minor[3][3];
-    int r = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (i == row)
-            continue;
-        int c = 0;
-        for (int j = 0; j < 4; ++j) {
-            if (j == col)
-                continue;
-            minor[r][c++] = M[4 * i + j];
-        }
-        ++r;
-    }
-    const double determinant = minor[0][0] * minor[1][1] * minor[2][2] + minor[0][1] * minor[1][2] * minor[2][0]
-                               + minor[0][2] * minor[1][0] * minor[2][1] - minor[0][2] * minor[1][1] * minor[2][0]
-                               - minor[0][0] * minor[1][2] * minor[2][1] - minor[0][1] * minor[1][0] * minor[2][2];
+    // The three rows and columns left when one of four is struck out.
+    static const int kept[4][3] = {{1, 2, 3}, {0, 2, 3}, {0, 1, 3}, {0, 1, 2}};
+    const int* r = kept[row];
+    const int* c = kept[col];
+    const auto m = [M, r, c](int i, int j) { return static_cast<double>(M[4 * r[i] + c[j]]); };
+    const double determinant = m(0, 0) * m(1, 1) * m(2, 2) + m(0, 1) * m(1, 2) * m(2, 0) + m(0, 2) * m(1, 0) * m(2, 1)
+                               - m(0, 2) * m(1, 1) * m(2, 0) - m(0, 0) * m(1, 2) * m(2, 1) - m(0, 1) * m(1, 0) * m(2, 2);
     return static_cast<float>((row + col) % 2 == 0 ? determinant : -determinant);
 }
 
@@ -379,9 +370,18 @@ void Decimate::applyPenalties(double& cost, HalfEdge* h) const
     }
     if (zorvEntities::isOuter(h) || zorvEntities::isOuter(h->twin))
         cost *= kBoundaryFactor;
-    if (isTurnedDegenerate(h))
+    // isTurnedDegenerate and isOkOrientation in one walk: a face turned over
+    // sets the cost whatever the others are.
+    const Point3D& kept = positionOf(h->origin);
+    const Point3D& removed = positionOf(destination(h));
+    bool degenerate = false;
+    const bool turned = anyFaceThatStays(h, [&](const Point3D& next, const Point3D& prev) {
+        degenerate = degenerate || triangleQuality(*this, kept, next, prev) < 0.3f;
+        return oppositeSigns(computeSignedFaceArea(&removed, &next, &prev), computeSignedFaceArea(&kept, &next, &prev));
+    });
+    if (degenerate)
         cost = kDegeneratePenalty;
-    if (!isOkOrientation(h))
+    if (turned)
         cost = kTurnedOverPenalty;
 }
 

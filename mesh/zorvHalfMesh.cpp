@@ -1,7 +1,7 @@
 #include "zorvHalfMesh.h"
 
+#include <algorithm>
 #include <iostream>
-#include <unordered_set>
 
 using zorvEntities::Edge;
 using zorvEntities::HalfEdge;
@@ -38,26 +38,19 @@ zorvHalfMesh::zorvHalfMesh()
 zorvHalfMesh::~zorvHalfMesh()
 {
     freeHalfEdges();
-    std::unordered_set<Vertex*> vertices;
-    for (const auto& entry : hashVertices)
-        vertices.insert(entry.second);
-    for (Vertex* v : vertices) {
-        deleteGeometry(v->geom);
-        delete v;
+    for (const auto& entry : hashVertices) {
+        deleteGeometry(entry.second->geom);
+        delete entry.second;
     }
-    std::unordered_set<Edge*> edges;
-    for (const auto& entry : hashEdges)
-        edges.insert(entry.second);
-    for (Edge* e : edges) {
-        deleteGeometry(e->geom);
-        delete e;
+    for (const auto& entry : hashEdges) {
+        deleteGeometry(entry.second->geom);
+        delete entry.second;
     }
-    std::unordered_set<Loop*> loops{outerLoop};
-    for (const auto& entry : hashFaces)
-        loops.insert(entry.second);
-    for (Loop* l : loops) {
-        deleteGeometry(l->geom);
-        delete l;
+    if (hashFaces.count(outerLoop->id) == 0)
+        delete outerLoop;
+    for (const auto& entry : hashFaces) {
+        deleteGeometry(entry.second->geom);
+        delete entry.second;
     }
 }
 
@@ -66,13 +59,14 @@ zorvHalfMesh::~zorvHalfMesh()
 // has glued twins without keeping the edge records in step.
 void zorvHalfMesh::freeHalfEdges()
 {
-    std::unordered_set<HalfEdge*> halves;
+    std::vector<HalfEdge*> halves;
+    halves.reserve(2 * hashEdges.size());
     const auto collect = [&halves](HalfEdge* h) {
         if (h == nullptr)
             return;
-        halves.insert(h);
+        halves.push_back(h);
         if (h->twin != nullptr)
-            halves.insert(h->twin);
+            halves.push_back(h->twin);
     };
     for (const auto& entry : hashEdges)
         collect(entry.second->half);
@@ -89,6 +83,8 @@ void zorvHalfMesh::freeHalfEdges()
                 break;
         }
     }
+    std::sort(halves.begin(), halves.end());
+    halves.erase(std::unique(halves.begin(), halves.end()), halves.end());
     for (HalfEdge* h : halves)
         delete h;
 }
@@ -154,7 +150,7 @@ HalfEdge* zorvHalfMesh::addHalfEdge(long a, long b)
     return addHalfEdge(a, b, nullptr);
 }
 
-HalfEdge* zorvHalfMesh::addHalfEdge(long a, long b, std::vector<HalfEdge*>* created)
+HalfEdge* zorvHalfMesh::addHalfEdge(long a, long b, bool* created)
 {
     Vertex* va = vertexOrNull(a);
     Vertex* vb = vertexOrNull(b);
@@ -164,10 +160,9 @@ HalfEdge* zorvHalfMesh::addHalfEdge(long a, long b, std::vector<HalfEdge*>* crea
     }
     if (HalfEdge* existing = findHalfEdge(a, b))
         return existing;
-    HalfEdge* h = newPair(va, vb);
     if (created != nullptr)
-        created->push_back(h);
-    return h;
+        *created = true;
+    return newPair(va, vb);
 }
 
 void zorvHalfMesh::deletePair(HalfEdge* h)
@@ -192,10 +187,10 @@ long zorvHalfMesh::addTriangle(long id, long va, long vb, long vc, void* geom)
         return -1;
     if (va == vb || vb == vc || vc == va)
         return -1;
-    std::vector<HalfEdge*> created;
-    HalfEdge* h1 = addHalfEdge(va, vb, &created);
-    HalfEdge* h2 = addHalfEdge(vb, vc, &created);
-    HalfEdge* h3 = addHalfEdge(vc, va, &created);
+    bool created[3] = {false, false, false};
+    HalfEdge* h1 = addHalfEdge(va, vb, &created[0]);
+    HalfEdge* h2 = addHalfEdge(vb, vc, &created[1]);
+    HalfEdge* h3 = addHalfEdge(vc, va, &created[2]);
     if (h1 == nullptr || h2 == nullptr || h3 == nullptr)
         return -1;
     HalfEdge* t1 = h1->twin;
@@ -204,8 +199,11 @@ long zorvHalfMesh::addTriangle(long id, long va, long vb, long vc, void* geom)
     LinkList links;
     const bool anyNew = isNew(h1) || isNew(h2) || isNew(h3);
     if (!isManifoldTriangle(h1, h2, h3, &links)) {
-        for (HalfEdge* h : created)
-            deletePair(h);
+        HalfEdge* sides[3] = {h1, h2, h3};
+        for (int i = 0; i < 3; ++i) {
+            if (created[i])
+                deletePair(sides[i]);
+        }
         return -1;
     }
     storeInternalHalfToConnect(t1, t2, t3, &links);
