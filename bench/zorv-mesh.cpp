@@ -7,7 +7,9 @@
 //   collapse  every short edge that the soundness test accepts, face by face
 //             in id order, as the cleaning of small triangles does.
 // Each stage runs on a fresh surface, several times; the figures are the
-// medians in milliseconds. The last line reads
+// medians in milliseconds of the thread's processor time, which a shared,
+// busy machine inflates far less than the wall time (printed too, on the
+// line before). The last line reads
 //   mesh build_ms <t> decimate_ms <t> collapse_ms <t> faces <n>
 // with n the face count of the built surface.
 
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -97,10 +100,28 @@ void collapseShortEdges(zorvHalfMesh& mesh)
     }
 }
 
-double millisecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
+// Processor and wall time of one stage, in milliseconds.
+class StageTimer {
+public:
+    StageTimer() : wallStart(std::chrono::steady_clock::now()), cpuStart(threadSeconds()) {}
+
+    void stop(std::vector<double>* cpu, std::vector<double>* wall) const
+    {
+        cpu->push_back(1000.0 * (threadSeconds() - cpuStart));
+        wall->push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count());
+    }
+
+private:
+    static double threadSeconds()
+    {
+        timespec now;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+    }
+
+    std::chrono::steady_clock::time_point wallStart;
+    double cpuStart;
+};
 
 double median(std::vector<double> values)
 {
@@ -113,28 +134,31 @@ double median(std::vector<double> values)
 int main()
 {
     std::vector<double> build, decimate, collapse;
+    std::vector<double> buildWall, decimateWall, collapseWall;
     long builtFaces = 0, decimatedFaces = 0, collapsedFaces = 0;
     for (int run = 0; run < kRuns; ++run) {
-        auto start = std::chrono::steady_clock::now();
+        StageTimer buildTimer;
         std::unique_ptr<zorvHalfMesh> mesh = buildSurface();
-        build.push_back(millisecondsSince(start));
+        buildTimer.stop(&build, &buildWall);
         builtFaces = faceCount(*mesh);
 
         Decimate simplifier;
         simplifier.addMesh(mesh.get());
-        start = std::chrono::steady_clock::now();
+        StageTimer decimateTimer;
         simplifier.simplifyMesh(1.0f, 50.0f);
-        decimate.push_back(millisecondsSince(start));
+        decimateTimer.stop(&decimate, &decimateWall);
         decimatedFaces = faceCount(*mesh);
 
         mesh = buildSurface();
-        start = std::chrono::steady_clock::now();
+        StageTimer collapseTimer;
         collapseShortEdges(*mesh);
-        collapse.push_back(millisecondsSince(start));
+        collapseTimer.stop(&collapse, &collapseWall);
         collapsedFaces = faceCount(*mesh);
     }
     std::printf("decimated to %ld faces, short edges collapsed to %ld faces, %d runs\n", decimatedFaces,
                 collapsedFaces, kRuns);
+    std::printf("wall build_ms %.2f decimate_ms %.2f collapse_ms %.2f\n", median(buildWall), median(decimateWall),
+                median(collapseWall));
     std::printf("mesh build_ms %.2f decimate_ms %.2f collapse_ms %.2f faces %ld\n", median(build), median(decimate),
                 median(collapse), builtFaces);
     return 0;
