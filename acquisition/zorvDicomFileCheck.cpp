@@ -195,6 +195,10 @@ public:
             return zorvDicomFileCheck::NOT_DICOM;
         }
         walkDataSet(pos, syntax, known);
+        // GDCM reads the meta information as far as its group length says,
+        // and only the content before any zero padding is handed over.
+        if (metaEnd > contentEnd)
+            reject("the meta information runs past the end of the file");
         checkDoseGrid();
         return zorvDicomFileCheck::READABLE;
     }
@@ -257,8 +261,11 @@ private:
             if (h.length == UNDEFINED_LENGTH)
                 reject("undefined length in the meta information");
             checkFits(h, size);
-            if (h.element == 0x0000 && h.length == 4 && readU32(h.value, false) > size - (h.value + 4))
-                reject("the meta information runs past the end of the file");
+            if (h.element == 0x0000 && h.length == 4) {
+                if (readU32(h.value, false) > size - (h.value + 4))
+                    reject("the meta information runs past the end of the file");
+                metaEnd = h.value + 4 + readU32(h.value, false);
+            }
             if (h.element == 0x0010)
                 transferSyntax = textAt(h);
             else if (h.element == 0x0002)
@@ -532,6 +539,7 @@ private:
     std::size_t size;
     std::string transferSyntax;
     std::string sopClass;
+    std::size_t metaEnd = 0;
     bool hasNumberOfFrames = false;
     bool hasGridFrameOffsets = false;
 };
