@@ -10,7 +10,7 @@
 
 class zorvAcquisition;
 class zorvManagementShader;
-class zorvTextRenderer;
+class zorvSliceOverlay;
 
 // Draws one axis-aligned slice of a volume into a slice view: the axial
 // (axis 0, along z), sagittal (axis 1, along x) or coronal (axis 2, along y)
@@ -149,7 +149,7 @@ private:
     int m_mousePosition[2];
     int m_previousMousePosition[2];
     bool m_cursorMode;
-    std::unique_ptr<zorvTextRenderer> m_text;
+    std::unique_ptr<zorvSliceOverlay> m_overlay;
     int m_slice;
     int m_axis;
     int m_voxelOrder;
