@@ -466,8 +466,8 @@ int zorvRender2D::glhProjectf(float x, float y, float z, vmath::Matrix4<float> m
     return 1;
 }
 
-void zorvRender2D::glhfUnproject(float winx, float winy, float winz, vmath::Matrix4<float> m, int* viewport,
-                                 float* out) const
+void zorvRender2D::glhfUnproject(float winx, float winy, float winz, vmath::Matrix4<float> m,
+                                 const int* viewport, float* out) const
 {
     Geometry::unproject(winx, winy, winz, m, viewport, out);
 }
@@ -475,8 +475,7 @@ void zorvRender2D::glhfUnproject(float winx, float winy, float winz, vmath::Matr
 void zorvRender2D::unprojectMouse(const int* mouse, float* out) const
 {
     const auto winy = static_cast<float>((m_viewport[1] + m_viewport[3]) - mouse[1]);
-    int viewport[4] = {m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]};
-    glhfUnproject(static_cast<float>(mouse[0]), winy, 1.0f, m_mvpMatrix, viewport, out);
+    glhfUnproject(static_cast<float>(mouse[0]), winy, 1.0f, m_mvpMatrix, m_viewport, out);
 }
 
 void zorvRender2D::voxelStep(float* voxel) const { Geometry::voxelStep(*m_acquisition, voxel); }

@@ -262,7 +262,6 @@ void zorvRenderRegistration2D::drawSlice()
     // Stored row by row: transposed, the program sees the engine's matrix.
     m_sliceShader->setUniform("inv_registration_matrix", m_inverseRegistration, true);
     m_sliceShader->setUniform("mvp_matrix", m_mvpMatrix);
-    m_sliceShader->setUniformVector("scaleFactors", m_referenceScale, 4);
     m_quad->drawElements(GL_TRIANGLE_FAN, 4, 0);
     m_sliceShader->releasing();
 }

@@ -5,6 +5,7 @@
 
 #include "vmath.h"
 #include "zorvAbstractRender.h"
+#include "zorvSliceViewRenderer.h"
 
 #include <memory>
 
@@ -30,7 +31,7 @@ class zorvSliceOverlay;
 // coordinates (u right, v up) to model coordinates the same way for the
 // cursor and for the plane, so what the master writes is where the slaves
 // draw it.
-class zorvRenderRegistration2D : public zorvAbstractRender {
+class zorvRenderRegistration2D : public zorvAbstractRender, public zorvSliceViewRenderer {
 public:
     zorvRenderRegistration2D();
     ~zorvRenderRegistration2D() override;
@@ -48,13 +49,13 @@ public:
     void setRender3D(zorvRenderRegistration3D* renderer) { m_render3D = renderer; }
 
     void setAxis(int axis);
-    int getAxis() const { return m_axis; }
+    int getAxis() const override { return m_axis; }
     // Slice numbers outside 1..N are brought back to the nearest end; the
     // slice is published and labelled.
-    void setSliced(int slice);
+    void setSliced(int slice) override;
     int getSliced() const { return m_slice; }
     // 0 radiological, 1 neurological; also published in zorvControl.
-    void setVoxelOrder(int order);
+    void setVoxelOrder(int order) override;
     // The weight of the reference volume's colour, 0 to 1.
     void setBlendingFactor(float factor) { m_blendingFactor = factor; }
     float blendingFactor() const { return m_blendingFactor; }
@@ -62,28 +63,28 @@ public:
     void updateRegistrationMatrix();
     const vmath::Matrix4<float>& registrationMatrix() const { return m_inverseRegistration; }
 
-    void setRotationMatrix(const vmath::Matrix4<float>& m) { m_rotationMatrix = m; }
-    void setScaleMatrix(const vmath::Matrix4<float>& m) { m_scaleMatrix = m; }
-    void setTranslationMatrix(const vmath::Matrix4<float>& m) { m_translationMatrix = m; }
+    void setRotationMatrix(const vmath::Matrix4<float>& m) override { m_rotationMatrix = m; }
+    void setScaleMatrix(const vmath::Matrix4<float>& m) override { m_scaleMatrix = m; }
+    void setTranslationMatrix(const vmath::Matrix4<float>& m) override { m_translationMatrix = m; }
     void setModelViewMatrix(const vmath::Matrix4<float>& m) { m_modelViewMatrix = m; }
     vmath::Matrix4<float> getModelViewMatrix() const { return m_modelViewMatrix; }
-    vmath::Matrix4<float> getMVPMatrix() const { return m_mvpMatrix; }
+    vmath::Matrix4<float> getMVPMatrix() const override { return m_mvpMatrix; }
     const int* viewport() const { return m_viewport; }
 
     // Mouse positions are widget pixels, x right, y down.
-    void setMousePosition(int x, int y);
+    void setMousePosition(int x, int y) override;
     int getMousePositionX() const { return m_mousePosition[0]; }
     int getMousePositionY() const { return m_mousePosition[1]; }
     bool getStateCursor2D() const { return m_cursorMode; }
-    void setStateCursor2D(bool on);
+    void setStateCursor2D(bool on) override;
     // On a press in cursor or plane mode: the drag starts from the place of
     // the shared cursor in this view.
-    void setMouseInitPosition(int x, int y);
+    void setMouseInitPosition(int x, int y) override;
 
     // Window position to view coordinates, as the study slice views
     // unproject (zorvSliceGeometry::unproject).
     void glhfUnproject(float winx, float winy, float winz, vmath::Matrix4<float> m, const int* viewport,
-                       float* out) const;
+                       float* out) const override;
 
     void drawFocus();
     void drawMPRPlane();
