@@ -53,7 +53,7 @@ public slots:
     void setSteps(int numSteps);
     void setFixedLowSteps();
     void unsetFixedLowSteps();
-    void setClippingValues(float fXLeft, float fXRight, float fYBottom, float fYTop, float fZBack, float fZFront);
+    void setClippingValues(float fXLeft, float fXRight, float fYBottom, float fYTop, float fZFront, float fZBack);
     void resetTransformationMouseTools();
 
 signals:

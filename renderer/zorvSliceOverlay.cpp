@@ -1,6 +1,7 @@
 #include "zorvSliceOverlay.h"
 
 #include "zorvAcquisition.h"
+#include "zorvGLStateGuard.h"
 #include "zorvSliceGeometry.h"
 #include "zorvTextRenderer.h"
 
@@ -52,7 +53,6 @@ zorvSliceOverlay::~zorvSliceOverlay() = default;
 void zorvSliceOverlay::initialize(const zorvAcquisition* volume, int sliceAxis, bool neurological)
 {
     m_text->initialize();
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     m_text->setDefaultSize(15, 6);
 
     auto text = [volume](std::string (zorvAcquisition::*getter)() const) {
@@ -121,8 +121,11 @@ void zorvSliceOverlay::setGrid(int width, int height)
 
 void zorvSliceOverlay::render(int width, int height)
 {
-    glEnable(GL_BLEND);
-    glViewport(0, 0, width, height);
+    zorvGLStateGuard state;
+    state.enable(GL_BLEND);
+    state.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    state.disable(GL_CULL_FACE);
+    state.disable(GL_DEPTH_TEST);
+    state.viewport(0, 0, width, height);
     m_text->render();
-    glDisable(GL_BLEND);
 }

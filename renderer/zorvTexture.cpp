@@ -8,6 +8,11 @@ zorvTexture::zorvTexture(GLenum target)
     glGenTextures(1, &m_name);
 }
 
+zorvTexture::zorvTexture(GLenum target, GLuint adopted)
+    : m_target(target), m_name(adopted)
+{
+}
+
 zorvTexture::~zorvTexture() { release(); }
 
 zorvTexture::zorvTexture(zorvTexture&& other) noexcept

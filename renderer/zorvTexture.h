@@ -10,6 +10,8 @@ class zorvTexture {
 public:
     // `target`: GL_TEXTURE_1D, GL_TEXTURE_2D or GL_TEXTURE_3D.
     explicit zorvTexture(GLenum target);
+    // Takes over a texture name made elsewhere (0 holds nothing).
+    zorvTexture(GLenum target, GLuint adopted);
     ~zorvTexture();
 
     zorvTexture(const zorvTexture&) = delete;

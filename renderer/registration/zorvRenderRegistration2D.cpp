@@ -8,6 +8,7 @@
 #include "zorvOpenGLSharedTextureManager.h"
 #include "zorvSliceGeometry.h"
 #include "zorvSliceOverlay.h"
+#include "zorvTexture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,12 +29,6 @@ constexpr float kCursorGap = 0.05f;
 constexpr float kCursorEnd = 0.075f;
 
 constexpr GLushort kTraceIndices[4] = {0, 1, 2, 3};
-
-void bindTexture(GLenum unit, GLenum target, GLuint texture)
-{
-    glActiveTexture(unit);
-    glBindTexture(target, texture);
-}
 
 } // namespace
 
@@ -235,6 +230,8 @@ void zorvRenderRegistration2D::drawSlice()
     }
     zorvGLStateGuard state;
     state.disable(GL_CULL_FACE);
+    state.disable(GL_BLEND);
+    state.disable(GL_DEPTH_TEST);
     if (!m_sliceShader->binding()) {
         return;
     }
@@ -242,13 +239,13 @@ void zorvRenderRegistration2D::drawSlice()
     zorvOpenGLSharedTextureManager* textures = zorvOpenGLSharedTextureManager::getInstance();
     const auto reference = static_cast<unsigned short>(m_reference->id);
     const auto floating = static_cast<unsigned short>(m_floating->id);
-    bindTexture(GL_TEXTURE0, GL_TEXTURE_1D, textures->get1DTexture(reference, ZORV_RESOURCE_TRANSFER_FUNCTION));
+    zorvTexture::bindToUnit(0, GL_TEXTURE_1D, textures->get1DTexture(reference, ZORV_RESOURCE_TRANSFER_FUNCTION));
     m_sliceShader->setUniform("ref_transferfunction", 0);
-    bindTexture(GL_TEXTURE1, GL_TEXTURE_3D, textures->get3DTexture(reference, ZORV_RESOURCE_VOLUME));
+    zorvTexture::bindToUnit(1, GL_TEXTURE_3D, textures->get3DTexture(reference, ZORV_RESOURCE_VOLUME));
     m_sliceShader->setUniform("ref_volumetexture", 1);
-    bindTexture(GL_TEXTURE3, GL_TEXTURE_1D, textures->get1DTexture(floating, ZORV_RESOURCE_TRANSFER_FUNCTION));
+    zorvTexture::bindToUnit(3, GL_TEXTURE_1D, textures->get1DTexture(floating, ZORV_RESOURCE_TRANSFER_FUNCTION));
     m_sliceShader->setUniform("float_transferfunction", 3);
-    bindTexture(GL_TEXTURE4, GL_TEXTURE_3D, textures->get3DTexture(floating, ZORV_RESOURCE_VOLUME));
+    zorvTexture::bindToUnit(4, GL_TEXTURE_3D, textures->get3DTexture(floating, ZORV_RESOURCE_VOLUME));
     m_sliceShader->setUniform("float_volumetexture", 4);
     glActiveTexture(GL_TEXTURE0);
 
