@@ -7,12 +7,16 @@
 #include "QStandardDialogService.h"
 #include "QWidgetOpenGL2D.h"
 #include "QWidgetOpenGL3D.h"
+#include "QWidgetOpenGLRegistration2D.h"
+#include "QWidgetOpenGLRegistration3D.h"
+#include "RegistrationProgressDialogUpdater.h"
 #include "Ui_QMainWindowZORV.h"
 #include "zorvAbstractRender.h"
 #include "zorvAcquisition.h"
 #include "zorvContext.h"
 #include "zorvControl.h"
 #include "zorvModel.h"
+#include "zorvRenderRegistration3D.h"
 #include "zorvTFBuffer.h"
 #include "zorvViewUpdater.h"
 
@@ -32,6 +36,7 @@
 #include <QMetaObject>
 #include <QProcess>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -293,7 +298,7 @@ short QMainWindowZORV::currentIdMod()
     return m_widgets3D[study]->getRendered()->getAcquisition()->id;
 }
 
-std::array<QWidgetOpenGL*, 4> QMainWindowZORV::currentTabViews()
+std::array<QWidgetOpenGL*, 4> QMainWindowZORV::studyViews()
 {
     const int study = currentTabIndexMod();
     if (currentTabIsRegistration() || study < 0 || study >= m_widgets3D.size()) {
@@ -302,13 +307,37 @@ std::array<QWidgetOpenGL*, 4> QMainWindowZORV::currentTabViews()
     return {m_widgets3D[study], m_widgetsAxial[study], m_widgetsSagittal[study], m_widgetsCoronal[study]};
 }
 
+std::array<QWidgetOpenGL*, 4> QMainWindowZORV::currentTabViews()
+{
+    if (!currentTabIsRegistration()) {
+        return studyViews();
+    }
+    const int registration = currentTabIndexMod();
+    if (registration < 0 || registration >= m_widgetsRegistration3D.size()) {
+        return {nullptr, nullptr, nullptr, nullptr};
+    }
+    return {m_widgetsRegistration3D[registration], m_widgetsRegistrationAxial[registration],
+            m_widgetsRegistrationSagittal[registration], m_widgetsRegistrationCoronal[registration]};
+}
+
+QWidgetOpenGLRegistration3D* QMainWindowZORV::currentRegistration3D()
+{
+    return currentTabIsRegistration() ? static_cast<QWidgetOpenGLRegistration3D*>(currentTabViews()[0]) : nullptr;
+}
+
+// On the registration tab, the reference volume.
 zorvAcquisition* QMainWindowZORV::currentVolume()
 {
-    const int study = currentTabIndexMod();
-    if (study < 0 || study >= m_widgets3D.size() || !m_widgets3D[study]->getRendered()) {
-        return nullptr;
+    zorvAbstractRender* renderer = nullptr;
+    if (QWidgetOpenGLRegistration3D* registration = currentRegistration3D()) {
+        renderer = registration->getRendered();
+    } else {
+        const int study = currentTabIndexMod();
+        if (study >= 0 && study < m_widgets3D.size()) {
+            renderer = m_widgets3D[study]->getRendered();
+        }
     }
-    return static_cast<zorvAcquisition*>(m_widgets3D[study]->getRendered()->getAcquisition());
+    return renderer ? static_cast<zorvAcquisition*>(renderer->getAcquisition()) : nullptr;
 }
 
 void QMainWindowZORV::updateWindow3DInCurrentTab()
@@ -963,6 +992,198 @@ void QMainWindowZORV::createNewTabWidget(std::vector<zorvAbstractRender*> render
     enableComponents(studyTabCount());
 }
 
+// --- registration ------------------------------------------------------------------
+
+bool QMainWindowZORV::stateCurrentRegTab()
+{
+    return currentTabIsRegistration();
+}
+
+int QMainWindowZORV::counterRegister()
+{
+    return counterTabs() - studyTabCount();
+}
+
+int QMainWindowZORV::counterNotRegister()
+{
+    return studyTabCount();
+}
+
+bool QMainWindowZORV::stateCurrentRefMod()
+{
+    const zorvAcquisition* volume = currentVolume();
+    return volume && volume->id == zorvControl::m_ref_volume_id;
+}
+
+bool QMainWindowZORV::stateCurrentFloatMod()
+{
+    const zorvAcquisition* volume = currentVolume();
+    return volume && volume->id == zorvControl::m_float_volume_id;
+}
+
+int QMainWindowZORV::idTabByIdMod(short id)
+{
+    if (!zorvControl::m_coregister_ok) {
+        return -2;
+    }
+    for (int study = 0; study < m_widgets3D.size(); ++study) {
+        zorvAbstractRender* renderer = m_widgets3D[study]->getRendered();
+        if (renderer && renderer->getAcquisition()->id == id) {
+            return study;
+        }
+    }
+    return counterTabs();
+}
+
+void QMainWindowZORV::registerWindow(int ref_window_index, int float_window_index)
+{
+    m_model->createRegistrationWindow(ref_window_index, float_window_index);
+}
+
+void QMainWindowZORV::createRegistrationViews(const std::vector<zorvAbstractRender*>& renderers)
+{
+    // The model's list runs 3D, sagittal, coronal, axial.
+    m_widgetsRegistration3D.append(
+        new QWidgetOpenGLRegistration3D(renderers[0], m_format, this, m_context, Qt::WindowFlags()));
+    m_widgetsRegistrationAxial.append(
+        new QWidgetOpenGLRegistration2D(renderers[3], m_format, this, m_context, Qt::WindowFlags()));
+    m_widgetsRegistrationSagittal.append(
+        new QWidgetOpenGLRegistration2D(renderers[1], m_format, this, m_context, Qt::WindowFlags()));
+    m_widgetsRegistrationCoronal.append(
+        new QWidgetOpenGLRegistration2D(renderers[2], m_format, this, m_context, Qt::WindowFlags()));
+    m_clippingData.append(new ClippingData{});
+    m_thresholdData.append(new ThresholdData{});
+    m_sliceData.append(new SliceData{});
+}
+
+// Making the tab current shows its views: the first GL initialisation of the
+// 3D view runs the registration before this returns.
+void QMainWindowZORV::createRegistrationPage(int tab)
+{
+    QWidget* page = new QWidget();
+    m_tabPages.append(page);
+    QGridLayout* pageLayout = new QGridLayout(page);
+    QFrameContentWindow* frame = new QFrameContentWindow(page);
+    m_frames.push_back(frame);
+
+    QWidgetOpenGLRegistration3D* view3D = m_widgetsRegistration3D.back();
+    QWidgetOpenGLRegistration2D* const slices[] = {m_widgetsRegistrationAxial.back(),
+                                                   m_widgetsRegistrationSagittal.back(),
+                                                   m_widgetsRegistrationCoronal.back()};
+    for (QWidgetOpenGLRegistration2D* slice : slices) {
+        view3D->addWidget2D(slice);
+    }
+    frame->addWidgetOpenGL(view3D);
+    for (QWidgetOpenGLRegistration2D* slice : slices) {
+        frame->addWidgetOpenGL(slice);
+    }
+    pageLayout->addWidget(frame);
+
+    ui->m_tabWidget_reg->addTab(page, QString::fromLatin1(kRegistrationTitle));
+    ui->m_tabWidget_reg->setCurrentIndex(tab);
+}
+
+void QMainWindowZORV::connectRegistrationControls()
+{
+    QWidgetOpenGLRegistration3D* view3D = m_widgetsRegistration3D.back();
+    QWidgetOpenGLRegistration2D* const slices[] = {m_widgetsRegistrationAxial.back(),
+                                                   m_widgetsRegistrationSagittal.back(),
+                                                   m_widgetsRegistrationCoronal.back()};
+    connect(m_groupMouseTools3D, SIGNAL(buttonClicked(int)), view3D, SLOT(setIdButtomMenuMouseTools(int)));
+    connect(ui->m_horizontalSliderBlender, SIGNAL(valueChanged(int)), view3D, SLOT(setBlendingFactor(int)));
+    for (QWidgetOpenGLRegistration2D* slice : slices) {
+        connect(ui->m_horizontalSliderBlender, SIGNAL(valueChanged(int)), slice, SLOT(setBlendingFactor(int)));
+    }
+    connect(view3D, SIGNAL(lastFocus(int)), this, SLOT(lastFocusWidget(int)));
+    for (QWidgetOpenGLRegistration2D* slice : slices) {
+        connect(slice, SIGNAL(lastFocus(int)), this, SLOT(lastFocusWidget(int)));
+    }
+    for (QWidgetOpenGLRegistration2D* slice : slices) {
+        connect(m_groupOrientation, SIGNAL(buttonClicked(int)), slice, SLOT(setVoxelOrder(int)));
+    }
+    for (QWidgetOpenGLRegistration2D* slice : slices) {
+        connect(ui->m_checkBoxCursor, SIGNAL(toggled(bool)), slice, SLOT(setMouseState(bool)));
+    }
+    for (QWidgetOpenGLRegistration2D* slice : slices) {
+        connect(slice, SIGNAL(updateCursor()), this, SLOT(updateCursorScreenReg()));
+        connect(slice, SIGNAL(updateCursor()), this, SLOT(updateValueSliderfromCursor2D()));
+    }
+    // The resolution and sampling choices serve the blended view as well.
+    connect(ui->m_comboBoxFBOSize, SIGNAL(activated(int)), view3D, SLOT(setFBOSize(int)));
+    connect(ui->m_comboBoxSteps, SIGNAL(currentIndexChanged(int)), view3D, SLOT(setSteps(int)));
+}
+
+void QMainWindowZORV::reportRegistrationFailure()
+{
+    const auto* renderer = static_cast<zorvRenderRegistration3D*>(m_widgetsRegistration3D.back()->getRendered());
+    if (!renderer || renderer->registrationError().empty()) {
+        return;
+    }
+    m_dialogs->information(this, tr("Alert"),
+                           tr("The volumes could not be registered: %1.\nThe studies stay unregistered.")
+                               .arg(QString::fromStdString(renderer->registrationError())));
+}
+
+void QMainWindowZORV::on_m_pushButtonRegister_clicked()
+{
+    if (!m_widgetsRegistration3D.isEmpty()) {
+        m_dialogs->information(this, tr("Alert"), tr("You can not do more than one register."));
+        return;
+    }
+    if (ui->m_tabWidget_reg->countTabsWithCheck() != 2) {
+        m_dialogs->information(this, tr("Alert"), tr("You have to check on 2 tabs to start the Registry."));
+        return;
+    }
+    showBusy(tr("Registering"));
+    const int tab = counterTabs();
+    const QList<int> checked = ui->m_tabWidget_reg->listIDTabsWithCheck();
+
+    QProgressDialog dialog(tr("Calculating alignment..."), tr("Cancel"), 0, 100, this,
+                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
+    dialog.setWindowTitle(QStringLiteral("ZORV"));
+    dialog.setWindowModality(Qt::WindowModal);
+    RegistrationProgressDialogUpdater listener(&dialog);
+
+    zorvModel::zorvWindow* window = m_model->createAcqRegistrationWindow(checked[0], checked[1], &listener);
+    if (!window) {
+        startStatusClear();
+        return;
+    }
+    const std::vector<zorvAbstractRender*> renderers = window->renderers;
+
+    m_progressRequestDone = false;
+    m_timerProgress->start(100);
+    std::cout << "registro" << std::endl;
+
+    createRegistrationViews(renderers);
+    createRegistrationPage(tab);
+    m_progressRequestDone = true;
+    InitialValuesComponents();
+    ui->m_tabWidget_reg->adjustSize();
+    connectRegistrationControls();
+    if (zorvControl::m_coregister_ok) {
+        change_slice = true;
+    }
+    reportRegistrationFailure();
+    startStatusClear();
+}
+
+void QMainWindowZORV::on_m_horizontalSliderBlender_valueChanged(int value)
+{
+    if (QWidgetOpenGLRegistration3D* registration = currentRegistration3D()) {
+        registration->setBlendingFactor(value);
+    }
+}
+
+void QMainWindowZORV::updateCursorScreenReg()
+{
+    for (QWidgetOpenGL* view : currentTabViews()) {
+        if (view) {
+            view->updateGL();
+        }
+    }
+}
+
 // --- the current tab's views --------------------------------------------------
 
 int QMainWindowZORV::currentTab() const
@@ -972,12 +1193,12 @@ int QMainWindowZORV::currentTab() const
 
 QWidgetOpenGL3D* QMainWindowZORV::currentStudy3D()
 {
-    return static_cast<QWidgetOpenGL3D*>(currentTabViews()[0]);
+    return static_cast<QWidgetOpenGL3D*>(studyViews()[0]);
 }
 
 std::array<QWidgetOpenGL2D*, 3> QMainWindowZORV::currentStudySlices()
 {
-    const std::array<QWidgetOpenGL*, 4> views = currentTabViews();
+    const std::array<QWidgetOpenGL*, 4> views = studyViews();
     return {static_cast<QWidgetOpenGL2D*>(views[1]), static_cast<QWidgetOpenGL2D*>(views[2]),
             static_cast<QWidgetOpenGL2D*>(views[3])};
 }
@@ -1190,7 +1411,9 @@ void QMainWindowZORV::sendClipBox()
 void QMainWindowZORV::updateClipping3D(float xLeft, float xRight, float yBottom, float yTop, float zFront,
                                        float zBack)
 {
-    if (QWidgetOpenGL3D* view = currentStudy3D()) {
+    if (QWidgetOpenGLRegistration3D* registration = currentRegistration3D()) {
+        registration->setClippingValues(xLeft, xRight, yBottom, yTop, zFront, zBack);
+    } else if (QWidgetOpenGL3D* view = currentStudy3D()) {
         view->setClippingValues(xLeft, xRight, yBottom, yTop, zFront, zBack);
     }
 }
@@ -1496,7 +1719,9 @@ void QMainWindowZORV::on_m_radioButtonMouseMovePlane2D_clicked()
 
 void QMainWindowZORV::on_m_pushButtonResetMouseTools3D_clicked()
 {
-    if (QWidgetOpenGL3D* view = currentStudy3D()) {
+    if (QWidgetOpenGLRegistration3D* registration = currentRegistration3D()) {
+        registration->resetTransformationMouseTools();
+    } else if (QWidgetOpenGL3D* view = currentStudy3D()) {
         view->resetTransformationMouseTools();
     }
 }
@@ -1636,6 +1861,16 @@ void QMainWindowZORV::setSaveImageToFileIntoWidget(QString fileName)
     }
     const std::array<QWidgetOpenGL*, 4> views = currentTabViews();
     QWidgetOpenGL* view = views[static_cast<size_t>(m_focusedView)];
+    if (currentTabIsRegistration()) {
+        if (m_focusedView == 0) {
+            if (auto* view3D = static_cast<QWidgetOpenGLRegistration3D*>(view)) {
+                view3D->saveImageToFile(fileName);
+            }
+        } else if (auto* slice = static_cast<QWidgetOpenGLRegistration2D*>(view)) {
+            slice->saveImageToFile(fileName);
+        }
+        return;
+    }
     if (m_focusedView == 0) {
         if (auto* view3D = static_cast<QWidgetOpenGL3D*>(view)) {
             view3D->saveImageToFile(fileName);
