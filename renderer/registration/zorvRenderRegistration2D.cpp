@@ -37,7 +37,6 @@ zorvRenderRegistration2D::zorvRenderRegistration2D()
       m_reference(nullptr),
       m_floating(nullptr),
       m_transferFunction(nullptr),
-      m_render3D(nullptr),
       m_referenceScale{1.0f, 1.0f, 1.0f, 1.0f},
       m_referenceVoxel{0.0f, 0.0f, 0.0f},
       m_referenceDimensions{0.0f, 0.0f, 0.0f},

@@ -12,7 +12,6 @@
 class zorvAcquisition;
 class zorvGeometryBuffer;
 class zorvManagementShader;
-class zorvRenderRegistration3D;
 class zorvSliceOverlay;
 
 // Draws one slice view of the registration tab: the reference volume's slice
@@ -46,7 +45,6 @@ public:
     void setTransferFunction(zorvTFBuffer* transferFunction) override;
 
     void setAcquisition(zorvAcquisitionAbstract* reference, zorvAcquisitionAbstract* floating);
-    void setRender3D(zorvRenderRegistration3D* renderer) { m_render3D = renderer; }
 
     void setAxis(int axis);
     int getAxis() const override { return m_axis; }
@@ -123,7 +121,6 @@ private:
     zorvAcquisition* m_reference;
     zorvAcquisition* m_floating;
     zorvTFBuffer* m_transferFunction;
-    zorvRenderRegistration3D* m_render3D;
     float m_referenceScale[4];
     float m_referenceVoxel[3];
     float m_referenceDimensions[3];
