@@ -67,9 +67,6 @@ zorvRender2D::zorvRender2D()
       m_transferFunction(nullptr),
       m_scaleFactors{1.0f, 1.0f, 1.0f, 1.0f},
       m_viewport{0, 0, 0, 0},
-      m_mousePosition{0, 0},
-      m_previousMousePosition{0, 0},
-      m_cursorMode(false),
       m_overlay(std::make_unique<zorvSliceOverlay>()),
       m_slice(1),
       m_axis(kAxial),
@@ -100,10 +97,9 @@ void zorvRender2D::initialize()
 
     // Every slice view starting up resets the shared reslicing plane.
     zorvControl::direction = vmath::Vector3<float>(-4.37114e-05f, -0.70710677f, 0.70710677f);
-    m_cursorMode = false;
+    m_pointer.cursorMode = false;
     zorvControl::p_mean = vmath::Vector3<float>(0.0f, 0.0f, 0.0f);
-    m_mousePosition[0] = m_mousePosition[1] = 0;
-    m_previousMousePosition[0] = m_previousMousePosition[1] = 0;
+    m_pointer.reset();
     m_initialized = true;
 }
 
@@ -374,26 +370,16 @@ void zorvRender2D::renderText() { m_overlay->render(m_windowSize[0], m_windowSiz
 // ---------------------------------------------------------------------------
 // Mouse, projections and the conversions between slices and model space
 
-void zorvRender2D::setMousePosition(int x, int y)
-{
-    m_previousMousePosition[0] = m_mousePosition[0];
-    m_previousMousePosition[1] = m_mousePosition[1];
-    m_mousePosition[0] = x;
-    m_mousePosition[1] = y;
-}
+void zorvRender2D::setMousePosition(int x, int y) { m_pointer.moveTo(x, y); }
 
-void zorvRender2D::setStateCursor2D(bool on)
-{
-    m_cursorMode = on;
-    zorvControl::m_state_cursor = on;
-}
+void zorvRender2D::setStateCursor2D(bool on) { m_pointer.setCursorMode(on); }
 
 void zorvRender2D::setMouseInitPosition(int x, int y)
 {
+    int start[2];
     Geometry::pressStart(m_axis, m_voxelOrder != 0, zorvControl::m_position_mouse3D, m_modelViewMatrix,
-                         m_projectionMatrix, m_viewport, m_previousMousePosition);
-    m_mousePosition[0] = x;
-    m_mousePosition[1] = y;
+                         m_projectionMatrix, m_viewport, start);
+    m_pointer.pressAt(x, y, start);
 }
 
 int zorvRender2D::glhProjectf(float x, float y, float z, vmath::Matrix4<float> modelview,
@@ -453,7 +439,7 @@ void zorvRender2D::drawFocus()
     voxelStep(voxel);
     zorvControl::m_state_cursor = true;
     float point[3];
-    unprojectMouse(m_mousePosition, point);
+    unprojectMouse(m_pointer.current, point);
     float cursor[3];
     if (isMaster()) {
         updateMasterFocus(voxel, point, cursor);
@@ -577,17 +563,15 @@ void zorvRender2D::drawMPRPlane()
     voxelStep(voxel);
     float current[3];
     float previous[3];
-    unprojectMouse(m_mousePosition, current);
-    unprojectMouse(m_previousMousePosition, previous);
+    unprojectMouse(m_pointer.current, current);
+    unprojectMouse(m_pointer.previous, previous);
 
     vmath::Vector3<float>& p1 = m_linePoints[0];
     vmath::Vector3<float>& p2 = m_linePoints[1];
     vmath::Vector3<float>& centre = m_linePoints[2];
     vmath::Vector3<float>& tick = m_linePoints[3];
     if (isMaster()) {
-        const bool moved = std::abs(m_mousePosition[0] - m_previousMousePosition[0]) > 2 ||
-                           std::abs(m_mousePosition[1] - m_previousMousePosition[1]) > 2;
-        if (zorvControl::m_stateMPRrotation && moved && zorvControl::mouseInMove) {
+        if (zorvControl::m_stateMPRrotation && m_pointer.movedMoreThan(2) && zorvControl::mouseInMove) {
             updateMasterMPRRotation(voxel, previous, current, p1, p2, centre, tick);
         } else if (zorvControl::m_stateMPRtranslation && zorvControl::mouseInMove) {
             updateMasterMPRTranslation(voxel, previous, current, p1, p2, centre, tick);

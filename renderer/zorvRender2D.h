@@ -5,6 +5,7 @@
 
 #include "vmath.h"
 #include "zorvAbstractRender.h"
+#include "zorvSlicePointer.h"
 #include "zorvSliceViewRenderer.h"
 
 #include <memory>
@@ -72,9 +73,9 @@ public:
 
     // Mouse positions are widget pixels, x right, y down.
     void setMousePosition(int x, int y) override;
-    int getMousePositionX() const { return m_mousePosition[0]; }
-    int getMousePositionY() const { return m_mousePosition[1]; }
-    bool getStateCursor2D() const { return m_cursorMode; }
+    int getMousePositionX() const { return m_pointer.current[0]; }
+    int getMousePositionY() const { return m_pointer.current[1]; }
+    bool getStateCursor2D() const { return m_pointer.cursorMode; }
     void setStateCursor2D(bool on) override;
     // On a press in cursor or plane mode: the drag starts from the place of
     // the shared cursor in this view.
@@ -149,9 +150,7 @@ private:
     zorvTFBuffer* m_transferFunction;
     float m_scaleFactors[4];
     int m_viewport[4];
-    int m_mousePosition[2];
-    int m_previousMousePosition[2];
-    bool m_cursorMode;
+    zorvSlicePointer m_pointer;
     std::unique_ptr<zorvSliceOverlay> m_overlay;
     int m_slice;
     int m_axis;

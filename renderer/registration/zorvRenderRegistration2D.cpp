@@ -48,9 +48,6 @@ zorvRenderRegistration2D::zorvRenderRegistration2D()
       m_blendingFactor(0.5f),
       m_viewport{0, 0, 0, 0},
       m_windowSize{0, 0},
-      m_mousePosition{0, 0},
-      m_previousMousePosition{0, 0},
-      m_cursorMode(false),
       m_lineColor{0.0f, 0.0f, 0.0f, 0.0f},
       m_initialized(false)
 {
@@ -180,8 +177,7 @@ void zorvRenderRegistration2D::initialize()
     buildProgramsAndBuffers();
 
     setStateCursor2D(false);
-    m_mousePosition[0] = m_mousePosition[1] = 0;
-    m_previousMousePosition[0] = m_previousMousePosition[1] = 0;
+    m_pointer.reset();
     // Every registration slice view starting up resets the shared plane.
     zorvControl::p_mean = vmath::Vector3<float>(0.0f, 0.0f, 0.0f);
     zorvControl::direction = vmath::Vector3<float>(-4.37114e-05f, -0.70710677f, 0.70710677f);
@@ -278,26 +274,16 @@ void zorvRenderRegistration2D::fillSliceQuad()
 // ---------------------------------------------------------------------------
 // Mouse and projections
 
-void zorvRenderRegistration2D::setMousePosition(int x, int y)
-{
-    m_previousMousePosition[0] = m_mousePosition[0];
-    m_previousMousePosition[1] = m_mousePosition[1];
-    m_mousePosition[0] = x;
-    m_mousePosition[1] = y;
-}
+void zorvRenderRegistration2D::setMousePosition(int x, int y) { m_pointer.moveTo(x, y); }
 
-void zorvRenderRegistration2D::setStateCursor2D(bool on)
-{
-    m_cursorMode = on;
-    zorvControl::m_state_cursor = on;
-}
+void zorvRenderRegistration2D::setStateCursor2D(bool on) { m_pointer.setCursorMode(on); }
 
 void zorvRenderRegistration2D::setMouseInitPosition(int x, int y)
 {
+    int start[2];
     Geometry::pressStart(m_axis, neurological(), zorvControl::m_position_mouse3D, m_modelViewMatrix,
-                         m_projectionMatrix, m_viewport, m_previousMousePosition);
-    m_mousePosition[0] = x;
-    m_mousePosition[1] = y;
+                         m_projectionMatrix, m_viewport, start);
+    m_pointer.pressAt(x, y, start);
 }
 
 void zorvRenderRegistration2D::glhfUnproject(float winx, float winy, float winz, vmath::Matrix4<float> m,
@@ -369,7 +355,7 @@ void zorvRenderRegistration2D::drawFocus()
 {
     zorvControl::m_state_cursor = true;
     float point[3];
-    unprojectMouse(m_mousePosition, point);
+    unprojectMouse(m_pointer.current, point);
     float cursor[3];
     if (isMaster()) {
         updateMasterFocus(point, cursor);
@@ -429,12 +415,10 @@ void zorvRenderRegistration2D::drawMPRPlane()
 {
     float current[3];
     float previous[3];
-    unprojectMouse(m_mousePosition, current);
-    unprojectMouse(m_previousMousePosition, previous);
+    unprojectMouse(m_pointer.current, current);
+    unprojectMouse(m_pointer.previous, previous);
     if (isMaster()) {
-        const bool moved = std::abs(m_mousePosition[0] - m_previousMousePosition[0]) > 2 ||
-                           std::abs(m_mousePosition[1] - m_previousMousePosition[1]) > 2;
-        if (zorvControl::m_stateMPRrotation && moved && zorvControl::mouseInMove) {
+        if (zorvControl::m_stateMPRrotation && m_pointer.movedMoreThan(2) && zorvControl::mouseInMove) {
             updateMasterMPRRotation(previous, current);
         } else if (zorvControl::m_stateMPRtranslation) {
             updateMasterMPRTranslation(previous, current);

@@ -5,6 +5,7 @@
 
 #include "vmath.h"
 #include "zorvAbstractRender.h"
+#include "zorvSlicePointer.h"
 #include "zorvSliceViewRenderer.h"
 
 #include <memory>
@@ -71,9 +72,9 @@ public:
 
     // Mouse positions are widget pixels, x right, y down.
     void setMousePosition(int x, int y) override;
-    int getMousePositionX() const { return m_mousePosition[0]; }
-    int getMousePositionY() const { return m_mousePosition[1]; }
-    bool getStateCursor2D() const { return m_cursorMode; }
+    int getMousePositionX() const { return m_pointer.current[0]; }
+    int getMousePositionY() const { return m_pointer.current[1]; }
+    bool getStateCursor2D() const { return m_pointer.cursorMode; }
     void setStateCursor2D(bool on) override;
     // On a press in cursor or plane mode: the drag starts from the place of
     // the shared cursor in this view.
@@ -139,9 +140,7 @@ private:
     vmath::Matrix4<float> m_mvpMatrix;
     int m_viewport[4];
     int m_windowSize[2];
-    int m_mousePosition[2];
-    int m_previousMousePosition[2];
-    bool m_cursorMode;
+    zorvSlicePointer m_pointer;
     vmath::Vector3<float> m_quadPositions[4];
     vmath::Vector3<float> m_quadTexCoords[4];
     vmath::Vector3<float> m_linePoints[4];
