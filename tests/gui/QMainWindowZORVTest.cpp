@@ -283,6 +283,48 @@ TEST_F(MainWindowTest, LoadingIsRefusedWithoutTwoCheckedStudiesOrWithARegistrati
     EXPECT_FALSE(zorvControl::m_state_load_reg_parameters);
 }
 
+// Two checked tabs without volumes: no threshold can index a table, so even
+// a well-formed file is refused before it reaches the co-registration.
+TEST_F(MainWindowTest, AMatrixFileIsTakenOnlyWhenItsThresholdsFitTheVolumes)
+{
+    QCheckedTabWidget* tabs = window->ui->m_tabWidget_reg;
+    for (const char* title : {"MR", "CT"}) {
+        QWidget* page = new QWidget();
+        tabs->addTab(page, title);
+        tabs->addCheckBoxIntoTab(page, true);
+        tabs->tabChecked(page, true);
+    }
+    const vmath::Matrix4<float> before = zorvControl::m_registration_matrix;
+    const struct {
+        QByteArray content;
+        QString refusal;
+    } cases[] = {
+        {"", "The file is empty."},
+        {"1 0 0 0 0 1 0 0 0 0 1", "The file does not hold a co-registering matrix and two thresholds."},
+        {"0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", "The matrix of the file can not be inverted."},
+        {"1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 0 0", "A threshold of the file lies outside the values of its volume."},
+    };
+    for (const auto& c : cases) {
+        QFile file(workDir.filePath("matrix.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.content);
+        file.close();
+        dialogs->files = {file.fileName()};
+        window->on_m_pushButtonLoadRegister_clicked();
+        EXPECT_EQ(lastInformation(), c.refusal);
+        EXPECT_EQ(dialogs->informations.back().title, "Alert");
+    }
+    dialogs->files = {workDir.filePath("missing.txt")};
+    window->on_m_pushButtonLoadRegister_clicked();
+    EXPECT_EQ(lastInformation(), "The file is not open.");
+    window->on_m_pushButtonLoadRegister_clicked();
+    EXPECT_EQ(lastInformation(), "The file was not loaded.") << "a cancelled dialog";
+
+    EXPECT_EQ(zorvControl::m_registration_matrix, before);
+    EXPECT_FALSE(zorvControl::m_state_load_reg_parameters);
+    EXPECT_EQ(window->counterRegister(), 0);
+}
+
 TEST_F(MainWindowTest, TheTransferFunctionButtonDoesNothingWithoutAStudy)
 {
     window->on_m_pushButton_FT_clicked();

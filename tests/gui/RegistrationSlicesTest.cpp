@@ -184,6 +184,15 @@ TEST_F(RegistrationSlicesTest, TheSliceViewsWorkAndASavedMatrixRegistersTheNextR
     }
 
     expectBlendingShowsEachVolume();
+    registrationView(1)->setBlendingFactor(25);
+    EXPECT_FLOAT_EQ(registrationRenderer(1)->blendingFactor(), 0.25f);
+    // A renderer of another kind gives a view that drives nothing.
+    QWidgetOpenGLRegistration2D wrong(window->m_widgetsAxial[0]->getRendered(), coreProfileFormat(), nullptr,
+                                      nullptr, Qt::WindowFlags());
+    EXPECT_EQ(wrong.getRendered(), nullptr);
+    wrong.setBlendingFactor(25);
+    wrong.setSlices(3);
+    wrong.updateRegistrationMatrix();
 
     // The slice sliders drive the registration tab's views.
     window->ui->m_sliderAxialSlice->setValue(5);
