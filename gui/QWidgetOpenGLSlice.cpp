@@ -93,7 +93,11 @@ void QWidgetOpenGLSlice::setSlices(int slice)
         return;
     }
     makeCurrent();
-    m_renderer->setSliced(slice);
+    if (m_mouseState) {
+        m_renderer->setCursorSlice(slice);
+    } else {
+        m_renderer->setSliced(slice);
+    }
     updateGL();
 }
 

@@ -36,7 +36,10 @@ public slots:
     void setIdButtomMenuMouseTools(int m_idButtomMenuMouseTools);
     void resetTransformationMouseTools();
     // The renderer relabels its overlay on a new slice or orientation, so
-    // this view's context is made current first; the repaint draws.
+    // this view's context is made current first; the repaint draws. In
+    // cursor mode the slice moves the shared cursor along this view's axis:
+    // every view follows the cursor, so a slice set alone would be taken
+    // back by the next frame.
     void setSlices(int slice);
     // The orientation button ids -2 (radiological) and -3 (neurological).
     void setVoxelOrder(int VoxelOrder);

@@ -9,6 +9,7 @@
 #include "zorvSliceViewRenderer.h"
 
 #include <memory>
+#include <string>
 
 class zorvAcquisition;
 class zorvGeometryBuffer;
@@ -50,6 +51,8 @@ public:
 
     void setText();
     void updateText();
+    // The overlay's slice label, "Im: n/N" and the view's suffix.
+    std::string getSliceLabel() const;
     void renderText();
 
     void createBuffers();
@@ -92,6 +95,12 @@ public:
                        float* out) const override;
 
     void drawFocus();
+    // In cursor mode the slice controls move the shared cursor along this
+    // view's axis: the slice, and the cursor to the slice's centre.
+    void setCursorSlice(int slice) override;
+    // Moves the shared cursor along this view's axis to the centre of the
+    // slice shown.
+    void placeCursorOnSlice();
     void updateMasterFocus(float* voxel, float* point, float* cursor2D);
     void updateSlaveFocus(float* voxel, float* cursor2D);
     void drawCursor(float* cursor2D);
@@ -140,6 +149,9 @@ private:
     static void buildTrace(float cx, float cy, float a, float b, vmath::Vector3<float>& p1,
                            vmath::Vector3<float>& p2, vmath::Vector3<float>& centre, vmath::Vector3<float>& tick);
     void fillSingleSlice(int axis, bool registered);
+    // The cursor's place in this view, after this view's slice followed it
+    // (or, dragged, the cursor followed the mouse).
+    void focusCursor(float* cursor2D);
     void setLineDefaults();
 
     std::unique_ptr<zorvManagementShader> m_sliceShader;

@@ -119,6 +119,12 @@ void zorvSliceOverlay::setGrid(int width, int height)
     m_text->setGrid(static_cast<unsigned short>(width), static_cast<unsigned short>(height));
 }
 
+std::string zorvSliceOverlay::sliceLabel() const
+{
+    const zorvTextRenderer::_text_info* label = m_text->getTextInfo(0);
+    return label != nullptr && label->text != nullptr ? std::string(label->text) : std::string();
+}
+
 void zorvSliceOverlay::render(int width, int height)
 {
     zorvGLStateGuard state;

@@ -2,6 +2,7 @@
 #define ZORV_ZORVSLICEOVERLAY_H
 
 #include <memory>
+#include <string>
 
 class zorvAcquisition;
 class zorvTextRenderer;
@@ -27,6 +28,9 @@ public:
     // size. Before initialize the items do not exist and nothing changes.
     void update(int slice, int sliceCount, int sliceAxis, bool neurological, int width, int height);
     void setGrid(int width, int height);
+    // Item 0 as it stands, "Im: n/N" and the view's suffix; empty before
+    // initialize.
+    std::string sliceLabel() const;
     // Draws over the whole window with blending.
     void render(int width, int height);
 

@@ -10,6 +10,7 @@ void zorvSlicePointer::moveTo(int x, int y)
     previous[1] = current[1];
     current[0] = x;
     current[1] = y;
+    moved = true;
 }
 
 void zorvSlicePointer::pressAt(int x, int y, const int* start)
@@ -18,12 +19,14 @@ void zorvSlicePointer::pressAt(int x, int y, const int* start)
     previous[1] = start[1];
     current[0] = x;
     current[1] = y;
+    moved = true;
 }
 
 void zorvSlicePointer::reset()
 {
     current[0] = current[1] = 0;
     previous[0] = previous[1] = 0;
+    moved = false;
 }
 
 void zorvSlicePointer::setCursorMode(bool on)

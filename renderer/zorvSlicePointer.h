@@ -8,6 +8,9 @@ struct zorvSlicePointer {
     int current[2] = {0, 0};
     int previous[2] = {0, 0};
     bool cursorMode = false;
+    // A position arrived that the cursor has not followed yet; cleared by the
+    // renderer that follows it.
+    bool moved = false;
 
     // The current position becomes the previous one.
     void moveTo(int x, int y);

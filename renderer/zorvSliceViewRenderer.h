@@ -13,6 +13,9 @@ public:
     // 0 axial, 1 sagittal, 2 coronal.
     virtual int getAxis() const = 0;
     virtual void setSliced(int slice) = 0;
+    // In cursor mode the slice controls move the shared cursor along the
+    // view's axis: the slice, and the cursor to the slice's centre.
+    virtual void setCursorSlice(int slice) = 0;
     // 0 radiological, 1 neurological.
     virtual void setVoxelOrder(int order) = 0;
     virtual void setStateCursor2D(bool on) = 0;

@@ -208,9 +208,16 @@ void zorvRenderRegistration2D::render()
     m_modelViewMatrix = m_translationMatrix * m_rotationMatrix * m_scaleMatrix;
     m_mvpMatrix = m_projectionMatrix * m_modelViewMatrix;
 
+    // The cursor settles this view's slice first, so that the slice drawn,
+    // its label and the published slice agree in this frame.
+    float cursor[3] = {0.0f, 0.0f, 0.0f};
+    const bool withCursor = zorvControl::m_state_cursor;
+    if (withCursor) {
+        focusCursor(cursor);
+    }
     drawSlice();
-    if (zorvControl::m_state_cursor) {
-        drawFocus();
+    if (withCursor) {
+        drawCursor(cursor);
     }
     if (zorvControl::m_stateClipPlane) {
         drawMPRPlane();
@@ -276,7 +283,15 @@ void zorvRenderRegistration2D::fillSliceQuad()
 
 void zorvRenderRegistration2D::setMousePosition(int x, int y) { m_pointer.moveTo(x, y); }
 
-void zorvRenderRegistration2D::setStateCursor2D(bool on) { m_pointer.setCursorMode(on); }
+// A cursor turned on starts on the slice this view shows.
+void zorvRenderRegistration2D::setStateCursor2D(bool on)
+{
+    const bool turnedOn = on && !m_pointer.cursorMode;
+    m_pointer.setCursorMode(on);
+    if (turnedOn) {
+        placeCursorOnSlice();
+    }
+}
 
 void zorvRenderRegistration2D::setMouseInitPosition(int x, int y)
 {
@@ -321,15 +336,20 @@ void zorvRenderRegistration2D::toView(const vmath::Vector3<float>& p, float* u, 
     }
 }
 
+// Sagittal slices count from the other side in neurological order, coronal
+// slices always from the back.
+float zorvRenderRegistration2D::slicePosition() const
+{
+    const int volumeAxis = slicedVolumeAxis();
+    const bool fromOtherSide = volumeAxis == 1 || (volumeAxis == 0 && neurological());
+    return Geometry::slicePosition(m_slice, m_referenceVoxel[volumeAxis], m_referenceScale[volumeAxis],
+                                   fromOtherSide);
+}
+
 vmath::Vector3<float> zorvRenderRegistration2D::fromView(float u, float v) const
 {
     const float mirror = neurological() ? -1.0f : 1.0f;
-    const int volumeAxis = slicedVolumeAxis();
-    // Sagittal slices count from the other side in neurological order,
-    // coronal slices always from the back.
-    const bool fromOtherSide = volumeAxis == 1 || (volumeAxis == 0 && neurological());
-    const float slice = Geometry::slicePosition(m_slice, m_referenceVoxel[volumeAxis],
-                                                m_referenceScale[volumeAxis], fromOtherSide);
+    const float slice = slicePosition();
     switch (m_axis) {
     case Geometry::kSagittal:
         return vmath::Vector3<float>(slice, mirror * u, v);
@@ -351,18 +371,33 @@ int zorvRenderRegistration2D::sliceThrough(const vmath::Vector3<float>& p) const
 // ---------------------------------------------------------------------------
 // The shared cursor
 
-void zorvRenderRegistration2D::drawFocus()
+// The dragged view puts the cursor under the mouse once per mouse step;
+// between steps it follows the cursor like the others, so that a slice
+// control moving the cursor along another axis is not undone.
+void zorvRenderRegistration2D::focusCursor(float* cursor2D)
 {
     zorvControl::m_state_cursor = true;
-    float point[3];
-    unprojectMouse(m_pointer.current, point);
-    float cursor[3];
-    if (isMaster()) {
-        updateMasterFocus(point, cursor);
+    if (isMaster() && m_pointer.moved) {
+        float point[3];
+        unprojectMouse(m_pointer.current, point);
+        updateMasterFocus(point, cursor2D);
+        m_pointer.moved = false;
     } else {
-        updateSlaveFocus(cursor);
+        updateSlaveFocus(cursor2D);
     }
-    drawCursor(cursor);
+}
+
+void zorvRenderRegistration2D::setCursorSlice(int slice)
+{
+    setSliced(slice);
+    placeCursorOnSlice();
+}
+
+void zorvRenderRegistration2D::placeCursorOnSlice()
+{
+    if (m_reference != nullptr) {
+        zorvControl::m_position_mouse3D[slicedVolumeAxis()] = slicePosition();
+    }
 }
 
 void zorvRenderRegistration2D::updateMasterFocus(const float* point, float* cursor2D)

@@ -52,6 +52,7 @@ public:
     // Slice numbers outside 1..N are brought back to the nearest end; the
     // slice is published and labelled.
     void setSliced(int slice) override;
+    void setCursorSlice(int slice) override;
     int getSliced() const { return m_slice; }
     // 0 radiological, 1 neurological; also published in zorvControl.
     void setVoxelOrder(int order) override;
@@ -85,7 +86,6 @@ public:
     void glhfUnproject(float winx, float winy, float winz, vmath::Matrix4<float> m, const int* viewport,
                        float* out) const override;
 
-    void drawFocus();
     void drawMPRPlane();
 
 private:
@@ -106,6 +106,12 @@ private:
     // The slice through a model point.
     int sliceThrough(const vmath::Vector3<float>& p) const;
 
+    // The model coordinate of the current slice along this view's axis.
+    float slicePosition() const;
+    void placeCursorOnSlice();
+    // The cursor's place in this view, after this view's slice followed it
+    // (or, dragged, the cursor followed the mouse).
+    void focusCursor(float* cursor2D);
     void updateMasterFocus(const float* point, float* cursor2D);
     void updateSlaveFocus(float* cursor2D);
     void drawCursor(const float* cursor2D);

@@ -3,7 +3,10 @@
 #include "zorvRender2D.h"
 #include "zorvRender3D.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDesktopWidget>
+#include <QMenu>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -248,6 +251,34 @@ TEST_F(ToolControlsTest, RenderSizeAndSamplingChoicesReachThe3DView)
     EXPECT_EQ(renderer3D(0)->stepsMode(), 400);
     ui->m_comboBoxSteps->setCurrentIndex(0);
     EXPECT_EQ(renderer3D(0)->stepsMode(), 0) << "Auto: two samples per voxel of ray";
+}
+
+} // namespace
+
+namespace {
+
+// The popup sits centred above the button, 500 x 220, as long as the screen
+// has room; near the screen's edge it moves inside rather than hiding the
+// curves' first control points.
+TEST_F(ToolControlsTest, TheTransferFunctionPopupStaysInsideTheScreen)
+{
+    const QRect screen = QApplication::desktop()->availableGeometry(window.get());
+    QPushButton* button = ui->m_pushButton_FT;
+    QMenu* popup = window->m_menusTransferFunction[0];
+
+    window->move(screen.center() - QPoint(window->width() / 2, window->height() / 2));
+    QApplication::processEvents();
+    window->on_m_pushButton_FT_clicked();
+    const QPoint global = button->mapToGlobal(button->pos());
+    EXPECT_EQ(popup->geometry(), QRect(global.x() + button->width() / 2 - 250, global.y() - 220, 500, 220));
+    popup->hide();
+
+    window->move(screen.topLeft());
+    QApplication::processEvents();
+    window->on_m_pushButton_FT_clicked();
+    EXPECT_TRUE(screen.contains(popup->geometry())) << popup->geometry().x() << ", " << popup->geometry().y();
+    EXPECT_EQ(popup->geometry().size(), QSize(500, 220));
+    popup->hide();
 }
 
 } // namespace
