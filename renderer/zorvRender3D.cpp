@@ -2,6 +2,7 @@
 
 #include "QManagementResource.h"
 #include "zorvAcquisition.h"
+#include "zorvClipCube.h"
 #include "zorvControl.h"
 #include "zorvEmptySpaceMap.h"
 #include "zorvFrameBufferObject.h"
@@ -130,7 +131,6 @@ zorvRender3D::zorvRender3D()
       m_emptySpaceTable(0),
       m_emptySpaceThreshold(-1.0f),
       m_cubeChanged(true),
-      m_cubeBuffersCreated(false),
       m_w(0),
       m_h(0),
       m_zoom(1.0f),
@@ -312,8 +312,7 @@ void zorvRender3D::createGeometry()
         (*plane)->setAttribute(ZORV_ATTRIBUTE_TEXCOORD, 2, 4 * sizeof(GLfloat), 2 * sizeof(GLfloat));
         (*plane)->setIndices(quadIndices, 4, GL_STATIC_DRAW);
     }
-    m_cube = std::make_unique<zorvGeometryBuffer>();
-    m_cubeBuffersCreated = false;
+    m_cube = std::make_unique<zorvClipCube>();
     m_cubeChanged = true;
     initCursor();
 }
@@ -596,6 +595,11 @@ void zorvRender3D::setFBOSize(int index)
 
 void zorvRender3D::render()
 {
+    // A paint served by a progress dialog's event processing can come before
+    // the view's first initialisation; there is nothing to draw with yet.
+    if (!m_initialized) {
+        return;
+    }
     zorvControl::m_scaleFactorsModel = m_scaleFactors.xyz();
     coordinateTransformationMatrices();
     updateModelAndProjection();
@@ -611,27 +615,14 @@ void zorvRender3D::render()
 
 void zorvRender3D::initDrawCube()
 {
-    const float l = m_clipXLeft;
-    const float r = m_clipXRight;
-    const float b = m_clipYBottom;
-    const float t = m_clipYTop;
-    const float f = m_clipZFront;
-    const float k = m_clipZBack;
-    const Vector3 faces[24] = {
-        {l, b, k}, {l, b, f}, {l, t, f}, {l, t, k}, // x = left
-        {l, t, f}, {l, b, f}, {r, b, f}, {r, t, f}, // z = front
-        {r, t, k}, {r, t, f}, {r, b, f}, {r, b, k}, // x = right
-        {r, t, k}, {r, b, k}, {l, b, k}, {l, t, k}, // z = back
-        {l, b, k}, {r, b, k}, {r, b, f}, {l, b, f}, // y = bottom
-        {l, t, k}, {l, t, f}, {r, t, f}, {r, t, k}, // y = top
-    };
-    std::copy(std::begin(faces), std::end(faces), m_cubeVertices);
+    const zorvClipCube::Corners faces =
+        zorvClipCube::faces(m_clipXLeft, m_clipXRight, m_clipYBottom, m_clipYTop, m_clipZFront, m_clipZBack);
+    std::copy(faces.begin(), faces.end(), m_cubeVertices);
     if (!m_cubeChanged) {
         return;
     }
     m_cubeChanged = false;
-    Vector3 uploaded[24];
-    std::copy(std::begin(faces), std::end(faces), uploaded);
+    zorvClipCube::Corners uploaded = faces;
     if (showsFloatingVolume()) {
         // The floating volume's box placed on the reference volume, kept
         // inside its own texture.
@@ -641,23 +632,12 @@ void zorvRender3D::initDrawCube()
                              std::clamp(moved.z, -1.0f, 1.0f));
         }
     }
-    if (m_cubeBuffersCreated) {
-        m_cube->updateVertices(uploaded, sizeof(uploaded));
-        return;
-    }
-    static const GLushort indices[24] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
-                                         12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
-    m_cube->setVertices(uploaded, sizeof(uploaded), GL_DYNAMIC_DRAW);
-    m_cube->setAttribute(ZORV_ATTRIBUTE_POSITION, 3, 0, 0);
-    m_cube->setIndices(indices, 24, GL_DYNAMIC_DRAW);
-    m_cubeBuffersCreated = true;
+    m_cube->upload(uploaded);
 }
 
 void zorvRender3D::drawCube() const
 {
-    for (int face = 0; face < 6; ++face) {
-        m_cube->drawElements(GL_TRIANGLE_FAN, 4, static_cast<std::size_t>(face) * 4);
-    }
+    m_cube->draw();
 }
 
 void zorvRender3D::itlDrawColorCube(const Matrix& mvp)

@@ -13,6 +13,7 @@
 class QWidgetOpenGL;
 class zorvAcquisition;
 class zorvEmptySpaceMap;
+class zorvClipCube;
 class zorvFrameBufferObject;
 class zorvGeometryBuffer;
 class zorvManagementShader;
@@ -208,7 +209,7 @@ private:
     int m_threshold;
     bool m_stateCursor3D;
 
-    std::unique_ptr<zorvGeometryBuffer> m_cube;
+    std::unique_ptr<zorvClipCube> m_cube;
     std::unique_ptr<zorvGeometryBuffer> m_raycastPlane;
     std::unique_ptr<zorvGeometryBuffer> m_resultPlane;
     std::unique_ptr<zorvGeometryBuffer> m_cursor;
@@ -221,7 +222,6 @@ private:
     std::unique_ptr<zorvTexture> m_brickTexture;
 
     bool m_cubeChanged;
-    bool m_cubeBuffersCreated;
     vmath::Vector3<float> m_cubeVertices[24];
 
     vmath::Matrix4<float> m_viewScaleMatrix;

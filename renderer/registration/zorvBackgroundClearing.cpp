@@ -87,24 +87,30 @@ void zorvBackgroundClearing::clear(ImgFormat& volume, const std::vector<float>& 
     }
     for (int r = 0; r < height; ++r) {
         for (int c = 0; c < width; ++c) {
-            int n = static_cast<int>(axis * depth[static_cast<std::size_t>(r) * width + c]);
+            // Not a number or below 0 clears nothing; the count is kept in
+            // range before it is made an integer.
+            const double share = depth[static_cast<std::size_t>(r) * width + c];
+            if (!(share > 0.0)) {
+                continue;
+            }
+            long long n = static_cast<long long>(std::min(share, 1e6) * axis);
             if (n > axis) {
                 std::cout << prefixOf(pass) << c << "," << r << "]:" << n << std::endl;
                 n = axis;
             }
-            for (int k = 0; k < n; ++k) {
+            for (long long k = 0; k < n; ++k) {
                 std::size_t x = 0;
                 std::size_t y = 0;
                 std::size_t z = 0;
                 switch (pass) {
                 case AlongZ:
-                    x = nx - 1 - c, y = r, z = k;
+                    x = nx - 1 - c, y = r, z = static_cast<std::size_t>(k);
                     break;
                 case AlongYFromLastRow:
-                    x = nx - 1 - c, y = ny - 1 - k, z = r;
+                    x = nx - 1 - c, y = ny - 1 - static_cast<std::size_t>(k), z = r;
                     break;
                 case AlongYFromFirstRow:
-                    x = c, y = k, z = r;
+                    x = c, y = static_cast<std::size_t>(k), z = r;
                     break;
                 }
                 std::memset(volume.workingBuffer + (x + nx * (y + ny * z)) * bytes, 0, bytes);

@@ -1,17 +1,19 @@
 #include "zorvRenderRegistration3D.h"
 
-#include "QManagementResource.h"
 #include "zorvAcquisition.h"
 #include "zorvBackgroundClearing.h"
+#include "zorvClipCube.h"
 #include "zorvControl.h"
 #include "zorvCoregistrationForms.h"
 #include "zorvFrameBufferObject.h"
+#include "zorvGLStateGuard.h"
 #include "zorvGeometryBuffer.h"
 #include "zorvManagementShader.h"
 #include "zorvOpenGLSharedTextureManager.h"
 #include "zorvRegistration.h"
 #include "zorvRender3D.h"
 #include "zorvTextRenderer.h"
+#include "zorvTexture.h"
 
 #include <QGLContext>
 
@@ -36,31 +38,6 @@ int atLeastOne(int value)
     return std::max(1, value);
 }
 
-GLint uniform(GLuint program, const char* name)
-{
-    return glGetUniformLocation(program, name);
-}
-
-void setUniform(GLuint program, const char* name, const Matrix& m, GLboolean transpose = GL_FALSE)
-{
-    glUniformMatrix4fv(uniform(program, name), 1, transpose, m.data);
-}
-
-void setUniform(GLuint program, const char* name, const Vector4& v)
-{
-    glUniform4f(uniform(program, name), v.x, v.y, v.z, v.w);
-}
-
-void setUniform(GLuint program, const char* name, float value)
-{
-    glUniform1f(uniform(program, name), value);
-}
-
-void setUniform(GLuint program, const char* name, int value)
-{
-    glUniform1i(uniform(program, name), value);
-}
-
 void bindTexture(GLenum unit, GLenum target, GLuint texture)
 {
     glActiveTexture(unit);
@@ -72,17 +49,6 @@ void bindLinear3D(GLenum unit, GLuint texture)
     bindTexture(unit, GL_TEXTURE_3D, texture);
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-}
-
-std::unique_ptr<zorvManagementShader> buildProgram(const char* vertex, const char* fragment)
-{
-    QManagementResource vertexLoader;
-    QManagementResource fragmentLoader;
-    auto program = std::make_unique<zorvManagementShader>();
-    program->setShader(vertexLoader.compileResourceFileShader(GL_VERTEX_SHADER, vertex));
-    program->setShader(fragmentLoader.compileResourceFileShader(GL_FRAGMENT_SHADER, fragment));
-    program->linking();
-    return program;
 }
 
 std::unique_ptr<zorvFrameBufferObject> makeFrameBuffer(int width, int height)
@@ -155,11 +121,8 @@ zorvRenderRegistration3D::zorvRenderRegistration3D()
     , m_fboScale(1.0f)
     , m_clip(kWholeBox)
     , m_cubeChanged(true)
-    , m_cubeBuffersCreated(false)
     , m_clippingPlane(0.0f, 0.0f, 0.0f, 0.0f)
     , m_textRenderer(std::make_unique<zorvTextRenderer>())
-    , m_depthFramebuffer(0)
-    , m_depthTexture(0)
     , m_targetFramebuffer(0)
 {
 }
@@ -241,14 +204,16 @@ void zorvRenderRegistration3D::createFrameBuffers(int width, int height)
 
 void zorvRenderRegistration3D::buildPrograms()
 {
-    m_depthShader = buildProgram(":/register_depth_vert", ":/register_depth_frag");
-    m_colorCubeShader = buildProgram(":/position_is_color_vert", ":/position_is_color_frag");
-    m_raycastShader = buildProgram(":/raytrace_vert", ":/castregister_with_planar_clipping_frag");
-    m_raycastCropShader = buildProgram(":/raytrace_crop_reg_vert", ":/raytrace_crop_reg_frag");
-    m_surfaceShader = buildProgram(":/mesh_vert", ":/mesh_frag");
-    m_resultShader = buildProgram(":/drawresult_vert", ":/drawresult_frag");
-    m_cursorDepthShader = buildProgram(":/position_is_color_vert", ":/cursor3D_depth_frag");
-    m_cursorShader = buildProgram(":/cursor3D_vert", ":/cursor3D_frag");
+    m_depthShader = zorvManagementShader::fromResources(":/register_depth_vert", ":/register_depth_frag");
+    m_colorCubeShader = zorvManagementShader::fromResources(":/position_is_color_vert", ":/position_is_color_frag");
+    m_raycastShader = zorvManagementShader::fromResourcesWithCommon(
+        ":/raytrace_vert", ":/castregister_with_planar_clipping_frag", ":/raytrace_common_frag");
+    m_raycastCropShader = zorvManagementShader::fromResourcesWithCommon(
+        ":/raytrace_crop_reg_vert", ":/raytrace_crop_reg_frag", ":/raytrace_common_frag");
+    m_surfaceShader = zorvManagementShader::fromResources(":/mesh_vert", ":/mesh_frag");
+    m_resultShader = zorvManagementShader::fromResources(":/drawresult_vert", ":/drawresult_frag");
+    m_cursorDepthShader = zorvManagementShader::fromResources(":/position_is_color_vert", ":/cursor3D_depth_frag");
+    m_cursorShader = zorvManagementShader::fromResources(":/cursor3D_vert", ":/cursor3D_frag");
 }
 
 void zorvRenderRegistration3D::createGeometry()
@@ -264,8 +229,7 @@ void zorvRenderRegistration3D::createGeometry()
     m_resultPlane->setAttribute(ZORV_ATTRIBUTE_TEXCOORD, 2, 4 * sizeof(GLfloat), 2 * sizeof(GLfloat));
     m_resultPlane->setIndices(quadIndices, 4, GL_STATIC_DRAW);
 
-    m_cube = std::make_unique<zorvGeometryBuffer>();
-    m_cubeBuffersCreated = false;
+    m_cube = std::make_unique<zorvClipCube>();
     m_cubeChanged = true;
 
     static const GLushort cursorIndices[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
@@ -417,19 +381,44 @@ Vector4 scaleOf(const ImgFormat& volume)
 
 } // namespace
 
+// The float target of one volume's depth maps: a framebuffer with a
+// rectangle texture of each map's size. A float format: an unsized RGB
+// texture would quantise the depths to 1/255, about a voxel of a 256-voxel
+// axis.
+class zorvRenderRegistration3D::DepthTarget {
+public:
+    DepthTarget() { glGenFramebuffers(1, &m_framebuffer); }
+    ~DepthTarget() { glDeleteFramebuffers(1, &m_framebuffer); }
+    DepthTarget(const DepthTarget&) = delete;
+    DepthTarget& operator=(const DepthTarget&) = delete;
+
+    void associeFBO(int width, int height)
+    {
+        m_texture = zorvTexture(GL_TEXTURE_RECTANGLE);
+        m_texture.bind();
+        glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGB32F, width, height, 0, GL_RGB, GL_FLOAT, nullptr);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, m_texture.name(), 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    GLuint framebuffer() const { return m_framebuffer; }
+
+private:
+    GLuint m_framebuffer = 0;
+    zorvTexture m_texture{GL_TEXTURE_RECTANGLE, 0};
+};
+
 std::vector<float> zorvRenderRegistration3D::depthMap(zorvAcquisition& volume, int pass, float noise)
 {
     std::unique_ptr<unsigned char[]> copy;
     const ImgFormat record = zorvBackgroundClearing::describe(volume, copy);
     const GLuint texture = zorvOpenGLSharedTextureManager::getInstance()->get3DTexture(
         static_cast<unsigned short>(volume.id), ZORV_RESOURCE_VOLUME);
-    glGenFramebuffers(1, &m_depthFramebuffer);
+    DepthTarget target;
     std::vector<float> depth;
-    desenheMapaProfundidade(depthPasses()[std::clamp(pass, 0, 2)], record, texture, noise, depth);
-    glDeleteTextures(1, &m_depthTexture);
-    glDeleteFramebuffers(1, &m_depthFramebuffer);
-    m_depthTexture = 0;
-    m_depthFramebuffer = 0;
+    desenheMapaProfundidade(depthPasses()[std::clamp(pass, 0, 2)], record, texture, noise, target, depth);
     return depth;
 }
 
@@ -437,47 +426,24 @@ void zorvRenderRegistration3D::filtering(ImgFormat& volume, GLuint texture, floa
 {
     while (glGetError() != GL_NO_ERROR) {
     }
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glDisable(GL_DEPTH_TEST);
-    glGenFramebuffers(1, &m_depthFramebuffer);
+    DepthTarget target;
     std::vector<float> depth;
     for (int pass = 0; pass < 3; ++pass) {
-        desenheMapaProfundidade(depthPasses()[pass], volume, texture, noise, depth);
+        desenheMapaProfundidade(depthPasses()[pass], volume, texture, noise, target, depth);
         zorvBackgroundClearing::clear(volume, depth, depthPasses()[pass].clearing);
     }
-    glDeleteTextures(1, &m_depthTexture);
-    glDeleteFramebuffers(1, &m_depthFramebuffer);
-    m_depthTexture = 0;
-    m_depthFramebuffer = 0;
     while (glGetError() != GL_NO_ERROR) {
     }
 }
 
-// A float target: an unsized RGB texture would quantise the depths to 1/255,
-// about a voxel of a 256-voxel axis.
-void zorvRenderRegistration3D::associeFBO(int width, int height)
-{
-    if (m_depthTexture != 0) {
-        glDeleteTextures(1, &m_depthTexture);
-    }
-    glGenTextures(1, &m_depthTexture);
-    glBindTexture(GL_TEXTURE_RECTANGLE, m_depthTexture);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGB32F, width, height, 0, GL_RGB, GL_FLOAT, nullptr);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_depthFramebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, m_depthTexture, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
-
 void zorvRenderRegistration3D::desenheMapaProfundidade(const DepthPass& pass, const ImgFormat& volume,
-                                                       GLuint texture, float noise, std::vector<float>& depth)
+                                                       GLuint texture, float noise, DepthTarget& target,
+                                                       std::vector<float>& depth)
 {
     const int width = volume.dimensions[pass.u];
     const int height = volume.dimensions[pass.v];
-    associeFBO(width, height);
+    target.associeFBO(width, height);
 
     const Vector4 s = scaleOf(volume);
     const Vector4 h(s.x / 2.0f, s.y / 2.0f, s.z / 2.0f, 1.0f);
@@ -496,20 +462,27 @@ void zorvRenderRegistration3D::desenheMapaProfundidade(const DepthPass& pass, co
     box.setAttribute(ZORV_ATTRIBUTE_TEXCOORD, 3, 6 * sizeof(GLfloat), 3 * sizeof(GLfloat));
     box.setIndices(indices, 24, GL_STATIC_DRAW);
 
-    glViewport(0, 0, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_depthFramebuffer);
+    // Only the faces turned towards the viewer: each march starts where the
+    // line of sight enters the box.
+    zorvGLStateGuard state;
+    state.enable(GL_CULL_FACE);
+    state.cullFace(GL_BACK);
+    state.disable(GL_DEPTH_TEST);
+    state.disable(GL_BLEND);
+    state.viewport(0, 0, width, height);
+    state.bindFramebuffer(target.framebuffer());
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     if (m_depthShader->binding()) {
-        const GLuint program = m_depthShader->getProgram();
-        setUniform(program, "viewMatrix", view);
-        setUniform(program, "projMatrix", projection);
-        setUniform(program, "viewMatrixInv", view.inverse());
-        glUniform2f(uniform(program, "fparam"), 0.005f, noise);
-        setUniform(program, "scaleFactors", s);
+        zorvManagementShader& program = *m_depthShader;
+        program.setUniform("viewMatrix", view);
+        program.setUniform("projMatrix", projection);
+        program.setUniform("viewMatrixInv", view.inverse());
+        program.setUniform("fparam", vmath::Vector2<float>(0.005f, noise));
+        program.setUniform("scaleFactors", s);
         bindTexture(GL_TEXTURE0, GL_TEXTURE_3D, texture);
-        setUniform(program, "VOLUME", 0);
+        program.setUniform("VOLUME", 0);
         for (int face = 0; face < 6; ++face) {
             box.drawElements(GL_TRIANGLE_FAN, 4, static_cast<std::size_t>(face) * 4);
         }
@@ -519,7 +492,6 @@ void zorvRenderRegistration3D::desenheMapaProfundidade(const DepthPass& pass, co
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_FLOAT, rgb.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     depth.resize(static_cast<std::size_t>(width) * height);
     for (std::size_t i = 0; i < depth.size(); ++i) {
         depth[i] = rgb[i * 3];
@@ -635,12 +607,38 @@ void zorvRenderRegistration3D::coordinateTransformationMatrices()
     m_rotationMatrix = zorvControl::m_coordinated_rotationMatrix;
 }
 
-// The reslicing-plane view turns the plane's normal towards the viewer as
-// the volume tabs' 3D views do; a zero normal keeps the ordinary view.
+bool zorvRenderRegistration3D::planeView(const Vector3& direction, const Matrix& scale, Matrix* view)
+{
+    if (!(direction.lengthSq() > 1e-12f)) {
+        return false;
+    }
+    Vector3 n = direction;
+    n.normalize();
+    const Vector3 axes[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    int helper = 0;
+    for (int axis = 1; axis < 3; ++axis) {
+        if (std::fabs(n[axis]) < std::fabs(n[helper])) {
+            helper = axis;
+        }
+    }
+    Vector3 u = axes[helper] - n * n.dotProduct(axes[helper]);
+    u.normalize();
+    const Vector3 v = n.crossProduct(u);
+    Matrix rotation;
+    const Vector3 rows[3] = {u, v, n};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            rotation.at(column, row) = rows[row][column];
+        }
+    }
+    *view = rotation * scale;
+    return true;
+}
+
+// A zero normal keeps the ordinary view.
 void zorvRenderRegistration3D::updateView()
 {
-    if (zorvControl::m_stateClipPlane &&
-        zorvRender3D::planeModelMatrix(zorvControl::direction, m_scaleMatrix, &m_viewMatrix)) {
+    if (zorvControl::m_stateClipPlane && planeView(zorvControl::direction, m_scaleMatrix, &m_viewMatrix)) {
         return;
     }
     m_viewMatrix = m_translationMatrix * m_rotationMatrix * m_scaleMatrix;
@@ -710,41 +708,16 @@ void zorvRenderRegistration3D::render()
 
 void zorvRenderRegistration3D::initDrawCube()
 {
-    const float x1 = m_clip[0];
-    const float x2 = m_clip[1];
-    const float yb = m_clip[2];
-    const float ya = m_clip[3];
-    const float z1 = m_clip[4];
-    const float z2 = m_clip[5];
     if (!m_cubeChanged) {
         return;
     }
     m_cubeChanged = false;
-    const Vector3 faces[24] = {
-        {x1, yb, z2}, {x1, yb, z1}, {x1, ya, z1}, {x1, ya, z2}, // x = first
-        {x1, ya, z1}, {x1, yb, z1}, {x2, yb, z1}, {x2, ya, z1}, // z = first
-        {x2, ya, z2}, {x2, ya, z1}, {x2, yb, z1}, {x2, yb, z2}, // x = second
-        {x2, ya, z2}, {x2, yb, z2}, {x1, yb, z2}, {x1, ya, z2}, // z = second
-        {x1, yb, z2}, {x2, yb, z2}, {x2, yb, z1}, {x1, yb, z1}, // y = first
-        {x1, ya, z2}, {x1, ya, z1}, {x2, ya, z1}, {x2, ya, z2}, // y = second
-    };
-    if (m_cubeBuffersCreated) {
-        m_cube->updateVertices(faces, sizeof(faces));
-        return;
-    }
-    static const GLushort indices[24] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
-                                         12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
-    m_cube->setVertices(faces, sizeof(faces), GL_DYNAMIC_DRAW);
-    m_cube->setAttribute(ZORV_ATTRIBUTE_POSITION, 3, 0, 0);
-    m_cube->setIndices(indices, 24, GL_DYNAMIC_DRAW);
-    m_cubeBuffersCreated = true;
+    m_cube->upload(zorvClipCube::faces(m_clip[0], m_clip[1], m_clip[2], m_clip[3], m_clip[4], m_clip[5]));
 }
 
 void zorvRenderRegistration3D::drawCube() const
 {
-    for (int face = 0; face < 6; ++face) {
-        m_cube->drawElements(GL_TRIANGLE_FAN, 4, static_cast<std::size_t>(face) * 4);
-    }
+    m_cube->draw();
 }
 
 void zorvRenderRegistration3D::itlDrawColorCube(const Matrix& mvp)
@@ -753,63 +726,64 @@ void zorvRenderRegistration3D::itlDrawColorCube(const Matrix& mvp)
     if (!m_colorCubeShader->binding()) {
         return;
     }
-    const GLuint program = m_colorCubeShader->getProgram();
-    setUniform(program, "mvp_matrix", mvp);
-    setUniform(program, "scaleFactors", m_refScale);
+    zorvManagementShader& program = *m_colorCubeShader;
+    program.setUniform("mvp_matrix", mvp);
+    program.setUniform("scaleFactors", m_refScale);
     drawCube();
     m_colorCubeShader->releasing();
 }
 
 void zorvRenderRegistration3D::preRender(const Matrix& mvp)
 {
-    glEnable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
     const struct {
         GLenum culled;
         zorvFrameBufferObject* target;
     } passes[2] = {{GL_FRONT, m_backFacesFBO.get()}, {GL_BACK, m_frontFacesFBO.get()}};
     for (const auto& pass : passes) {
-        glCullFace(pass.culled);
-        pass.target->binding();
-        glViewport(0, 0, scaledWidth(), scaledHeight());
+        zorvGLStateGuard state;
+        state.enable(GL_CULL_FACE);
+        state.disable(GL_BLEND);
+        state.disable(GL_DEPTH_TEST);
+        state.cullFace(pass.culled);
+        state.bindFramebuffer(pass.target->getFbo());
+        state.viewport(0, 0, scaledWidth(), scaledHeight());
         clearTo(Vector4(0.0f, 0.0f, 0.0f, 1.0f));
         itlDrawColorCube(mvp);
-        bindTarget();
     }
 }
 
 // The reference pair on units 0 and 1, the floating pair on the given units.
-void zorvRenderRegistration3D::bindVolumes(GLuint program, GLenum floatingTF, GLenum floatingVolume) const
+void zorvRenderRegistration3D::bindVolumes(zorvManagementShader& program, GLenum floatingTF, GLenum floatingVolume) const
 {
     auto* manager = zorvOpenGLSharedTextureManager::getInstance();
     const auto referenceId = static_cast<unsigned short>(m_reference->id);
     const auto floatingId = static_cast<unsigned short>(m_floating->id);
     bindTexture(GL_TEXTURE0, GL_TEXTURE_1D, manager->get1DTexture(referenceId, ZORV_RESOURCE_TRANSFER_FUNCTION));
-    setUniform(program, "ref_transferfunction", 0);
+    program.setUniform("ref_transferfunction", 0);
     bindLinear3D(GL_TEXTURE1, manager->get3DTexture(referenceId, ZORV_RESOURCE_VOLUME));
-    setUniform(program, "ref_volumetexture", 1);
+    program.setUniform("ref_volumetexture", 1);
     bindTexture(floatingTF, GL_TEXTURE_1D, manager->get1DTexture(floatingId, ZORV_RESOURCE_TRANSFER_FUNCTION));
-    setUniform(program, "float_transferfunction", static_cast<int>(floatingTF - GL_TEXTURE0));
+    program.setUniform("float_transferfunction", static_cast<int>(floatingTF - GL_TEXTURE0));
     bindLinear3D(floatingVolume, manager->get3DTexture(floatingId, ZORV_RESOURCE_VOLUME));
-    setUniform(program, "float_volumetexture", static_cast<int>(floatingVolume - GL_TEXTURE0));
+    program.setUniform("float_volumetexture", static_cast<int>(floatingVolume - GL_TEXTURE0));
 }
 
-void zorvRenderRegistration3D::setRayUniforms(GLuint program) const
+void zorvRenderRegistration3D::setRayUniforms(zorvManagementShader& program) const
 {
-    setUniform(program, "width", static_cast<int>(m_reference->getDimensions(0)));
-    setUniform(program, "height", static_cast<int>(m_reference->getDimensions(1)));
-    setUniform(program, "depth", static_cast<int>(m_reference->getDimensions(2)));
-    setUniform(program, "steps_mode", stepsMode());
+    program.setUniform("width", static_cast<int>(m_reference->getDimensions(0)));
+    program.setUniform("height", static_cast<int>(m_reference->getDimensions(1)));
+    program.setUniform("depth", static_cast<int>(m_reference->getDimensions(2)));
+    program.setUniform("steps_mode", stepsMode());
     bindTexture(GL_TEXTURE6, GL_TEXTURE_2D, m_backFacesFBO->getTexture());
-    setUniform(program, "backface_fbo", 6);
+    program.setUniform("backface_fbo", 6);
     bindTexture(GL_TEXTURE7, GL_TEXTURE_2D, m_frontFacesFBO->getTexture());
-    setUniform(program, "frontface_fbo", 7);
-    setUniform(program, "inv_registration_matrix", zorvControl::m_registration_matrix_inv, GL_TRUE);
-    setUniform(program, "ref_phyDimensions", m_refDimensions);
-    setUniform(program, "float_phyDimensions", m_floatDimensions);
-    setUniform(program, "noise_threshold", m_referenceNoise);
-    setUniform(program, "blending_factor", m_blendingFactor);
-    setUniform(program, "clipping_plane", m_clippingPlane);
+    program.setUniform("frontface_fbo", 7);
+    program.setUniform("inv_registration_matrix", zorvControl::m_registration_matrix_inv, true);
+    program.setUniform("ref_phyDimensions", m_refDimensions);
+    program.setUniform("float_phyDimensions", m_floatDimensions);
+    program.setUniform("noise_threshold", m_referenceNoise);
+    program.setUniform("blending_factor", m_blendingFactor);
+    program.setUniform("clipping_plane", m_clippingPlane);
 }
 
 void zorvRenderRegistration3D::raycasting()
@@ -830,7 +804,7 @@ void zorvRenderRegistration3D::raycasting()
         m_clippingPlane = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
     }
     if (m_raycastShader->binding()) {
-        const GLuint program = m_raycastShader->getProgram();
+        zorvManagementShader& program = *m_raycastShader;
         bindVolumes(program, GL_TEXTURE3, GL_TEXTURE4);
         setRayUniforms(program);
         m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
@@ -848,15 +822,15 @@ void zorvRenderRegistration3D::raycastingCrop()
     m_referenceNoise = noiseOf(*m_reference, m_reference->getThreshold());
     m_clippingPlane = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
     if (m_raycastCropShader->binding()) {
-        const GLuint program = m_raycastCropShader->getProgram();
+        zorvManagementShader& program = *m_raycastCropShader;
         bindVolumes(program, GL_TEXTURE4, GL_TEXTURE5);
         setRayUniforms(program);
         bindTexture(GL_TEXTURE2, GL_TEXTURE_2D, m_layerBackFBO->getDepthTexture());
-        setUniform(program, "depth_mesh_back", 2);
+        program.setUniform("depth_mesh_back", 2);
         bindTexture(GL_TEXTURE3, GL_TEXTURE_2D, m_layerFrontFBO->getDepthTexture());
-        setUniform(program, "depth_mesh_front", 3);
-        setUniform(program, "scaleFactors", m_refScale);
-        setUniform(program, "mvp_matrix", m_projectionMatrix * m_viewMatrix);
+        program.setUniform("depth_mesh_front", 3);
+        program.setUniform("scaleFactors", m_refScale);
+        program.setUniform("mvp_matrix", m_projectionMatrix * m_viewMatrix);
         m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
         m_raycastCropShader->releasing();
     }
@@ -874,7 +848,7 @@ void zorvRenderRegistration3D::resultPass()
     bindTexture(GL_TEXTURE0, GL_TEXTURE_2D, m_raycastFBO->getTexture());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    setUniform(m_resultShader->getProgram(), "raycast_fbo", 0);
+    m_resultShader->setUniform("raycast_fbo", 0);
     m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
     m_resultShader->releasing();
 }
@@ -920,10 +894,9 @@ void zorvRenderRegistration3D::drawSurface(const std::vector<float>& vertices, i
     m_surface->setVertices(vertices.data(), static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
                            GL_DYNAMIC_DRAW);
     m_surface->setAttribute(ZORV_ATTRIBUTE_POSITION, 3, 0, 0);
-    const GLuint program = m_surfaceShader->getProgram();
-    setUniform(program, "type", type);
-    setUniform(program, "mvp_matrix", m_projectionMatrix * m_viewMatrix);
-    setUniform(program, "scaleFactors", m_refScale);
+    zorvManagementShader& program = *m_surfaceShader;
+    program.setUniform("type", type);
+    program.setUniform("mvp_matrix", m_projectionMatrix * m_viewMatrix);
     m_surface->bind();
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size() / 3));
     m_surfaceShader->releasing();
@@ -936,18 +909,16 @@ void zorvRenderRegistration3D::layerDepth(zorvFrameBufferObject& target, int lay
     if (layer < 0 || layer >= zorvControl::kMaxCropLayers) {
         return;
     }
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    target.binding();
-    glViewport(0, 0, scaledWidth(), scaledHeight());
+    zorvGLStateGuard state;
+    state.disable(GL_CULL_FACE);
+    state.enable(GL_DEPTH_TEST);
+    state.depthFunc(GL_LEQUAL);
+    state.bindFramebuffer(target.getFbo());
+    state.viewport(0, 0, scaledWidth(), scaledHeight());
     clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     drawSurface(zorvControl::mesh_displaced[front ? 0 : layer], 0);
     drawSurface(boundaryWall(zorvControl::mesh_boundary[0], zorvControl::mesh_boundary[layer]), 2);
-    bindTarget();
-    glEnable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
 }
 
 // --- cursor and text ------------------------------------------------------------------
@@ -973,16 +944,16 @@ void zorvRenderRegistration3D::drawCursor3D()
     const Matrix mvp = projection * toFront * m_viewMatrix;
     centredSquareViewport();
     if (m_cursorDepthShader->binding()) {
-        const GLuint program = m_cursorDepthShader->getProgram();
-        setUniform(program, "mvp_matrix", mvp);
-        setUniform(program, "scaleFactors", m_refScale);
-        setUniform(program, "viewMatrixInv", m_viewMatrix.inverse());
-        setUniform(program, "fparam", Vector4(0.01f, 0.01f, 0.01f, 0.01f));
+        zorvManagementShader& program = *m_cursorDepthShader;
+        program.setUniform("mvp_matrix", mvp);
+        program.setUniform("scaleFactors", m_refScale);
+        program.setUniform("viewMatrixInv", m_viewMatrix.inverse());
+        program.setUniform("fparam", Vector4(0.01f, 0.01f, 0.01f, 0.01f));
         auto* manager = zorvOpenGLSharedTextureManager::getInstance();
         const auto id = static_cast<unsigned short>(m_reference->id);
         bindTexture(GL_TEXTURE0, GL_TEXTURE_1D, manager->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION));
         bindLinear3D(GL_TEXTURE1, manager->get3DTexture(id, ZORV_RESOURCE_VOLUME));
-        setUniform(program, "volumetexture", 1);
+        program.setUniform("volumetexture", 1);
         initDrawCube();
         drawCube();
         m_cursorDepthShader->releasing();
@@ -991,9 +962,9 @@ void zorvRenderRegistration3D::drawCursor3D()
     if (!m_cursorShader->binding()) {
         return;
     }
-    setUniform(m_cursorShader->getProgram(), "mvp_matrix", mvp);
+    m_cursorShader->setUniform("mvp_matrix", mvp);
     bindTexture(GL_TEXTURE0, GL_TEXTURE_2D, m_windowFBO->getTexture());
-    setUniform(m_cursorShader->getProgram(), "depthmap", 0);
+    m_cursorShader->setUniform("depthmap", 0);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     drawCursor(zorvControl::m_position_mouse3D);

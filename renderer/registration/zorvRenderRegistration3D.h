@@ -15,6 +15,7 @@
 class QWidgetOpenGL;
 class RegistrationListener;
 class zorvAcquisition;
+class zorvClipCube;
 class zorvFrameBufferObject;
 class zorvGeometryBuffer;
 class zorvManagementShader;
@@ -94,6 +95,13 @@ public:
     // the bottom, column fastest; also what the removal clears from.
     std::vector<float> depthMap(zorvAcquisition& volume, int pass, float noise);
 
+    // The reslicing-plane view: the rotation that turns the plane's normal
+    // towards the viewer, built on the axis least aligned with the normal so
+    // that every normal gives an orthonormal basis, then `scale`. False,
+    // leaving `view` alone, for a normal too short to give a direction.
+    static bool planeView(const vmath::Vector3<float>& direction, const vmath::Matrix4<float>& scale,
+                          vmath::Matrix4<float>* view);
+
     // Triangles of the wall between the boundary loop of the first layer and
     // that of `layer` (x, y, z per vertex); empty when either loop is empty.
     static std::vector<float> boundaryWall(const std::vector<float>& first, const std::vector<float>& layer);
@@ -118,10 +126,10 @@ private:
 
     void coregister();
     void filtering_volumes(float referenceNoise, float floatingNoise);
+    class DepthTarget;
     void filtering(ImgFormat& volume, GLuint texture, float noise);
     void desenheMapaProfundidade(const DepthPass& pass, const ImgFormat& volume, GLuint texture, float noise,
-                                 std::vector<float>& depth);
-    void associeFBO(int width, int height);
+                                 DepthTarget& target, std::vector<float>& depth);
     void adopt(const vmath::Matrix4<float>& forward, const vmath::Matrix4<float>& inverse);
 
     void updateView();
@@ -130,8 +138,8 @@ private:
     void itlDrawColorCube(const vmath::Matrix4<float>& mvp);
     void initDrawCube();
     void drawCube() const;
-    void bindVolumes(GLuint program, GLenum floatingTF, GLenum floatingVolume) const;
-    void setRayUniforms(GLuint program) const;
+    void bindVolumes(zorvManagementShader& program, GLenum floatingTF, GLenum floatingVolume) const;
+    void setRayUniforms(zorvManagementShader& program) const;
     void raycasting();
     void raycastingCrop();
     void resultPass();
@@ -167,7 +175,6 @@ private:
     // x first, x second, y first, y second, z first, z second.
     std::array<float, 6> m_clip;
     bool m_cubeChanged;
-    bool m_cubeBuffersCreated;
     vmath::Vector4<float> m_clippingPlane;
 
     std::unique_ptr<zorvFrameBufferObject> m_backFacesFBO;
@@ -186,15 +193,11 @@ private:
     std::unique_ptr<zorvManagementShader> m_cursorDepthShader;
     std::unique_ptr<zorvManagementShader> m_cursorShader;
 
-    std::unique_ptr<zorvGeometryBuffer> m_cube;
+    std::unique_ptr<zorvClipCube> m_cube;
     std::unique_ptr<zorvGeometryBuffer> m_resultPlane;
     std::unique_ptr<zorvGeometryBuffer> m_cursor;
     std::unique_ptr<zorvGeometryBuffer> m_surface;
     std::unique_ptr<zorvTextRenderer> m_textRenderer;
-
-    // The depth-map target of the background removal, made per volume.
-    GLuint m_depthFramebuffer;
-    GLuint m_depthTexture;
 
     vmath::Matrix4<float> m_projectionMatrix;
     vmath::Matrix4<float> m_viewMatrix;
