@@ -359,8 +359,17 @@ private:
         } catch (const NotExplicit&) {
             if (knownSyntax && !syntax.explicitVR)
                 reject("invalid value representation");
+            // Compressed pixel data comes only in explicit VR: GDCM reads such
+            // a file by lengths it misreads, allocating gigabytes for seconds.
+            if (knownSyntax && isCompressedSyntax(transferSyntax))
+                reject("an implicit VR data set under a compressed transfer syntax");
             walkElements(pos, size, Syntax{false, syntax.bigEndian}, 0, false);
         }
+    }
+
+    static bool isCompressedSyntax(const std::string& uid)
+    {
+        return uid.rfind("1.2.840.10008.1.2.4.", 0) == 0 || uid == "1.2.840.10008.1.2.5";
     }
 
     struct Header

@@ -136,6 +136,56 @@ void applyFit(zorvAcquisition& record, const zorvSampleConverter::Fit& fit)
     record.setRescaleIntercept(static_cast<float>(fit.offset));
 }
 
+bool isPositive(double value)
+{
+    return std::isfinite(value) && value > 0;
+}
+
+// The numbers of a multi-valued decimal text, when every value is one.
+bool numbersOf(const gdcm::DataSet& dataSet, const gdcm::Tag& tag, std::vector<double>& numbers)
+{
+    numbers.clear();
+    if (!presentWithValue(dataSet, tag))
+        return false;
+    const std::string text = rawText(dataSet.GetDataElement(tag));
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = std::min(text.find('\\', start), text.size());
+        const std::string value = text.substr(start, end - start);
+        char* stop = nullptr;
+        const double number = std::strtod(value.c_str(), &stop);
+        while (*stop == ' ')
+            ++stop;
+        // What follows the number must be padding (a NUL ends the text).
+        if (stop == value.c_str() || *stop != '\0' || !std::isfinite(number))
+            return false;
+        numbers.push_back(number);
+        if (end == text.size())
+            return true;
+        start = end + 1;
+    }
+}
+
+// Row and column directions of six cosines that are numbers and span a
+// plane.
+bool spansPlane(const double* cosines)
+{
+    for (int i = 0; i < 6; ++i)
+        if (!std::isfinite(cosines[i]))
+            return false;
+    const double* r = cosines;
+    const double* c = cosines + 3;
+    const double n[3] = {r[1] * c[2] - r[2] * c[1], r[2] * c[0] - r[0] * c[2], r[0] * c[1] - r[1] * c[0]};
+    return n[0] * n[0] + n[1] * n[1] + n[2] * n[2] > 1e-12;
+}
+
+// Where GDCM finds the step between the frames of a multi-frame file.
+bool givesFrameStep(const gdcm::DataSet& dataSet)
+{
+    return presentWithValue(dataSet, gdcm::Tag(0x0018, 0x0088)) || dataSet.FindDataElement(gdcm::Tag(0x5200, 0x9229)) ||
+           dataSet.FindDataElement(gdcm::Tag(0x5200, 0x9230)) || dataSet.FindDataElement(gdcm::Tag(0x3004, 0x000C));
+}
+
 // Spacing Between Slices, or else Slice Thickness, when the file gives a
 // positive one; 0 otherwise.
 double declaredSliceSpacing(const gdcm::DataSet& dataSet)
@@ -144,7 +194,7 @@ double declaredSliceSpacing(const gdcm::DataSet& dataSet)
         if (!presentWithValue(dataSet, tag))
             continue;
         const double value = decimalText(dataSet, tag);
-        if (std::isfinite(value) && value > 0)
+        if (isPositive(value))
             return value;
     }
     return 0;
@@ -358,24 +408,42 @@ template <class Record> void zorvDicomProcessor::getImageOrigin(Record& record)
         record.setOrigin(i, image.GetOrigin(i));
 }
 
+// Pixel Spacing holds the distance between rows first, so the spacing along
+// x (between columns) is its second value. A list that is not two positive
+// numbers is taken as missing: GDCM's spacing stands in. Spacings that are
+// still not positive numbers give no geometry, and the file is refused.
 template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
 {
     const gdcm::DataSet& ds = *dicomFile->dataSet;
     const gdcm::Image& image = *dicomFile->image;
+    std::vector<double> listed;
+    const bool usable = numbersOf(ds, gdcm::Tag(0x0028, 0x0030), listed) && listed.size() == 2 &&
+                        isPositive(listed[0]) && isPositive(listed[1]);
+    frameStepAgainstNormal = false;
     if (image.GetNumberOfDimensions() == 3) {
         for (unsigned short i = 0; i < 3; ++i)
             record.setPixelSpacing(i, image.GetSpacing(i));
-    } else {
-        // Pixel Spacing holds the distance between rows first, so the
-        // spacing along x (between columns) is its second value.
-        gdcm::Attribute<0x0028, 0x0030> spacing{};
-        if (readAttribute(ds, spacing)) {
-            record.setPixelSpacing(0, static_cast<float>(spacing.GetValue(1)));
-            record.setPixelSpacing(1, static_cast<float>(spacing.GetValue(0)));
-        } else {
-            record.setPixelSpacing(0, static_cast<float>(image.GetSpacing(0)));
-            record.setPixelSpacing(1, static_cast<float>(image.GetSpacing(1)));
+        if (!isPositive(record.getPixelSpacing(0)) || !isPositive(record.getPixelSpacing(1))) {
+            if (usable) {
+                record.setPixelSpacing(0, listed[1]);
+                record.setPixelSpacing(1, listed[0]);
+            }
         }
+        // Frames that run against the normal: the normal is turned round
+        // (getOrientation) and the step counts as positive.
+        if (record.getPixelSpacing(2) < 0) {
+            record.setPixelSpacing(2, -record.getPixelSpacing(2));
+            frameStepAgainstNormal = true;
+        }
+        // GDCM answers 1 when the file gives no step between its frames.
+        if (record.getPixelSpacing(2) == 1.0 && !givesFrameStep(ds)) {
+            const gdcm::Tag sliceThickness(0x0018, 0x0050);
+            if (presentWithValue(ds, sliceThickness) && isPositive(decimalText(ds, sliceThickness)))
+                record.setPixelSpacing(2, decimalText(ds, sliceThickness));
+        }
+    } else {
+        record.setPixelSpacing(0, static_cast<float>(usable ? listed[1] : image.GetSpacing(0)));
+        record.setPixelSpacing(1, static_cast<float>(usable ? listed[0] : image.GetSpacing(1)));
         record.setPixelSpacing(2, 1.0);
     }
     if (std::fabs(record.getPixelSpacing(2)) < 1e-7) {
@@ -386,6 +454,10 @@ template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
         else if (presentWithValue(ds, spacingBetweenSlices))
             record.setPixelSpacing(2, decimalText(ds, spacingBetweenSlices));
     }
+    for (unsigned short i = 0; i < 3; ++i)
+        if (!isPositive(record.getPixelSpacing(i)))
+            throw std::runtime_error("zorvDicomProcessor::getPixelSpacing -> The file " + openFileName +
+                                     " gives no usable voxel spacing!");
 }
 
 template <class Record> void zorvDicomProcessor::getPixelFormat(Record& record)
@@ -398,24 +470,25 @@ template <class Record> void zorvDicomProcessor::getPixelFormat(Record& record)
     scalarType = static_cast<int>(format.GetScalarType());
 }
 
+// Image Orientation must be six numbers spanning a plane; anything else is
+// taken as missing and GDCM's direction cosines stand in. When those span
+// no plane either, the file gives no geometry and is refused.
 template <class Record> void zorvDicomProcessor::getOrientation(Record& record)
 {
-    double r[3];
-    double c[3];
-    gdcm::Attribute<0x0020, 0x0037> orientation{};
-    if (readAttribute(*dicomFile->dataSet, orientation)) {
-        for (int i = 0; i < 3; ++i) {
-            r[i] = orientation.GetValue(i);
-            c[i] = orientation.GetValue(i + 3);
-        }
-    } else {
-        const double* cosines = dicomFile->image->GetDirectionCosines();
-        for (int i = 0; i < 3; ++i) {
-            r[i] = cosines[i];
-            c[i] = cosines[i + 3];
-        }
+    std::vector<double> cosines;
+    if (!numbersOf(*dicomFile->dataSet, gdcm::Tag(0x0020, 0x0037), cosines) || cosines.size() != 6 ||
+        !spansPlane(cosines.data())) {
+        const double* fallback = dicomFile->image->GetDirectionCosines();
+        cosines.assign(fallback, fallback + 6);
     }
-    const double n[3] = {r[1] * c[2] - r[2] * c[1], r[2] * c[0] - r[0] * c[2], r[0] * c[1] - r[1] * c[0]};
+    if (!spansPlane(cosines.data()))
+        throw std::runtime_error("zorvDicomProcessor::getOrientation -> The file " + openFileName +
+                                 " gives no usable orientation!");
+    const double* r = cosines.data();
+    const double* c = cosines.data() + 3;
+    const double sense = frameStepAgainstNormal ? -1.0 : 1.0;
+    const double n[3] = {sense * (r[1] * c[2] - r[2] * c[1]), sense * (r[2] * c[0] - r[0] * c[2]),
+                         sense * (r[0] * c[1] - r[1] * c[0])};
     for (unsigned short i = 0; i < 3; ++i) {
         record.setDirCos(0, i, r[i]);
         record.setDirCos(1, i, c[i]);

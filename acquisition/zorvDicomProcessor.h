@@ -136,6 +136,8 @@ private:
     // While a series is stacked, rescaled samples are only copied; the
     // stack rescales every slice once the volume's range is known.
     bool stackingSeries = false;
+    // The frames of the open multi-frame file run against its normal.
+    bool frameStepAgainstNormal = false;
     std::vector<std::string> handledModalities;
 
 protected:

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 using zorvtest::load;
@@ -309,16 +310,151 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const zorvAcquisition& r) { EXPECT_EQ(r.getRescaleSlope(), 1.0f); }}),
     [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.label); });
 
+// GDCM gives a multi-frame file without a declared step a spacing of 1,
+// never 0: Slice Thickness must still be used then.
 TEST(zorvModalityProcessorsTest, MultiFrameSpacingFallsBackToSliceThickness)
 {
     const auto mr = loadFile(SyntheticDicom::image("MR", 2, 2)
                                  .text(0x0028, 0x0008, "IS", "2")
-                                 .text(0x0018, 0x0088, "DS", "3")
+                                 .text(0x0018, 0x0050, "DS", "2.5")
                                  .remove(0x0020, 0x0032)
                                  .pixels16(words({1, 2, 3, 4, 5, 6, 7, 8})));
     EXPECT_EQ(mr->getDimensions(2), 2);
-    EXPECT_GT(mr->getPixelSpacing(2), 0.0);
+    EXPECT_DOUBLE_EQ(mr->getPixelSpacing(2), 2.5);
 }
+
+std::vector<unsigned char> explicitElement(std::uint16_t group, std::uint16_t element, const char* vr,
+                                           std::vector<unsigned char> value)
+{
+    if (value.size() % 2)
+        value.push_back(' ');
+    const bool isLong = std::string(vr) == "SQ";
+    std::vector<unsigned char> out = {static_cast<unsigned char>(group), static_cast<unsigned char>(group >> 8),
+                                      static_cast<unsigned char>(element), static_cast<unsigned char>(element >> 8),
+                                      static_cast<unsigned char>(vr[0]), static_cast<unsigned char>(vr[1])};
+    const std::uint32_t n = static_cast<std::uint32_t>(value.size());
+    if (isLong)
+        out.insert(out.end(), {0, 0, static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                               static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)});
+    else
+        out.insert(out.end(), {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8)});
+    out.insert(out.end(), value.begin(), value.end());
+    return out;
+}
+
+std::vector<unsigned char> item(const std::vector<unsigned char>& content)
+{
+    const std::uint32_t n = static_cast<std::uint32_t>(content.size());
+    std::vector<unsigned char> out = {0xFE, 0xFF, 0x00, 0xE0, static_cast<unsigned char>(n),
+                                      static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n >> 16),
+                                      static_cast<unsigned char>(n >> 24)};
+    out.insert(out.end(), content.begin(), content.end());
+    return out;
+}
+
+std::vector<unsigned char> textBytes(const std::string& text)
+{
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+// The value of an enhanced file's Shared Functional Groups Sequence holding
+// its Pixel Measures.
+std::vector<unsigned char> sharedPixelMeasures(const std::string& pixelSpacing, const std::string& spacingBetween)
+{
+    std::vector<unsigned char> measures = explicitElement(0x0018, 0x0088, "DS", textBytes(spacingBetween));
+    const auto spacing = explicitElement(0x0028, 0x0030, "DS", textBytes(pixelSpacing));
+    measures.insert(measures.end(), spacing.begin(), spacing.end());
+    std::vector<unsigned char> groups = explicitElement(0x0020, 0x9116, "SQ",
+                                                        item(explicitElement(0x0020, 0x0037, "DS",
+                                                                             textBytes("1\\0\\0\\0\\1\\0"))));
+    const auto pixelMeasures = explicitElement(0x0028, 0x9110, "SQ", item(measures));
+    groups.insert(groups.end(), pixelMeasures.begin(), pixelMeasures.end());
+    return item(groups);
+}
+
+// The value of an enhanced file's Per-frame Functional Groups Sequence
+// placing its axial frames at the heights given.
+std::vector<unsigned char> framePositions(const std::vector<double>& heights)
+{
+    std::vector<unsigned char> frames;
+    for (double z : heights) {
+        const auto position = explicitElement(0x0020, 0x0032, "DS", textBytes("0\\0\\" + std::to_string(z)));
+        const auto frame = item(explicitElement(0x0020, 0x9113, "SQ", item(position)));
+        frames.insert(frames.end(), frame.begin(), frame.end());
+    }
+    return frames;
+}
+
+// Geometry read from malformed or odd headers (CT files, which are not
+// reoriented): spacings come out positive and finite and the orientation
+// spans a plane, or the file is refused with the reason.
+struct GeometryCase
+{
+    const char* label;
+    std::function<void(SyntheticDicom&)> edit;
+    double spacing[3];
+    double normal[3];
+    const char* error;
+};
+
+void PrintTo(const GeometryCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class Geometry : public testing::TestWithParam<GeometryCase>
+{
+};
+
+TEST_P(Geometry, IsPositiveAndFiniteOrRefused)
+{
+    const GeometryCase& c = GetParam();
+    SyntheticDicom file = fourVoxels("CT", {1, 2, 3, 4});
+    c.edit(file);
+    ScratchDirectory dir;
+    file.write(dir.file("image.dcm"));
+    if (c.error) {
+        EXPECT_EQ(loadError(dir.file("image.dcm")).rfind(c.error, 0), 0u);
+        return;
+    }
+    const auto ct = load(dir.file("image.dcm"));
+    for (unsigned short i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(ct->getPixelSpacing(i), c.spacing[i]) << i;
+        EXPECT_DOUBLE_EQ(ct->getDirCos(2, i), c.normal[i]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, Geometry,
+    testing::Values(
+        GeometryCase{"negative_pixel_spacing", [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "-1\\-2"); },
+                     {0, 0, 0}, {0, 0, 0}, "zorvDicomProcessor::getPixelSpacing -> The file "},
+        // Lists that are no pair of positive numbers are taken as missing:
+        // GDCM's spacing stands in.
+        GeometryCase{"zero_pixel_spacing", [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "0\\0"); },
+                     {1, 1, 1}, {0, 0, 1}, nullptr},
+        GeometryCase{"one_value_pixel_spacing", [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "0.7"); },
+                     {double(0.7f), double(0.7f), 1}, {0, 0, 1}, nullptr},
+        GeometryCase{"four_value_orientation", [](SyntheticDicom& f) { f.text(0x0020, 0x0037, "DS", "0\\1\\0\\0"); },
+                     {1, 1, 1}, {0, 0, 1}, nullptr},
+        GeometryCase{"nan_orientation",
+                     [](SyntheticDicom& f) { f.text(0x0020, 0x0037, "DS", "nan\\1\\0\\0\\0\\-1"); }, {1, 1, 1},
+                     {0, 0, 1}, nullptr},
+        GeometryCase{"parallel_orientation",
+                     [](SyntheticDicom& f) { f.text(0x0020, 0x0037, "DS", "0\\1\\0\\0\\1\\0"); }, {1, 1, 1},
+                     {0, 0, 1}, nullptr},
+        // Frames that run against the normal: the normal turns round and the
+        // step is positive.
+        GeometryCase{"frames_against_the_normal",
+                     [](SyntheticDicom& f) {
+                         f.text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.4.1")
+                             .text(0x0028, 0x0008, "IS", "2")
+                             .bytes(0x5200, 0x9229, "SQ", sharedPixelMeasures("1\\1", "10"))
+                             .bytes(0x5200, 0x9230, "SQ", framePositions({0, -10}))
+                             .pixels16(words({1, 2, 3, 4, 5, 6, 7, 8}));
+                     },
+                     {1, 1, 10}, {0, 0, -1}, nullptr}),
+    [](const testing::TestParamInfo<GeometryCase>& info) { return std::string(info.param.label); });
 
 TEST(zorvModalityProcessorsTest, LoadsPrintWhatTheyProcess)
 {
