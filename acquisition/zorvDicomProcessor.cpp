@@ -664,7 +664,10 @@ void zorvDicomProcessor::finishDirectoryVolume(zorvAcquisition& record, const st
         shiftSignedIntoUnsignedRange(record);
     if (dump)
         record.printAttributes();
-    zorvReorientImageVolumeToLPS::reorient(&record);
+    if (placement.planned)
+        zorvReorientImageVolumeToLPS::reorientPlaced(&record, placement.plan);
+    else
+        zorvReorientImageVolumeToLPS::reorient(&record);
 }
 
 // ---------------------------------------------------------------- series
@@ -1028,14 +1031,31 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     if (usable == 1 && !misfit.empty())
         failDirectory(misfit);
 
-    if (total > record.getImageBufferLength()) {
+    // Single-frame slices go straight to where the reorientation to LPS
+    // would move them, so the volume is never held twice; otherwise they
+    // are stacked one after the other and reoriented at the end.
+    record.setDimensions(2, static_cast<std::uint16_t>(usable));
+    placement.planned = std::all_of(slices.begin(), slices.begin() + long(usable),
+                                    [&](const SeriesSlice& s) { return s.length == first.length; }) &&
+                        first.length == std::uint64_t(record.getDimensions(0)) * record.getDimensions(1) *
+                                            (record.getBitsAllocated() == 8 ? 1 : 2);
+    if (placement.planned) {
+        placement.plan = zorvReorientImageVolumeToLPS::plan(record);
+        const std::unique_ptr<char[]> firstSlice(record.getImageBuffer());
+        record.setImageBuffer(nullptr);
+        char* volume = reallocMem(nullptr, 0, static_cast<unsigned int>(total));
+        if (!volume)
+            failDirectory("Can't realloc memory!");
+        record.setImageBuffer(volume);
+        zorvReorientImageVolumeToLPS::place(placement.plan, 0, firstSlice.get(), volume);
+    } else if (total > record.getImageBufferLength()) {
         char* volume = reallocMem(record.getImageBuffer(), record.getImageBufferLength(),
                                   static_cast<unsigned int>(total));
         if (!volume)
             failDirectory("Can't realloc memory!");
         record.setImageBuffer(volume);
     }
-    char* volume = record.getImageBuffer();
+    placement.volume = record.getImageBuffer();
     const std::size_t chunk = 4 * std::size_t(zorvParallelFor::threadsFor(usable)) + 1;
     for (std::size_t begin = 1; begin < usable; begin += chunk) {
         const std::size_t end = std::min(usable, begin + chunk);
@@ -1044,11 +1064,16 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
             const zorvDicomFileFacts& facts = slice.entry->facts;
             if (!readableInPlace(facts))
                 return;
-            char* out = volume + slice.offset;
             if (facts.pixelDataLength < slice.length) {
                 slice.error = "zorvDicomProcessor::processPixelData -> The Pixel Data of " + slice.entry->name +
                               " is shorter than its dimensions need!";
                 return;
+            }
+            thread_local std::vector<char> scratch;
+            char* out = placement.volume + slice.offset;
+            if (placement.planned) {
+                scratch.resize(slice.length);
+                out = scratch.data();
             }
             if (!readAt(slice.entry->name, facts.pixelDataOffset, out, slice.length)) {
                 slice.error = "zorvDicomProcessor::createGDCMDicomReader -> Failed to read: " + slice.entry->name;
@@ -1058,11 +1083,13 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
             // run in place, as it reads each sample before it writes it.
             slice.range = zorvSampleConverter::copy(format, slice.rescale, reinterpret_cast<unsigned char*>(out),
                                                     static_cast<std::size_t>(slice.length), out);
+            if (placement.planned)
+                zorvReorientImageVolumeToLPS::place(placement.plan, begin + i, out, placement.volume);
         });
         for (std::size_t k = begin; k < end; ++k) {
             SeriesSlice& slice = slices[k];
             if (slice.error.empty() && !readableInPlace(slice.entry->facts))
-                convertSlowSlice(record, slice);
+                convertSlowSlice(record, slice, k);
             if (!slice.error.empty()) {
                 clean();
                 throw std::runtime_error(slice.error);
@@ -1074,12 +1101,11 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     if (!misfit.empty())
         failDirectory(misfit);
     record.setImageBufferLength(static_cast<std::uint32_t>(total));
-    record.setDimensions(2, static_cast<std::uint16_t>(usable));
     finishSeriesRange(record, slices);
 }
 
 // A slice GDCM decodes: opened, checked and converted as the first one.
-void zorvDicomProcessor::convertSlowSlice(zorvAcquisition& record, SeriesSlice& slice)
+void zorvDicomProcessor::convertSlowSlice(zorvAcquisition& record, SeriesSlice& slice, std::size_t index)
 {
     createGDCMDicomReader(slice.entry->name);
     record.setRescaleSlope(slice.rescale.slope);
@@ -1103,7 +1129,10 @@ void zorvDicomProcessor::convertSlowSlice(zorvAcquisition& record, SeriesSlice& 
     slice.range = zorvSampleConverter::Range{record.getUmin(), record.getUmax()};
     record.setUmin(umin);
     record.setUmax(umax);
-    std::memcpy(record.getImageBuffer() + slice.offset, owned.get(), length);
+    if (placement.planned)
+        zorvReorientImageVolumeToLPS::place(placement.plan, index, owned.get(), record.getImageBuffer());
+    else
+        std::memcpy(record.getImageBuffer() + slice.offset, owned.get(), length);
 }
 
 // The value range of the whole series and, for rescaled 16-bit samples,
@@ -1127,10 +1156,21 @@ void zorvDicomProcessor::finishSeriesRange(zorvAcquisition& record, std::vector<
     if (!zorvSampleConverter::rescalesInPlace(format))
         return;
     const zorvSampleConverter::Fit fit = zorvSampleConverter::Fit::of(total);
-    auto* voxels = reinterpret_cast<std::uint16_t*>(record.getImageBuffer());
+    char* volume = record.getImageBuffer();
     zorvParallelFor::run(count, [&](std::size_t k) {
-        zorvSampleConverter::rescale(format, slices[k].rescale, fit, voxels + slices[k].offset / 2,
-                                     slices[k].length / 2, &slices[k].report);
+        SeriesSlice& slice = slices[k];
+        if (!placement.planned) {
+            zorvSampleConverter::rescale(format, slice.rescale, fit,
+                                         reinterpret_cast<std::uint16_t*>(volume + slice.offset), slice.length / 2,
+                                         &slice.report);
+            return;
+        }
+        thread_local std::vector<char> scratch;
+        scratch.resize(slice.length);
+        zorvReorientImageVolumeToLPS::gather(placement.plan, k, volume, scratch.data());
+        zorvSampleConverter::rescale(format, slice.rescale, fit, reinterpret_cast<std::uint16_t*>(scratch.data()),
+                                     slice.length / 2, &slice.report);
+        zorvReorientImageVolumeToLPS::place(placement.plan, k, scratch.data(), volume);
     });
     for (std::size_t k = 0; k < count; ++k)
         std::cerr << zorvSampleConverter::reportLines(slices[k].report);

@@ -2,6 +2,7 @@
 #define ZORV_DICOM_PROCESSOR_H
 
 #include "zorvDicomFileHandle.h"
+#include "zorvReorientImageVolumeToLPS.h"
 #include "zorvSampleConverter.h"
 
 #include <gdcmDataSet.h>
@@ -117,7 +118,7 @@ private:
     void takeSliceSpacing(zorvAcquisition& record, const gdcm::DataSet& second) const;
     // Stacks the files of the chosen series into the record.
     void stackSeries(zorvAcquisition& record, std::vector<SeriesSlice>& slices);
-    void convertSlowSlice(zorvAcquisition& record, SeriesSlice& slice);
+    void convertSlowSlice(zorvAcquisition& record, SeriesSlice& slice, std::size_t index);
     void finishSeriesRange(zorvAcquisition& record, std::vector<SeriesSlice>& slices);
     bool canHandleModality(const std::string& modality) const;
     // The open file's pixel bytes: borrowed from the file when they can be
@@ -136,6 +137,15 @@ private:
     // While a series is stacked, rescaled samples are only copied; the
     // stack rescales every slice once the volume's range is known.
     bool stackingSeries = false;
+    // Where the slices of a series go: placed as the reorientation to LPS
+    // would move them, or one after the other.
+    struct Placement
+    {
+        bool planned = false;
+        zorvReorientImageVolumeToLPS::Plan plan;
+        char* volume = nullptr;
+    };
+    Placement placement;
     // The frames of the open multi-frame file run against its normal.
     bool frameStepAgainstNormal = false;
     std::vector<std::string> handledModalities;
