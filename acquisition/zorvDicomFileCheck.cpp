@@ -201,11 +201,14 @@ public:
         } else if (!magic) {
             return walkGuessed();
         }
+        const std::size_t dataSetStart = pos;
         walkDataSet(pos, syntax, known);
         // GDCM reads the meta information as far as its group length says,
         // and only the content before any zero padding is handed over.
         if (metaEnd > contentEnd)
             reject("the meta information runs past the end of the file");
+        if (contentEnd <= dataSetStart)
+            reject("no data set follows the meta information");
         finish(syntax);
         return zorvDicomFileCheck::READABLE;
     }
@@ -290,7 +293,9 @@ private:
             if (h.length == UNDEFINED_LENGTH)
                 reject("undefined length in the meta information");
             checkFits(h, size);
-            if (h.element == 0x0000 && h.length == 4) {
+            if (h.element == 0x0000) {
+                if (h.length != 4)
+                    reject("a meta group length that is no 4-byte number");
                 if (readU32(h.value, false) > size - (h.value + 4))
                     reject("the meta information runs past the end of the file");
                 metaEnd = h.value + 4 + readU32(h.value, false);
