@@ -228,10 +228,20 @@ void printResult(const zorvAcquisition& record)
 
 } // namespace
 
-bool zorvReorientImageVolumeToLPS::reorientPlaced(zorvAcquisition* record, const Plan& plan)
+namespace {
+
+// Reorients the record's geometry by plan and, when given, the voxels too;
+// without them the voxels are already where the plan puts them.
+bool reorientBy(zorvAcquisition& record, const zorvReorientImageVolumeToLPS::Plan& plan, const Volume* voxels)
 {
     std::cout << "Reorient the samples in LPS-reference ..." << std::endl;
-    flipGeometry(*record, plan);
+    if (voxels) {
+        std::vector<char> scratch(2 * voxels->dims[0] * voxels->dims[1]);
+        for (int i = 0; i < 3; ++i)
+            if (plan.flip[i])
+                reverseAlong(*voxels, i, scratch);
+    }
+    flipGeometry(record, plan);
     std::cout << "code = " << static_cast<int>(plan.code) << std::endl;
     if (plan.code == 6)
         return true;
@@ -240,30 +250,24 @@ bool zorvReorientImageVolumeToLPS::reorientPlaced(zorvAcquisition* record, const
     // record still describes.
     if (const Permutation* p = permutationOf(plan)) {
         std::cout << p->name << std::endl;
-        permuteGeometry(*record, *p);
+        if (voxels)
+            permuteVoxels(*voxels, *p);
+        permuteGeometry(record, *p);
     }
-    printResult(*record);
+    printResult(record);
     return true;
+}
+
+} // namespace
+
+bool zorvReorientImageVolumeToLPS::reorientPlaced(zorvAcquisition* record, const Plan& plan)
+{
+    return reorientBy(*record, plan, nullptr);
 }
 
 bool zorvReorientImageVolumeToLPS::reorient(zorvAcquisition* record)
 {
     const Plan plan = zorvReorientImageVolumeToLPS::plan(*record);
     const Volume volume{record->getImageBuffer(), plan.width, {plan.dims[0], plan.dims[1], plan.dims[2]}};
-    std::vector<char> scratch(2 * volume.dims[0] * volume.dims[1]);
-    std::cout << "Reorient the samples in LPS-reference ..." << std::endl;
-    for (int i = 0; i < 3; ++i)
-        if (plan.flip[i])
-            reverseAlong(volume, i, scratch);
-    flipGeometry(*record, plan);
-    std::cout << "code = " << static_cast<int>(plan.code) << std::endl;
-    if (plan.code == 6)
-        return true;
-    if (const Permutation* p = permutationOf(plan)) {
-        std::cout << p->name << std::endl;
-        permuteVoxels(volume, *p);
-        permuteGeometry(*record, *p);
-    }
-    printResult(*record);
-    return true;
+    return reorientBy(*record, plan, &volume);
 }
