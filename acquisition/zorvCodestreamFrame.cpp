@@ -21,15 +21,20 @@ bool isStartOfFrame(unsigned marker)
            marker == 0xF7;
 }
 
-// JPEG and JPEG-LS: markers from SOI on, each segment with its length,
-// until the first start of frame.
+// JPEG and JPEG-LS: marker segments from SOI on, each with its length, up
+// to the start of the first scan. The frame header is the first start of
+// frame; a segment that does not end where the next marker starts, or a
+// frame header whose length does not match its components, damages the
+// stream (libjpeg then reports what GDCM asserts on).
 zorvCodestreamFrame jpegFrame(const unsigned char* b, std::size_t size)
 {
     zorvCodestreamFrame frame;
     std::size_t pos = 2;
     while (pos + 4 <= size) {
-        if (b[pos] != 0xFF)
+        if (b[pos] != 0xFF) {
+            frame.damaged = true;
             return frame;
+        }
         const unsigned marker = b[pos + 1];
         if (marker == 0xFF) {
             ++pos;
@@ -39,9 +44,15 @@ zorvCodestreamFrame jpegFrame(const unsigned char* b, std::size_t size)
             pos += 2;
             continue;
         }
+        if (marker == 0xDA || marker == 0xD9)
+            return frame;
         const unsigned length = be16(b + pos + 2);
-        if (isStartOfFrame(marker)) {
-            if (length < 8 || pos + 10 > size)
+        if (length < 2) {
+            frame.damaged = true;
+            return frame;
+        }
+        if (isStartOfFrame(marker) && !frame.found) {
+            if (pos + 10 > size)
                 return frame;
             frame.kind = marker == 0xF7 ? zorvCodestreamFrame::JPEG_LS : zorvCodestreamFrame::JPEG;
             frame.found = true;
@@ -49,10 +60,9 @@ zorvCodestreamFrame jpegFrame(const unsigned char* b, std::size_t size)
             frame.rows = int(be16(b + pos + 5));
             frame.columns = int(be16(b + pos + 7));
             frame.components = b[pos + 9];
-            return frame;
+            if (length != 8 + 3u * unsigned(frame.components))
+                frame.damaged = true;
         }
-        if (length < 2)
-            return frame;
         pos += 2 + length;
     }
     return frame;

@@ -21,6 +21,8 @@ struct zorvCodestreamFrame
     int columns = 0;
     int components = 0;
     int precision = 0;
+    // The marker segments before the first scan do not follow each other.
+    bool damaged = false;
 
     // Looks for the frame header in the first bytes of a fragment; found
     // stays false when they hold none (another codec, or a header further

@@ -682,6 +682,8 @@ private:
     void checkCodestream() const
     {
         const zorvCodestreamFrame frame = zorvCodestreamFrame::read(codestream.data(), codestream.size());
+        if (frame.damaged)
+            reject("the codestream's marker segments are damaged");
         if (!frame.found)
             return;
         if ((facts.rows != -1 && frame.rows != facts.rows) || (facts.columns != -1 && frame.columns != facts.columns))
