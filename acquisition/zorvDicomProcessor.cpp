@@ -1071,7 +1071,8 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
             }
             thread_local std::vector<char> scratch;
             char* out = placement.volume + slice.offset;
-            if (placement.planned) {
+            const bool scattered = placement.planned && !zorvReorientImageVolumeToLPS::keepsOrder(placement.plan);
+            if (scattered) {
                 scratch.resize(slice.length);
                 out = scratch.data();
             }
@@ -1083,7 +1084,7 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
             // run in place, as it reads each sample before it writes it.
             slice.range = zorvSampleConverter::copy(format, slice.rescale, reinterpret_cast<unsigned char*>(out),
                                                     static_cast<std::size_t>(slice.length), out);
-            if (placement.planned)
+            if (scattered)
                 zorvReorientImageVolumeToLPS::place(placement.plan, begin + i, out, placement.volume);
         });
         for (std::size_t k = begin; k < end; ++k) {
@@ -1159,7 +1160,9 @@ void zorvDicomProcessor::finishSeriesRange(zorvAcquisition& record, std::vector<
     char* volume = record.getImageBuffer();
     zorvParallelFor::run(count, [&](std::size_t k) {
         SeriesSlice& slice = slices[k];
-        if (!placement.planned) {
+        if (!zorvSampleConverter::changesSamples(format, slice.rescale, fit))
+            return;
+        if (!placement.planned || zorvReorientImageVolumeToLPS::keepsOrder(placement.plan)) {
             zorvSampleConverter::rescale(format, slice.rescale, fit,
                                          reinterpret_cast<std::uint16_t*>(volume + slice.offset), slice.length / 2,
                                          &slice.report);

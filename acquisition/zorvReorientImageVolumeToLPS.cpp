@@ -161,6 +161,12 @@ zorvReorientImageVolumeToLPS::Plan zorvReorientImageVolumeToLPS::plan(const zorv
     return plan;
 }
 
+bool zorvReorientImageVolumeToLPS::keepsOrder(const Plan& plan)
+{
+    return plan.base == 0 && plan.stride[0] == 1 && plan.stride[1] == std::ptrdiff_t(plan.dims[0]) &&
+           plan.stride[2] == std::ptrdiff_t(plan.dims[0] * plan.dims[1]);
+}
+
 void zorvReorientImageVolumeToLPS::place(const Plan& plan, std::size_t z, const char* slice, char* volume)
 {
     const std::ptrdiff_t start = plan.base + std::ptrdiff_t(z) * plan.stride[2];

@@ -36,6 +36,8 @@ public:
         std::ptrdiff_t stride[3] = {0, 0, 0};
     };
     static Plan plan(const zorvAcquisition& record);
+    // Whether the plan leaves every voxel where it is.
+    static bool keepsOrder(const Plan& plan);
     // Old slice z (x fastest) into the reoriented volume, and back out.
     static void place(const Plan& plan, std::size_t z, const char* slice, char* volume);
     static void gather(const Plan& plan, std::size_t z, const char* volume, char* slice);

@@ -125,14 +125,17 @@ zorvSampleConverter::Range zorvSampleConverter::copy(const Format& format, const
     return range;
 }
 
+bool zorvSampleConverter::changesSamples(const Format& format, const Rescale& rescale, const Fit& fit)
+{
+    return isSigned(format.scalarType) || !fit.identity() || rescale.slope != 1.0f || rescale.intercept != 0.0f;
+}
+
 void zorvSampleConverter::rescale(const Format& format, const Rescale& rescale, const Fit& fit,
                                   std::uint16_t* samples, std::size_t count, RangeReport* report)
 {
-    const bool signedSamples = isSigned(format.scalarType);
-    // Unsigned samples with slope 1 and intercept 0 that fit already are
-    // their own values.
-    if (!signedSamples && fit.identity() && rescale.slope == 1.0f && rescale.intercept == 0.0f)
+    if (!changesSamples(format, rescale, fit))
         return;
+    const bool signedSamples = isSigned(format.scalarType);
     const bool reporting = format.rule == RESCALED_REPORTING_RANGE && !signedSamples && report;
     for (std::size_t i = 0; i < count; ++i) {
         const float v = rescaled(storedValue(samples[i], signedSamples), rescale);

@@ -77,6 +77,9 @@ public:
     // length bytes of samples from in to out, which may be in itself.
     static Range copy(const Format& format, const Rescale& rescale, const unsigned char* in, std::size_t length,
                       char* out);
+    // Whether rescale would change any sample: unsigned samples with slope 1
+    // and intercept 0 that fit already are their own values.
+    static bool changesSamples(const Format& format, const Rescale& rescale, const Fit& fit);
     static void rescale(const Format& format, const Rescale& rescale, const Fit& fit, std::uint16_t* samples,
                         std::size_t count, RangeReport* report);
     // The message lines of a report, as the modality writes them.
