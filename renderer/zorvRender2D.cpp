@@ -400,16 +400,6 @@ void zorvRender2D::setMouseInitPosition(int x, int y)
     m_pointer.pressAt(x, y, start);
 }
 
-int zorvRender2D::glhProjectf(float x, float y, float z, vmath::Matrix4<float> modelview,
-                              vmath::Matrix4<float> projection, int* /*viewport*/, float* out) const
-{
-    const vmath::Vector4<float> clip = projection * modelview * vmath::Vector4<float>(x, y, z, 1.0f);
-    out[0] = clip.x;
-    out[1] = clip.y;
-    out[2] = clip.z;
-    return 1;
-}
-
 void zorvRender2D::glhfUnproject(float winx, float winy, float winz, vmath::Matrix4<float> m,
                                  const int* viewport, float* out) const
 {

@@ -84,9 +84,6 @@ public:
     // the shared cursor in this view.
     void setMouseInitPosition(int x, int y) override;
 
-    // out := the first three components of projection x modelview x (x, y, z, 1).
-    int glhProjectf(float x, float y, float z, vmath::Matrix4<float> modelview, vmath::Matrix4<float> projection,
-                    int* viewport, float* out) const;
     // Window position to view coordinates. Only element (0, 0) of the
     // inverse enters: the zoom is undone, the view's move and rotation are
     // not, which keeps the move tool's differences of unprojected points
