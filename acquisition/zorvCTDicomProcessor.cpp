@@ -7,7 +7,10 @@ namespace {
 const char* const PREFIX = "zorvCTDicomProcessor::processFile -> ";
 }
 
-zorvCTDicomProcessor::zorvCTDicomProcessor(const std::string& path) : zorvDicomProcessor(path) {}
+zorvCTDicomProcessor::zorvCTDicomProcessor(const std::string& path) : zorvDicomProcessor(path)
+{
+    configure({"CT"}, SampleRule::STORED, true);
+}
 
 zorvCTDicomProcessor::~zorvCTDicomProcessor()
 {
@@ -25,14 +28,14 @@ void zorvCTDicomProcessor::processDicomFile()
     // A single file is not reoriented; its signed samples are shifted here,
     // a series' once all slices are in.
     if (!isDirectory)
-        shiftSignedIntoUnsignedRange(*acquisition, true);
+        shiftSignedIntoUnsignedRange(*acquisition);
 }
 
 void zorvCTDicomProcessor::processDicomDirectory()
 {
     acquisition->path = path;
     processDirectory(*acquisition);
-    finishDirectoryVolume(*acquisition, PREFIX, true, true);
+    finishDirectoryVolume(*acquisition, PREFIX, sampleRule, true);
 }
 
 zorvAcquisition* zorvCTDicomProcessor::createAcquisition()
@@ -42,7 +45,7 @@ zorvAcquisition* zorvCTDicomProcessor::createAcquisition()
 
 bool zorvCTDicomProcessor::processPixelData(char** buffer, unsigned int* length)
 {
-    return convertPixelData(*acquisition, SampleRule::STORED, true, buffer, length);
+    return convertPixelData(*acquisition, sampleRule, rescaleEachFile, buffer, length);
 }
 
 bool zorvCTDicomProcessor::canHandleFile()

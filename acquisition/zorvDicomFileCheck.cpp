@@ -1,5 +1,8 @@
 #include "zorvDicomFileCheck.h"
 
+#include "zorvCodestreamFrame.h"
+#include "zorvDicomFileFacts.h"
+
 #include <gdcmDicts.h>
 #include <gdcmReader.h>
 #include <gdcmGlobal.h>
@@ -146,7 +149,7 @@ public:
             if (!load(pos))
                 throw Rejection{zorvDicomFileCheck::MALFORMED, "cannot be read"};
         }
-        return window.data() + (pos - windowStart);
+        return window.get() + (pos - windowStart);
     }
 
 private:
@@ -155,7 +158,7 @@ private:
         const std::size_t wanted = std::min(WINDOW, length - pos);
         std::size_t got = 0;
         while (got < wanted) {
-            const ssize_t n = ::pread(fd, window.data() + got, wanted - got, off_t(pos + got));
+            const ssize_t n = ::pread(fd, window.get() + got, wanted - got, off_t(pos + got));
             if (n <= 0)
                 return wanted == 0;
             got += std::size_t(n);
@@ -167,7 +170,8 @@ private:
 
     int fd;
     bool readable = false;
-    std::vector<unsigned char> window = std::vector<unsigned char>(WINDOW);
+    // Left uninitialised: every byte used is read first.
+    std::unique_ptr<unsigned char[]> window{new unsigned char[WINDOW]};
     std::size_t windowStart = 0;
     std::size_t windowLength = 0;
 };
@@ -175,7 +179,10 @@ private:
 class Walker
 {
 public:
-    explicit Walker(ByteSource& source) : contentEnd(source.size()), source(source), size(source.size()) {}
+    Walker(ByteSource& source, zorvDicomFileFacts& facts)
+        : contentEnd(source.size()), source(source), size(source.size()), facts(facts)
+    {
+    }
 
     zorvDicomFileCheck::Verdict run()
     {
@@ -191,11 +198,18 @@ public:
             if (transferSyntax == DEFLATED)
                 return walkDeflated(pos);
             syntax = syntaxOf(transferSyntax);
-        } else if (!magic && !guessSyntax(syntax)) {
-            return zorvDicomFileCheck::NOT_DICOM;
+        } else if (!magic) {
+            return walkGuessed();
         }
+        const std::size_t dataSetStart = pos;
         walkDataSet(pos, syntax, known);
-        checkDoseGrid();
+        // GDCM reads the meta information as far as its group length says,
+        // and only the content before any zero padding is handed over.
+        if (metaEnd > contentEnd)
+            reject("the meta information runs past the end of the file");
+        if (contentEnd <= dataSetStart)
+            reject("no data set follows the meta information");
+        finish(syntax);
         return zorvDicomFileCheck::READABLE;
     }
 
@@ -246,6 +260,28 @@ private:
         return false;
     }
 
+    // Nothing but the syntax guess says such a file is DICOM: fonts, icons,
+    // media and zero-filled files start with small words too. Only a file
+    // that walks cleanly to its end and holds a data element is taken for
+    // one; anything else is not DICOM rather than damaged DICOM.
+    zorvDicomFileCheck::Verdict walkGuessed()
+    {
+        Syntax syntax{true, false};
+        if (!guessSyntax(syntax))
+            return zorvDicomFileCheck::NOT_DICOM;
+        try {
+            walkDataSet(0, syntax, false);
+        } catch (const Rejection&) {
+            return zorvDicomFileCheck::NOT_DICOM;
+        } catch (const NotExplicit&) {
+            return zorvDicomFileCheck::NOT_DICOM;
+        }
+        if (contentEnd == 0)
+            return zorvDicomFileCheck::NOT_DICOM;
+        finish(syntax);
+        return zorvDicomFileCheck::READABLE;
+    }
+
     // The meta information, explicit VR little endian whatever follows. Its
     // group length, which GDCM reads by, must stay inside the file, and a
     // data set must follow.
@@ -257,8 +293,13 @@ private:
             if (h.length == UNDEFINED_LENGTH)
                 reject("undefined length in the meta information");
             checkFits(h, size);
-            if (h.element == 0x0000 && h.length == 4 && readU32(h.value, false) > size - (h.value + 4))
-                reject("the meta information runs past the end of the file");
+            if (h.element == 0x0000) {
+                if (h.length != 4)
+                    reject("a meta group length that is no 4-byte number");
+                if (readU32(h.value, false) > size - (h.value + 4))
+                    reject("the meta information runs past the end of the file");
+                metaEnd = h.value + 4 + readU32(h.value, false);
+            }
             if (h.element == 0x0010)
                 transferSyntax = textAt(h);
             else if (h.element == 0x0002)
@@ -276,9 +317,11 @@ private:
     {
         const std::vector<unsigned char> dataSet = inflated(pos);
         MemorySource memory(dataSet.data(), dataSet.size());
-        Walker inner(memory);
+        Walker inner(memory, facts);
         inner.walkDataSet(0, Syntax{true, false}, true);
-        inner.checkDoseGrid();
+        inner.finish(Syntax{true, false});
+        // The offsets are the inflated data set's, not the file's.
+        facts.pixelDataInPlace = false;
         return zorvDicomFileCheck::READABLE;
     }
 
@@ -321,8 +364,17 @@ private:
         } catch (const NotExplicit&) {
             if (knownSyntax && !syntax.explicitVR)
                 reject("invalid value representation");
+            // Compressed pixel data comes only in explicit VR: GDCM reads such
+            // a file by lengths it misreads, allocating gigabytes for seconds.
+            if (knownSyntax && isCompressedSyntax(transferSyntax))
+                reject("an implicit VR data set under a compressed transfer syntax");
             walkElements(pos, size, Syntax{false, syntax.bigEndian}, 0, false);
         }
+    }
+
+    static bool isCompressedSyntax(const std::string& uid)
+    {
+        return uid.rfind("1.2.840.10008.1.2.4.", 0) == 0 || uid == "1.2.840.10008.1.2.5";
     }
 
     struct Header
@@ -388,16 +440,68 @@ private:
             reject("an image attribute has the wrong value representation");
     }
 
-    void note(const Header& h)
+    void note(const Header& h, Syntax syntax)
     {
-        // The data set's SOP class wins over the meta information's, as in
-        // GDCM's own choice of the media storage.
-        if (h.group == 0x0008 && h.element == 0x0016)
+        const std::uint32_t tag = std::uint32_t(h.group) << 16 | h.element;
+        switch (tag) {
+        case 0x00080016:
+            // The data set's SOP class wins over the meta information's, as
+            // in GDCM's own choice of the media storage.
             sopClass = textAt(h);
-        else if (h.group == 0x0028 && h.element == 0x0008)
+            break;
+        case 0x00080060: keep(facts.modality, h); break;
+        case 0x0020000E: keep(facts.seriesUid, h); break;
+        case 0x00181060: keep(facts.triggerTime, h); break;
+        case 0x00201041: keep(facts.sliceLocation, h); break;
+        case 0x00200013: keep(facts.instanceNumber, h); break;
+        case 0x00200032: keep(facts.imagePosition, h); break;
+        case 0x00280004: keep(facts.photometric, h); break;
+        case 0x00281052: keep(facts.rescaleIntercept, h); break;
+        case 0x00281053: keep(facts.rescaleSlope, h); break;
+        case 0x00280008:
             hasNumberOfFrames = true;
-        else if (h.group == 0x3004 && h.element == 0x000C)
-            hasGridFrameOffsets = true;
+            keep(facts.numberOfFrames, h);
+            break;
+        case 0x00280002: facts.samplesPerPixel = unsignedAt(h, syntax); break;
+        case 0x00280010: facts.rows = unsignedAt(h, syntax); break;
+        case 0x00280011: facts.columns = unsignedAt(h, syntax); break;
+        case 0x00280100: facts.bitsAllocated = unsignedAt(h, syntax); break;
+        case 0x00280101: facts.bitsStored = unsignedAt(h, syntax); break;
+        case 0x00280103: facts.pixelRepresentation = unsignedAt(h, syntax); break;
+        case 0x00281101:
+        case 0x00281102:
+        case 0x00281103: facts.paletteDescriptors = true; break;
+        case 0x00281201:
+        case 0x00281202:
+        case 0x00281203:
+        case 0x00281221:
+        case 0x00281222:
+        case 0x00281223: facts.paletteData = true; break;
+        case 0x3004000C: hasGridFrameOffsets = true; break;
+        case 0x7FE00010:
+            facts.hasPixelData = true;
+            facts.pixelDataOffset = h.value;
+            facts.pixelDataLength = h.length;
+            facts.pixelDataInPlace = !syntax.bigEndian;
+            break;
+        default: break;
+        }
+    }
+
+    // Short values only: texts of a few numbers or a UID.
+    void keep(zorvDicomFileFacts::Value& value, const Header& h) const
+    {
+        value.present = true;
+        value.vr[0] = h.hasVR ? h.vr[0] : 0;
+        value.vr[1] = h.hasVR ? h.vr[1] : 0;
+        const std::size_t n = std::min<std::size_t>(h.length, 256);
+        const unsigned char* bytes = source.at(h.value, n);
+        value.bytes.assign(reinterpret_cast<const char*>(bytes), n);
+    }
+
+    int unsignedAt(const Header& h, Syntax syntax) const
+    {
+        return h.length >= 2 ? readU16(h.value, syntax.bigEndian) : -1;
     }
 
     // Walks elements from pos up to end; inside an item of undefined length
@@ -433,7 +537,7 @@ private:
             if (isSequence(h))
                 walkItems(h.value, h.value + h.length, syntax, depth, false);
             if (depth == 0)
-                note(h);
+                note(h, syntax);
             pos = h.value + h.length;
         }
         if (undefinedItem)
@@ -462,6 +566,11 @@ private:
     std::size_t walkUndefined(const Header& h, std::size_t end, Syntax syntax, int depth)
     {
         checkRepresentation(h);
+        if (h.group == 0x7FE0 && h.element == 0x0010 && depth == 0) {
+            facts.hasPixelData = true;
+            facts.encapsulated = true;
+            return walkFragments(h.value, end);
+        }
         if (h.group == 0x7FE0 && h.element == 0x0010)
             return walkFragments(h.value, end);
         if (h.hasVR && !is(h, "SQ") && !is(h, "UN"))
@@ -499,6 +608,9 @@ private:
 
     std::size_t walkFragments(std::size_t pos, std::size_t end)
     {
+        // The first item is the offset table; the frame header is read from
+        // the first fragment after it.
+        bool offsetTable = true;
         for (;;) {
             Header h = header(pos, end, Syntax{false, false});
             if (h.group == 0xFFFE && h.element == 0xE0DD)
@@ -506,8 +618,84 @@ private:
             if (h.group != 0xFFFE || h.element != 0xE000 || h.length == UNDEFINED_LENGTH)
                 reject("encapsulated pixel data without proper fragments");
             checkFits(h, end);
+            if (!offsetTable && codestream.empty() && h.length > 0) {
+                const std::size_t n = std::min<std::size_t>(h.length, 4096);
+                const unsigned char* bytes = source.at(h.value, n);
+                codestream.assign(bytes, bytes + n);
+            }
+            offsetTable = false;
             pos = h.value + h.length;
         }
+    }
+
+    // The checks of a walked data set: what GDCM would assert on later.
+    void finish(Syntax syntax)
+    {
+        checkDoseGrid();
+        facts.transferSyntax = transferSyntax;
+        facts.sopClass = sopClass;
+        if (facts.hasPixelData)
+            checkImageDescription(syntax);
+    }
+
+    void checkImageDescription(Syntax syntax) const
+    {
+        if (facts.samplesPerPixel != -1 && facts.samplesPerPixel != 1 && facts.samplesPerPixel != 3)
+            reject("Samples per Pixel other than 1 or 3");
+        const bool codec = facts.encapsulated || syntax.bigEndian;
+        if (facts.bitsAllocated != -1 && codec && facts.bitsAllocated != 8 && facts.bitsAllocated != 16)
+            reject("Bits Allocated other than 8 or 16 on compressed or big-endian pixel data");
+        if (facts.bitsAllocated == 0 || (facts.bitsStored != -1 && facts.bitsAllocated != -1 &&
+                                         (facts.bitsStored == 0 || facts.bitsStored > facts.bitsAllocated)))
+            reject("Bits Stored does not fit Bits Allocated");
+        checkPhotometric();
+        // GDCM then takes a slope of 0 and asserts on it.
+        if (facts.rescaleIntercept.present && isBlank(facts.rescaleSlope))
+            reject("Rescale Intercept without Rescale Slope");
+        if (facts.encapsulated)
+            checkCodestream();
+    }
+
+    static bool isBlank(const zorvDicomFileFacts::Value& value)
+    {
+        return !value.present || std::all_of(value.bytes.begin(), value.bytes.end(),
+                                              [](char c) { return c == ' ' || c == '\0'; });
+    }
+
+    void checkPhotometric() const
+    {
+        if (!facts.photometric.present)
+            return;
+        static const char* const known[] = {"MONOCHROME1",     "MONOCHROME2", "RGB",     "YBR_FULL",
+                                            "YBR_FULL_422",    "YBR_PARTIAL_422", "YBR_PARTIAL_420",
+                                            "YBR_ICT",         "YBR_RCT",     "PALETTE COLOR"};
+        const std::string pi = trimmedText(reinterpret_cast<const unsigned char*>(facts.photometric.bytes.data()),
+                                           facts.photometric.bytes.size());
+        if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return pi == k; }))
+            reject("an unknown Photometric Interpretation");
+        if (pi == "PALETTE COLOR" && (!facts.paletteDescriptors || !facts.paletteData))
+            reject("PALETTE COLOR without its lookup tables");
+    }
+
+    // The frame header of a JPEG, JPEG-LS or JPEG 2000 codestream must
+    // describe the image the header announces: the codecs trust both.
+    void checkCodestream() const
+    {
+        const zorvCodestreamFrame frame = zorvCodestreamFrame::read(codestream.data(), codestream.size());
+        if (frame.damaged)
+            reject("the codestream's marker segments are damaged");
+        if (!frame.found)
+            return;
+        if ((facts.rows != -1 && frame.rows != facts.rows) || (facts.columns != -1 && frame.columns != facts.columns))
+            reject("the codestream's frame size differs from Rows and Columns");
+        if (facts.samplesPerPixel != -1 && frame.components != facts.samplesPerPixel)
+            reject("the codestream's components differ from Samples per Pixel");
+        const bool jpegLS = transferSyntax == "1.2.840.10008.1.2.4.80" || transferSyntax == "1.2.840.10008.1.2.4.81";
+        if (jpegLS && frame.kind == zorvCodestreamFrame::JPEG_LS && facts.bitsStored != -1 &&
+            frame.precision != facts.bitsStored)
+            reject("the codestream's precision differs from Bits Stored");
+        if (facts.bitsAllocated != -1 && frame.precision > facts.bitsAllocated)
+            reject("the codestream's precision exceeds Bits Allocated");
     }
 
     void checkDoseGrid() const
@@ -530,8 +718,11 @@ public:
 private:
     ByteSource& source;
     std::size_t size;
+    zorvDicomFileFacts& facts;
     std::string transferSyntax;
     std::string sopClass;
+    std::size_t metaEnd = 0;
+    std::vector<unsigned char> codestream;
     bool hasNumberOfFrames = false;
     bool hasGridFrameOffsets = false;
 };
@@ -540,10 +731,12 @@ private:
 
 namespace {
 
-zorvDicomFileCheck::Verdict walk(ByteSource& source, std::string* reason, std::size_t* contentLength = nullptr)
+zorvDicomFileCheck::Verdict walk(ByteSource& source, std::string* reason, std::size_t* contentLength = nullptr,
+                                 zorvDicomFileFacts* facts = nullptr)
 {
+    zorvDicomFileFacts unused;
     try {
-        Walker walker(source);
+        Walker walker(source, facts ? *facts : unused);
         const zorvDicomFileCheck::Verdict verdict = walker.run();
         if (contentLength)
             *contentLength = walker.contentEnd;
@@ -579,6 +772,19 @@ zorvDicomFileCheck::Verdict zorvDicomFileCheck::check(const std::string& fileNam
         return MALFORMED;
     }
     return walk(file, reason, contentLength);
+}
+
+zorvDicomFileCheck::Verdict zorvDicomFileCheck::scan(const std::string& fileName, zorvDicomFileFacts& facts,
+                                                     std::string* reason)
+{
+    FileSource file(fileName);
+    if (!file.isReadable()) {
+        if (reason)
+            *reason = "cannot be opened for reading";
+        return MALFORMED;
+    }
+    std::size_t contentLength = 0;
+    return walk(file, reason, &contentLength, &facts);
 }
 
 bool zorvDicomFileCheck::read(const std::string& fileName, gdcm::Reader& reader, std::unique_ptr<std::istream>& stream)

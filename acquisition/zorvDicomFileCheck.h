@@ -9,6 +9,7 @@
 namespace gdcm {
 class Reader;
 }
+struct zorvDicomFileFacts;
 
 // Looks at a file's encoding before GDCM reads it. Debian's GDCM is built
 // with assertions on and aborts the whole program on some malformed files
@@ -17,7 +18,9 @@ class Reader;
 // Number of Frames). This walk finds those without interpreting anything:
 // it follows the element, sequence and item lengths from the preamble to
 // the end of the file and checks the value representations of the image
-// attributes GDCM decodes.
+// attributes GDCM decodes, and the image description GDCM's codecs rely
+// on (samples, bits, photometric interpretation, lookup tables, rescale
+// pair, the compressed frame header against Rows and Columns).
 class zorvDicomFileCheck
 {
 public:
@@ -36,6 +39,8 @@ public:
     static Verdict check(const unsigned char* bytes, std::size_t size, std::string* reason = nullptr);
     // contentLength receives where the file's elements end.
     static Verdict check(const std::string& fileName, std::string* reason, std::size_t* contentLength);
+    // The check, keeping what it learns of the file in facts.
+    static Verdict scan(const std::string& fileName, zorvDicomFileFacts& facts, std::string* reason = nullptr);
 
     // Reads fileName with reader once the check has passed; false when it
     // has not, or when GDCM fails. A file padded with zeros after its last

@@ -2,7 +2,10 @@
 
 #include "zorvAcquisition.h"
 #include "zorvControl.h"
+#include "zorvDicomDirectoryScan.h"
 #include "zorvDicomFileCheck.h"
+#include "zorvDicomFileFacts.h"
+#include "zorvParallelFor.h"
 #include "zorvReorientImageVolumeToLPS.h"
 
 #include <gdcmAttribute.h>
@@ -14,6 +17,7 @@
 #include <gdcmSystem.h>
 #include <gdcmTransferSyntax.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +25,9 @@
 #include <limits>
 #include <set>
 #include <stdexcept>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -99,21 +105,99 @@ std::string trimmedUid(std::string uid)
     return uid;
 }
 
-std::string seriesUidOf(const gdcm::DataSet& dataSet)
+// The record's rescale values must be numbers: a slope or intercept that
+// is not leaves no value to show.
+void checkRescale(const zorvSampleConverter::Rescale& rescale, const std::string& fileName)
 {
-    return trimmedUid(rawText(dataSet.GetDataElement(SERIES_INSTANCE_UID)));
+    if (!std::isfinite(rescale.slope) || !std::isfinite(rescale.intercept))
+        throw std::runtime_error("zorvDicomProcessor::getRescaleSlopeIntercept -> The Rescale Slope or Intercept of " +
+                                 fileName + " is not a finite number!");
 }
 
-// Truncation toward zero that stays defined for values an int cannot hold.
-int truncateToInt(float value)
+// Rescaled values that reach 2^31 cannot be told apart any more (and would
+// size the equalisation table by them).
+void checkRescaledRange(const zorvSampleConverter::Range& range, const std::string& fileName)
 {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483648.0f)
-        return std::numeric_limits<int>::max();
-    if (value <= -2147483648.0f)
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
+    if (!range.empty() &&
+        (range.lowest == std::numeric_limits<int>::min() || range.highest == std::numeric_limits<int>::max()))
+        throw std::runtime_error("zorvDicomProcessor::processPixelData -> The rescaled values of " + fileName +
+                                 " reach 2^31: its Rescale Slope or Intercept is too large!");
+}
+
+// Voxels fitted into the unsigned 16-bit range stand for divisor x voxel +
+// offset: the record says so through its slope and intercept.
+void applyFit(zorvAcquisition& record, const zorvSampleConverter::Fit& fit)
+{
+    if (fit.identity())
+        return;
+    record.setUmax(static_cast<int>((std::int64_t(record.getUmax()) - fit.offset) / fit.divisor));
+    record.setUmin(0);
+    record.setRescaleSlope(static_cast<float>(fit.divisor));
+    record.setRescaleIntercept(static_cast<float>(fit.offset));
+}
+
+bool isPositive(double value)
+{
+    return std::isfinite(value) && value > 0;
+}
+
+// The numbers of a multi-valued decimal text, when every value is one.
+bool numbersOf(const gdcm::DataSet& dataSet, const gdcm::Tag& tag, std::vector<double>& numbers)
+{
+    numbers.clear();
+    if (!presentWithValue(dataSet, tag))
+        return false;
+    const std::string text = rawText(dataSet.GetDataElement(tag));
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = std::min(text.find('\\', start), text.size());
+        const std::string value = text.substr(start, end - start);
+        char* stop = nullptr;
+        const double number = std::strtod(value.c_str(), &stop);
+        while (*stop == ' ')
+            ++stop;
+        // What follows the number must be padding (a NUL ends the text).
+        if (stop == value.c_str() || *stop != '\0' || !std::isfinite(number))
+            return false;
+        numbers.push_back(number);
+        if (end == text.size())
+            return true;
+        start = end + 1;
+    }
+}
+
+// Row and column directions of six cosines that are numbers and span a
+// plane.
+bool spansPlane(const double* cosines)
+{
+    for (int i = 0; i < 6; ++i)
+        if (!std::isfinite(cosines[i]))
+            return false;
+    const double* r = cosines;
+    const double* c = cosines + 3;
+    const double n[3] = {r[1] * c[2] - r[2] * c[1], r[2] * c[0] - r[0] * c[2], r[0] * c[1] - r[1] * c[0]};
+    return n[0] * n[0] + n[1] * n[1] + n[2] * n[2] > 1e-12;
+}
+
+// Where GDCM finds the step between the frames of a multi-frame file.
+bool givesFrameStep(const gdcm::DataSet& dataSet)
+{
+    return presentWithValue(dataSet, gdcm::Tag(0x0018, 0x0088)) || dataSet.FindDataElement(gdcm::Tag(0x5200, 0x9229)) ||
+           dataSet.FindDataElement(gdcm::Tag(0x5200, 0x9230)) || dataSet.FindDataElement(gdcm::Tag(0x3004, 0x000C));
+}
+
+// Spacing Between Slices, or else Slice Thickness, when the file gives a
+// positive one; 0 otherwise.
+double declaredSliceSpacing(const gdcm::DataSet& dataSet)
+{
+    for (const gdcm::Tag& tag : {gdcm::Tag(0x0018, 0x0088), gdcm::Tag(0x0018, 0x0050)}) {
+        if (!presentWithValue(dataSet, tag))
+            continue;
+        const double value = decimalText(dataSet, tag);
+        if (isPositive(value))
+            return value;
+    }
+    return 0;
 }
 
 void widenRange(zorvAcquisition& record, int value)
@@ -124,16 +208,7 @@ void widenRange(zorvAcquisition& record, int value)
         record.setUmin(value);
 }
 
-bool isSigned(int scalarType)
-{
-    return scalarType == gdcm::PixelFormat::INT8 || scalarType == gdcm::PixelFormat::INT16;
-}
 
-bool isConvertible(int scalarType)
-{
-    return scalarType == gdcm::PixelFormat::UINT8 || scalarType == gdcm::PixelFormat::INT8 ||
-           scalarType == gdcm::PixelFormat::UINT16 || scalarType == gdcm::PixelFormat::INT16;
-}
 
 // Stored bytes of a frame whose chroma is subsampled horizontally take two
 // thirds of what GDCM hands out after expanding it.
@@ -219,7 +294,7 @@ bool zorvDicomProcessor::validateMediaStorageIsImage(const gdcm::ImageReader* re
 
 char* zorvDicomProcessor::reallocMem(char* old, unsigned int oldLength, unsigned int newLength)
 {
-    if (!isConvertible(scalarType))
+    if (!zorvSampleConverter::handles(scalarType))
         return nullptr;
     const unsigned int allocated = scalarType == gdcm::PixelFormat::UINT8 || scalarType == gdcm::PixelFormat::INT8
                                        ? newLength
@@ -290,23 +365,6 @@ bool zorvDicomProcessor::hasModality(gdcm::Reader* reader, const char* modality)
     return present && value == modality;
 }
 
-std::vector<std::string> zorvDicomProcessor::dicomFilesOf(const std::vector<std::string>& listing)
-{
-    std::vector<std::string> files;
-    files.reserve(listing.size());
-    for (const std::string& name : listing) {
-        switch (zorvDicomFileCheck::check(name)) {
-        case zorvDicomFileCheck::NOT_DICOM:
-            break;
-        case zorvDicomFileCheck::MALFORMED:
-            throw std::runtime_error("zorvDicomProcessor::createGDCMDicomReader -> Failed to read: " + name);
-        case zorvDicomFileCheck::READABLE:
-            files.push_back(name);
-            break;
-        }
-    }
-    return files;
-}
 
 // ---------------------------------------------------------------- header
 
@@ -350,24 +408,42 @@ template <class Record> void zorvDicomProcessor::getImageOrigin(Record& record)
         record.setOrigin(i, image.GetOrigin(i));
 }
 
+// Pixel Spacing holds the distance between rows first, so the spacing along
+// x (between columns) is its second value. A list that is not two positive
+// numbers is taken as missing: GDCM's spacing stands in. Spacings that are
+// still not positive numbers give no geometry, and the file is refused.
 template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
 {
     const gdcm::DataSet& ds = *dicomFile->dataSet;
     const gdcm::Image& image = *dicomFile->image;
+    std::vector<double> listed;
+    const bool usable = numbersOf(ds, gdcm::Tag(0x0028, 0x0030), listed) && listed.size() == 2 &&
+                        isPositive(listed[0]) && isPositive(listed[1]);
+    frameStepAgainstNormal = false;
     if (image.GetNumberOfDimensions() == 3) {
         for (unsigned short i = 0; i < 3; ++i)
             record.setPixelSpacing(i, image.GetSpacing(i));
-    } else {
-        // Pixel Spacing holds the distance between rows first, so the
-        // spacing along x (between columns) is its second value.
-        gdcm::Attribute<0x0028, 0x0030> spacing{};
-        if (readAttribute(ds, spacing)) {
-            record.setPixelSpacing(0, static_cast<float>(spacing.GetValue(1)));
-            record.setPixelSpacing(1, static_cast<float>(spacing.GetValue(0)));
-        } else {
-            record.setPixelSpacing(0, static_cast<float>(image.GetSpacing(0)));
-            record.setPixelSpacing(1, static_cast<float>(image.GetSpacing(1)));
+        if (!isPositive(record.getPixelSpacing(0)) || !isPositive(record.getPixelSpacing(1))) {
+            if (usable) {
+                record.setPixelSpacing(0, listed[1]);
+                record.setPixelSpacing(1, listed[0]);
+            }
         }
+        // Frames that run against the normal: the normal is turned round
+        // (getOrientation) and the step counts as positive.
+        if (record.getPixelSpacing(2) < 0) {
+            record.setPixelSpacing(2, -record.getPixelSpacing(2));
+            frameStepAgainstNormal = true;
+        }
+        // GDCM answers 1 when the file gives no step between its frames.
+        if (record.getPixelSpacing(2) == 1.0 && !givesFrameStep(ds)) {
+            const gdcm::Tag sliceThickness(0x0018, 0x0050);
+            if (presentWithValue(ds, sliceThickness) && isPositive(decimalText(ds, sliceThickness)))
+                record.setPixelSpacing(2, decimalText(ds, sliceThickness));
+        }
+    } else {
+        record.setPixelSpacing(0, static_cast<float>(usable ? listed[1] : image.GetSpacing(0)));
+        record.setPixelSpacing(1, static_cast<float>(usable ? listed[0] : image.GetSpacing(1)));
         record.setPixelSpacing(2, 1.0);
     }
     if (std::fabs(record.getPixelSpacing(2)) < 1e-7) {
@@ -378,6 +454,10 @@ template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
         else if (presentWithValue(ds, spacingBetweenSlices))
             record.setPixelSpacing(2, decimalText(ds, spacingBetweenSlices));
     }
+    for (unsigned short i = 0; i < 3; ++i)
+        if (!isPositive(record.getPixelSpacing(i)))
+            throw std::runtime_error("zorvDicomProcessor::getPixelSpacing -> The file " + openFileName +
+                                     " gives no usable voxel spacing!");
 }
 
 template <class Record> void zorvDicomProcessor::getPixelFormat(Record& record)
@@ -390,24 +470,25 @@ template <class Record> void zorvDicomProcessor::getPixelFormat(Record& record)
     scalarType = static_cast<int>(format.GetScalarType());
 }
 
+// Image Orientation must be six numbers spanning a plane; anything else is
+// taken as missing and GDCM's direction cosines stand in. When those span
+// no plane either, the file gives no geometry and is refused.
 template <class Record> void zorvDicomProcessor::getOrientation(Record& record)
 {
-    double r[3];
-    double c[3];
-    gdcm::Attribute<0x0020, 0x0037> orientation{};
-    if (readAttribute(*dicomFile->dataSet, orientation)) {
-        for (int i = 0; i < 3; ++i) {
-            r[i] = orientation.GetValue(i);
-            c[i] = orientation.GetValue(i + 3);
-        }
-    } else {
-        const double* cosines = dicomFile->image->GetDirectionCosines();
-        for (int i = 0; i < 3; ++i) {
-            r[i] = cosines[i];
-            c[i] = cosines[i + 3];
-        }
+    std::vector<double> cosines;
+    if (!numbersOf(*dicomFile->dataSet, gdcm::Tag(0x0020, 0x0037), cosines) || cosines.size() != 6 ||
+        !spansPlane(cosines.data())) {
+        const double* fallback = dicomFile->image->GetDirectionCosines();
+        cosines.assign(fallback, fallback + 6);
     }
-    const double n[3] = {r[1] * c[2] - r[2] * c[1], r[2] * c[0] - r[0] * c[2], r[0] * c[1] - r[1] * c[0]};
+    if (!spansPlane(cosines.data()))
+        throw std::runtime_error("zorvDicomProcessor::getOrientation -> The file " + openFileName +
+                                 " gives no usable orientation!");
+    const double* r = cosines.data();
+    const double* c = cosines.data() + 3;
+    const double sense = frameStepAgainstNormal ? -1.0 : 1.0;
+    const double n[3] = {sense * (r[1] * c[2] - r[2] * c[1]), sense * (r[2] * c[0] - r[0] * c[2]),
+                         sense * (r[0] * c[1] - r[1] * c[0])};
     for (unsigned short i = 0; i < 3; ++i) {
         record.setDirCos(0, i, r[i]);
         record.setDirCos(1, i, c[i]);
@@ -427,6 +508,7 @@ template <class Record> void zorvDicomProcessor::getRescaleSlopeIntercept(Record
     const double intercept =
         presentWithValue(ds, interceptTag) ? decimalText(ds, interceptTag) : dicomFile->image->GetIntercept();
     record.setRescaleIntercept(static_cast<float>(intercept));
+    checkRescale({record.getRescaleSlope(), record.getRescaleIntercept()}, openFileName);
 }
 
 // ---------------------------------------------------------------- voxels
@@ -502,80 +584,44 @@ void zorvDicomProcessor::refreshRescale(zorvAcquisition& record) const
     gdcm::Attribute<0x0028, 0x1053> slope{};
     if (readAttribute(ds, slope))
         record.setRescaleSlope(static_cast<float>(slope.GetValue()));
+    checkRescale({record.getRescaleSlope(), record.getRescaleIntercept()}, openFileName);
 }
 
 bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, SampleRule rule, bool refresh, char** buffer,
                                           unsigned int* length)
 {
-    if (!isConvertible(scalarType))
+    if (!zorvSampleConverter::handles(scalarType))
         return false;
     const PixelBytes input = pixelBytes();
     if (input.length == 0)
         return false;
-    if (scalarType == gdcm::PixelFormat::UINT8 || scalarType == gdcm::PixelFormat::INT8) {
-        // The bytes stay as stored; only the range is rescaled. Every distinct
-        // byte is rescaled once.
-        const float slope = record.getRescaleSlope();
-        const float intercept = record.getRescaleIntercept();
-        bool seen[256] = {};
-        const auto* stored = reinterpret_cast<const unsigned char*>(input.data);
-        for (std::size_t i = 0; i < input.length; ++i)
-            seen[stored[i]] = true;
-        for (int b = 0; b < 256; ++b) {
-            if (!seen[b])
-                continue;
-            const int value = scalarType == gdcm::PixelFormat::INT8 ? static_cast<signed char>(b) : b;
-            widenRange(record, truncateToInt(slope * static_cast<float>(value) + intercept));
-        }
-        char* out = new char[input.length];
-        std::memcpy(out, input.data, input.length);
-        *buffer = out;
-        *length = static_cast<unsigned int>(input.length);
-        return true;
-    }
-    if (refresh)
+    if (refresh && zorvSampleConverter::bytesPerSample(scalarType) == 2)
         refreshRescale(record);
-    const unsigned int stored = std::min<unsigned int>(std::max<unsigned int>(record.getBitsStored(), 1), 16);
-    const unsigned int mask = 0xFFFFu >> (16 - stored);
-    const unsigned int signBit = 1u << (stored - 1);
-    const bool signedSamples = isSigned(scalarType);
-    const float slope = record.getRescaleSlope();
-    const float intercept = record.getRescaleIntercept();
-    const std::size_t count = input.length / 2;
-    auto out = std::make_unique<char[]>(count * 2);
-    auto* samples = reinterpret_cast<std::uint16_t*>(out.get());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(input.data);
-    int lowest = std::numeric_limits<int>::max();
-    int highest = std::numeric_limits<int>::min();
-    for (std::size_t i = 0; i < count; ++i) {
-        const unsigned int raw = (bytes[2 * i] | bytes[2 * i + 1] << 8) & mask;
-        // Signed samples are sign-extended from their high bit.
-        const int value = signedSamples && (raw & signBit) ? int(raw) - int(signBit << 1) : int(raw);
-        int result = value;
-        if (rule != SampleRule::STORED) {
-            const float v = static_cast<float>(value) * slope + intercept;
-            if (rule == SampleRule::RESCALED_REPORTING_RANGE && !signedSamples) {
-                if (v > 65535.0f)
-                    std::cerr << "maior que o limite" << std::endl;
-                if (v < 0.0f)
-                    std::cerr << "menor que o limite" << std::endl;
-            }
-            result = truncateToInt(v);
-        }
-        samples[i] = static_cast<std::uint16_t>(static_cast<unsigned int>(result));
-        lowest = std::min(lowest, result);
-        highest = std::max(highest, result);
+    const zorvSampleConverter::Format format{scalarType, record.getBitsStored(), rule};
+    const zorvSampleConverter::Rescale rescale{record.getRescaleSlope(), record.getRescaleIntercept()};
+    auto out = std::unique_ptr<char[]>(new char[input.length]);
+    const zorvSampleConverter::Range range =
+        zorvSampleConverter::copy(format, rescale, reinterpret_cast<const unsigned char*>(input.data), input.length,
+                                  out.get());
+    checkRescaledRange(range, openFileName);
+    if (!range.empty()) {
+        widenRange(record, range.lowest);
+        widenRange(record, range.highest);
     }
-    if (count > 0) {
-        widenRange(record, lowest);
-        widenRange(record, highest);
+    if (zorvSampleConverter::rescalesInPlace(format) && !stackingSeries) {
+        const zorvSampleConverter::Fit fit = zorvSampleConverter::Fit::of(range);
+        zorvSampleConverter::RangeReport report;
+        zorvSampleConverter::rescale(format, rescale, fit, reinterpret_cast<std::uint16_t*>(out.get()),
+                                     input.length / 2, &report);
+        std::cerr << zorvSampleConverter::reportLines(report) << std::flush;
+        applyFit(record, fit);
     }
     *buffer = out.release();
-    *length = static_cast<unsigned int>(count * 2);
+    *length = static_cast<unsigned int>(input.length);
     return true;
 }
 
-void zorvDicomProcessor::shiftSignedIntoUnsignedRange(zorvAcquisition& record, bool adjustIntercept) const
+void zorvDicomProcessor::shiftSignedIntoUnsignedRange(zorvAcquisition& record) const
 {
     if (scalarType != gdcm::PixelFormat::INT16 || record.getUmin() >= 0)
         return;
@@ -586,9 +632,7 @@ void zorvDicomProcessor::shiftSignedIntoUnsignedRange(zorvAcquisition& record, b
         samples[i] = static_cast<std::uint16_t>(samples[i] + offset);
     record.setUmax(record.getUmax() + offset);
     record.setUmin(0);
-    if (adjustIntercept)
-        record.setRescaleIntercept(record.getRescaleIntercept() -
-                                   record.getRescaleSlope() * static_cast<float>(offset));
+    record.setRescaleIntercept(record.getRescaleIntercept() - record.getRescaleSlope() * static_cast<float>(offset));
 }
 
 zorvAcquisition* zorvDicomProcessor::startRecord(std::unique_ptr<zorvAcquisition>& record, int type) const
@@ -608,39 +652,188 @@ void zorvDicomProcessor::dropUnfinished(std::unique_ptr<zorvAcquisition>& record
         record.reset();
 }
 
-void zorvDicomProcessor::finishDirectoryVolume(zorvAcquisition& record, const std::string& prefix,
-                                               bool adjustIntercept, bool dump) const
+void zorvDicomProcessor::finishDirectoryVolume(zorvAcquisition& record, const std::string& prefix, SampleRule rule,
+                                               bool dump) const
 {
     const std::uint64_t voxels = std::uint64_t(record.getDimensions(0)) * record.getDimensions(1) *
                                  record.getDimensions(2);
     const std::uint64_t needed = voxels * (record.getBitsAllocated() / 8);
     if (!record.getImageBuffer() || voxels == 0 || record.getImageBufferLength() < needed)
         throw std::runtime_error(prefix + "Can't process Pixel Data!");
-    shiftSignedIntoUnsignedRange(record, adjustIntercept);
+    if (rule == SampleRule::STORED)
+        shiftSignedIntoUnsignedRange(record);
     if (dump)
         record.printAttributes();
-    zorvReorientImageVolumeToLPS::reorient(&record);
+    if (placement.planned)
+        zorvReorientImageVolumeToLPS::reorientPlaced(&record, placement.plan);
+    else
+        zorvReorientImageVolumeToLPS::reorient(&record);
 }
 
 // ---------------------------------------------------------------- series
 
+namespace {
+
+const gdcm::Tag TRIGGER_TIME(0x0018, 0x1060);
+const gdcm::Tag SLICE_LOCATION(0x0020, 0x1041);
+const gdcm::Tag INSTANCE_NUMBER(0x0020, 0x0013);
+
+// A decimal or integer sort key, when the data set holds one that is a
+// number. A key that is absent, empty or not a number counts as missing.
+bool sortKey(const gdcm::DataSet& dataSet, const gdcm::Tag& tag, bool integer, double& value)
+{
+    if (!presentWithValue(dataSet, tag))
+        return false;
+    const std::string text = rawText(dataSet.GetDataElement(tag));
+    value = integer ? std::atoi(text.c_str()) : std::strtod(text.c_str(), nullptr);
+    return !std::isnan(value);
+}
+
+gdcm::DataElement elementOf(const gdcm::Tag& tag, const zorvDicomFileFacts::Value& value)
+{
+    gdcm::DataElement element(tag);
+    if (value.vr[0])
+        element.SetVR(gdcm::VR::GetVRTypeFromFile(value.vr));
+    element.SetByteValue(value.bytes.data(), static_cast<std::uint32_t>(value.bytes.size()));
+    return element;
+}
+
+// The attributes a file is sorted and placed by, as a data set of its own.
+gdcm::DataSet keysOf(const zorvDicomFileFacts& facts)
+{
+    gdcm::DataSet keys;
+    const std::pair<gdcm::Tag, const zorvDicomFileFacts::Value*> values[] = {
+        {TRIGGER_TIME, &facts.triggerTime},
+        {SLICE_LOCATION, &facts.sliceLocation},
+        {INSTANCE_NUMBER, &facts.instanceNumber},
+        {IMAGE_POSITION, &facts.imagePosition},
+        {gdcm::Tag(0x0028, 0x1052), &facts.rescaleIntercept},
+        {gdcm::Tag(0x0028, 0x1053), &facts.rescaleSlope}};
+    for (const auto& [tag, value] : values)
+        if (value->present)
+            keys.Insert(elementOf(tag, *value));
+    return keys;
+}
+
+int unsignedOr(int value, int fallback)
+{
+    return value < 0 ? fallback : value;
+}
+
+// The scalar type GDCM gives a pixel description.
+int scalarTypeOf(const zorvDicomFileFacts& facts)
+{
+    const bool isSignedData = unsignedOr(facts.pixelRepresentation, 0) == 1;
+    switch (unsignedOr(facts.bitsAllocated, 8)) {
+    case 8: return isSignedData ? gdcm::PixelFormat::INT8 : gdcm::PixelFormat::UINT8;
+    case 16: return isSignedData ? gdcm::PixelFormat::INT16 : gdcm::PixelFormat::UINT16;
+    default: return -1;
+    }
+}
+
+std::uint64_t framesOf(const zorvDicomFileFacts& facts)
+{
+    if (!facts.numberOfFrames.present)
+        return 1;
+    const long frames = std::atol(facts.numberOfFrames.bytes.c_str());
+    return frames > 0 ? std::uint64_t(frames) : 1;
+}
+
+// The bytes of a file's decoded pixel data.
+std::uint64_t pixelLengthOf(const zorvDicomFileFacts& facts)
+{
+    return std::uint64_t(unsignedOr(facts.rows, 0)) * unsignedOr(facts.columns, 0) * framesOf(facts) *
+           unsignedOr(facts.samplesPerPixel, 1) * ((unsignedOr(facts.bitsAllocated, 8) + 7) / 8);
+}
+
+std::string trimmedPhotometric(const zorvDicomFileFacts& facts)
+{
+    std::string pi = facts.photometric.bytes;
+    while (!pi.empty() && (pi.back() == ' ' || pi.back() == '\0'))
+        pi.pop_back();
+    return pi;
+}
+
+// Pixel data that can be read as it lies in the file, without GDCM.
+bool readableInPlace(const zorvDicomFileFacts& facts)
+{
+    const std::string pi = trimmedPhotometric(facts);
+    return facts.pixelDataInPlace && !facts.encapsulated && pi != "YBR_FULL_422" && pi != "YBR_PARTIAL_422" &&
+           (facts.transferSyntax.empty() || facts.transferSyntax == "1.2.840.10008.1.2" ||
+            facts.transferSyntax == "1.2.840.10008.1.2.1");
+}
+
+bool readAt(const std::string& fileName, std::size_t offset, char* out, std::size_t length)
+{
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t n = ::pread(fd, out + got, length - got, off_t(offset + got));
+        if (n <= 0)
+            break;
+        got += std::size_t(n);
+    }
+    ::close(fd);
+    return got == length;
+}
+
+std::function<void(const std::string&, float)>& progressObserver()
+{
+    static std::function<void(const std::string&, float)> observer;
+    return observer;
+}
+
+void publishProgress(const std::string& label, float fraction)
+{
+    zorvControl::m_progressLabel = label;
+    zorvControl::m_progressFactor = fraction;
+    if (progressObserver())
+        progressObserver()(label, fraction);
+}
+
+} // namespace
+
+void zorvDicomProcessor::configure(std::vector<std::string> modalities, SampleRule rule, bool rescaleFromEachFile)
+{
+    handledModalities = std::move(modalities);
+    sampleRule = rule;
+    rescaleEachFile = rescaleFromEachFile;
+}
+
+bool zorvDicomProcessor::canHandleModality(const std::string& modality) const
+{
+    return std::find(handledModalities.begin(), handledModalities.end(), modality) != handledModalities.end();
+}
+
+void zorvDicomProcessor::setProgressObserver(std::function<void(const std::string&, float)> observer)
+{
+    progressObserver() = std::move(observer);
+}
+
+void zorvDicomProcessor::useDirectoryScan(std::shared_ptr<const zorvDicomDirectoryScan> scan)
+{
+    directoryScan = std::move(scan);
+}
+
+// Rules 1 to 3 are levels of one key: a file that has the key goes before
+// one that lacks it (a slice without Slice Location comes last), files with
+// equal keys go on to the next level. So the order is a strict weak one,
+// whatever mix of attributes the files carry; only the position rule, for
+// files no other rule separates, may still find no order.
 bool zorvDicomProcessor::sortFunc(const gdcm::DataSet& a, const gdcm::DataSet& b)
 {
-    const gdcm::Tag numeric[] = {gdcm::Tag(0x0018, 0x1060), gdcm::Tag(0x0020, 0x1041)};
-    for (const gdcm::Tag& tag : numeric) {
-        if (presentWithValue(a, tag) && presentWithValue(b, tag)) {
-            const double va = decimalText(a, tag);
-            const double vb = decimalText(b, tag);
-            if (!(va == vb))
-                return va < vb;
-        }
-    }
-    const gdcm::Tag instance(0x0020, 0x0013);
-    if (presentWithValue(a, instance) && presentWithValue(b, instance)) {
-        const int ia = std::atoi(rawText(a.GetDataElement(instance)).c_str());
-        const int ib = std::atoi(rawText(b.GetDataElement(instance)).c_str());
-        if (ia != ib)
-            return ia < ib;
+    const std::pair<gdcm::Tag, bool> levels[] = {{TRIGGER_TIME, false}, {SLICE_LOCATION, false}, {INSTANCE_NUMBER, true}};
+    for (const auto& [tag, integer] : levels) {
+        double va = 0;
+        double vb = 0;
+        const bool hasA = sortKey(a, tag, integer, va);
+        const bool hasB = sortKey(b, tag, integer, vb);
+        if (hasA != hasB)
+            return hasA;
+        if (hasA && va != vb)
+            return va < vb;
     }
     gdcm::Attribute<0x0020, 0x0032> pa{};
     gdcm::Attribute<0x0020, 0x0032> pb{};
@@ -669,137 +862,323 @@ void zorvDicomProcessor::failDirectory(const std::string& message)
 // The z spacing comes from the first two slices. When the slices run against
 // the normal (row x column), the normal of the record is turned round, so
 // the stacked volume keeps its true geometry instead of being mirrored.
-void zorvDicomProcessor::takeSliceSpacing(zorvAcquisition& record) const
+// Slices at one position (several images per position) give no spacing:
+// the series' Spacing Between Slices or Slice Thickness does.
+void zorvDicomProcessor::takeSliceSpacing(zorvAcquisition& record, const gdcm::DataSet& second) const
 {
     gdcm::Attribute<0x0020, 0x0032> position{};
-    if (!readAttribute(*dicomFile->dataSet, position))
+    if (!readAttribute(second, position))
         return;
     double step = 0;
     for (unsigned short i = 0; i < 3; ++i)
         step += (position.GetValue(i) - record.getOrigin(i)) * record.getDirCos(2, i);
+    if (!std::isfinite(step) || std::fabs(step) < 1e-7) {
+        const double declared = declaredSliceSpacing(*dicomFile->dataSet);
+        if (declared > 0)
+            record.setPixelSpacing(2, declared);
+        return;
+    }
     record.setPixelSpacing(2, std::fabs(step));
     if (step < 0)
         for (unsigned short i = 0; i < 3; ++i)
             record.setDirCos(2, i, -record.getDirCos(2, i));
 }
 
-// A later slice must match the first one's frame size and pixel format:
-// the stacking copies its bytes after the ones already there and the
-// volume's dimensions are the first slice's.
-bool zorvDicomProcessor::sliceFits(const zorvAcquisition& record) const
+// One file of the chosen series, in stacking order.
+struct zorvDicomProcessor::SeriesSlice
 {
-    const gdcm::Image& image = *dicomFile->image;
-    const gdcm::PixelFormat& format = image.GetPixelFormat();
-    return image.GetDimension(0) == record.getDimensions(0) && image.GetDimension(1) == record.getDimensions(1) &&
-           static_cast<int>(format.GetScalarType()) == scalarType &&
-           format.GetSamplesPerPixel() == record.getSamplesPerPixel();
-}
-
-void zorvDicomProcessor::stackSlice(zorvAcquisition& record, unsigned int sliceCount, std::uint64_t& allocated,
-                                    std::uint64_t expected)
-{
-    if (sliceCount == 1)
-        takeSliceSpacing(record);
-    if (!sliceFits(record))
-        failDirectory("The file " + openFileName + " does not fit the volume: its slices differ in size or pixel format!");
-    char* slice = nullptr;
-    unsigned int length = 0;
-    if (!processPixelData(&slice, &length))
-        failDirectory("Can't process Pixel Data from de the file " + openFileName);
-    const std::unique_ptr<char[]> owned(slice);
-    const std::uint64_t used = record.getImageBufferLength();
-    const std::uint64_t total = used + length;
-    if (total > std::numeric_limits<std::uint32_t>::max() ||
-        sliceCount + 1 > std::numeric_limits<std::uint16_t>::max())
-        failDirectory("The volume is too large to be loaded!");
-    if (total > allocated) {
-        // Grows to hold every slice still expected at once, so the volume is
-        // not copied again for each slice.
-        const std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
-        allocated = std::max(total, std::min(std::max(expected, allocated * 2), limit));
-        char* grown = reallocMem(record.getImageBuffer(), static_cast<unsigned int>(used),
-                                 static_cast<unsigned int>(allocated));
-        if (!grown)
-            failDirectory("Can't realloc memory!");
-        record.setImageBuffer(grown);
-    }
-    std::memcpy(record.getImageBuffer() + used, owned.get(), length);
-    record.setImageBufferLength(static_cast<std::uint32_t>(total));
-}
+    const zorvDicomDirectoryScan::Entry* entry;
+    gdcm::DataSet keys;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    zorvSampleConverter::Rescale rescale{1.0f, 0.0f};
+    zorvSampleConverter::Range range;
+    zorvSampleConverter::RangeReport report;
+    std::string error;
+};
 
 template <class Record> void zorvDicomProcessor::processDirectory(Record& record)
 {
     const ProgressEnd progressEnd;
-    gdcm::Directory directory;
-    const unsigned int listed = directory.Load(path, true);
-    const std::vector<std::string> files = dicomFilesOf(directory.GetFilenames());
+    if (!directoryScan)
+        directoryScan = std::make_shared<zorvDicomDirectoryScan>(path);
+    const zorvDicomDirectoryScan& scan = *directoryScan;
 
-    gdcm::Sorter sorter;
-    sorter.SetSortFunction(sortFunc);
-    sorter.SetTagsToRead({gdcm::Tag(0x0018, 0x1060), gdcm::Tag(0x0020, 0x1041), gdcm::Tag(0x0020, 0x0013),
-                          IMAGE_POSITION});
-    if (!sorter.StableSort(files)) {
-        for (const std::string& name : files) {
-            gdcm::Reader reader;
-            reader.SetFileName(name.c_str());
-            if (!reader.Read())
-                throw std::runtime_error("zorvDicomProcessor::createGDCMDicomReader -> Failed to read: " + name);
-        }
-        throw std::runtime_error(DIRECTORY_PREFIX + std::string("Can't sort the files of ") + path + "!");
+    // Every DICOM image of a handled (or no) modality takes part; anything
+    // else in the tree (text, fonts, a DICOMDIR, reports, other modalities'
+    // images) is passed over. A file that cannot be read safely ends the
+    // load.
+    std::vector<const zorvDicomDirectoryScan::Entry*> images;
+    for (const zorvDicomDirectoryScan::Entry& entry : scan.entries()) {
+        if (entry.verdict == zorvDicomFileCheck::MALFORMED)
+            throw std::runtime_error("zorvDicomProcessor::createGDCMDicomReader -> Failed to read: " + entry.name);
+        const std::string modality = zorvDicomDirectoryScan::modalityOf(entry.facts);
+        if (zorvDicomDirectoryScan::isImage(entry) &&
+            (!entry.facts.modality.present || zorvDicomDirectoryScan::isHandledModality(modality)))
+            images.push_back(&entry);
     }
-    const std::vector<std::string> sorted = sorter.GetFilenames();
-    std::cout << "Sorter:" << std::endl;
-    std::cout << "number of files:" << listed << std::endl;
 
-    gdcm::Scanner scanner;
-    scanner.AddTag(SERIES_INSTANCE_UID);
-    scanner.Scan(sorted);
+    std::vector<gdcm::DataSet> keys;
+    keys.reserve(images.size());
+    for (const auto* entry : images)
+        keys.push_back(keysOf(entry->facts));
+    std::vector<std::size_t> order(images.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return sortFunc(keys[a], keys[b]); });
+    std::cout << "Sorter:" << std::endl;
+    std::cout << "number of files:" << scan.listed() << std::endl;
+
     std::set<std::string> uids;
-    for (const std::string& name : sorted)
-        if (const char* value = scanner.GetValue(name.c_str(), SERIES_INSTANCE_UID))
-            uids.insert(trimmedUid(value));
+    for (const auto* entry : images)
+        if (entry->facts.seriesUid.present)
+            uids.insert(trimmedUid(entry->facts.seriesUid.bytes));
     std::cout << "There are " << uids.size() << " different volume data" << std::endl;
-    zorvControl::m_progressLabel = "loading all files in current directory: " + path;
-    zorvControl::m_progressFactor = 0;
-    if (sorted.empty())
+    publishProgress("loading all files in current directory: " + path, 0);
+    if (images.empty())
         throw std::runtime_error(DIRECTORY_PREFIX + std::string("No DICOM file found in ") + path + "!");
     const std::string kept = uids.empty() ? std::string() : *uids.begin();
     if (!uids.empty())
         std::cout << "Serie: " << kept << std::endl;
 
-    std::uint64_t expectedSlices = 0;
-    for (const std::string& name : sorted) {
-        const char* value = scanner.GetValue(name.c_str(), SERIES_INSTANCE_UID);
-        if (!value || trimmedUid(value) == kept)
-            ++expectedSlices;
-    }
-    std::uint64_t allocated = 0;
-    std::uint64_t expected = 0;
-    unsigned int examined = 0;
-    unsigned int slices = 0;
-    for (const std::string& name : sorted) {
-        ++examined;
-        createGDCMDicomReader(name);
-        if (!validateMediaStorageIsImage(dicomFile->reader.get()))
-            failDirectory("validateMediaStorageIsImage failed!");
-        bool modalityPresent = false;
-        const std::string modality = modalityOf(*dicomFile->dataSet, &modalityPresent);
-        if (!canHandleFile() && modalityPresent)
-            failDirectory("A file of modality " + modality + " was found in this directory!");
-        if (dicomFile->dataSet->FindDataElement(SERIES_INSTANCE_UID) && seriesUidOf(*dicomFile->dataSet) != kept)
-            continue;
-        if (slices == 0) {
-            processDicomFile();
-            allocated = record.getImageBufferLength();
-            expected = expectedSlices * allocated;
-        } else {
-            stackSlice(record, slices, allocated, expected);
+    // The files of the kept series, in order, up to the first file of
+    // another modality, which fails the load wherever it lies.
+    std::vector<SeriesSlice> slices;
+    std::string otherModality;
+    for (const std::size_t i : order) {
+        const zorvDicomFileFacts& facts = images[i]->facts;
+        if (facts.modality.present && !canHandleModality(zorvDicomDirectoryScan::modalityOf(facts))) {
+            otherModality = zorvDicomDirectoryScan::modalityOf(facts);
+            break;
         }
-        ++slices;
-        zorvControl::m_progressLabel = name;
-        zorvControl::m_progressFactor = static_cast<float>(examined) / static_cast<float>(sorted.size());
+        if (facts.seriesUid.present && trimmedUid(facts.seriesUid.bytes) != kept)
+            continue;
+        SeriesSlice slice;
+        slice.entry = images[i];
+        slice.keys = keys[i];
+        slices.push_back(std::move(slice));
     }
-    record.setDimensions(2, static_cast<std::uint16_t>(slices));
+    if (!otherModality.empty()) {
+        if (!slices.empty())
+            publishProgress(slices.back().entry->name, 0);
+        failDirectory("A file of modality " + otherModality + " was found in this directory!");
+    }
+    stackSeries(record, slices);
+}
+
+// The first slice is read with GDCM and fills the record; the volume is then
+// allocated once and every later slice converted straight into its place,
+// several at a time. Slices whose pixel data lies in the file as the voxels
+// need it are read without a second parse; the others (compressed,
+// big-endian, subsampled colour) through GDCM, in this thread. Progress
+// and errors follow the stacking order.
+void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<SeriesSlice>& slices)
+{
+    const std::size_t listedFiles = std::max<std::size_t>(1, slices.size());
+    SeriesSlice& first = slices.front();
+    createGDCMDicomReader(first.entry->name);
+    if (!validateMediaStorageIsImage(dicomFile->reader.get()))
+        failDirectory("validateMediaStorageIsImage failed!");
+    stackingSeries = true;
+    processDicomFile();
+    first.length = record.getImageBufferLength();
+    first.rescale = {record.getRescaleSlope(), record.getRescaleIntercept()};
+    first.range = zorvSampleConverter::Range{record.getUmin(), record.getUmax()};
+    publishProgress(first.entry->name, 1.0f / float(listedFiles));
+
+    const zorvSampleConverter::Format format{scalarType, record.getBitsStored(), sampleRule};
+    const bool refresh = rescaleEachFile && zorvSampleConverter::bytesPerSample(format.scalarType) == 2;
+    // Layout and rescale values of every slice, in order: a slice that does
+    // not fit the first one ends the series there.
+    std::uint64_t total = first.length;
+    std::size_t usable = slices.size();
+    std::string misfit;
+    for (std::size_t k = 1; k < slices.size(); ++k) {
+        SeriesSlice& slice = slices[k];
+        const zorvDicomFileFacts& facts = slice.entry->facts;
+        if (k == 1)
+            takeSliceSpacing(record, slice.keys);
+        const bool fits = unsignedOr(facts.rows, 0) == record.getDimensions(1) &&
+                          unsignedOr(facts.columns, 0) == record.getDimensions(0) &&
+                          scalarTypeOf(facts) == scalarType &&
+                          unsignedOr(facts.samplesPerPixel, 1) == record.getSamplesPerPixel();
+        if (!fits) {
+            misfit = "The file " + slice.entry->name +
+                     " does not fit the volume: its slices differ in size or pixel format!";
+            usable = k;
+            break;
+        }
+        slice.offset = total;
+        slice.length = pixelLengthOf(facts);
+        total += slice.length;
+        if (total > std::numeric_limits<std::uint32_t>::max() || k + 1 > std::numeric_limits<std::uint16_t>::max()) {
+            misfit = "The volume is too large to be loaded!";
+            usable = k;
+            break;
+        }
+        slice.rescale = slices[k - 1].rescale;
+        if (refresh) {
+            gdcm::Attribute<0x0028, 0x1052> intercept{};
+            if (readAttribute(slice.keys, intercept))
+                slice.rescale.intercept = static_cast<float>(intercept.GetValue());
+            gdcm::Attribute<0x0028, 0x1053> slope{};
+            if (readAttribute(slice.keys, slope))
+                slice.rescale.slope = static_cast<float>(slope.GetValue());
+            checkRescale(slice.rescale, slice.entry->name);
+        }
+    }
+    if (usable == 1 && !misfit.empty())
+        failDirectory(misfit);
+
+    // Single-frame slices go straight to where the reorientation to LPS
+    // would move them, so the volume is never held twice; otherwise they
+    // are stacked one after the other and reoriented at the end.
+    record.setDimensions(2, static_cast<std::uint16_t>(usable));
+    placement.planned = std::all_of(slices.begin(), slices.begin() + long(usable),
+                                    [&](const SeriesSlice& s) { return s.length == first.length; }) &&
+                        first.length == std::uint64_t(record.getDimensions(0)) * record.getDimensions(1) *
+                                            (record.getBitsAllocated() == 8 ? 1 : 2);
+    if (placement.planned) {
+        placement.plan = zorvReorientImageVolumeToLPS::plan(record);
+        const std::unique_ptr<char[]> firstSlice(record.getImageBuffer());
+        record.setImageBuffer(nullptr);
+        char* volume = reallocMem(nullptr, 0, static_cast<unsigned int>(total));
+        if (!volume)
+            failDirectory("Can't realloc memory!");
+        record.setImageBuffer(volume);
+        zorvReorientImageVolumeToLPS::place(placement.plan, 0, firstSlice.get(), volume);
+    } else if (total > record.getImageBufferLength()) {
+        char* volume = reallocMem(record.getImageBuffer(), record.getImageBufferLength(),
+                                  static_cast<unsigned int>(total));
+        if (!volume)
+            failDirectory("Can't realloc memory!");
+        record.setImageBuffer(volume);
+    }
+    placement.volume = record.getImageBuffer();
+    const std::size_t chunk = 4 * std::size_t(zorvParallelFor::threadsFor(usable)) + 1;
+    for (std::size_t begin = 1; begin < usable; begin += chunk) {
+        const std::size_t end = std::min(usable, begin + chunk);
+        zorvParallelFor::run(end - begin, [&](std::size_t i) {
+            SeriesSlice& slice = slices[begin + i];
+            const zorvDicomFileFacts& facts = slice.entry->facts;
+            if (!readableInPlace(facts))
+                return;
+            if (facts.pixelDataLength < slice.length) {
+                slice.error = "zorvDicomProcessor::processPixelData -> The Pixel Data of " + slice.entry->name +
+                              " is shorter than its dimensions need!";
+                return;
+            }
+            thread_local std::vector<char> scratch;
+            char* out = placement.volume + slice.offset;
+            const bool scattered = placement.planned && !zorvReorientImageVolumeToLPS::keepsOrder(placement.plan);
+            if (scattered) {
+                scratch.resize(slice.length);
+                out = scratch.data();
+            }
+            if (!readAt(slice.entry->name, facts.pixelDataOffset, out, slice.length)) {
+                slice.error = "zorvDicomProcessor::createGDCMDicomReader -> Failed to read: " + slice.entry->name;
+                return;
+            }
+            // The samples are converted where they were read: the copy may
+            // run in place, as it reads each sample before it writes it.
+            slice.range = zorvSampleConverter::copy(format, slice.rescale, reinterpret_cast<unsigned char*>(out),
+                                                    static_cast<std::size_t>(slice.length), out);
+            if (scattered)
+                zorvReorientImageVolumeToLPS::place(placement.plan, begin + i, out, placement.volume);
+        });
+        for (std::size_t k = begin; k < end; ++k) {
+            SeriesSlice& slice = slices[k];
+            if (slice.error.empty() && !readableInPlace(slice.entry->facts))
+                convertSlowSlice(record, slice, k);
+            if (!slice.error.empty()) {
+                clean();
+                throw std::runtime_error(slice.error);
+            }
+            checkRescaledRange(slice.range, slice.entry->name);
+            publishProgress(slice.entry->name, float(k + 1) / float(listedFiles));
+        }
+    }
+    if (!misfit.empty())
+        failDirectory(misfit);
+    record.setImageBufferLength(static_cast<std::uint32_t>(total));
+    finishSeriesRange(record, slices);
+}
+
+// A slice GDCM decodes: opened, checked and converted as the first one.
+void zorvDicomProcessor::convertSlowSlice(zorvAcquisition& record, SeriesSlice& slice, std::size_t index)
+{
+    createGDCMDicomReader(slice.entry->name);
+    record.setRescaleSlope(slice.rescale.slope);
+    record.setRescaleIntercept(slice.rescale.intercept);
+    const int umin = record.getUmin();
+    const int umax = record.getUmax();
+    record.setUmin(std::numeric_limits<int>::max());
+    record.setUmax(std::numeric_limits<int>::min());
+    char* converted = nullptr;
+    unsigned int length = 0;
+    if (!processPixelData(&converted, &length)) {
+        slice.error = DIRECTORY_PREFIX + std::string("Can't process Pixel Data from de the file ") + slice.entry->name;
+        return;
+    }
+    const std::unique_ptr<char[]> owned(converted);
+    if (length != slice.length) {
+        slice.error = DIRECTORY_PREFIX + std::string("The file ") + slice.entry->name +
+                      " does not fit the volume: its slices differ in size or pixel format!";
+        return;
+    }
+    slice.range = zorvSampleConverter::Range{record.getUmin(), record.getUmax()};
+    record.setUmin(umin);
+    record.setUmax(umax);
+    if (placement.planned)
+        zorvReorientImageVolumeToLPS::place(placement.plan, index, owned.get(), record.getImageBuffer());
+    else
+        std::memcpy(record.getImageBuffer() + slice.offset, owned.get(), length);
+}
+
+// The value range of the whole series and, for rescaled 16-bit samples,
+// the rescaling of every slice with its own values, fitted as one volume.
+void zorvDicomProcessor::finishSeriesRange(zorvAcquisition& record, std::vector<SeriesSlice>& slices)
+{
+    const std::size_t count = record.getDimensions(2);
+    zorvSampleConverter::Range total;
+    for (std::size_t k = 0; k < count; ++k)
+        total.merge(slices[k].range);
+    if (!total.empty()) {
+        record.setUmin(total.lowest);
+        record.setUmax(total.highest);
+    }
+    if (rescaleEachFile && zorvSampleConverter::bytesPerSample(scalarType) == 2) {
+        record.setRescaleSlope(slices[count - 1].rescale.slope);
+        record.setRescaleIntercept(slices[count - 1].rescale.intercept);
+    }
+    stackingSeries = false;
+    const zorvSampleConverter::Format format{scalarType, record.getBitsStored(), sampleRule};
+    if (!zorvSampleConverter::rescalesInPlace(format))
+        return;
+    const zorvSampleConverter::Fit fit = zorvSampleConverter::Fit::of(total);
+    char* volume = record.getImageBuffer();
+    zorvParallelFor::run(count, [&](std::size_t k) {
+        SeriesSlice& slice = slices[k];
+        if (!zorvSampleConverter::changesSamples(format, slice.rescale, fit))
+            return;
+        if (!placement.planned || zorvReorientImageVolumeToLPS::keepsOrder(placement.plan)) {
+            zorvSampleConverter::rescale(format, slice.rescale, fit,
+                                         reinterpret_cast<std::uint16_t*>(volume + slice.offset), slice.length / 2,
+                                         &slice.report);
+            return;
+        }
+        thread_local std::vector<char> scratch;
+        scratch.resize(slice.length);
+        zorvReorientImageVolumeToLPS::gather(placement.plan, k, volume, scratch.data());
+        zorvSampleConverter::rescale(format, slice.rescale, fit, reinterpret_cast<std::uint16_t*>(scratch.data()),
+                                     slice.length / 2, &slice.report);
+        zorvReorientImageVolumeToLPS::place(placement.plan, k, scratch.data(), volume);
+    });
+    for (std::size_t k = 0; k < count; ++k)
+        std::cerr << zorvSampleConverter::reportLines(slices[k].report);
+    std::cerr << std::flush;
+    applyFit(record, fit);
 }
 
 template void zorvDicomProcessor::processDirectory<zorvAcquisition>(zorvAcquisition&);

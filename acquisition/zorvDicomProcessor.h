@@ -2,16 +2,21 @@
 #define ZORV_DICOM_PROCESSOR_H
 
 #include "zorvDicomFileHandle.h"
+#include "zorvReorientImageVolumeToLPS.h"
+#include "zorvSampleConverter.h"
 
 #include <gdcmDataSet.h>
 #include <gdcmImage.h>
 #include <gdcmReader.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class zorvAcquisition;
+class zorvDicomDirectoryScan;
+struct zorvDicomFileFacts;
 
 // The frame of every load: opens files, checks that they hold images, reads
 // their headers into the record and stacks a directory's slices. The
@@ -57,43 +62,46 @@ public:
     static std::string modalityOf(const gdcm::DataSet& dataSet, bool* present = nullptr);
     static bool hasModality(gdcm::Reader* reader, const char* modality);
 
-    // The files of a directory tree that are worth reading, in listing
-    // order: files that are plainly not DICOM are left out; a DICOM file
-    // that cannot be read safely ends the load.
-    static std::vector<std::string> dicomFilesOf(const std::vector<std::string>& listing);
+    // A directory load takes the files as the reader already scanned them
+    // instead of listing and checking the directory again.
+    void useDirectoryScan(std::shared_ptr<const zorvDicomDirectoryScan> scan);
+
+    // Called with the progress text and fraction whenever a directory load
+    // publishes them (they also go to zorvControl); a caller that shows
+    // progress while the load runs sets it.
+    static void setProgressObserver(std::function<void(const std::string&, float)> observer);
 
 protected:
-    // How a modality treats 16-bit samples: the stored value, or rescaled
-    // with the record's slope and intercept (optionally reporting values
-    // outside the unsigned 16-bit range).
-    enum class SampleRule
-    {
-        STORED,
-        RESCALED,
-        RESCALED_REPORTING_RANGE
-    };
+    using SampleRule = zorvSampleConverter::Rule;
 
     // Steps shared by every processDicomFile: header, dimensions and voxels
     // of the open file into the record.
     void fillRecordFromFile(zorvAcquisition& record, const std::string& prefix);
     // The conversion of the open file's pixel data into the record's voxel
     // format; refreshRescale takes the file's own slope and intercept first.
+    // Rescaled 16-bit values that do not fit the unsigned voxel are fitted
+    // into it (see zorvSampleConverter::Fit); in a series that waits until
+    // every slice is in.
     bool convertPixelData(zorvAcquisition& record, SampleRule rule, bool refreshRescale, char** buffer,
                           unsigned int* length);
-    // Signed 16-bit samples, once every slice is in: shifted by one offset
-    // into the unsigned range so that their order is kept; the intercept
-    // follows when the record's rescale values still apply to the samples.
-    void shiftSignedIntoUnsignedRange(zorvAcquisition& record, bool adjustIntercept) const;
+    // Signed stored samples (CT), once every slice is in: shifted by one
+    // offset into the unsigned range so that their order is kept; the
+    // intercept follows, so slope x voxel + intercept stays the true value.
+    void shiftSignedIntoUnsignedRange(zorvAcquisition& record) const;
     // The end of a directory load: the stacked volume checked (a record
-    // whose voxels do not fill its dimensions never leaves), signed samples
-    // shifted, the record dumped when asked, and reoriented to LPS.
-    void finishDirectoryVolume(zorvAcquisition& record, const std::string& prefix, bool adjustIntercept,
+    // whose voxels do not fill its dimensions never leaves), signed stored
+    // samples shifted, the record dumped when asked, and reoriented to LPS.
+    void finishDirectoryVolume(zorvAcquisition& record, const std::string& prefix, SampleRule rule,
                                bool dump) const;
     // The record of a modality processor: made empty with the type and an
     // unset value range, and deleted by clean while the load is unfinished.
     zorvAcquisition* startRecord(std::unique_ptr<zorvAcquisition>& record, int type) const;
     void dropUnfinished(std::unique_ptr<zorvAcquisition>& record) const;
     const std::string& currentFileName() const { return openFileName; }
+    // What a modality processor is: the Modality values it takes, how it
+    // treats 16-bit samples and whether each file brings its own rescale
+    // values.
+    void configure(std::vector<std::string> modalities, SampleRule rule, bool rescaleEachFile);
 
     std::unique_ptr<zorvDicomFileHandle> dicomFile;
     int scalarType;
@@ -102,11 +110,17 @@ protected:
     bool processed;
 
 private:
+    struct SeriesSlice;
+    class SeriesStack;
+
     void refreshRescale(zorvAcquisition& record) const;
-    void stackSlice(zorvAcquisition& record, unsigned int sliceCount, std::uint64_t& allocated, std::uint64_t expected);
-    void takeSliceSpacing(zorvAcquisition& record) const;
-    // A later slice must match the first one's frame size and pixel format.
-    bool sliceFits(const zorvAcquisition& record) const;
+    // The z spacing from the first slice's position and the second's.
+    void takeSliceSpacing(zorvAcquisition& record, const gdcm::DataSet& second) const;
+    // Stacks the files of the chosen series into the record.
+    void stackSeries(zorvAcquisition& record, std::vector<SeriesSlice>& slices);
+    void convertSlowSlice(zorvAcquisition& record, SeriesSlice& slice, std::size_t index);
+    void finishSeriesRange(zorvAcquisition& record, std::vector<SeriesSlice>& slices);
+    bool canHandleModality(const std::string& modality) const;
     // The open file's pixel bytes: borrowed from the file when they can be
     // used as stored, otherwise decoded into the record's own storage.
     struct PixelBytes
@@ -119,6 +133,26 @@ private:
     [[noreturn]] void failDirectory(const std::string& message);
 
     std::string openFileName;
+    std::shared_ptr<const zorvDicomDirectoryScan> directoryScan;
+    // While a series is stacked, rescaled samples are only copied; the
+    // stack rescales every slice once the volume's range is known.
+    bool stackingSeries = false;
+    // Where the slices of a series go: placed as the reorientation to LPS
+    // would move them, or one after the other.
+    struct Placement
+    {
+        bool planned = false;
+        zorvReorientImageVolumeToLPS::Plan plan;
+        char* volume = nullptr;
+    };
+    Placement placement;
+    // The frames of the open multi-frame file run against its normal.
+    bool frameStepAgainstNormal = false;
+    std::vector<std::string> handledModalities;
+
+protected:
+    SampleRule sampleRule = SampleRule::STORED;
+    bool rescaleEachFile = false;
 };
 
 #endif

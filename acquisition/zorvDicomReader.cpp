@@ -1,11 +1,11 @@
 #include "zorvDicomReader.h"
 
 #include "zorvCTDicomProcessor.h"
+#include "zorvDicomDirectoryScan.h"
 #include "zorvDicomFileCheck.h"
 #include "zorvMRIDicomProcessor.h"
 #include "zorvPETDicomProcessor.h"
 
-#include <gdcmDirectory.h>
 #include <gdcmSystem.h>
 #include <gdcmTrace.h>
 
@@ -69,23 +69,36 @@ void zorvDicomReader::createDicomProcessor(const std::string& processorPath)
                                  zorvDicomProcessor::modalityOf(imageReader->GetFile().GetDataSet()) + "!");
 }
 
-// The load is dispatched on the first DICOM file the recursive listing
-// yields; files that are plainly not DICOM (a text file on a CD) are passed
-// over here and when the series is stacked.
-std::string zorvDicomReader::firstDicomFileOf(const std::string& directory) const
+// The load is dispatched on the first file the recursive listing yields
+// that is a DICOM image of a handled modality: what is not (text, fonts,
+// a DICOMDIR, a report, an image of another modality) is passed over here
+// and when the series is stacked. A damaged file on the way ends the load,
+// and a tree without such an image is refused for what its first DICOM file
+// is.
+std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan) const
 {
-    gdcm::Directory listing;
-    listing.Load(directory, true);
-    for (const std::string& name : listing.GetFilenames()) {
-        switch (zorvDicomFileCheck::check(name)) {
-        case zorvDicomFileCheck::NOT_DICOM:
+    const zorvDicomDirectoryScan::Entry* firstImage = nullptr;
+    const zorvDicomDirectoryScan::Entry* firstDicom = nullptr;
+    for (const zorvDicomDirectoryScan::Entry& entry : scan.entries()) {
+        if (entry.verdict == zorvDicomFileCheck::NOT_DICOM)
             continue;
-        case zorvDicomFileCheck::MALFORMED:
-        case zorvDicomFileCheck::READABLE:
-            return name;
-        }
+        if (entry.verdict == zorvDicomFileCheck::MALFORMED)
+            return entry.name;
+        if (!firstDicom)
+            firstDicom = &entry;
+        if (!zorvDicomDirectoryScan::isImage(entry))
+            continue;
+        if (!firstImage)
+            firstImage = &entry;
+        if (zorvDicomDirectoryScan::isHandledModality(zorvDicomDirectoryScan::modalityOf(entry.facts)))
+            return entry.name;
     }
-    throw std::runtime_error(IMPORT_PREFIX + std::string("The directory ") + directory + " holds no DICOM file!");
+    if (firstImage)
+        return firstImage->name;
+    if (firstDicom)
+        return firstDicom->name;
+    throw std::runtime_error(IMPORT_PREFIX + std::string("The directory ") + scan.directory() +
+                             " holds no DICOM file!");
 }
 
 void zorvDicomReader::importDicomImage(const std::string& importPath)
@@ -97,15 +110,20 @@ void zorvDicomReader::importDicomImage(const std::string& importPath)
         throw std::runtime_error(IMPORT_PREFIX + std::string("The file ") + importPath +
                                  " does not exist on the system!");
     path = importPath;
-    if (gdcm::System::FileIsDirectory(importPath.c_str()))
-        createDicomReader(firstDicomFileOf(importPath));
-    else
+    std::shared_ptr<const zorvDicomDirectoryScan> scan;
+    if (gdcm::System::FileIsDirectory(importPath.c_str())) {
+        scan = std::make_shared<zorvDicomDirectoryScan>(importPath);
+        createDicomReader(firstDicomFileOf(*scan));
+    } else {
         createDicomReader(importPath);
+    }
     if (!zorvDicomProcessor::validateMediaStorageIsImage(imageReader.get())) {
         clean();
         throw std::runtime_error(IMPORT_PREFIX + std::string("validateMediaStorageIsImage failed!"));
     }
     createDicomProcessor(importPath);
+    if (scan)
+        processor->useDirectoryScan(scan);
     imageReader.reset();
     imageStream.reset();
     processor->processDicomImage();

@@ -7,6 +7,7 @@
 #include <string>
 
 class zorvAcquisition;
+class zorvDicomDirectoryScan;
 class zorvDicomProcessor;
 
 // Checks the path, opens its first DICOM file, makes sure it is an image,
@@ -27,7 +28,7 @@ public:
     void importDicomImage(const std::string& path);
 
 private:
-    std::string firstDicomFileOf(const std::string& directory) const;
+    std::string firstDicomFileOf(const zorvDicomDirectoryScan& scan) const;
 
     std::unique_ptr<gdcm::ImageReader> imageReader;
     std::unique_ptr<std::istream> imageStream;

@@ -7,7 +7,10 @@ namespace {
 const char* const PREFIX = "zorvMRIDicomProcessor::processDicomFile -> ";
 }
 
-zorvMRIDicomProcessor::zorvMRIDicomProcessor(const std::string& path) : zorvDicomProcessor(path) {}
+zorvMRIDicomProcessor::zorvMRIDicomProcessor(const std::string& path) : zorvDicomProcessor(path)
+{
+    configure({"MR", "NM"}, SampleRule::RESCALED_REPORTING_RANGE, false);
+}
 
 zorvMRIDicomProcessor::~zorvMRIDicomProcessor()
 {
@@ -32,9 +35,7 @@ void zorvMRIDicomProcessor::processDicomDirectory()
 {
     acquisition->path = path;
     processDirectory(*acquisition);
-    // Only a series' signed samples are shifted by the smallest value; a
-    // single file keeps its negative values.
-    finishDirectoryVolume(*acquisition, PREFIX, false, false);
+    finishDirectoryVolume(*acquisition, PREFIX, sampleRule, false);
 }
 
 zorvAcquisition* zorvMRIDicomProcessor::createAcquisition()
@@ -44,7 +45,7 @@ zorvAcquisition* zorvMRIDicomProcessor::createAcquisition()
 
 bool zorvMRIDicomProcessor::processPixelData(char** buffer, unsigned int* length)
 {
-    return convertPixelData(*acquisition, SampleRule::RESCALED_REPORTING_RANGE, false, buffer, length);
+    return convertPixelData(*acquisition, sampleRule, rescaleEachFile, buffer, length);
 }
 
 bool zorvMRIDicomProcessor::canHandleFile()

@@ -7,7 +7,10 @@ namespace {
 const char* const PREFIX = "zorvPETDicomProcessor::processFile -> ";
 }
 
-zorvPETDicomProcessor::zorvPETDicomProcessor(const std::string& path) : zorvDicomProcessor(path) {}
+zorvPETDicomProcessor::zorvPETDicomProcessor(const std::string& path) : zorvDicomProcessor(path)
+{
+    configure({"PT"}, SampleRule::RESCALED, true);
+}
 
 zorvPETDicomProcessor::~zorvPETDicomProcessor()
 {
@@ -21,18 +24,15 @@ zorvAcquisition* zorvPETDicomProcessor::getAcquisition()
 
 void zorvPETDicomProcessor::processDicomFile()
 {
+    // A single file is not reoriented.
     fillRecordFromFile(*acquisition, PREFIX);
-    // A single file is not reoriented; its signed samples are shifted here,
-    // a series' once all slices are in.
-    if (!isDirectory)
-        shiftSignedIntoUnsignedRange(*acquisition, true);
 }
 
 void zorvPETDicomProcessor::processDicomDirectory()
 {
     acquisition->path = path;
     processDirectory(*acquisition);
-    finishDirectoryVolume(*acquisition, PREFIX, true, true);
+    finishDirectoryVolume(*acquisition, PREFIX, sampleRule, true);
 }
 
 zorvAcquisition* zorvPETDicomProcessor::createAcquisition()
@@ -42,7 +42,7 @@ zorvAcquisition* zorvPETDicomProcessor::createAcquisition()
 
 bool zorvPETDicomProcessor::processPixelData(char** buffer, unsigned int* length)
 {
-    return convertPixelData(*acquisition, SampleRule::RESCALED, true, buffer, length);
+    return convertPixelData(*acquisition, sampleRule, rescaleEachFile, buffer, length);
 }
 
 bool zorvPETDicomProcessor::canHandleFile()

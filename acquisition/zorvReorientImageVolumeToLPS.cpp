@@ -83,7 +83,7 @@ const Permutation PERMUTATIONS[] = {
     {33, "SLP", {1, 2, 0}}, {36, "SPL", {2, 1, 0}},
 };
 
-void permute(zorvAcquisition& record, const Volume& v, const Permutation& p)
+void permuteVoxels(const Volume& v, const Permutation& p)
 {
     const std::size_t total = v.sliceBytes() * v.dims[2];
     const std::vector<char> old(v.voxels, v.voxels + total);
@@ -98,15 +98,22 @@ void permute(zorvAcquisition& record, const Volume& v, const Permutation& p)
             for (std::size_t x = 0; x < newDims[0]; ++x, out += v.width, in += stride[0])
                 std::memcpy(out, in, v.width);
         }
+}
+
+// Dimensions, spacings and direction cosines of the permuted axes.
+void permuteGeometry(zorvAcquisition& record, const Permutation& p)
+{
+    std::size_t dims[3];
     double spacing[3];
     double rows[3][3];
     for (unsigned short k = 0; k < 3; ++k) {
+        dims[k] = record.getDimensions(static_cast<unsigned short>(p.source[k]));
         spacing[k] = record.getPixelSpacing(static_cast<unsigned short>(p.source[k]));
         for (unsigned short c = 0; c < 3; ++c)
             rows[k][c] = record.getDirCos(static_cast<unsigned short>(p.source[k]), c);
     }
     for (unsigned short k = 0; k < 3; ++k) {
-        record.setDimensions(k, static_cast<std::uint16_t>(newDims[k]));
+        record.setDimensions(k, static_cast<std::uint16_t>(dims[k]));
         record.setPixelSpacing(k, static_cast<float>(spacing[k]));
         for (unsigned short c = 0; c < 3; ++c)
             record.setDirCos(k, c, rows[k][c]);
@@ -121,54 +128,152 @@ void printRow(const char* label, const zorvAcquisition& record, unsigned short r
 
 } // namespace
 
-bool zorvReorientImageVolumeToLPS::reorient(zorvAcquisition* record)
+zorvReorientImageVolumeToLPS::Plan zorvReorientImageVolumeToLPS::plan(const zorvAcquisition& record)
 {
-    const std::size_t width = record->getBitsAllocated() == 8 ? 1 : 2;
-    const Volume volume{record->getImageBuffer(),
-                        width,
-                        {record->getDimensions(0), record->getDimensions(1), record->getDimensions(2)}};
-    std::vector<char> scratch(2 * volume.dims[0] * volume.dims[1]);
-    std::cout << "Reorient the samples in LPS-reference ..." << std::endl;
-    unsigned char code = 0;
+    Plan plan;
+    plan.width = record.getBitsAllocated() == 8 ? 1 : 2;
     const unsigned char weight[3] = {16, 4, 1};
     for (unsigned short i = 0; i < 3; ++i) {
         double row[3];
         for (unsigned short c = 0; c < 3; ++c)
-            row[c] = record->getDirCos(i, c);
+            row[c] = record.getDirCos(i, c);
         const int axis = dominantAxis(row);
-        code = static_cast<unsigned char>(code + weight[i] * axis);
-        if (row[axis] >= 0)
-            continue;
-        // The first voxel becomes the last one along this axis: the origin
-        // moves there so it stays the position of the first voxel.
-        const double extent = (static_cast<double>(volume.dims[i]) - 1.0) * record->getPixelSpacing(i);
-        for (unsigned short c = 0; c < 3; ++c) {
-            if (volume.dims[i] > 0)
-                record->setOrigin(c, record->getOrigin(c) + extent * row[c]);
-            record->setDirCos(i, c, 0.0 - row[c]);
-        }
-        reverseAlong(volume, i, scratch);
+        plan.code = static_cast<unsigned char>(plan.code + weight[i] * axis);
+        plan.flip[i] = row[axis] < 0;
+        plan.dims[i] = record.getDimensions(i);
     }
-    std::cout << "code = " << static_cast<int>(code) << std::endl;
-    if (code == 6)
-        return true;
-    const Permutation* found = nullptr;
     for (const Permutation& p : PERMUTATIONS)
-        if (p.code == code)
-            found = &p;
+        if (p.code == plan.code) {
+            plan.name = p.name;
+            std::copy(p.source, p.source + 3, plan.source);
+        }
+    // New axis k has stride newStride[k]; old axis source[k] moves along it.
+    std::ptrdiff_t newStride[3];
+    newStride[0] = 1;
+    newStride[1] = std::ptrdiff_t(plan.dims[plan.source[0]]);
+    newStride[2] = newStride[1] * std::ptrdiff_t(plan.dims[plan.source[1]]);
+    for (int k = 0; k < 3; ++k) {
+        const int old = plan.source[k];
+        plan.stride[old] = plan.flip[old] ? -newStride[k] : newStride[k];
+        if (plan.flip[old] && plan.dims[old] > 0)
+            plan.base += std::ptrdiff_t(plan.dims[old] - 1) * newStride[k];
+    }
+    return plan;
+}
+
+bool zorvReorientImageVolumeToLPS::keepsOrder(const Plan& plan)
+{
+    return plan.base == 0 && plan.stride[0] == 1 && plan.stride[1] == std::ptrdiff_t(plan.dims[0]) &&
+           plan.stride[2] == std::ptrdiff_t(plan.dims[0] * plan.dims[1]);
+}
+
+void zorvReorientImageVolumeToLPS::place(const Plan& plan, std::size_t z, const char* slice, char* volume)
+{
+    const std::ptrdiff_t start = plan.base + std::ptrdiff_t(z) * plan.stride[2];
+    if (plan.stride[0] == 1 && plan.stride[1] == std::ptrdiff_t(plan.dims[0])) {
+        std::memcpy(volume + start * std::ptrdiff_t(plan.width), slice, plan.dims[0] * plan.dims[1] * plan.width);
+        return;
+    }
+    for (std::size_t y = 0; y < plan.dims[1]; ++y) {
+        std::ptrdiff_t at = start + std::ptrdiff_t(y) * plan.stride[1];
+        const char* in = slice + y * plan.dims[0] * plan.width;
+        for (std::size_t x = 0; x < plan.dims[0]; ++x, at += plan.stride[0], in += plan.width)
+            std::memcpy(volume + at * std::ptrdiff_t(plan.width), in, plan.width);
+    }
+}
+
+void zorvReorientImageVolumeToLPS::gather(const Plan& plan, std::size_t z, const char* volume, char* slice)
+{
+    const std::ptrdiff_t start = plan.base + std::ptrdiff_t(z) * plan.stride[2];
+    for (std::size_t y = 0; y < plan.dims[1]; ++y) {
+        std::ptrdiff_t at = start + std::ptrdiff_t(y) * plan.stride[1];
+        char* out = slice + y * plan.dims[0] * plan.width;
+        for (std::size_t x = 0; x < plan.dims[0]; ++x, at += plan.stride[0], out += plan.width)
+            std::memcpy(out, volume + at * std::ptrdiff_t(plan.width), plan.width);
+    }
+}
+
+namespace {
+
+// The geometry of reversing the flipped axes: the first voxel becomes the
+// last one along such an axis, so the origin moves there and stays the
+// position of the first voxel.
+void flipGeometry(zorvAcquisition& record, const zorvReorientImageVolumeToLPS::Plan& plan)
+{
+    for (unsigned short i = 0; i < 3; ++i) {
+        if (!plan.flip[i])
+            continue;
+        const double extent = (static_cast<double>(plan.dims[i]) - 1.0) * record.getPixelSpacing(i);
+        for (unsigned short c = 0; c < 3; ++c) {
+            const double component = record.getDirCos(i, c);
+            if (plan.dims[i] > 0)
+                record.setOrigin(c, record.getOrigin(c) + extent * component);
+            record.setDirCos(i, c, 0.0 - component);
+        }
+    }
+}
+
+const Permutation* permutationOf(const zorvReorientImageVolumeToLPS::Plan& plan)
+{
+    for (const Permutation& p : PERMUTATIONS)
+        if (p.code == plan.code)
+            return &p;
+    return nullptr;
+}
+
+void printResult(const zorvAcquisition& record)
+{
+    printRow("reorientX: ", record, 0);
+    printRow("reorientY: ", record, 1);
+    printRow("reorientZ: ", record, 2);
+    std::cout << "reorientSpacings: (" << record.getPixelSpacing(0) << "," << record.getPixelSpacing(1) << ","
+              << record.getPixelSpacing(2) << ")" << std::endl;
+    std::cout << "reorientDims: (" << record.getDimensions(0) << "," << record.getDimensions(1) << ","
+              << record.getDimensions(2) << ")" << std::endl;
+}
+
+} // namespace
+
+namespace {
+
+// Reorients the record's geometry by plan and, when given, the voxels too;
+// without them the voxels are already where the plan puts them.
+bool reorientBy(zorvAcquisition& record, const zorvReorientImageVolumeToLPS::Plan& plan, const Volume* voxels)
+{
+    std::cout << "Reorient the samples in LPS-reference ..." << std::endl;
+    if (voxels) {
+        std::vector<char> scratch(2 * voxels->dims[0] * voxels->dims[1]);
+        for (int i = 0; i < 3; ++i)
+            if (plan.flip[i])
+                reverseAlong(*voxels, i, scratch);
+    }
+    flipGeometry(record, plan);
+    std::cout << "code = " << static_cast<int>(plan.code) << std::endl;
+    if (plan.code == 6)
+        return true;
     // Two rows dominated by the same axis (ties, a zero row, a rotation of
     // 45 degrees): the volume stays as the reversals left it, which its
     // record still describes.
-    if (found) {
-        std::cout << found->name << std::endl;
-        permute(*record, volume, *found);
+    if (const Permutation* p = permutationOf(plan)) {
+        std::cout << p->name << std::endl;
+        if (voxels)
+            permuteVoxels(*voxels, *p);
+        permuteGeometry(record, *p);
     }
-    printRow("reorientX: ", *record, 0);
-    printRow("reorientY: ", *record, 1);
-    printRow("reorientZ: ", *record, 2);
-    std::cout << "reorientSpacings: (" << record->getPixelSpacing(0) << "," << record->getPixelSpacing(1) << ","
-              << record->getPixelSpacing(2) << ")" << std::endl;
-    std::cout << "reorientDims: (" << record->getDimensions(0) << "," << record->getDimensions(1) << ","
-              << record->getDimensions(2) << ")" << std::endl;
+    printResult(record);
     return true;
+}
+
+} // namespace
+
+bool zorvReorientImageVolumeToLPS::reorientPlaced(zorvAcquisition* record, const Plan& plan)
+{
+    return reorientBy(*record, plan, nullptr);
+}
+
+bool zorvReorientImageVolumeToLPS::reorient(zorvAcquisition* record)
+{
+    const Plan plan = zorvReorientImageVolumeToLPS::plan(*record);
+    const Volume volume{record->getImageBuffer(), plan.width, {plan.dims[0], plan.dims[1], plan.dims[2]}};
+    return reorientBy(*record, plan, &volume);
 }

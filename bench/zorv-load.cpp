@@ -1,25 +1,31 @@
 // Loads a DICOM file or directory the way the viewer does, prints the
 // record's dump and, as its last line, the volume's geometry, value range,
-// the 64-bit FNV-1a hash of its voxel bytes and the time the load took.
+// a hash of its voxel bytes (64-bit FNV-1a over 8-byte little-endian
+// words, the last word padded with zeros) and the time the load took.
 // A failed load prints its error on standard error and exits with 1.
 
 #include "zorvAcquisition.h"
 #include "zorvAcquisitionFactory.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
 
 namespace {
 
-std::uint64_t fnv1a(const char* bytes, std::uint32_t length)
+// Word by word, so that hashing a volume costs little beside loading it.
+std::uint64_t fnv1aWords(const char* bytes, std::uint32_t length)
 {
     std::uint64_t hash = 14695981039346656037ull;
-    for (std::uint32_t i = 0; i < length; ++i) {
-        hash ^= static_cast<unsigned char>(bytes[i]);
+    for (std::uint32_t i = 0; i < length; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, std::min<std::uint32_t>(8, length - i));
+        hash ^= word;
         hash *= 1099511628211ull;
     }
     return hash;
@@ -27,12 +33,12 @@ std::uint64_t fnv1a(const char* bytes, std::uint32_t length)
 
 void printSummary(const zorvAcquisition& v, double milliseconds)
 {
-    std::printf("volume %ux%ux%u spacing %g %g %g origin %g %g %g bits %u range %d %d fnv1a %016" PRIx64
+    std::printf("volume %ux%ux%u spacing %g %g %g origin %g %g %g bits %u range %d %d hash %016" PRIx64
                 " load_ms %g\n",
                 v.getDimensions(0), v.getDimensions(1), v.getDimensions(2), v.getPixelSpacing(0),
                 v.getPixelSpacing(1), v.getPixelSpacing(2), v.getOrigin(0), v.getOrigin(1), v.getOrigin(2),
                 v.getBitsAllocated(), v.getUmin(), v.getUmax(),
-                fnv1a(v.getImageBuffer(), v.getImageBufferLength()), milliseconds);
+                fnv1aWords(v.getImageBuffer(), v.getImageBufferLength()), milliseconds);
 }
 
 } // namespace

@@ -6,3 +6,13 @@ if(ZORV_SANITIZE)
   add_compile_options(-fsanitize=${_zorv_sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${_zorv_sanitizers})
 endif()
+
+# A fuzzing tree (clang only) instruments every target for libFuzzer's
+# coverage; the fuzz drivers themselves link libFuzzer (ZorvFuzzing.cmake).
+option(ZORV_FUZZ "Build the fuzz drivers with libFuzzer (needs clang)" OFF)
+if(ZORV_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ZORV_FUZZ needs clang (CXX=clang++-14)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -31,3 +31,4 @@ function(zorv_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${label}" TIMEOUT 600)
 endfunction()
+include(ZorvFuzzing)

@@ -15,6 +15,7 @@
 #include "zorvAcquisition.h"
 #include "zorvContext.h"
 #include "zorvControl.h"
+#include "zorvCoregistrationFile.h"
 #include "zorvModel.h"
 #include "zorvRenderRegistration3D.h"
 #include "zorvTFBuffer.h"
@@ -112,6 +113,7 @@ QMainWindowZORV::QMainWindowZORV(QWidget* parent)
     , m_statusElapsed(0)
     , m_statusClearSeconds(2)
     , m_dialogs(std::make_unique<QStandardDialogService>())
+    , m_restart([this] { restartProgram(); })
     , m_progressRequestDone(false)
     , m_openingClipBox(false)
 {
@@ -228,20 +230,28 @@ void QMainWindowZORV::restartProgram()
     QCoreApplication::quit();
 }
 
+void QMainWindowZORV::setRestart(std::function<void()> restart)
+{
+    m_restart = std::move(restart);
+}
+
+// "Yes" restarts only once the matrix is kept: a save that was cancelled or
+// failed leaves the study as it is, so the registration is not lost.
 void QMainWindowZORV::on_m_pushButtonCloseAll_clicked()
 {
-    if (counterTabs() == studyTabCount()) {
-        restartProgram();
+    if (counterRegister() == 0) {
+        m_restart();
         return;
     }
     const QMessageBox::StandardButton answer = m_dialogs->question(
         this, tr("Warning"), tr("Do you want to save the co-registering matrix before resetting the study?"),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Yes) {
-        invokeToolSlot("on_m_pushButtonSaveRegister_clicked");
-        restartProgram();
+        if (saveRegistrationMatrix()) {
+            m_restart();
+        }
     } else if (answer == QMessageBox::No) {
-        restartProgram();
+        m_restart();
     } else {
         qDebug() << "cancel";
     }
@@ -369,15 +379,6 @@ void QMainWindowZORV::updateWindowsInCurrentTab()
 void QMainWindowZORV::loadInitialTransferFunction()
 {
 }
-
-void QMainWindowZORV::invokeToolSlot(const char* name)
-{
-    const QByteArray signature = QByteArray(name) + "()";
-    if (metaObject()->indexOfSlot(signature.constData()) >= 0) {
-        QMetaObject::invokeMethod(this, name, Qt::DirectConnection);
-    }
-}
-
 
 // --- open requests and the status bar -------------------------------------
 
@@ -1222,6 +1223,119 @@ void QMainWindowZORV::updateCursorScreenReg()
     }
 }
 
+// --- the co-registration matrix file ------------------------------------------------
+
+void QMainWindowZORV::on_m_pushButtonSaveRegister_clicked()
+{
+    saveRegistrationMatrix();
+}
+
+bool QMainWindowZORV::saveRegistrationMatrix()
+{
+    if (counterRegister() == 0) {
+        m_dialogs->information(this, tr("Alert"), tr("You need to have a registry done."));
+        return false;
+    }
+    const QString fileName = m_dialogs->getSaveFileName(this, QString(), QString(), QStringLiteral("(*.txt)"));
+    if (fileName.isEmpty()) {
+        m_dialogs->information(this, tr("Alert"), tr("The file was not loaded."));
+        return false;
+    }
+    zorvCoregistrationFile::Contents contents{};
+    std::copy(&zorvControl::m_registration_matrix.data[0], &zorvControl::m_registration_matrix.data[0] + 16,
+              contents.matrix.begin());
+    contents.thresholdReference = zorvControl::threshold_noise_ref;
+    contents.thresholdFloating = zorvControl::threshold_noise_float;
+    if (!zorvCoregistrationFile::save(fileName.toUtf8().toStdString(), contents)) {
+        m_dialogs->information(this, tr("Alert"), tr("The file could not be written."));
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+QString refusal(zorvCoregistrationFile::Status status)
+{
+    using Status = zorvCoregistrationFile::Status;
+    switch (status) {
+    case Status::NotOpen:
+        return QObject::tr("The file is not open.");
+    case Status::Empty:
+        return QObject::tr("The file is empty.");
+    case Status::Singular:
+        return QObject::tr("The matrix of the file can not be inverted.");
+    case Status::ThresholdOutOfRange:
+        return QObject::tr("A threshold of the file lies outside the values of its volume.");
+    case Status::Malformed:
+    case Status::Ok:
+        break;
+    }
+    return QObject::tr("The file does not hold a co-registering matrix and two thresholds.");
+}
+
+int equalisationEntries(zorvAbstractRender* renderer)
+{
+    const auto* volume = renderer ? static_cast<const zorvAcquisition*>(renderer->getAcquisition()) : nullptr;
+    return volume ? volume->equalizationMapSize : 0;
+}
+
+} // namespace
+
+void QMainWindowZORV::on_m_pushButtonLoadRegister_clicked()
+{
+    if (ui->m_tabWidget_reg->countTabsWithCheck() != 2) {
+        m_dialogs->information(this, tr("Alert"), tr("You have to check on 2 tabs to load the Registry."));
+        return;
+    }
+    if (counterRegister() != 0) {
+        m_dialogs->information(this, tr("Alert"), tr("You can not do more than one register."));
+        return;
+    }
+    const QString fileName = m_dialogs->getOpenFileName(this, tr("Open File"), QDir::currentPath());
+    if (fileName.isEmpty()) {
+        m_dialogs->information(this, tr("Alert"), tr("The file was not loaded."));
+        return;
+    }
+    // The thresholds must index the equalisation tables of the volumes they
+    // are applied to, the first and the second checked study.
+    const QList<int> checked = ui->m_tabWidget_reg->listIDTabsWithCheck();
+    const auto studyRenderer = [this](int tab) -> zorvAbstractRender* {
+        return tab >= 0 && tab < m_widgets3D.size() ? m_widgets3D[tab]->getRendered() : nullptr;
+    };
+    const zorvCoregistrationFile::Limits limits{equalisationEntries(studyRenderer(checked.value(0, -1))),
+                                                equalisationEntries(studyRenderer(checked.value(1, -1)))};
+    zorvCoregistrationFile::Contents contents{};
+    const zorvCoregistrationFile::Status status =
+        zorvCoregistrationFile::load(fileName.toUtf8().toStdString(), limits, &contents);
+    if (status != zorvCoregistrationFile::Status::Ok) {
+        m_dialogs->information(this, tr("Alert"), refusal(status));
+        return;
+    }
+    std::copy(contents.matrix.begin(), contents.matrix.end(), &zorvControl::m_registration_matrix.data[0]);
+    zorvControl::threshold_noise_ref = contents.thresholdReference;
+    zorvControl::threshold_noise_float = contents.thresholdFloating;
+    zorvControl::m_state_load_reg_parameters = true;
+
+    on_m_pushButtonRegister_clicked();
+
+    applyLoadedThreshold(idTabByIdMod(zorvControl::m_ref_volume_id), contents.thresholdReference);
+    applyLoadedThreshold(idTabByIdMod(zorvControl::m_float_volume_id), contents.thresholdFloating);
+}
+
+// Without a co-registration the study is -2, and a volume that no study shows
+// gives the tab count: neither names a study.
+void QMainWindowZORV::applyLoadedThreshold(int study, int threshold)
+{
+    if (study < 0 || study >= m_widgets3D.size() || study >= m_thresholdData.size()) {
+        return;
+    }
+    m_thresholdData[study]->enabled = true;
+    m_thresholdData[study]->value = threshold;
+    m_widgets3D[study]->setEnabledThreshold(1);
+    m_widgets3D[study]->setThreshold(threshold);
+}
+
 // --- the current tab's views --------------------------------------------------
 
 int QMainWindowZORV::currentTab() const
@@ -1234,11 +1348,11 @@ QWidgetOpenGL3D* QMainWindowZORV::currentStudy3D()
     return static_cast<QWidgetOpenGL3D*>(studyViews()[0]);
 }
 
-std::array<QWidgetOpenGL2D*, 3> QMainWindowZORV::currentStudySlices()
+std::array<QWidgetOpenGLSlice*, 3> QMainWindowZORV::currentTabSlices()
 {
-    const std::array<QWidgetOpenGL*, 4> views = studyViews();
-    return {static_cast<QWidgetOpenGL2D*>(views[1]), static_cast<QWidgetOpenGL2D*>(views[2]),
-            static_cast<QWidgetOpenGL2D*>(views[3])};
+    const std::array<QWidgetOpenGL*, 4> views = currentTabViews();
+    return {static_cast<QWidgetOpenGLSlice*>(views[1]), static_cast<QWidgetOpenGLSlice*>(views[2]),
+            static_cast<QWidgetOpenGLSlice*>(views[3])};
 }
 
 // --- clipping -------------------------------------------------------------------
@@ -1535,10 +1649,12 @@ void QMainWindowZORV::sliceStep(SliceAxis axis, int value)
     }
     const SliceControl control = sliceControl(axis);
     const zorvAcquisition* volume = currentVolume();
-    // The floating study's views follow the reference study's slices.
-    const bool floating = volume && zorvControl::isCoregisteredFloatingVolume(volume->id);
-    if (!currentTabIsRegistration() && !floating) {
-        if (QWidgetOpenGL2D* view = currentStudySlices()[static_cast<size_t>(control.view - 1)]) {
+    // The floating study's views follow the reference study's slices; the
+    // registration tab's views show the reference volume's.
+    const bool floating =
+        !currentTabIsRegistration() && volume && zorvControl::isCoregisteredFloatingVolume(volume->id);
+    if (!floating) {
+        if (QWidgetOpenGLSlice* view = currentTabSlices()[static_cast<size_t>(control.view - 1)]) {
             view->setSlices(value);
             // The slice moved the shared cursor, which the other views draw.
             if (zorvControl::m_state_cursor) {
@@ -1698,7 +1814,7 @@ void QMainWindowZORV::leavePlaneMode(QAbstractButton* button)
 
 void QMainWindowZORV::idGroupMouseTools2D(int id)
 {
-    for (QWidgetOpenGL2D* view : currentStudySlices()) {
+    for (QWidgetOpenGLSlice* view : currentTabSlices()) {
         if (view) {
             view->setIdButtomMenuMouseTools(id);
         }
@@ -1771,7 +1887,7 @@ void QMainWindowZORV::on_m_pushButtonResetMouseTools3D_clicked()
 
 void QMainWindowZORV::reset2DMouseTools()
 {
-    for (QWidgetOpenGL2D* view : currentStudySlices()) {
+    for (QWidgetOpenGLSlice* view : currentTabSlices()) {
         if (view) {
             view->resetTransformationMouseTools();
         }

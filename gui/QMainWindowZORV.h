@@ -10,6 +10,7 @@
 #include "zorvMainView.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ class QSpinBox;
 class QTimer;
 class QWidgetOpenGL;
 class QWidgetOpenGL2D;
+class QWidgetOpenGLSlice;
 class QWidgetOpenGL3D;
 class QWidgetOpenGLRegistration2D;
 class QWidgetOpenGLRegistration3D;
@@ -91,6 +93,9 @@ public:
     // The window answers its modal dialogs through this service; it takes
     // ownership. The program keeps Qt's standard dialogs.
     void setDialogService(std::unique_ptr<QDialogService> service);
+    // The reset restarts the program through this; a test records it
+    // instead.
+    void setRestart(std::function<void()> restart);
 
 public slots:
     void updateWindow3DInCurrentTab();
@@ -107,6 +112,12 @@ public slots:
     void updateTransferTexture(unsigned char* table);
 
     void on_m_pushButtonCloseAll_clicked();
+
+    // The co-registration matrix file: the forward matrix and both noise
+    // thresholds. Loading one registers the two checked studies with it in
+    // place of the engine.
+    void on_m_pushButtonSaveRegister_clicked();
+    void on_m_pushButtonLoadRegister_clicked();
 
     // Registration: the two checked study tabs, reference first, registered
     // into a new tab "Reg" whose 3D view computes the co-registration.
@@ -206,9 +217,10 @@ private:
     void startStatusClear();
     void fitIntoScreen();
     void restartProgram();
-    // Runs a slot by name when the window has it: the matrix-file and
-    // reformatting slots arrive with the registration and reformatting views.
-    void invokeToolSlot(const char* name);
+    // False when nothing was written: no registration, a cancelled dialog or
+    // a file that cannot be written, each reported.
+    bool saveRegistrationMatrix();
+    void applyLoadedThreshold(int study, int threshold);
 
     // The current study's four views, whatever the current tab; null entries
     // on the registration tab or with no tab.
@@ -231,7 +243,9 @@ private:
     // The current study's views; null on the registration tab or with no
     // tab. The slice views come axial, sagittal, coronal.
     QWidgetOpenGL3D* currentStudy3D();
-    std::array<QWidgetOpenGL2D*, 3> currentStudySlices();
+    // The current tab's slice views, axial, sagittal, coronal: the
+    // registration tab's or the current study's.
+    std::array<QWidgetOpenGLSlice*, 3> currentTabSlices();
     int currentTab() const;
 
     enum ClipBound { XLeft, XRight, YBottom, YTop, ZBack, ZFront };
@@ -302,6 +316,7 @@ public:
 
 private:
     std::unique_ptr<QDialogService> m_dialogs;
+    std::function<void()> m_restart;
     // Set once the request that started the progress timer has returned:
     // the timer then shows the loader's last state once more and stops.
     bool m_progressRequestDone;

@@ -1,40 +1,41 @@
 #ifndef ZORV_QWIDGETOPENGLREGISTRATION2D_H
 #define ZORV_QWIDGETOPENGLREGISTRATION2D_H
 
-#include "QWidgetOpenGL.h"
+#include "QWidgetOpenGLSlice.h"
 
 class zorvAbstractRender;
+class zorvRenderRegistration2D;
 
-// A slice place of the registration tab. Until the registration slice
-// renderer exists it holds no renderer and shows a black frame; it already
-// takes the connections the main window makes to the tab's slice views.
-class QWidgetOpenGLRegistration2D : public QWidgetOpenGL {
+// An axial, sagittal or coronal view of the registration tab: a slice of the
+// reference volume blended with the floating volume. It takes the
+// registration matrix from the registration 3D view once the co-registration
+// exists. Its rotate tool is absolute: every move turns the slice by the
+// horizontal distance to the press, in degrees, so a new drag starts from
+// the unrotated slice.
+class QWidgetOpenGLRegistration2D : public QWidgetOpenGLSlice {
     Q_OBJECT
 
 public:
+    // A renderer of another type than the three registration slice types
+    // gives a view without renderer, which draws nothing.
     QWidgetOpenGLRegistration2D(zorvAbstractRender* renderer, const QGLFormat& format, QWidget* parent,
                                 const QGLWidget* shareWidget, Qt::WindowFlags flags);
 
-    void doInitializeGL() override;
-    void doResizeGL(int width, int height) override;
-    void doPaintGL() override;
-
-    zorvAbstractRender* getRendered();
-    // Takes the inverse registration matrix from zorvControl and repaints.
+    // The renderer takes the inverse co-registration matrix; repaints.
     void updateRegistrationMatrix();
+    // Saved at the view's own size.
     void saveImageToFile(QString filename);
 
 public slots:
+    // The weight of the reference volume's colour, in percent.
     void setBlendingFactor(int weight);
-    void setVoxelOrder(int order);
-    void setMouseState(bool state);
 
-signals:
-    void lastFocus(int view);
-    void updateCursor();
+protected:
+    void rotate2DmouseTools(QMouseEvent* event) override;
+    void resetRenderer() override;
 
 private:
-    zorvAbstractRender* m_renderer;
+    zorvRenderRegistration2D* m_renderer;
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include "zorvGrayScale.h"
 #include "zorvOpenGLSharedTextureManager.h"
 #include "zorvRendererFactory.h"
+#include "zorvRenderRegistration2D.h"
 #include "zorvRenderRegistration3D.h"
 #include "zorvAbstractRender.h"
 #include "zorvTFBuffer.h"
@@ -147,13 +148,15 @@ void zorvModel::updateTransferFunctionData(short index, zorvTFBuffer* buffer)
 namespace {
 
 // Hands the pair (and the listener) to a registration renderer of either
-// kind; the factory may not make every type yet.
+// kind.
 void giveVolumes(zorvAbstractRender* renderer, zorvAcquisitionAbstract* reference, zorvAcquisitionAbstract* floating,
                  RegistrationListener* listener)
 {
     if (auto* view3D = dynamic_cast<zorvRenderRegistration3D*>(renderer)) {
         view3D->setAcquisition(reference, floating);
         view3D->setRegistrationListener(listener);
+    } else if (auto* slice = dynamic_cast<zorvRenderRegistration2D*>(renderer)) {
+        slice->setAcquisition(reference, floating);
     }
 }
 

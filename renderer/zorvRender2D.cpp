@@ -6,7 +6,8 @@
 #include "zorvGeometryBuffer.h"
 #include "zorvManagementShader.h"
 #include "zorvOpenGLSharedTextureManager.h"
-#include "zorvTextRenderer.h"
+#include "zorvSliceGeometry.h"
+#include "zorvSliceOverlay.h"
 #include "zorvTexture.h"
 
 #include <algorithm>
@@ -17,17 +18,16 @@
 
 namespace {
 
-constexpr int kAxial = 0;
-constexpr int kSagittal = 1;
-constexpr int kCoronal = 2;
+using Geometry = zorvSliceGeometry;
+constexpr int kAxial = Geometry::kAxial;
+constexpr int kSagittal = Geometry::kSagittal;
+constexpr int kCoronal = Geometry::kCoronal;
 
 // Below this a component counts as zero.
 constexpr float kTiny = 4.37114e-05f;
 
 constexpr GLushort kPlaneIndices[4] = {0, 1, 2, 3};
 constexpr GLushort kLineIndices[4] = {0, 1, 2, 3};
-constexpr GLushort kCursorIndices[24] = {0, 2, 1, 2, 3, 1, 5, 7, 4, 7, 6, 4,
-                                         11, 10, 9, 10, 8, 9, 12, 14, 15, 15, 13, 12};
 
 static_assert(sizeof(vmath::Vector3<float>) == 3 * sizeof(float), "vertex arrays are uploaded as packed floats");
 
@@ -45,28 +45,6 @@ std::unique_ptr<zorvGeometryBuffer> makeGeometry(const void* vertices, GLsizeipt
     }
     geometry->setIndices(indices, count, GL_STATIC_DRAW);
     return geometry;
-}
-
-// Texture coordinates of the quad corners (right top, left top, left
-// bottom, right bottom) for slice coordinate t. In radiological order the
-// patient's right is on the screen's left in axial and coronal views; in
-// neurological order the image is mirrored and the sagittal slices count
-// from the other side.
-void quadTexCoords(int axis, bool neurological, float t, float out[4][3])
-{
-    const float u = 1.0f - t;
-    const float table[3][2][4][3] = {
-        {// axial
-         {{1, 0, t}, {0, 0, t}, {0, 1, t}, {1, 1, t}},
-         {{0, 0, t}, {1, 0, t}, {1, 1, t}, {0, 1, t}}},
-        {// sagittal
-         {{t, 1, 1}, {t, 0, 1}, {t, 0, 0}, {t, 1, 0}},
-         {{u, 0, 1}, {u, 1, 1}, {u, 1, 0}, {u, 0, 0}}},
-        {// coronal
-         {{1, u, 1}, {0, u, 1}, {0, u, 0}, {1, u, 0}},
-         {{0, u, 1}, {1, u, 1}, {1, u, 0}, {0, u, 0}}},
-    };
-    std::copy(&table[axis][neurological][0][0], &table[axis][neurological][0][0] + 12, &out[0][0]);
 }
 
 // q = m x (x, y, z, 1), divided by q.w unless that is 0 or 1.
@@ -89,11 +67,7 @@ zorvRender2D::zorvRender2D()
       m_transferFunction(nullptr),
       m_scaleFactors{1.0f, 1.0f, 1.0f, 1.0f},
       m_viewport{0, 0, 0, 0},
-      m_mousePosition{0, 0},
-      m_previousMousePosition{0, 0},
-      m_cursorMode(false),
-      m_mouseMoved(false),
-      m_text(std::make_unique<zorvTextRenderer>()),
+      m_overlay(std::make_unique<zorvSliceOverlay>()),
       m_slice(1),
       m_axis(kAxial),
       m_voxelOrder(0),
@@ -112,7 +86,6 @@ void zorvRender2D::initialize()
     m_lineShader = zorvManagementShader::fromResources(":/line_vert", ":/line_frag");
     createBuffers();
 
-    m_text->initialize();
     setText();
 
     zorvControl::p_mean = vmath::Vector3<float>(0.0f, 0.0f, 0.0f);
@@ -124,10 +97,9 @@ void zorvRender2D::initialize()
 
     // Every slice view starting up resets the shared reslicing plane.
     zorvControl::direction = vmath::Vector3<float>(-4.37114e-05f, -0.70710677f, 0.70710677f);
-    m_cursorMode = false;
+    m_pointer.cursorMode = false;
     zorvControl::p_mean = vmath::Vector3<float>(0.0f, 0.0f, 0.0f);
-    m_mousePosition[0] = m_mousePosition[1] = 0;
-    m_previousMousePosition[0] = m_previousMousePosition[1] = 0;
+    m_pointer.reset();
     m_initialized = true;
 }
 
@@ -190,23 +162,13 @@ void zorvRender2D::resize(int width, int height)
     updateViewport();
     m_projectionMatrix.identity();
     m_projectionMatrix.at(2, 2) = -1.0f;
-    m_text->setGrid(static_cast<unsigned short>(width), static_cast<unsigned short>(height));
+    m_overlay->setGrid(width, height);
     updateText();
 }
 
 void zorvRender2D::updateViewport()
 {
-    const int w = m_windowSize[0];
-    const int h = m_windowSize[1];
-    if (w >= h) {
-        m_viewport[0] = (w - h) / 2;
-        m_viewport[1] = 0;
-        m_viewport[2] = m_viewport[3] = h;
-    } else {
-        m_viewport[0] = 0;
-        m_viewport[1] = (h - w) / 2;
-        m_viewport[2] = m_viewport[3] = w;
-    }
+    Geometry::squareViewport(m_windowSize[0], m_windowSize[1], m_viewport);
     glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
 }
 
@@ -216,15 +178,7 @@ void zorvRender2D::setAcquisition(zorvAcquisitionAbstract* acquisition)
     if (m_acquisition == nullptr) {
         return;
     }
-    float extents[3];
-    for (unsigned short i = 0; i < 3; ++i) {
-        extents[i] = static_cast<float>(m_acquisition->getDimensions(i) * m_acquisition->getPixelSpacing(i));
-    }
-    const float largest = std::max({extents[0], extents[1], extents[2]});
-    for (int i = 0; i < 3; ++i) {
-        m_scaleFactors[i] = extents[i] / largest;
-    }
-    m_scaleFactors[3] = 1.0f;
+    Geometry::scaleFactors(*m_acquisition, m_scaleFactors);
     refreshSliceCount();
 }
 
@@ -260,21 +214,11 @@ unsigned short zorvRender2D::dimension(int volumeAxis) const
     return m_acquisition != nullptr ? m_acquisition->getDimensions(static_cast<unsigned short>(volumeAxis)) : 0;
 }
 
-int zorvRender2D::slicedVolumeAxis() const
-{
-    switch (m_axis) {
-    case kSagittal:
-        return 0;
-    case kCoronal:
-        return 1;
-    default:
-        return 2;
-    }
-}
+int zorvRender2D::slicedVolumeAxis() const { return Geometry::slicedVolumeAxis(m_axis); }
 
 void zorvRender2D::refreshSliceCount() { m_sliceCount = dimension(slicedVolumeAxis()); }
 
-float zorvRender2D::sliceTexCoord() const { return (2.0f * m_slice - 1.0f) / (2.0f * m_sliceCount); }
+float zorvRender2D::sliceTexCoord() const { return Geometry::sliceTexCoord(m_slice, m_sliceCount); }
 
 // ---------------------------------------------------------------------------
 // The slice quad
@@ -390,19 +334,11 @@ void zorvRender2D::fillSingleSlice(int axis, bool registered)
                                : zorvControl::m_reg_z_axis_slice_tex;
     }
 
-    // Horizontal and vertical half extents of the quad on the screen.
-    const float h = axis == kSagittal ? m_scaleFactors[1] : m_scaleFactors[0];
-    const float v = axis == kAxial ? m_scaleFactors[1] : m_scaleFactors[2];
-    const float corners[4][2] = {{h, v}, {-h, v}, {-h, -v}, {h, -v}};
-    float texCoords[4][3];
-    quadTexCoords(axis, m_voxelOrder != 0, t, texCoords);
-
-    for (int i = 0; i < 4; ++i) {
-        m_planePositions[i] = vmath::Vector3<float>(corners[i][0], corners[i][1], 0.0f);
-        m_planeTexCoords[i] = vmath::Vector3<float>(texCoords[i][0], texCoords[i][1], texCoords[i][2]);
-        if (registered) {
-            m_planeTexCoords[i] = transformHomogeneous(zorvControl::m_new_registrationMatrix2D, texCoords[i][0],
-                                                       texCoords[i][1], texCoords[i][2]);
+    Geometry::quadPositions(axis, m_scaleFactors, m_planePositions);
+    Geometry::quadTexCoords(axis, m_voxelOrder != 0, t, m_planeTexCoords);
+    if (registered) {
+        for (vmath::Vector3<float>& corner : m_planeTexCoords) {
+            corner = transformHomogeneous(zorvControl::m_new_registrationMatrix2D, corner.x, corner.y, corner.z);
         }
     }
     initPlane();
@@ -428,147 +364,29 @@ void zorvRender2D::drawPlane()
 // ---------------------------------------------------------------------------
 // Overlay texts
 
-namespace {
-
-const char* viewName(int axis)
-{
-    switch (axis) {
-    case kSagittal:
-        return "Sagittal view";
-    case kCoronal:
-        return "Coronal view";
-    default:
-        return "Axial view";
-    }
-}
-
-const char* viewSuffix(int axis)
-{
-    switch (axis) {
-    case kSagittal:
-        return "SAG";
-    case kCoronal:
-        return "COR";
-    default:
-        return "AXI";
-    }
-}
-
-// The letters at the left and right edge of the view.
-void orientationLetters(int axis, bool neurological, const char** left, const char** right)
-{
-    const bool sagittal = axis == kSagittal;
-    const char* first = sagittal ? "A" : "R";
-    const char* second = sagittal ? "P" : "L";
-    *left = neurological ? second : first;
-    *right = neurological ? first : second;
-}
-
-} // namespace
-
-void zorvRender2D::setText()
-{
-    m_text->setDefaultSize(15, 6);
-
-    const zorvAcquisition* volume = m_acquisition;
-    auto text = [volume](std::string (zorvAcquisition::*getter)() const) {
-        return volume != nullptr ? (volume->*getter)() : std::string();
-    };
-    const char* left = nullptr;
-    const char* right = nullptr;
-    orientationLetters(m_axis, m_voxelOrder != 0, &left, &right);
-    const double spacing =
-        volume != nullptr ? volume->getPixelSpacing(static_cast<unsigned short>(slicedVolumeAxis())) : 0.0;
-    // Bounded: a spacing too wide for the item is cut short, never overrun.
-    char slab[30];
-    std::snprintf(slab, sizeof slab, "Slab: %.3fmm", spacing);
-
-    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
-    const float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
-
-    m_text->addText("Im: 0/0");
-    m_text->setTextOrigin(20, 5, 0);
-    m_text->setTextColor(green[0], green[1], green[2], green[3], 0);
-    m_text->addText(left);
-    m_text->setTextColor(yellow[0], yellow[1], yellow[2], yellow[3], 1);
-    m_text->addText(right);
-    m_text->setTextColor(yellow[0], yellow[1], yellow[2], yellow[3], 2);
-    m_text->addText(slab);
-    m_text->addText(text(&zorvAcquisition::getInstitutionName).c_str());
-    m_text->setTextOrigin(20, 0, 4);
-    m_text->rightAligneText(4, 0);
-    m_text->addText(text(&zorvAcquisition::getManufacturesModel).c_str());
-    m_text->setTextOrigin(35, 0, 5);
-    m_text->rightAligneText(5, 5);
-    m_text->addText(text(&zorvAcquisition::getSeriesDescription).c_str());
-    m_text->setTextOrigin(35, 5, 6);
-    m_text->addText(("ID: " + text(&zorvAcquisition::getPatientID)).c_str());
-    m_text->addText(("Birth: " + text(&zorvAcquisition::getPatientBirthDate)).c_str());
-    m_text->addText(("Study: " + text(&zorvAcquisition::getStudyDescription)).c_str());
-    m_text->setTextOrigin(5, 5, 9);
-    m_text->addText(viewName(m_axis));
-    m_text->setTextOrigin(5, 0, 10);
-    m_text->rightAligneText(10, 5);
-}
+void zorvRender2D::setText() { m_overlay->initialize(m_acquisition, m_axis, m_voxelOrder != 0); }
 
 void zorvRender2D::updateText()
 {
-    char label[50];
-    std::snprintf(label, sizeof label, "Im: %i/%i %s", m_slice, static_cast<int>(m_sliceCount), viewSuffix(m_axis));
-    m_text->changeText(label, 0);
-    const char* left = nullptr;
-    const char* right = nullptr;
-    orientationLetters(m_axis, m_voxelOrder != 0, &left, &right);
-    m_text->changeText(left, 1);
-    m_text->changeText(right, 2);
-
-    const auto width = static_cast<unsigned short>(m_windowSize[0]);
-    const auto height = static_cast<unsigned short>(m_windowSize[1]);
-    m_text->setTextOrigin(static_cast<unsigned short>(height / 2), 5, 1);
-    m_text->setTextOrigin(static_cast<unsigned short>(height / 2), static_cast<unsigned short>(width - 10), 2);
-    m_text->setTextOrigin(static_cast<unsigned short>(height - 20), 5, 3);
-    m_text->setTextOrigin(static_cast<unsigned short>(height - 35), 5, 7);
-    m_text->rightAligneText(7, 5);
-    m_text->setTextOrigin(static_cast<unsigned short>(height - 20), 5, 8);
-    m_text->rightAligneText(8, 5);
+    m_overlay->update(m_slice, static_cast<int>(m_sliceCount), m_axis, m_voxelOrder != 0, m_windowSize[0],
+                      m_windowSize[1]);
 }
 
-std::string zorvRender2D::getSliceLabel() const
-{
-    const zorvTextRenderer::_text_info* label = m_text->getTextInfo(0);
-    return label != nullptr && label->text != nullptr ? std::string(label->text) : std::string();
-}
+void zorvRender2D::renderText() { m_overlay->render(m_windowSize[0], m_windowSize[1]); }
 
-void zorvRender2D::renderText()
-{
-    zorvGLStateGuard state;
-    state.enable(GL_BLEND);
-    state.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    state.disable(GL_CULL_FACE);
-    state.disable(GL_DEPTH_TEST);
-    state.viewport(0, 0, m_windowSize[0], m_windowSize[1]);
-    m_text->render();
-}
+std::string zorvRender2D::getSliceLabel() const { return m_overlay->sliceLabel(); }
 
 // ---------------------------------------------------------------------------
 // Mouse, projections and the conversions between slices and model space
 
-void zorvRender2D::setMousePosition(int x, int y)
-{
-    m_previousMousePosition[0] = m_mousePosition[0];
-    m_previousMousePosition[1] = m_mousePosition[1];
-    m_mousePosition[0] = x;
-    m_mousePosition[1] = y;
-    m_mouseMoved = true;
-}
+void zorvRender2D::setMousePosition(int x, int y) { m_pointer.moveTo(x, y); }
 
 // A cursor turned on starts on the slice this view shows, so that the view
 // does not move to wherever the cursor was left.
 void zorvRender2D::setStateCursor2D(bool on)
 {
-    const bool turnedOn = on && !m_cursorMode;
-    m_cursorMode = on;
-    zorvControl::m_state_cursor = on;
+    const bool turnedOn = on && !m_pointer.cursorMode;
+    m_pointer.setCursorMode(on);
     if (turnedOn) {
         placeCursorOnSlice();
     }
@@ -576,65 +394,25 @@ void zorvRender2D::setStateCursor2D(bool on)
 
 void zorvRender2D::setMouseInitPosition(int x, int y)
 {
-    const vmath::Vector3<float>& cursor = zorvControl::m_position_mouse3D;
-    vmath::Matrix4<float> projection = m_projectionMatrix;
-    projection.at(2, 2) = -projection.at(2, 2);
-    float c[3];
-    glhProjectf(m_voxelOrder == 0 ? cursor.x : -cursor.x, -cursor.y, cursor.z, m_modelViewMatrix, projection,
-                m_viewport, c);
-
-    const double a = m_axis == kSagittal ? c[1] : c[0];
-    const double b = m_axis == kAxial ? c[1] : c[2];
-    const double vx0 = m_viewport[0];
-    const double vy0 = m_viewport[1];
-    const double vw = m_viewport[2];
-    const double vh = m_viewport[3];
-    m_previousMousePosition[0] = static_cast<int>((a * 0.5 + 0.5) * vw + vx0);
-    m_previousMousePosition[1] = static_cast<int>((vh + vy0) - ((b * 0.5 + 0.5) * vh + vy0));
-    m_mousePosition[0] = x;
-    m_mousePosition[1] = y;
-    m_mouseMoved = true;
+    int start[2];
+    Geometry::pressStart(m_axis, m_voxelOrder != 0, zorvControl::m_position_mouse3D, m_modelViewMatrix,
+                         m_projectionMatrix, m_viewport, start);
+    m_pointer.pressAt(x, y, start);
 }
 
-int zorvRender2D::glhProjectf(float x, float y, float z, vmath::Matrix4<float> modelview,
-                              vmath::Matrix4<float> projection, int* /*viewport*/, float* out) const
+void zorvRender2D::glhfUnproject(float winx, float winy, float winz, vmath::Matrix4<float> m,
+                                 const int* viewport, float* out) const
 {
-    const vmath::Vector4<float> clip = projection * modelview * vmath::Vector4<float>(x, y, z, 1.0f);
-    out[0] = clip.x;
-    out[1] = clip.y;
-    out[2] = clip.z;
-    return 1;
-}
-
-void zorvRender2D::glhfUnproject(float winx, float winy, float winz, vmath::Matrix4<float> m, int* viewport,
-                                 float* out) const
-{
-    const double dx = 2.0 * (winx - viewport[0]) / viewport[2] - 1.0;
-    const double dy = 2.0 * (winy - viewport[1]) / viewport[3] - 1.0;
-    const double dz = 2.0 * winz - 1.0;
-    const double k = m.inverse().at(0, 0);
-    out[0] = static_cast<float>(k * dx);
-    out[1] = static_cast<float>(k * dy);
-    out[2] = static_cast<float>(k * dz);
+    Geometry::unproject(winx, winy, winz, m, viewport, out);
 }
 
 void zorvRender2D::unprojectMouse(const int* mouse, float* out) const
 {
     const auto winy = static_cast<float>((m_viewport[1] + m_viewport[3]) - mouse[1]);
-    int viewport[4] = {m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]};
-    glhfUnproject(static_cast<float>(mouse[0]), winy, 1.0f, m_mvpMatrix, viewport, out);
+    glhfUnproject(static_cast<float>(mouse[0]), winy, 1.0f, m_mvpMatrix, m_viewport, out);
 }
 
-void zorvRender2D::voxelStep(float* voxel) const
-{
-    float largest = 0.0f;
-    for (unsigned short i = 0; i < 3; ++i) {
-        largest = std::max(largest, static_cast<float>(dimension(i) * m_acquisition->getPixelSpacing(i)));
-    }
-    for (unsigned short i = 0; i < 3; ++i) {
-        voxel[i] = static_cast<float>(m_acquisition->getPixelSpacing(i) / largest);
-    }
-}
+void zorvRender2D::voxelStep(float* voxel) const { Geometry::voxelStep(*m_acquisition, voxel); }
 
 bool zorvRender2D::isMaster() const
 {
@@ -649,24 +427,15 @@ bool zorvRender2D::followsMaster() const
 
 int zorvRender2D::followedAxis() const { return followsMaster() ? zorvControl::last_focus_cursor3D - 1 : m_axis; }
 
-// Slice n covers the model range from (2n - 2) v - s to 2n v - s and is
-// drawn at its voxel centre, (2n - 1) v - s; counted from the other side the
-// signs flip.
 float zorvRender2D::slicePosition(const float* voxel, int volumeAxis, bool fromOtherSide) const
 {
-    const float position = (2.0f * m_slice - 1.0f) * voxel[volumeAxis] - m_scaleFactors[volumeAxis];
-    return fromOtherSide ? -position : position;
+    return Geometry::slicePosition(m_slice, voxel[volumeAxis], m_scaleFactors[volumeAxis], fromOtherSide);
 }
 
 int zorvRender2D::sliceThrough(const float* voxel, int volumeAxis, double p, bool fromOtherSide) const
 {
-    const double q = fromOtherSide ? -p : p;
-    const double slice = std::floor((q + m_scaleFactors[volumeAxis]) / (2.0 * voxel[volumeAxis])) + 1.0;
-    const double last = std::max<double>(1.0, dimension(volumeAxis));
-    if (!std::isfinite(slice)) {
-        return 1;
-    }
-    return static_cast<int>(std::clamp(slice, 1.0, last));
+    return Geometry::sliceThrough(p, voxel[volumeAxis], m_scaleFactors[volumeAxis], fromOtherSide,
+                                  dimension(volumeAxis));
 }
 
 // ---------------------------------------------------------------------------
@@ -688,11 +457,11 @@ void zorvRender2D::focusCursor(float* cursor2D)
     // between steps it follows the cursor like the others, so that a slice
     // control moving the cursor along another axis is not undone from a
     // mouse position of the past.
-    if (isMaster() && m_mouseMoved) {
+    if (isMaster() && m_pointer.moved) {
         float point[3];
-        unprojectMouse(m_mousePosition, point);
+        unprojectMouse(m_pointer.current, point);
         updateMasterFocus(voxel, point, cursor2D);
-        m_mouseMoved = false;
+        m_pointer.moved = false;
     } else {
         updateSlaveFocus(voxel, cursor2D);
     }
@@ -797,20 +566,7 @@ void zorvRender2D::updateSlaveFocus(float* voxel, float* cursor2D)
 
 void zorvRender2D::drawCursor(float* cursor2D)
 {
-    const float x = cursor2D[0];
-    const float y = cursor2D[1];
-    const float halfWidth = 0.009f;
-    const float gap = 0.08f;
-    const float end = 0.12f;
-    const float bars[16][2] = {
-        {x - halfWidth, y + gap}, {x - halfWidth, y + end}, {x + halfWidth, y + gap}, {x + halfWidth, y + end},
-        {x - halfWidth, y - gap}, {x - halfWidth, y - end}, {x + halfWidth, y - gap}, {x + halfWidth, y - end},
-        {x - gap, y - halfWidth}, {x - end, y - halfWidth}, {x - gap, y + halfWidth}, {x - end, y + halfWidth},
-        {x + gap, y - halfWidth}, {x + end, y - halfWidth}, {x + gap, y + halfWidth}, {x + end, y + halfWidth},
-    };
-    for (int i = 0; i < 16; ++i) {
-        m_cursorVertices[i] = vmath::Vector3<float>(bars[i][0], bars[i][1], -1.0f);
-    }
+    Geometry::cursorBars(cursor2D[0], cursor2D[1], 0.009f, 0.08f, 0.12f, m_cursorVertices);
     if (!m_cursorShader->binding()) {
         return;
     }
@@ -824,34 +580,14 @@ void zorvRender2D::drawCursor(float* cursor2D)
 
 void zorvRender2D::setLineDefaults()
 {
-    const float diagonal = 0.70710677f;
-    const float tick = 0.14142136f;
-    const bool sagittal = m_axis == kSagittal;
-    const float color[3][4] = {{1, 0, 1, 1}, {0, 1, 1, 1}, {0, 0, 1, 1}};
-    const int colorIndex = m_axis == kSagittal || m_axis == kCoronal ? m_axis : kAxial;
-    std::copy(color[colorIndex], color[colorIndex] + 4, m_lineColor);
-    m_linePoints[0] = sagittal ? vmath::Vector3<float>(-diagonal, diagonal, 0) : vmath::Vector3<float>(-1, 0, 0);
-    m_linePoints[1] = sagittal ? vmath::Vector3<float>(diagonal, -diagonal, 0) : vmath::Vector3<float>(1, 0, 0);
-    m_linePoints[2] = vmath::Vector3<float>(0, 0, 0);
-    m_linePoints[3] = sagittal ? vmath::Vector3<float>(tick, tick, 0) : vmath::Vector3<float>(0, tick, 0);
+    Geometry::traceColour(m_axis, m_lineColor);
+    Geometry::defaultTrace(m_axis, m_linePoints);
 }
 
 void zorvRender2D::buildTrace(float cx, float cy, float a, float b, vmath::Vector3<float>& p1,
                               vmath::Vector3<float>& p2, vmath::Vector3<float>& centre, vmath::Vector3<float>& tick)
 {
-    float dx = 0.0f;
-    float dy = 1.0f;
-    if (std::fabs(b) > kTiny) {
-        const float r = a / b;
-        const float k = 1.0f / std::sqrt(r * r + 1.0f);
-        dx = k;
-        dy = -r * k;
-    }
-    const float length = std::sqrt(a * a + b * b);
-    p1 = vmath::Vector3<float>(cx + dx, cy + dy, 0.0f);
-    p2 = vmath::Vector3<float>(cx - dx, cy - dy, 0.0f);
-    centre = vmath::Vector3<float>(cx, cy, 0.0f);
-    tick = vmath::Vector3<float>(cx + 0.1f * a / length, cy + 0.1f * b / length, 0.0f);
+    Geometry::planeTrace(cx, cy, a, b, p1, p2, centre, tick);
 }
 
 vmath::Vector3<float> zorvRender2D::planePointInView() const
@@ -874,17 +610,15 @@ void zorvRender2D::drawMPRPlane()
     voxelStep(voxel);
     float current[3];
     float previous[3];
-    unprojectMouse(m_mousePosition, current);
-    unprojectMouse(m_previousMousePosition, previous);
+    unprojectMouse(m_pointer.current, current);
+    unprojectMouse(m_pointer.previous, previous);
 
     vmath::Vector3<float>& p1 = m_linePoints[0];
     vmath::Vector3<float>& p2 = m_linePoints[1];
     vmath::Vector3<float>& centre = m_linePoints[2];
     vmath::Vector3<float>& tick = m_linePoints[3];
     if (isMaster()) {
-        const bool moved = std::abs(m_mousePosition[0] - m_previousMousePosition[0]) > 2 ||
-                           std::abs(m_mousePosition[1] - m_previousMousePosition[1]) > 2;
-        if (zorvControl::m_stateMPRrotation && moved && zorvControl::mouseInMove) {
+        if (zorvControl::m_stateMPRrotation && m_pointer.movedMoreThan(2) && zorvControl::mouseInMove) {
             updateMasterMPRRotation(voxel, previous, current, p1, p2, centre, tick);
         } else if (zorvControl::m_stateMPRtranslation && zorvControl::mouseInMove) {
             updateMasterMPRTranslation(voxel, previous, current, p1, p2, centre, tick);
@@ -941,19 +675,10 @@ void zorvRender2D::updateMasterMPRRotation(float* voxel, float* previous, float*
         return;
     }
     const vmath::Vector3<float> pivot = planePointInView();
-    const float ux = previous[0] - pivot.x;
-    const float uy = previous[1] - pivot.y;
-    const float wx = current[0] - pivot.x;
-    const float wy = current[1] - pivot.y;
-    const float uLength = std::sqrt(ux * ux + uy * uy);
-    const float wLength = std::sqrt(wx * wx + wy * wy);
-    if (uLength < kTiny || wLength < kTiny) {
+    float theta = 0.0f;
+    if (!Geometry::sweptAngle(previous[0] - pivot.x, previous[1] - pivot.y, current[0] - pivot.x,
+                              current[1] - pivot.y, &theta)) {
         return;
-    }
-    const float cosine = (ux * wx + uy * wy) / (uLength * wLength);
-    float theta = std::acos(std::clamp(cosine, -1.0f, 1.0f));
-    if (ux * wy - uy * wx > 0.0f) {
-        theta = -theta;
     }
     const bool axial = m_axis != kSagittal && m_axis != kCoronal;
     if ((axial && zorvControl::m_VoxelOrder == 1) || (!axial && zorvControl::m_VoxelOrder == 0)) {
@@ -1085,5 +810,5 @@ void zorvRender2D::initLine()
 
 void zorvRender2D::initCursor()
 {
-    m_cursor = makeGeometry(m_cursorVertices, sizeof m_cursorVertices, kCursorIndices, 24, false);
+    m_cursor = makeGeometry(m_cursorVertices, sizeof m_cursorVertices, Geometry::cursorIndices, 24, false);
 }

@@ -5,6 +5,8 @@
 
 #include "vmath.h"
 #include "zorvAbstractRender.h"
+#include "zorvSlicePointer.h"
+#include "zorvSliceViewRenderer.h"
 
 #include <memory>
 #include <string>
@@ -12,7 +14,7 @@
 class zorvAcquisition;
 class zorvGeometryBuffer;
 class zorvManagementShader;
-class zorvTextRenderer;
+class zorvSliceOverlay;
 
 // Draws one axis-aligned slice of a volume into a slice view: the axial
 // (axis 0, along z), sagittal (axis 1, along x) or coronal (axis 2, along y)
@@ -28,7 +30,7 @@ class zorvTextRenderer;
 // The cursor and the plane are shared by all slice views through
 // zorvControl: the view the user drags in (the master, the last focused one)
 // writes them from the mouse, the others (slaves) move their slices to them.
-class zorvRender2D : public zorvAbstractRender {
+class zorvRender2D : public zorvAbstractRender, public zorvSliceViewRenderer {
 public:
     zorvRender2D();
     ~zorvRender2D() override;
@@ -41,11 +43,11 @@ public:
     void setTransferFunction(zorvTFBuffer* transferFunction) override;
 
     void setAxis(int axis);
-    int getAxis() const { return m_axis; }
+    int getAxis() const override { return m_axis; }
     // Slice numbers outside 1..N are brought back to the nearest end.
-    void setSliced(int slice);
+    void setSliced(int slice) override;
     // 0 radiological, 1 neurological; also published in zorvControl.
-    void setVoxelOrder(int order);
+    void setVoxelOrder(int order) override;
 
     void setText();
     void updateText();
@@ -64,40 +66,37 @@ public:
     void renderRegisterSingleSliceY();
     void renderRegisterSingleSliceZ();
 
-    void setRotationMatrix(const vmath::Matrix4<float>& m) { m_rotationMatrix = m; }
-    void setTranslationMatrix(const vmath::Matrix4<float>& m) { m_translationMatrix = m; }
-    void setScaleMatrix(const vmath::Matrix4<float>& m) { m_scaleMatrix = m; }
+    void setRotationMatrix(const vmath::Matrix4<float>& m) override { m_rotationMatrix = m; }
+    void setTranslationMatrix(const vmath::Matrix4<float>& m) override { m_translationMatrix = m; }
+    void setScaleMatrix(const vmath::Matrix4<float>& m) override { m_scaleMatrix = m; }
     void setModelViewMatrix(const vmath::Matrix4<float>& m) { m_modelViewMatrix = m; }
     void setPlaneRotationMatrix(const vmath::Matrix4<float>& m) { m_planeRotationMatrix = m; }
     void setPlaneTranslationMatrix(const vmath::Matrix4<float>& m) { m_planeTranslationMatrix = m; }
     const vmath::Matrix4<float>& getPlaneRotationMatrix() const { return m_planeRotationMatrix; }
     const vmath::Matrix4<float>& getPlaneTranslationMatrix() const { return m_planeTranslationMatrix; }
-    vmath::Matrix4<float> getMVPMatrix() const { return m_mvpMatrix; }
+    vmath::Matrix4<float> getMVPMatrix() const override { return m_mvpMatrix; }
 
     // Mouse positions are widget pixels, x right, y down.
-    void setMousePosition(int x, int y);
-    int getMousePositionX() const { return m_mousePosition[0]; }
-    int getMousePositionY() const { return m_mousePosition[1]; }
-    bool getStateCursor2D() const { return m_cursorMode; }
-    void setStateCursor2D(bool on);
+    void setMousePosition(int x, int y) override;
+    int getMousePositionX() const { return m_pointer.current[0]; }
+    int getMousePositionY() const { return m_pointer.current[1]; }
+    bool getStateCursor2D() const { return m_pointer.cursorMode; }
+    void setStateCursor2D(bool on) override;
     // On a press in cursor or plane mode: the drag starts from the place of
     // the shared cursor in this view.
-    void setMouseInitPosition(int x, int y);
+    void setMouseInitPosition(int x, int y) override;
 
-    // out := the first three components of projection x modelview x (x, y, z, 1).
-    int glhProjectf(float x, float y, float z, vmath::Matrix4<float> modelview, vmath::Matrix4<float> projection,
-                    int* viewport, float* out) const;
     // Window position to view coordinates. Only element (0, 0) of the
     // inverse enters: the zoom is undone, the view's move and rotation are
     // not, which keeps the move tool's differences of unprojected points
     // stable.
-    void glhfUnproject(float winx, float winy, float winz, vmath::Matrix4<float> m, int* viewport,
-                       float* out) const;
+    void glhfUnproject(float winx, float winy, float winz, vmath::Matrix4<float> m, const int* viewport,
+                       float* out) const override;
 
     void drawFocus();
     // In cursor mode the slice controls move the shared cursor along this
     // view's axis: the slice, and the cursor to the slice's centre.
-    void setCursorSlice(int slice);
+    void setCursorSlice(int slice) override;
     // Moves the shared cursor along this view's axis to the centre of the
     // slice shown.
     void placeCursorOnSlice();
@@ -162,12 +161,8 @@ private:
     zorvTFBuffer* m_transferFunction;
     float m_scaleFactors[4];
     int m_viewport[4];
-    int m_mousePosition[2];
-    int m_previousMousePosition[2];
-    bool m_cursorMode;
-    // A mouse position arrived that the cursor has not followed yet.
-    bool m_mouseMoved;
-    std::unique_ptr<zorvTextRenderer> m_text;
+    zorvSlicePointer m_pointer;
+    std::unique_ptr<zorvSliceOverlay> m_overlay;
     int m_slice;
     int m_axis;
     int m_voxelOrder;

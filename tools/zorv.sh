@@ -117,6 +117,8 @@ cmd_test() {
     stage "build tsan" configure_and_build "$BUILD-tsan" -DZORV_WITH_GUI=OFF -DZORV_BUILD_BENCH=OFF \
         -DZORV_SANITIZE=thread
     stage "tests tsan" run_tsan
+    stage "build fuzz" build_fuzzers "$BUILD-fuzz"
+    stage "fuzz" run_fuzzers "$BUILD-fuzz"
     echo "== all stages took $((SECONDS - total)) s"
 }
 
@@ -127,6 +129,63 @@ run_tsan() {
     else
         echo "no threaded tests yet"
     fi
+}
+
+# The fuzz drivers registered with zorv_add_fuzzer, built with clang's
+# libFuzzer and the address and undefined-behaviour sanitizers. Only the
+# drivers and what they link are built.
+build_fuzzers() {
+    local dir=$1
+    CC=clang-14 CXX=clang++-14 cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DZORV_TESTDATA_DIR="$ZORV_TESTDATA_DIR" -DZORV_BUILD_BENCH=OFF \
+        -DZORV_FUZZ=ON -DZORV_SANITIZE=address,undefined >/dev/null
+    cmake --build "$dir" -j "$JOBS" --target zorv_fuzzers
+}
+
+# Runs every fuzzer of <dir>/fuzzers.txt for its budget (ZORV_FUZZ_SECONDS
+# overrides every budget), one after the other, from its seeds and committed
+# findings. A finding (crash, sanitizer report, hang, leak, running out of
+# memory) is copied into the fuzzer's regression folder, to be committed with
+# its fix, and fails the stage.
+run_fuzzers() {
+    local dir=$1 failed=0
+    local name binary seconds maxlen regressions seeds
+    while IFS=$'\t' read -r name binary seconds maxlen regressions seeds; do
+        [ -n "$name" ] || continue
+        seconds=${ZORV_FUZZ_SECONDS:-$seconds}
+        local work=$dir/fuzz/work/$name
+        rm -rf "$work/seeds" "$work/findings"
+        mkdir -p "$work/corpus" "$work/seeds" "$work/findings"
+        local seed
+        IFS=';' read -ra seeds <<<"$seeds"
+        for seed in "${seeds[@]}"; do
+            [ -e "$seed" ] || { echo "$name: seed $seed missing"; continue; }
+            find -L "$seed" -type f -size -"$((maxlen + 1))"c -exec cp -t "$work/seeds" {} + 2>/dev/null || true
+        done
+        local inputs=("$work/corpus" "$work/seeds")
+        [ -n "$regressions" ] && [ -d "$regressions" ] && inputs+=("$regressions")
+        echo "$name: $seconds s from $(ls "$work/seeds" | wc -l) seed files"
+        if ! (cd "$work" && LSAN_OPTIONS=suppressions=$ROOT/cmake/ZorvLeakSuppressions.txt "$binary" -max_total_time="$seconds" -max_len="$maxlen" -timeout=20 \
+                -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/findings/" \
+                "${inputs[@]}" >"$work/log" 2>&1); then
+            failed=1
+            tail -n 60 "$work/log"
+            local finding
+            for finding in "$work"/findings/{crash,timeout,oom,leak}-*; do
+                [ -f "$finding" ] || continue
+                if [ -n "$regressions" ]; then
+                    mkdir -p "$regressions"
+                    cp "$finding" "$regressions/"
+                    echo "$name: finding kept as $regressions/$(basename "$finding")"
+                else
+                    echo "$name: finding in $finding"
+                fi
+            done
+        else
+            grep -E '^stat::number_of_executed_units|^Done' "$work/log" | sed "s/^/$name: /"
+        fi
+    done <"$dir/fuzzers.txt"
+    return $failed
 }
 
 cmd_bench() {

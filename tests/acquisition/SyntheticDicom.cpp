@@ -163,6 +163,16 @@ SyntheticDicom& SyntheticDicom::series(const std::string& uid)
     return text(0x0020, 0x000E, "UI", uid);
 }
 
+SyntheticDicom& SyntheticDicom::encapsulated(const std::string& syntax, const std::vector<unsigned char>& codestream)
+{
+    transferSyntax = syntax;
+    fragment = codestream;
+    if (fragment.size() % 2)
+        fragment.push_back(0);
+    isEncapsulated = true;
+    return remove(0x7FE0, 0x0010);
+}
+
 std::vector<unsigned char> SyntheticDicom::encode() const
 {
     std::vector<unsigned char> meta;
@@ -189,6 +199,23 @@ std::vector<unsigned char> SyntheticDicom::encode() const
     out.insert(out.end(), meta.begin(), meta.end());
     for (const auto& [tag, element] : elements)
         putElement(out, tag, element.vr, element.value);
+    if (isEncapsulated) {
+        put16(out, 0x7FE0);
+        put16(out, 0x0010);
+        out.push_back('O');
+        out.push_back('B');
+        put16(out, 0);
+        put32(out, 0xFFFFFFFFu);
+        const auto item = [&out](std::uint16_t element, const std::vector<unsigned char>& value) {
+            put16(out, 0xFFFE);
+            put16(out, element);
+            put32(out, static_cast<std::uint32_t>(value.size()));
+            out.insert(out.end(), value.begin(), value.end());
+        };
+        item(0xE000, {});
+        item(0xE000, fragment);
+        item(0xE0DD, {});
+    }
     return out;
 }
 

@@ -31,6 +31,9 @@ public:
     SyntheticDicom& position(double x, double y, double z);
     SyntheticDicom& orientation(const double row[3], const double column[3]);
     SyntheticDicom& series(const std::string& uid);
+    // Compressed pixel data: the transfer syntax and one frame's codestream,
+    // stored as an empty offset table and one fragment.
+    SyntheticDicom& encapsulated(const std::string& syntax, const std::vector<unsigned char>& codestream);
 
     std::vector<unsigned char> encode() const;
     void write(const std::string& fileName) const;
@@ -43,6 +46,8 @@ private:
     };
     std::map<std::uint32_t, Element> elements;
     std::string transferSyntax = "1.2.840.10008.1.2.1";
+    std::vector<unsigned char> fragment;
+    bool isEncapsulated = false;
 };
 
 #endif

@@ -54,6 +54,33 @@ SyntheticDicom mrSlice(double z, unsigned columns = 4, unsigned rows = 3)
     return SyntheticDicom::image("MR", columns, rows, z);
 }
 
+const char* const JPEG_LS = "1.2.840.10008.1.2.4.80";
+
+// The start of a JPEG-LS codestream: SOI and the SOF55 frame header, then a
+// scan that no decoder needs to reach.
+std::vector<unsigned char> jpegLsFrame(unsigned rows, unsigned columns, unsigned precision, unsigned components)
+{
+    const unsigned length = 8 + 3 * components;
+    std::vector<unsigned char> b = {0xFF, 0xD8, 0xFF, 0xF7, static_cast<unsigned char>(length >> 8),
+                                    static_cast<unsigned char>(length), static_cast<unsigned char>(precision),
+                                    static_cast<unsigned char>(rows >> 8), static_cast<unsigned char>(rows),
+                                    static_cast<unsigned char>(columns >> 8), static_cast<unsigned char>(columns),
+                                    static_cast<unsigned char>(components)};
+    for (unsigned c = 0; c < components; ++c)
+        b.insert(b.end(), {static_cast<unsigned char>(c + 1), 0x11, 0});
+    b.insert(b.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xD9});
+    return b;
+}
+
+// A file of a class GDCM asserts on, written as a one-file load.
+std::function<std::string(const ScratchDirectory&)> single(std::function<SyntheticDicom()> make)
+{
+    return [make](const ScratchDirectory& d) {
+        make().write(d.file("bad.dcm"));
+        return d.file("bad.dcm");
+    };
+}
+
 struct BadInput
 {
     const char* label;
@@ -214,6 +241,51 @@ INSTANTIATE_TEST_SUITE_P(
                      return d.path();
                  },
                  "zorv", [](const ScratchDirectory& d) { return "Failed to read: " + d.file("DICOMDIR"); }},
+        // Image descriptions GDCM's assertions or codecs do not survive.
+        BadInput{"two_samples_per_pixel", single([] { return mrSlice(0).us(0x0028, 0x0002, 2); }), IMPORT_FAILED,
+                 nullptr},
+        BadInput{"palette_without_its_tables",
+                 single([] { return mrSlice(0).text(0x0028, 0x0004, "CS", "PALETTE COLOR"); }), IMPORT_FAILED, nullptr},
+        BadInput{"argb", single([] { return mrSlice(0).text(0x0028, 0x0004, "CS", "ARGB"); }), IMPORT_FAILED, nullptr},
+        BadInput{"intercept_without_slope",
+                 single([] { return mrSlice(0).text(0x0028, 0x1052, "DS", "-10"); }), IMPORT_FAILED, nullptr},
+        BadInput{"intercept_with_an_empty_slope",
+                 single([] { return mrSlice(0).text(0x0028, 0x1052, "DS", "-10").text(0x0028, 0x1053, "DS", ""); }),
+                 IMPORT_FAILED, nullptr},
+        BadInput{"rle_of_24_bits",
+                 single([] {
+                     return mrSlice(0).bits(24, 24, false).encapsulated("1.2.840.10008.1.2.5",
+                                                                        std::vector<unsigned char>(64, 0));
+                 }),
+                 IMPORT_FAILED, nullptr},
+        BadInput{"jpeg_lossless_of_17_bits",
+                 single([] {
+                     return mrSlice(0).bits(17, 17, false).encapsulated("1.2.840.10008.1.2.4.70",
+                                                                        {0xFF, 0xD8, 0xFF, 0xD9});
+                 }),
+                 IMPORT_FAILED, nullptr},
+        BadInput{"jpeg_ls_rows_disagree",
+                 single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(5, 4, 16, 1)); }), IMPORT_FAILED,
+                 nullptr},
+        BadInput{"jpeg_ls_columns_disagree",
+                 single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(3, 40, 16, 1)); }), IMPORT_FAILED,
+                 nullptr},
+        BadInput{"jpeg_ls_bits_disagree",
+                 single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(3, 4, 12, 1)); }), IMPORT_FAILED,
+                 nullptr},
+        BadInput{"jpeg_ls_components_disagree",
+                 single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(3, 4, 16, 3)); }), IMPORT_FAILED,
+                 nullptr},
+        // One damaged file ends the folder's load with its name, and nothing
+        // else.
+        BadInput{"one_damaged_file_in_a_series",
+                 [](const ScratchDirectory& d) {
+                     mrSlice(0).write(d.file("a.dcm"));
+                     mrSlice(1).us(0x0028, 0x0002, 2).write(d.file("b.dcm"));
+                     mrSlice(2).write(d.file("c.dcm"));
+                     return d.path();
+                 },
+                 "zorv", [](const ScratchDirectory& d) { return "Failed to read: " + d.file("b.dcm"); }},
         BadInput{"dose_in_a_scanned_directory",
                  [](const ScratchDirectory& d) {
                      mrSlice(0).write(d.file("a.dcm"));
@@ -310,7 +382,10 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckCase{"pydicom/rtplan_truncated.dcm", zorvDicomFileCheck::MALFORMED},
                     CheckCase{"pydicom/rtdose_1frame.dcm", zorvDicomFileCheck::MALFORMED},
                     CheckCase{"pydicom/rtdose_rle_1frame.dcm", zorvDicomFileCheck::MALFORMED},
-                    CheckCase{"pydicom/dicomdirtests/DICOMDIR-nooffset", zorvDicomFileCheck::MALFORMED}),
+                    CheckCase{"pydicom/dicomdirtests/DICOMDIR-nooffset", zorvDicomFileCheck::MALFORMED},
+                    // Implicit VR under a JPEG syntax: GDCM spends seconds and
+                    // a gigabyte on its misread lengths.
+                    CheckCase{"pydicom/SC_rgb_jpeg.dcm", zorvDicomFileCheck::MALFORMED}),
     [](const testing::TestParamInfo<CheckCase>& info) {
         std::string name;
         for (char c : std::string(info.param.file))

@@ -7,9 +7,11 @@
 #include "SyntheticDicom.h"
 #include "zorvAcquisitionFactory.h"
 #include "zorvControl.h"
+#include "zorvDicomProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -178,14 +180,24 @@ TEST(zorvDicomSeriesTest, KeepsTheSeriesWhoseUidSortsFirstAndOnlyIt)
     EXPECT_EQ(zorvControl::m_progressFactor, 1.0f);
 }
 
-TEST(zorvDicomSeriesTest, ProgressEndsAtOneWithTheLastFileName)
+// What the load publishes while it runs: the directory first, then every
+// stacked file in order with a fraction that grows to 1 at the last one.
+TEST(zorvDicomSeriesTest, ProgressRisesFileByFileDuringTheLoad)
 {
     ScratchDirectory dir;
     for (int i = 0; i < 5; ++i)
         slice(i, 0).write(dir.file("s" + std::to_string(i) + ".dcm"));
-    zorvControl::m_progressFactor = 0.25f;
+    std::vector<std::pair<std::string, float>> seen;
+    zorvDicomProcessor::setProgressObserver(
+        [&seen](const std::string& label, float fraction) { seen.emplace_back(label, fraction); });
     load(dir.path());
-    EXPECT_EQ(zorvControl::m_progressFactor, 1.0f);
+    zorvDicomProcessor::setProgressObserver(nullptr);
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[0], std::make_pair("loading all files in current directory: " + dir.path(), 0.0f));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(seen[i + 1].first, dir.file("s" + std::to_string(i) + ".dcm"));
+        EXPECT_FLOAT_EQ(seen[i + 1].second, (i + 1) / 5.0f);
+    }
     EXPECT_EQ(zorvControl::m_progressLabel, dir.path() + "/s4.dcm");
 }
 
@@ -195,8 +207,11 @@ TEST(zorvDicomSeriesTest, FailedDirectoryLoadStillEndsTheProgress)
     slice(0, 0, "CT").write(dir.file("a.dcm"));
     slice(1, 0, "CT").write(dir.file("b.dcm"));
     SyntheticDicom::image("CT", 5, 5, 2).write(dir.file("c.dcm"));
-    zorvControl::m_progressFactor = 0;
+    float last = -1;
+    zorvDicomProcessor::setProgressObserver([&last](const std::string&, float fraction) { last = fraction; });
     loadError(dir.path());
+    zorvDicomProcessor::setProgressObserver(nullptr);
+    EXPECT_LT(last, 1.0f) << "the failing file is not counted";
     EXPECT_EQ(zorvControl::m_progressFactor, 1.0f);
     EXPECT_EQ(zorvControl::m_progressLabel, dir.path() + "/b.dcm");
 }
@@ -232,6 +247,93 @@ TEST(zorvDicomSeriesTest, StrayFilesThatAreNotDicomArePassedOver)
     std::ofstream(dir.file("series/empty"));
     const auto record = load(dir.path());
     EXPECT_EQ(sliceValues(*record), (std::vector<std::uint16_t>{0, 1, 2}));
+}
+
+// Beside the series, a folder may hold what is no DICOM image at all, or
+// images of modalities the viewer does not take, listed before the series
+// or after it: the load passes over all of them.
+TEST(zorvDicomSeriesTest, FilesThatAreNoImageOfAHandledModalityArePassedOver)
+{
+    ScratchDirectory dir;
+    for (int i = 0; i < 3; ++i)
+        slice(i, static_cast<std::uint16_t>(i)).series("1.2.3.9").write(dir.file("series/IM" + std::to_string(i)));
+    // A font, an icon and a zero-filled file start with small words that
+    // look like a DICOM element without preamble.
+    const std::vector<std::vector<unsigned char>> strays = {
+        {0x00, 0x01, 0x00, 0x00, 0x00, 0x0F, 0x00, 0x80, 0x00, 0x03, 0x00, 0x70, 'F', 'F', 'T', 'M', 0x12, 0x34},
+        {0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x10, 0x10, 0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x68, 0x04},
+        std::vector<unsigned char>(4096, 0)};
+    for (std::size_t i = 0; i < strays.size(); ++i)
+        std::ofstream(dir.file("extras/stray" + std::to_string(i)), std::ios::binary)
+            .write(reinterpret_cast<const char*>(strays[i].data()), std::streamsize(strays[i].size()));
+    std::filesystem::copy_file(zorvtest::testData("pydicom/dicomdirtests/DICOMDIR"), dir.file("DICOMDIR"));
+    std::filesystem::copy_file(zorvtest::testData("pydicom/test-SR.dcm"), dir.file("extras/report.dcm"));
+    // Ultrasound images in their own series, some of them likely to be
+    // listed first.
+    for (int i = 0; i < 4; ++i)
+        SyntheticDicom::image("US", COLUMNS, ROWS, i).series("1.2.3.1").write(dir.file("us" + std::to_string(i)));
+    const auto record = load(dir.path());
+    EXPECT_EQ(record->type, MRI_T1_T2_ACQUISITION);
+    EXPECT_EQ(sliceValues(*record), (std::vector<std::uint16_t>{0, 1, 2}));
+}
+
+// Several images per position (echoes, diffusion directions, time points)
+// give no step between the first two: the declared spacing stands in, so
+// the spacing stays positive.
+struct SpacingCase
+{
+    const char* label;
+    std::function<void(SyntheticDicom&)> declare;
+    double spacing;
+};
+
+void PrintTo(const SpacingCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class SharedPositions : public testing::TestWithParam<SpacingCase>
+{
+};
+
+TEST_P(SharedPositions, TakeTheDeclaredSpacing)
+{
+    ScratchDirectory dir;
+    std::vector<SyntheticDicom> slices;
+    for (int i = 0; i < 4; ++i) {
+        SyntheticDicom s = slice(3.0 * (i / 2), static_cast<std::uint16_t>(i)).text(0x0020, 0x0013, "IS", std::to_string(i + 1));
+        GetParam().declare(s);
+        slices.push_back(s);
+    }
+    writeShuffled(dir, slices);
+    const auto record = load(dir.path());
+    EXPECT_EQ(sliceValues(*record), (std::vector<std::uint16_t>{0, 1, 2, 3}));
+    EXPECT_DOUBLE_EQ(record->getPixelSpacing(2), GetParam().spacing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Declared, SharedPositions,
+    testing::Values(SpacingCase{"spacing_between_slices",
+                                [](SyntheticDicom& s) {
+                                    s.text(0x0018, 0x0088, "DS", "2.5").text(0x0018, 0x0050, "DS", "4");
+                                },
+                                2.5},
+                    SpacingCase{"slice_thickness", [](SyntheticDicom& s) { s.text(0x0018, 0x0050, "DS", "4"); }, 4},
+                    SpacingCase{"nothing_declared", [](SyntheticDicom&) {}, 1}),
+    [](const testing::TestParamInfo<SpacingCase>& info) { return std::string(info.param.label); });
+
+// Slices that carry a key and slices that lack it, mixed: the order must be
+// one order (a strict weak one), so the files that have Slice Location come
+// first, by it, and those without it after them, by Instance Number.
+TEST(zorvDicomSeriesTest, SlicesWithoutSliceLocationComeAfterThoseWithIt)
+{
+    ScratchDirectory dir;
+    // Pairwise these three form a cycle under rules that fall through to
+    // the next key whenever one file lacks the current one.
+    writeShuffled(dir, {slice(0, 10).text(0x0020, 0x1041, "DS", "1").text(0x0020, 0x0013, "IS", "3"),
+                        slice(1, 20).text(0x0020, 0x0013, "IS", "2"),
+                        slice(2, 30).text(0x0020, 0x1041, "DS", "2").text(0x0020, 0x0013, "IS", "1")});
+    EXPECT_EQ(sliceValues(*load(dir.path())), (std::vector<std::uint16_t>{10, 30, 20}));
 }
 
 TEST(zorvDicomSeriesTest, MultiFrameLaterSliceAddsAllItsFramesAsOneSlice)

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+
 using zorvtest::load;
 using zorvtest::loadError;
 using zorvtest::voxels16;
@@ -67,20 +71,6 @@ TEST(zorvModalityProcessorsTest, UnsignedCtIsMaskedToBitsStoredAndNotRescaled)
     EXPECT_FLOAT_EQ(ct->getRescaleIntercept(), -1024.0f);
 }
 
-TEST(zorvModalityProcessorsTest, SignedPetIsRescaledWithItsOwnSlopeThenShifted)
-{
-    const auto pet = loadFile(fourVoxels("PT", {1000, -2000, 0, 3})
-                                  .bits(16, 16, true)
-                                  .text(0x0028, 0x1052, "DS", "0")
-                                  .text(0x0028, 0x1053, "DS", "0.5"));
-    // 500, -1000, 0 and 1 (1.5 truncated), shifted by 1000.
-    EXPECT_EQ(voxels16(*pet), words({1500, 0, 1000, 1001}));
-    EXPECT_EQ(pet->getUmin(), 0);
-    EXPECT_EQ(pet->getUmax(), 1500);
-    EXPECT_FLOAT_EQ(pet->getRescaleSlope(), 0.5f);
-    EXPECT_FLOAT_EQ(pet->getRescaleIntercept(), -500.0f);
-}
-
 TEST(zorvModalityProcessorsTest, PetSeriesConvertsEachSliceWithItsOwnSlope)
 {
     ScratchDirectory dir;
@@ -99,19 +89,99 @@ TEST(zorvModalityProcessorsTest, PetSeriesConvertsEachSliceWithItsOwnSlope)
     EXPECT_EQ(pet->getUmax(), 35);
 }
 
-TEST(zorvModalityProcessorsTest, MriReportsValuesBeyondTheUnsignedRangeAndKeepsThemModulo)
+// Rescaled MR and PET values that do not fit the unsigned 16-bit voxel
+// keep their order: the smallest moves to 0 and a range wider than 65535 is
+// divided down; the record's slope and intercept then give the true value
+// of every voxel back (to within the slope).
+struct RescaleCase
 {
-    const SyntheticDicom file = fourVoxels("MR", {40000, 1, 2, 3}).text(0x0028, 0x1053, "DS", "2");
+    const char* label;
+    const char* modality;
+    bool isSigned;
+    const char* slope;
+    const char* intercept;
+    std::vector<int> stored;
+    std::vector<int> voxels;
+    float recordSlope;
+    float recordIntercept;
+    const char* messages;
+};
+
+void PrintTo(const RescaleCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class RescaledRange : public testing::TestWithParam<RescaleCase>
+{
+};
+
+TEST_P(RescaledRange, KeepsTheOrderAndTheTrueValues)
+{
+    const RescaleCase& c = GetParam();
+    SyntheticDicom file = SyntheticDicom::image(c.modality, 2, 2).bits(16, 16, c.isSigned);
+    std::vector<std::uint16_t> stored;
+    for (int v : c.stored)
+        stored.push_back(static_cast<std::uint16_t>(v));
+    file.pixels16(stored).text(0x0028, 0x1053, "DS", c.slope).text(0x0028, 0x1052, "DS", c.intercept);
     ScratchDirectory dir;
-    file.write(dir.file("mr.dcm"));
+    file.write(dir.file("image.dcm"));
     const StreamCapture err(std::cerr);
     zorvAcquisitionParameters parameters;
-    parameters.path = dir.file("mr.dcm");
-    const std::unique_ptr<zorvAcquisitionAbstract> loaded(zorvAcquisitionFactory::createAcquisition(parameters));
-    const auto& mr = static_cast<const zorvAcquisition&>(*loaded);
-    EXPECT_EQ(err.text(), "maior que o limite\n");
-    EXPECT_EQ(voxels16(mr), words({14464, 2, 4, 6}));
-    EXPECT_EQ(mr.getUmax(), 80000);
+    parameters.path = dir.file("image.dcm");
+    const std::unique_ptr<zorvAcquisition> record(
+        static_cast<zorvAcquisition*>(zorvAcquisitionFactory::createAcquisition(parameters)));
+    const auto v = voxels16(*record);
+    EXPECT_EQ(std::vector<int>(v.begin(), v.end()), c.voxels);
+    EXPECT_FLOAT_EQ(record->getRescaleSlope(), c.recordSlope);
+    EXPECT_FLOAT_EQ(record->getRescaleIntercept(), c.recordIntercept);
+    EXPECT_EQ(record->getUmin(), *std::min_element(c.voxels.begin(), c.voxels.end()));
+    EXPECT_EQ(record->getUmax(), *std::max_element(c.voxels.begin(), c.voxels.end()));
+    // MRI slopes below 1 count as 1.
+    const float slope = std::string(c.modality) == "MR" ? std::max(1.0f, std::stof(c.slope)) : std::stof(c.slope);
+    std::vector<int> truth;
+    for (int s : c.stored)
+        truth.push_back(static_cast<int>(float(s) * slope + std::stof(c.intercept)));
+    const bool moved = *std::min_element(truth.begin(), truth.end()) < 0 ||
+                       *std::max_element(truth.begin(), truth.end()) > 65535;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (moved)
+            EXPECT_NEAR(record->getRescaleSlope() * v[i] + record->getRescaleIntercept(), truth[i],
+                        record->getRescaleSlope() - 1)
+                << i;
+        else
+            EXPECT_EQ(v[i], truth[i]) << i;
+    }
+    EXPECT_EQ(err.text(), c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RescaledRange,
+    testing::Values(
+        RescaleCase{"mri_in_range", "MR", false, "2", "10", {0, 1, 2, 30000}, {10, 12, 14, 60010}, 2, 10, ""},
+        RescaleCase{"mri_above_range", "MR", false, "2", "0", {40000, 1, 2, 3}, {39999, 0, 1, 2}, 2, 2,
+                    "maior que o limite\n"},
+        // An unsigned phase map: most true values are negative.
+        RescaleCase{"phase_map", "MR", false, "2", "-4096", {0, 2048, 4095, 100}, {0, 4096, 8190, 200}, 1, -4096,
+                    "menor que o limite\nmenor que o limite\n"},
+        RescaleCase{"signed_mri_file", "MR", true, "1", "0", {-100, 0, 900, 5}, {0, 100, 1000, 105}, 1, -100, ""},
+        RescaleCase{"signed_pet", "PT", true, "0.5", "0", {1000, -2000, 0, 3}, {1500, 0, 1000, 1001}, 1, -1000, ""},
+        RescaleCase{"pet_activity_above_range", "PT", false, "10", "0", {0, 10000, 65535, 5}, {0, 9090, 59577, 4},
+                    11, 0, ""},
+        RescaleCase{"pet_in_range_keeps_its_slope", "PT", false, "0.5", "0", {0, 10, 20, 30}, {0, 5, 10, 15}, 0.5, 0,
+                    ""}),
+    [](const testing::TestParamInfo<RescaleCase>& info) { return std::string(info.param.label); });
+
+TEST(zorvModalityProcessorsTest, RescaleValuesThatCannotGiveAVoxelAreRefused)
+{
+    for (const char* slope : {"nan", "inf", "1e30"}) {
+        const SyntheticDicom file = fourVoxels("PT", {1, 2, 3, 4}).text(0x0028, 0x1053, "DS", slope).text(0x0028, 0x1052, "DS", "0");
+        ScratchDirectory dir;
+        file.write(dir.file("image.dcm"));
+        const std::string error = loadError(dir.file("image.dcm"));
+        EXPECT_NE(error.find(dir.file("image.dcm")), std::string::npos) << slope << ": " << error;
+        EXPECT_EQ(error.rfind("zorvDicomProcessor::", 0), 0u) << error;
+    }
 }
 
 TEST(zorvModalityProcessorsTest, MriSlopeBelowOneBecomesOneAndInterceptApplies)
@@ -119,12 +189,13 @@ TEST(zorvModalityProcessorsTest, MriSlopeBelowOneBecomesOneAndInterceptApplies)
     const auto mr = loadFile(fourVoxels("MR", {100, 0, 0, 0})
                                  .text(0x0028, 0x1053, "DS", "0.5")
                                  .text(0x0028, 0x1052, "DS", "-200"));
+    // -100, -200, -200, -200, shifted by 200.
+    EXPECT_EQ(voxels16(*mr), words({100, 0, 0, 0}));
     EXPECT_FLOAT_EQ(mr->getRescaleSlope(), 1.0f);
-    EXPECT_EQ(mr->getUmin(), -200);
-    EXPECT_EQ(mr->getUmax(), -100);
+    EXPECT_FLOAT_EQ(mr->getRescaleIntercept(), -200.0f);
 }
 
-TEST(zorvModalityProcessorsTest, SignedMriSeriesIsShiftedBySmallestValueButASingleFileIsNot)
+TEST(zorvModalityProcessorsTest, SignedMriSeriesIsShiftedAsOneVolume)
 {
     ScratchDirectory dir;
     SyntheticDicom::image("MR", 2, 2, 0).bits(16, 16, true).pixels16(words({-100, 0, 900, 5})).write(dir.file("a"));
@@ -133,9 +204,7 @@ TEST(zorvModalityProcessorsTest, SignedMriSeriesIsShiftedBySmallestValueButASing
     EXPECT_EQ(series->getUmin(), 0);
     EXPECT_EQ(series->getUmax(), 1000);
     EXPECT_EQ(voxels16(*series), words({0, 100, 1000, 105, 101, 102, 103, 104}));
-    const auto single = load(dir.file("a"));
-    EXPECT_EQ(single->getUmin(), -100);
-    EXPECT_EQ(voxels16(*single)[0], static_cast<std::uint16_t>(-100));
+    EXPECT_FLOAT_EQ(series->getRescaleIntercept(), -100.0f);
 }
 
 TEST(zorvModalityProcessorsTest, EightBitVoxelsKeepTheirBytesWhileTheRangeIsRescaled)
@@ -241,16 +310,151 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const zorvAcquisition& r) { EXPECT_EQ(r.getRescaleSlope(), 1.0f); }}),
     [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.label); });
 
+// GDCM gives a multi-frame file without a declared step a spacing of 1,
+// never 0: Slice Thickness must still be used then.
 TEST(zorvModalityProcessorsTest, MultiFrameSpacingFallsBackToSliceThickness)
 {
     const auto mr = loadFile(SyntheticDicom::image("MR", 2, 2)
                                  .text(0x0028, 0x0008, "IS", "2")
-                                 .text(0x0018, 0x0088, "DS", "3")
+                                 .text(0x0018, 0x0050, "DS", "2.5")
                                  .remove(0x0020, 0x0032)
                                  .pixels16(words({1, 2, 3, 4, 5, 6, 7, 8})));
     EXPECT_EQ(mr->getDimensions(2), 2);
-    EXPECT_GT(mr->getPixelSpacing(2), 0.0);
+    EXPECT_DOUBLE_EQ(mr->getPixelSpacing(2), 2.5);
 }
+
+std::vector<unsigned char> explicitElement(std::uint16_t group, std::uint16_t element, const char* vr,
+                                           std::vector<unsigned char> value)
+{
+    if (value.size() % 2)
+        value.push_back(' ');
+    const bool isLong = std::string(vr) == "SQ";
+    std::vector<unsigned char> out = {static_cast<unsigned char>(group), static_cast<unsigned char>(group >> 8),
+                                      static_cast<unsigned char>(element), static_cast<unsigned char>(element >> 8),
+                                      static_cast<unsigned char>(vr[0]), static_cast<unsigned char>(vr[1])};
+    const std::uint32_t n = static_cast<std::uint32_t>(value.size());
+    if (isLong)
+        out.insert(out.end(), {0, 0, static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                               static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)});
+    else
+        out.insert(out.end(), {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8)});
+    out.insert(out.end(), value.begin(), value.end());
+    return out;
+}
+
+std::vector<unsigned char> item(const std::vector<unsigned char>& content)
+{
+    const std::uint32_t n = static_cast<std::uint32_t>(content.size());
+    std::vector<unsigned char> out = {0xFE, 0xFF, 0x00, 0xE0, static_cast<unsigned char>(n),
+                                      static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n >> 16),
+                                      static_cast<unsigned char>(n >> 24)};
+    out.insert(out.end(), content.begin(), content.end());
+    return out;
+}
+
+std::vector<unsigned char> textBytes(const std::string& text)
+{
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+// The value of an enhanced file's Shared Functional Groups Sequence holding
+// its Pixel Measures.
+std::vector<unsigned char> sharedPixelMeasures(const std::string& pixelSpacing, const std::string& spacingBetween)
+{
+    std::vector<unsigned char> measures = explicitElement(0x0018, 0x0088, "DS", textBytes(spacingBetween));
+    const auto spacing = explicitElement(0x0028, 0x0030, "DS", textBytes(pixelSpacing));
+    measures.insert(measures.end(), spacing.begin(), spacing.end());
+    std::vector<unsigned char> groups = explicitElement(0x0020, 0x9116, "SQ",
+                                                        item(explicitElement(0x0020, 0x0037, "DS",
+                                                                             textBytes("1\\0\\0\\0\\1\\0"))));
+    const auto pixelMeasures = explicitElement(0x0028, 0x9110, "SQ", item(measures));
+    groups.insert(groups.end(), pixelMeasures.begin(), pixelMeasures.end());
+    return item(groups);
+}
+
+// The value of an enhanced file's Per-frame Functional Groups Sequence
+// placing its axial frames at the heights given.
+std::vector<unsigned char> framePositions(const std::vector<double>& heights)
+{
+    std::vector<unsigned char> frames;
+    for (double z : heights) {
+        const auto position = explicitElement(0x0020, 0x0032, "DS", textBytes("0\\0\\" + std::to_string(z)));
+        const auto frame = item(explicitElement(0x0020, 0x9113, "SQ", item(position)));
+        frames.insert(frames.end(), frame.begin(), frame.end());
+    }
+    return frames;
+}
+
+// Geometry read from malformed or odd headers (CT files, which are not
+// reoriented): spacings come out positive and finite and the orientation
+// spans a plane, or the file is refused with the reason.
+struct GeometryCase
+{
+    const char* label;
+    std::function<void(SyntheticDicom&)> edit;
+    double spacing[3];
+    double normal[3];
+    const char* error;
+};
+
+void PrintTo(const GeometryCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class Geometry : public testing::TestWithParam<GeometryCase>
+{
+};
+
+TEST_P(Geometry, IsPositiveAndFiniteOrRefused)
+{
+    const GeometryCase& c = GetParam();
+    SyntheticDicom file = fourVoxels("CT", {1, 2, 3, 4});
+    c.edit(file);
+    ScratchDirectory dir;
+    file.write(dir.file("image.dcm"));
+    if (c.error) {
+        EXPECT_EQ(loadError(dir.file("image.dcm")).rfind(c.error, 0), 0u);
+        return;
+    }
+    const auto ct = load(dir.file("image.dcm"));
+    for (unsigned short i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(ct->getPixelSpacing(i), c.spacing[i]) << i;
+        EXPECT_DOUBLE_EQ(ct->getDirCos(2, i), c.normal[i]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, Geometry,
+    testing::Values(
+        GeometryCase{"negative_pixel_spacing", [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "-1\\-2"); },
+                     {0, 0, 0}, {0, 0, 0}, "zorvDicomProcessor::getPixelSpacing -> The file "},
+        // Lists that are no pair of positive numbers are taken as missing:
+        // GDCM's spacing stands in.
+        GeometryCase{"zero_pixel_spacing", [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "0\\0"); },
+                     {1, 1, 1}, {0, 0, 1}, nullptr},
+        GeometryCase{"one_value_pixel_spacing", [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "0.7"); },
+                     {double(0.7f), double(0.7f), 1}, {0, 0, 1}, nullptr},
+        GeometryCase{"four_value_orientation", [](SyntheticDicom& f) { f.text(0x0020, 0x0037, "DS", "0\\1\\0\\0"); },
+                     {1, 1, 1}, {0, 0, 1}, nullptr},
+        GeometryCase{"nan_orientation",
+                     [](SyntheticDicom& f) { f.text(0x0020, 0x0037, "DS", "nan\\1\\0\\0\\0\\-1"); }, {1, 1, 1},
+                     {0, 0, 1}, nullptr},
+        GeometryCase{"parallel_orientation",
+                     [](SyntheticDicom& f) { f.text(0x0020, 0x0037, "DS", "0\\1\\0\\0\\1\\0"); }, {1, 1, 1},
+                     {0, 0, 1}, nullptr},
+        // Frames that run against the normal: the normal turns round and the
+        // step is positive.
+        GeometryCase{"frames_against_the_normal",
+                     [](SyntheticDicom& f) {
+                         f.text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.4.1")
+                             .text(0x0028, 0x0008, "IS", "2")
+                             .bytes(0x5200, 0x9229, "SQ", sharedPixelMeasures("1\\1", "10"))
+                             .bytes(0x5200, 0x9230, "SQ", framePositions({0, -10}))
+                             .pixels16(words({1, 2, 3, 4, 5, 6, 7, 8}));
+                     },
+                     {1, 1, 10}, {0, 0, -1}, nullptr}),
+    [](const testing::TestParamInfo<GeometryCase>& info) { return std::string(info.param.label); });
 
 TEST(zorvModalityProcessorsTest, LoadsPrintWhatTheyProcess)
 {

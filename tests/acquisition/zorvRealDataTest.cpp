@@ -9,6 +9,7 @@
 #include <gdcmImageReader.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
@@ -175,16 +176,27 @@ TEST_P(DaikonCompression, DecodesToGdcmsSamples)
     EXPECT_EQ(voxels, c.dims[0] * c.dims[1] * c.dims[2]);
     const std::vector<int> samples = referenceSamples(file);
     ASSERT_EQ(record->getImageBufferLength(), samples.size() * (c.bits / 8));
-    // 8-bit voxels keep their stored bytes; 16-bit ones are rescaled.
+    // 8-bit voxels keep their stored bytes; 16-bit ones are rescaled, and
+    // moved into the unsigned range as one when some value lies outside it.
     if (record->getDimensions(0) == c.dims[0] && record->getDimensions(1) == c.dims[1]) {
+        gdcm::ImageReader reader;
+        reader.SetFileName(file.c_str());
+        ASSERT_TRUE(reader.Read());
+        const float slope = std::max(1.0f, static_cast<float>(reader.GetImage().GetSlope()));
+        const float intercept = static_cast<float>(reader.GetImage().GetIntercept());
+        std::vector<int> truth(samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            truth[i] = static_cast<int>(float(samples[i]) * slope + intercept);
+        const bool moved = *std::min_element(truth.begin(), truth.end()) < 0 ||
+                           *std::max_element(truth.begin(), truth.end()) > 65535;
         std::size_t mismatches = 0;
         for (std::size_t i = 0; i < samples.size(); ++i) {
             if (c.bits == 8) {
                 mismatches += static_cast<unsigned char>(record->getImageBuffer()[i]) != samples[i];
             } else {
-                const float v = float(samples[i]) * record->getRescaleSlope() + record->getRescaleIntercept();
-                const auto expected = static_cast<std::uint16_t>(static_cast<int>(v));
-                mismatches += reinterpret_cast<const std::uint16_t*>(record->getImageBuffer())[i] != expected;
+                const int v = reinterpret_cast<const std::uint16_t*>(record->getImageBuffer())[i];
+                const float value = moved ? record->getRescaleSlope() * v + record->getRescaleIntercept() : v;
+                mismatches += value != truth[i];
             }
         }
         EXPECT_EQ(mismatches, 0u);

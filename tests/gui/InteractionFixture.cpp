@@ -72,14 +72,17 @@ void InteractionTest::openMarkedSeries()
 
 void InteractionTest::useRampTransferFunction(int study)
 {
+    useTransferFunction(study, "2\n0 1\n1 0\n2\n0 1\n1 0\n2\n0 1\n1 0\n2\n0 1\n1 0\n");
+}
+
+void InteractionTest::useTransferFunction(int study, const std::string& curves)
+{
     // An editor's table goes to the tab current when it is sent.
     ASSERT_EQ(window->currentTabIndexMod(), study);
-    const std::string path = scratch.file("ramp.tff");
+    const std::string path = scratch.file("curves" + std::to_string(study) + ".tff");
     {
         std::ofstream out(path);
-        for (int channel = 0; channel < 4; ++channel) {
-            out << "2\n0 1\n1 0\n";
-        }
+        out << curves;
     }
     window->m_gradientEditors[static_cast<size_t>(study)]->loadFromFile(QString::fromStdString(path));
 }

@@ -43,6 +43,8 @@ protected:
     // shows whatever preset the program ships. The study's tab must be
     // current.
     void useRampTransferFunction(int study);
+    // The same with the four curves of a transfer-function file's text.
+    void useTransferFunction(int study, const std::string& curves);
 
     // View `number` of the study: 0 3D, 1 axial, 2 sagittal, 3 coronal.
     QWidgetOpenGL* view(int study, int number);

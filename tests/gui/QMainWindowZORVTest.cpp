@@ -46,6 +46,7 @@ protected:
         auto scripted = std::make_unique<ScriptedDialogs>();
         dialogs = scripted.get();
         window->setDialogService(std::move(scripted));
+        window->setRestart([this] { ++restarts; });
     }
 
     void TearDown() override
@@ -55,6 +56,16 @@ protected:
     }
 
     QString status() const { return window->m_labelStatus->text(); }
+
+    // A tab titled "Reg" stands for a registration for the window's counts.
+    void addRegistrationTab() { window->ui->m_tabWidget_reg->addTab(new QWidget(), "Reg"); }
+
+    QString lastInformation() const
+    {
+        return dialogs->informations.empty() ? QString() : dialogs->informations.back().text;
+    }
+
+    int restarts = 0;
 
     void writeSplashState(const QByteArray& content)
     {
@@ -281,6 +292,109 @@ TEST_F(MainWindowTest, TheToolPagesShowEveryTextAndNumberWhole)
                             window->ui->m_sliderClipXRight, window->ui->m_sliderClipZBack}) {
         EXPECT_GE(slider->width(), 150) << slider->objectName().toStdString();
     }
+}
+
+// The reset restarts at once without a registration, and otherwise only
+// once the user's answer allows it: "Yes" only after the matrix was saved.
+TEST_F(MainWindowTest, ResetRestartsOnlyWhenNoRegistrationIsLost)
+{
+    window->on_m_pushButtonCloseAll_clicked();
+    EXPECT_EQ(restarts, 1) << "no registration: no question";
+    EXPECT_TRUE(dialogs->questions.empty());
+
+    addRegistrationTab();
+    dialogs->answers = {QMessageBox::No};
+    window->on_m_pushButtonCloseAll_clicked();
+    EXPECT_EQ(restarts, 2);
+
+    dialogs->answers = {QMessageBox::Yes};
+    window->on_m_pushButtonCloseAll_clicked();
+    EXPECT_EQ(restarts, 2) << "the save dialog was cancelled";
+    EXPECT_EQ(lastInformation(), "The file was not loaded.");
+
+    dialogs->answers = {QMessageBox::Yes};
+    dialogs->saveFiles = {workDir.filePath("no/such/folder/matrix.txt")};
+    window->on_m_pushButtonCloseAll_clicked();
+    EXPECT_EQ(restarts, 2) << "the matrix could not be written";
+    EXPECT_EQ(lastInformation(), "The file could not be written.");
+
+    dialogs->answers = {QMessageBox::Yes};
+    dialogs->saveFiles = {workDir.filePath("matrix.txt")};
+    window->on_m_pushButtonCloseAll_clicked();
+    EXPECT_EQ(restarts, 3);
+    EXPECT_TRUE(QFile::exists(workDir.filePath("matrix.txt")));
+    EXPECT_EQ(dialogs->filters.back(), "(*.txt)");
+}
+
+TEST_F(MainWindowTest, SavingWritesTheMatrixAndBothThresholdsExactly)
+{
+    window->on_m_pushButtonSaveRegister_clicked();
+    EXPECT_EQ(lastInformation(), "You need to have a registry done.");
+    EXPECT_TRUE(dialogs->captions.empty()) << "no dialog without a registration";
+
+    addRegistrationTab();
+    zorvControl::m_registration_matrix = vmath::Matrix4<float>();
+    zorvControl::threshold_noise_ref = 0;
+    zorvControl::threshold_noise_float = 0;
+    dialogs->saveFiles = {workDir.filePath("identity")};
+    window->on_m_pushButtonSaveRegister_clicked();
+    QFile file(workDir.filePath("identity"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no extension is added";
+    EXPECT_EQ(file.readAll(), QByteArray("1 0 0 0 \n0 1 0 0 \n0 0 1 0 \n0 0 0 1 \n\n0\n\n0\n"));
+    EXPECT_EQ(dialogs->informations.size(), 1u) << "a written file is not reported";
+}
+
+// Every refusal comes before the file dialog or before anything is read into
+// the co-registration.
+TEST_F(MainWindowTest, LoadingIsRefusedWithoutTwoCheckedStudiesOrWithARegistration)
+{
+    window->on_m_pushButtonLoadRegister_clicked();
+    EXPECT_EQ(lastInformation(), "You have to check on 2 tabs to load the Registry.");
+    EXPECT_EQ(dialogs->informations.back().title, "Alert");
+    EXPECT_TRUE(dialogs->captions.empty());
+    EXPECT_FALSE(zorvControl::m_state_load_reg_parameters);
+}
+
+// Two checked tabs without volumes: no threshold can index a table, so even
+// a well-formed file is refused before it reaches the co-registration.
+TEST_F(MainWindowTest, AMatrixFileIsTakenOnlyWhenItsThresholdsFitTheVolumes)
+{
+    QCheckedTabWidget* tabs = window->ui->m_tabWidget_reg;
+    for (const char* title : {"MR", "CT"}) {
+        QWidget* page = new QWidget();
+        tabs->addTab(page, title);
+        tabs->addCheckBoxIntoTab(page, true);
+        tabs->tabChecked(page, true);
+    }
+    const vmath::Matrix4<float> before = zorvControl::m_registration_matrix;
+    const struct {
+        QByteArray content;
+        QString refusal;
+    } cases[] = {
+        {"", "The file is empty."},
+        {"1 0 0 0 0 1 0 0 0 0 1", "The file does not hold a co-registering matrix and two thresholds."},
+        {"0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", "The matrix of the file can not be inverted."},
+        {"1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 0 0", "A threshold of the file lies outside the values of its volume."},
+    };
+    for (const auto& c : cases) {
+        QFile file(workDir.filePath("matrix.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.content);
+        file.close();
+        dialogs->files = {file.fileName()};
+        window->on_m_pushButtonLoadRegister_clicked();
+        EXPECT_EQ(lastInformation(), c.refusal);
+        EXPECT_EQ(dialogs->informations.back().title, "Alert");
+    }
+    dialogs->files = {workDir.filePath("missing.txt")};
+    window->on_m_pushButtonLoadRegister_clicked();
+    EXPECT_EQ(lastInformation(), "The file is not open.");
+    window->on_m_pushButtonLoadRegister_clicked();
+    EXPECT_EQ(lastInformation(), "The file was not loaded.") << "a cancelled dialog";
+
+    EXPECT_EQ(zorvControl::m_registration_matrix, before);
+    EXPECT_FALSE(zorvControl::m_state_load_reg_parameters);
+    EXPECT_EQ(window->counterRegister(), 0);
 }
 
 TEST_F(MainWindowTest, TheTransferFunctionButtonDoesNothingWithoutAStudy)

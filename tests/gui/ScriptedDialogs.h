@@ -43,12 +43,18 @@ public:
         questions.push_back({title, text});
         questionButtons = buttons;
         questionDefault = defaultButton;
-        return QMessageBox::Cancel;
+        if (answers.empty()) {
+            return QMessageBox::Cancel;
+        }
+        const QMessageBox::StandardButton answer = answers.front();
+        answers.pop_front();
+        return answer;
     }
 
     std::deque<QString> files;
     std::deque<QString> directories;
     std::deque<QString> saveFiles;
+    std::deque<QMessageBox::StandardButton> answers;
     QStringList captions;
     QStringList filters;
     std::vector<Shown> informations;

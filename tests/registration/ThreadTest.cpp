@@ -30,10 +30,19 @@ void* waitThenFinish(void* record)
     return nullptr;
 }
 
-TEST(ThreadGroup, JoinAllOnAnEmptyGroupReturnsAtOnce)
+// An empty join neither blocks nor spoils the group: threads added after it
+// run and are joined, and joining again waits for nothing more.
+TEST(ThreadGroup, JoinAllOnAnEmptyGroupLeavesItUsable)
 {
+    std::atomic<int> finished(0);
+    Work work{nullptr, &finished, pthread_t()};
     ThreadGroup group;
     group.joinAll();
+    group.addThread(new Thread(&waitThenFinish, &work));
+    group.joinAll();
+    EXPECT_EQ(finished.load(), 1);
+    group.joinAll();
+    EXPECT_EQ(finished.load(), 1);
 }
 
 TEST(ThreadGroup, ThreadsRunBeforeJoinAllAndAreAllDoneAfterIt)

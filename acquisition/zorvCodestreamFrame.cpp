@@ -1,0 +1,102 @@
+#include "zorvCodestreamFrame.h"
+
+#include <cstdint>
+
+namespace {
+
+unsigned be16(const unsigned char* b)
+{
+    return unsigned(b[0]) << 8 | b[1];
+}
+
+std::uint32_t be32(const unsigned char* b)
+{
+    return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
+}
+
+bool isStartOfFrame(unsigned marker)
+{
+    // SOF0 to SOF15 except DHT (C4), JPG (C8) and DAC (CC); F7 is JPEG-LS.
+    return (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) ||
+           marker == 0xF7;
+}
+
+// JPEG and JPEG-LS: marker segments from SOI on, each with its length, up
+// to the start of the first scan. The frame header is the first start of
+// frame; a segment that does not end where the next marker starts, or a
+// frame header whose length does not match its components, damages the
+// stream (libjpeg then reports what GDCM asserts on).
+zorvCodestreamFrame jpegFrame(const unsigned char* b, std::size_t size)
+{
+    zorvCodestreamFrame frame;
+    std::size_t pos = 2;
+    while (pos + 4 <= size) {
+        if (b[pos] != 0xFF) {
+            frame.damaged = true;
+            return frame;
+        }
+        const unsigned marker = b[pos + 1];
+        if (marker == 0xFF) {
+            ++pos;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            pos += 2;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            return frame;
+        const unsigned length = be16(b + pos + 2);
+        if (length < 2) {
+            frame.damaged = true;
+            return frame;
+        }
+        if (isStartOfFrame(marker) && !frame.found) {
+            if (pos + 10 > size)
+                return frame;
+            frame.kind = marker == 0xF7 ? zorvCodestreamFrame::JPEG_LS : zorvCodestreamFrame::JPEG;
+            frame.found = true;
+            frame.precision = b[pos + 4];
+            frame.rows = int(be16(b + pos + 5));
+            frame.columns = int(be16(b + pos + 7));
+            frame.components = b[pos + 9];
+            if (length != 8 + 3u * unsigned(frame.components))
+                frame.damaged = true;
+        }
+        pos += 2 + length;
+    }
+    return frame;
+}
+
+// JPEG 2000: SOC, then SIZ with the reference grid, its offset and the
+// components; a JP2 file wraps the codestream in boxes, which are searched.
+zorvCodestreamFrame j2kFrame(const unsigned char* b, std::size_t size)
+{
+    zorvCodestreamFrame frame;
+    for (std::size_t pos = 0; pos + 4 <= size; ++pos) {
+        if (!(b[pos] == 0xFF && b[pos + 1] == 0x4F && b[pos + 2] == 0xFF && b[pos + 3] == 0x51))
+            continue;
+        const unsigned char* siz = b + pos + 4;
+        if (pos + 4 + 41 > size)
+            return frame;
+        const std::uint32_t width = be32(siz + 4) - be32(siz + 12);
+        const std::uint32_t height = be32(siz + 8) - be32(siz + 16);
+        frame.kind = zorvCodestreamFrame::JPEG_2000;
+        frame.found = true;
+        frame.columns = width > 0xFFFFu ? -1 : int(width);
+        frame.rows = height > 0xFFFFu ? -1 : int(height);
+        frame.components = int(be16(siz + 36));
+        frame.precision = (siz[38] & 0x7F) + 1;
+        return frame;
+    }
+    return frame;
+}
+
+} // namespace
+
+zorvCodestreamFrame zorvCodestreamFrame::read(const unsigned char* bytes, std::size_t size)
+{
+    if (size >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8)
+        return jpegFrame(bytes, size);
+    return j2kFrame(bytes, size);
+}

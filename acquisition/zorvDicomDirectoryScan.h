@@ -1,0 +1,44 @@
+#ifndef ZORV_DICOM_DIRECTORY_SCAN_H
+#define ZORV_DICOM_DIRECTORY_SCAN_H
+
+#include "zorvDicomFileCheck.h"
+#include "zorvDicomFileFacts.h"
+
+#include <string>
+#include <vector>
+
+// Every file of a directory tree, in GDCM's recursive listing order, each
+// checked once (on all cores) with what the check learnt of it. A directory
+// load chooses, sorts and stacks its files from this alone; only the files
+// it opens with GDCM are parsed again.
+class zorvDicomDirectoryScan
+{
+public:
+    struct Entry
+    {
+        std::string name;
+        zorvDicomFileCheck::Verdict verdict;
+        zorvDicomFileFacts facts;
+    };
+
+    explicit zorvDicomDirectoryScan(const std::string& directory);
+
+    const std::string& directory() const { return root; }
+    // The number of files the listing reported.
+    unsigned listed() const { return listedCount; }
+    const std::vector<Entry>& entries() const { return files; }
+
+    // A DICOM file whose SOP class is an image's (or, without a SOP class,
+    // that holds pixel data).
+    static bool isImage(const Entry& entry);
+    // Its Modality as a trimmed text, empty when absent.
+    static std::string modalityOf(const zorvDicomFileFacts& facts);
+    static bool isHandledModality(const std::string& modality);
+
+private:
+    std::string root;
+    unsigned listedCount;
+    std::vector<Entry> files;
+};
+
+#endif

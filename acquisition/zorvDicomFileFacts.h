@@ -1,0 +1,53 @@
+#ifndef ZORV_DICOM_FILE_FACTS_H
+#define ZORV_DICOM_FILE_FACTS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// What the file check learns of a file while it walks it: the attributes a
+// directory load chooses, sorts and stacks its files by, and where the
+// pixel data lies, so that a later slice needs no second parse. Only
+// attributes of the top-level data set count.
+struct zorvDicomFileFacts
+{
+    // A value as stored: its bytes and, in explicit VR files, its VR.
+    struct Value
+    {
+        bool present = false;
+        char vr[2] = {0, 0};
+        std::string bytes;
+    };
+
+    std::string transferSyntax;
+    std::string sopClass;
+    Value modality;
+    Value seriesUid;
+    Value triggerTime;
+    Value sliceLocation;
+    Value instanceNumber;
+    Value imagePosition;
+    Value numberOfFrames;
+    Value photometric;
+    Value rescaleSlope;
+    Value rescaleIntercept;
+
+    // Unsigned attributes of the image pixel description, -1 when absent.
+    int rows = -1;
+    int columns = -1;
+    int samplesPerPixel = -1;
+    int bitsAllocated = -1;
+    int bitsStored = -1;
+    int pixelRepresentation = -1;
+    bool paletteDescriptors = false;
+    bool paletteData = false;
+
+    bool hasPixelData = false;
+    bool encapsulated = false;
+    // Native little-endian pixel data, read where it lies in the file.
+    bool pixelDataInPlace = false;
+    std::size_t pixelDataOffset = 0;
+    std::size_t pixelDataLength = 0;
+};
+
+#endif

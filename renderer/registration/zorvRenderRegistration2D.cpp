@@ -1,0 +1,548 @@
+#include "zorvRenderRegistration2D.h"
+
+#include "zorvAcquisition.h"
+#include "zorvControl.h"
+#include "zorvGLStateGuard.h"
+#include "zorvGeometryBuffer.h"
+#include "zorvManagementShader.h"
+#include "zorvOpenGLSharedTextureManager.h"
+#include "zorvSliceGeometry.h"
+#include "zorvSliceOverlay.h"
+#include "zorvTexture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+
+namespace {
+
+using Geometry = zorvSliceGeometry;
+
+// Below this a component counts as zero.
+constexpr float kTiny = 4.37114e-05f;
+
+// The cross-hair of the registration views is smaller than the study
+// views': its bars leave a gap of 0.05 and end at 0.075.
+constexpr float kCursorHalfWidth = 0.009f;
+constexpr float kCursorGap = 0.05f;
+constexpr float kCursorEnd = 0.075f;
+
+constexpr GLushort kTraceIndices[4] = {0, 1, 2, 3};
+
+} // namespace
+
+zorvRenderRegistration2D::zorvRenderRegistration2D()
+    : m_overlay(std::make_unique<zorvSliceOverlay>()),
+      m_reference(nullptr),
+      m_floating(nullptr),
+      m_transferFunction(nullptr),
+      m_referenceScale{1.0f, 1.0f, 1.0f, 1.0f},
+      m_referenceVoxel{0.0f, 0.0f, 0.0f},
+      m_referenceDimensions{0.0f, 0.0f, 0.0f},
+      m_floatingDimensions{0.0f, 0.0f, 0.0f},
+      m_axis(Geometry::kAxial),
+      m_slice(1),
+      m_sliceCount(0.0f),
+      m_voxelOrder(0),
+      m_blendingFactor(0.5f),
+      m_viewport{0, 0, 0, 0},
+      m_windowSize{0, 0},
+      m_lineColor{0.0f, 0.0f, 0.0f, 0.0f},
+      m_initialized(false)
+{
+}
+
+zorvRenderRegistration2D::~zorvRenderRegistration2D() = default;
+
+void zorvRenderRegistration2D::setAcquisition(zorvAcquisitionAbstract*) {}
+
+zorvAcquisitionAbstract* zorvRenderRegistration2D::getAcquisition() { return m_reference; }
+
+void zorvRenderRegistration2D::setTransferFunction(zorvTFBuffer* transferFunction)
+{
+    m_transferFunction = transferFunction;
+}
+
+void zorvRenderRegistration2D::setAcquisition(zorvAcquisitionAbstract* reference, zorvAcquisitionAbstract* floating)
+{
+    m_reference = static_cast<zorvAcquisition*>(reference);
+    m_floating = static_cast<zorvAcquisition*>(floating);
+    if (m_reference != nullptr) {
+        Geometry::scaleFactors(*m_reference, m_referenceScale);
+        Geometry::voxelStep(*m_reference, m_referenceVoxel);
+    }
+    for (unsigned short i = 0; i < 3; ++i) {
+        m_referenceDimensions[i] = m_reference != nullptr ? m_reference->getDimensions(i) : 0.0f;
+        m_floatingDimensions[i] = m_floating != nullptr ? m_floating->getDimensions(i) : 0.0f;
+    }
+    m_sliceCount = referenceDimension(slicedVolumeAxis());
+}
+
+void zorvRenderRegistration2D::setAxis(int axis)
+{
+    m_axis = axis;
+    m_sliceCount = referenceDimension(slicedVolumeAxis());
+}
+
+unsigned short zorvRenderRegistration2D::referenceDimension(int volumeAxis) const
+{
+    return m_reference != nullptr ? m_reference->getDimensions(static_cast<unsigned short>(volumeAxis)) : 0;
+}
+
+int zorvRenderRegistration2D::slicedVolumeAxis() const { return Geometry::slicedVolumeAxis(m_axis); }
+
+void zorvRenderRegistration2D::setSliced(int slice)
+{
+    const int count = static_cast<int>(m_sliceCount);
+    m_slice = count > 0 ? std::clamp(slice, 1, count) : slice;
+    publishSlice();
+    m_overlay->update(m_slice, count, m_axis, neurological(), m_windowSize[0], m_windowSize[1]);
+}
+
+// The main window follows these with its slice sliders; the texture
+// coordinate is that of the slice's voxel centre.
+void zorvRenderRegistration2D::publishSlice() const
+{
+    const float t = Geometry::sliceTexCoord(m_slice, m_sliceCount);
+    const auto n = static_cast<unsigned short>(m_slice);
+    switch (m_axis) {
+    case Geometry::kSagittal:
+        zorvControl::m_reg_x_axis_slice = n;
+        zorvControl::m_reg_x_axis_slice_tex = t;
+        break;
+    case Geometry::kCoronal:
+        zorvControl::m_reg_y_axis_slice = n;
+        zorvControl::m_reg_y_axis_slice_tex = t;
+        break;
+    default:
+        zorvControl::m_reg_z_axis_slice = n;
+        zorvControl::m_reg_z_axis_slice_tex = t;
+        break;
+    }
+}
+
+void zorvRenderRegistration2D::setVoxelOrder(int order)
+{
+    const bool changed = order != m_voxelOrder;
+    m_voxelOrder = order;
+    zorvControl::m_VoxelOrder = order;
+    if (changed) {
+        m_overlay->update(m_slice, static_cast<int>(m_sliceCount), m_axis, neurological(), m_windowSize[0],
+                          m_windowSize[1]);
+    }
+}
+
+void zorvRenderRegistration2D::updateRegistrationMatrix()
+{
+    m_inverseRegistration = zorvControl::m_registration_matrix_inv;
+}
+
+// ---------------------------------------------------------------------------
+// Set-up and frames
+
+void zorvRenderRegistration2D::buildProgramsAndBuffers()
+{
+    m_sliceShader = zorvManagementShader::fromResources(":/simple_vert", ":/castregister2d_frag");
+    m_cursorShader = zorvManagementShader::fromResources(":/cursor_vert", ":/cursor_frag");
+    m_lineShader = zorvManagementShader::fromResources(":/line_vert", ":/line_frag");
+
+    constexpr GLsizei kQuadStride = 6 * sizeof(float);
+    m_quad = std::make_unique<zorvGeometryBuffer>();
+    m_quad->setVertices(nullptr, 4 * kQuadStride, GL_DYNAMIC_DRAW);
+    m_quad->setAttribute(ZORV_ATTRIBUTE_POSITION, 3, kQuadStride, 0);
+    m_quad->setAttribute(ZORV_ATTRIBUTE_TEXCOORD, 3, kQuadStride, 3 * sizeof(float));
+    m_quad->setIndices(kTraceIndices, 4, GL_STATIC_DRAW);
+
+    m_cursor = std::make_unique<zorvGeometryBuffer>();
+    m_cursor->setVertices(m_cursorVertices, sizeof m_cursorVertices, GL_DYNAMIC_DRAW);
+    m_cursor->setAttribute(ZORV_ATTRIBUTE_POSITION, 3, 0, 0);
+    m_cursor->setIndices(Geometry::cursorIndices, 24, GL_STATIC_DRAW);
+
+    m_trace = std::make_unique<zorvGeometryBuffer>();
+    m_trace->setVertices(m_linePoints, sizeof m_linePoints, GL_DYNAMIC_DRAW);
+    m_trace->setAttribute(ZORV_ATTRIBUTE_POSITION, 3, 0, 0);
+    m_trace->setIndices(kTraceIndices, 4, GL_STATIC_DRAW);
+}
+
+void zorvRenderRegistration2D::initialize()
+{
+    if (m_initialized) {
+        return;
+    }
+    m_sliceCount = referenceDimension(slicedVolumeAxis());
+    setSliced(std::max(1, static_cast<int>(m_sliceCount) / 2));
+    Geometry::defaultTrace(m_axis, m_linePoints);
+    Geometry::traceColour(m_axis, m_lineColor);
+    buildProgramsAndBuffers();
+
+    setStateCursor2D(false);
+    m_pointer.reset();
+    // Every registration slice view starting up resets the shared plane.
+    zorvControl::p_mean = vmath::Vector3<float>(0.0f, 0.0f, 0.0f);
+    zorvControl::direction = vmath::Vector3<float>(-4.37114e-05f, -0.70710677f, 0.70710677f);
+
+    m_overlay->initialize(m_reference, m_axis, neurological());
+    m_initialized = true;
+}
+
+void zorvRenderRegistration2D::resize(int width, int height)
+{
+    m_windowSize[0] = width;
+    m_windowSize[1] = height;
+    m_projectionMatrix.identity();
+    m_projectionMatrix.at(2, 2) = -1.0f;
+    m_overlay->setGrid(width, height);
+    m_overlay->update(m_slice, static_cast<int>(m_sliceCount), m_axis, neurological(), width, height);
+}
+
+void zorvRenderRegistration2D::render()
+{
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Geometry::squareViewport(m_windowSize[0], m_windowSize[1], m_viewport);
+    glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
+    if (!m_initialized || m_reference == nullptr || m_floating == nullptr) {
+        return;
+    }
+    m_modelViewMatrix = m_translationMatrix * m_rotationMatrix * m_scaleMatrix;
+    m_mvpMatrix = m_projectionMatrix * m_modelViewMatrix;
+
+    // The cursor settles this view's slice first, so that the slice drawn,
+    // its label and the published slice agree in this frame.
+    float cursor[3] = {0.0f, 0.0f, 0.0f};
+    const bool withCursor = zorvControl::m_state_cursor;
+    if (withCursor) {
+        focusCursor(cursor);
+    }
+    drawSlice();
+    if (withCursor) {
+        drawCursor(cursor);
+    }
+    if (zorvControl::m_stateClipPlane) {
+        drawMPRPlane();
+    }
+    m_overlay->render(m_windowSize[0], m_windowSize[1]);
+}
+
+void zorvRenderRegistration2D::drawSlice()
+{
+    if (m_axis >= 0 && m_axis < 3) {
+        zorvControl::m_slice[m_axis] = m_slice;
+    }
+    zorvGLStateGuard state;
+    state.disable(GL_CULL_FACE);
+    state.disable(GL_BLEND);
+    state.disable(GL_DEPTH_TEST);
+    if (!m_sliceShader->binding()) {
+        return;
+    }
+    fillSliceQuad();
+    zorvOpenGLSharedTextureManager* textures = zorvOpenGLSharedTextureManager::getInstance();
+    const auto reference = static_cast<unsigned short>(m_reference->id);
+    const auto floating = static_cast<unsigned short>(m_floating->id);
+    zorvTexture::bindToUnit(0, GL_TEXTURE_1D, textures->get1DTexture(reference, ZORV_RESOURCE_TRANSFER_FUNCTION));
+    m_sliceShader->setUniform("ref_transferfunction", 0);
+    zorvTexture::bindToUnit(1, GL_TEXTURE_3D, textures->get3DTexture(reference, ZORV_RESOURCE_VOLUME));
+    m_sliceShader->setUniform("ref_volumetexture", 1);
+    zorvTexture::bindToUnit(3, GL_TEXTURE_1D, textures->get1DTexture(floating, ZORV_RESOURCE_TRANSFER_FUNCTION));
+    m_sliceShader->setUniform("float_transferfunction", 3);
+    zorvTexture::bindToUnit(4, GL_TEXTURE_3D, textures->get3DTexture(floating, ZORV_RESOURCE_VOLUME));
+    m_sliceShader->setUniform("float_volumetexture", 4);
+    glActiveTexture(GL_TEXTURE0);
+
+    m_sliceShader->setUniform("ref_phyDimensions",
+                              vmath::Vector4<float>(m_referenceDimensions[0], m_referenceDimensions[1],
+                                                    m_referenceDimensions[2], 1.0f));
+    m_sliceShader->setUniform("float_phyDimensions",
+                              vmath::Vector4<float>(m_floatingDimensions[0], m_floatingDimensions[1],
+                                                    m_floatingDimensions[2], 1.0f));
+    m_sliceShader->setUniform("blending_factor", m_blendingFactor);
+    // Stored row by row: transposed, the program sees the engine's matrix.
+    m_sliceShader->setUniform("inv_registration_matrix", m_inverseRegistration, true);
+    m_sliceShader->setUniform("mvp_matrix", m_mvpMatrix);
+    m_quad->drawElements(GL_TRIANGLE_FAN, 4, 0);
+    m_sliceShader->releasing();
+}
+
+void zorvRenderRegistration2D::fillSliceQuad()
+{
+    Geometry::quadPositions(m_axis, m_referenceScale, m_quadPositions);
+    Geometry::quadTexCoords(m_axis, neurological(), Geometry::sliceTexCoord(m_slice, m_sliceCount),
+                            m_quadTexCoords);
+    float vertices[4][6];
+    for (int i = 0; i < 4; ++i) {
+        std::copy(&m_quadPositions[i].x, &m_quadPositions[i].x + 3, vertices[i]);
+        std::copy(&m_quadTexCoords[i].x, &m_quadTexCoords[i].x + 3, vertices[i] + 3);
+    }
+    m_quad->updateVertices(vertices, sizeof vertices);
+}
+
+// ---------------------------------------------------------------------------
+// Mouse and projections
+
+void zorvRenderRegistration2D::setMousePosition(int x, int y) { m_pointer.moveTo(x, y); }
+
+// A cursor turned on starts on the slice this view shows.
+void zorvRenderRegistration2D::setStateCursor2D(bool on)
+{
+    const bool turnedOn = on && !m_pointer.cursorMode;
+    m_pointer.setCursorMode(on);
+    if (turnedOn) {
+        placeCursorOnSlice();
+    }
+}
+
+void zorvRenderRegistration2D::setMouseInitPosition(int x, int y)
+{
+    int start[2];
+    Geometry::pressStart(m_axis, neurological(), zorvControl::m_position_mouse3D, m_modelViewMatrix,
+                         m_projectionMatrix, m_viewport, start);
+    m_pointer.pressAt(x, y, start);
+}
+
+void zorvRenderRegistration2D::glhfUnproject(float winx, float winy, float winz, vmath::Matrix4<float> m,
+                                             const int* viewport, float* out) const
+{
+    Geometry::unproject(winx, winy, winz, m, viewport, out);
+}
+
+void zorvRenderRegistration2D::unprojectMouse(const int* mouse, float* out) const
+{
+    const auto winy = static_cast<float>((m_viewport[1] + m_viewport[3]) - mouse[1]);
+    glhfUnproject(static_cast<float>(mouse[0]), winy, 1.0f, m_mvpMatrix, m_viewport, out);
+}
+
+bool zorvRenderRegistration2D::isMaster() const { return m_axis + 1 == zorvControl::last_focus_cursor3D; }
+
+// (u, v) in the view: sagittal (y, z), coronal (x, z), axial (x, -y), with
+// x and y mirrored in neurological order where the image is.
+void zorvRenderRegistration2D::toView(const vmath::Vector3<float>& p, float* u, float* v) const
+{
+    const float mirror = neurological() ? -1.0f : 1.0f;
+    switch (m_axis) {
+    case Geometry::kSagittal:
+        *u = mirror * p.y;
+        *v = p.z;
+        break;
+    case Geometry::kCoronal:
+        *u = mirror * p.x;
+        *v = p.z;
+        break;
+    default:
+        *u = mirror * p.x;
+        *v = -p.y;
+        break;
+    }
+}
+
+// Sagittal slices count from the other side in neurological order, coronal
+// slices always from the back.
+float zorvRenderRegistration2D::slicePosition() const
+{
+    const int volumeAxis = slicedVolumeAxis();
+    const bool fromOtherSide = volumeAxis == 1 || (volumeAxis == 0 && neurological());
+    return Geometry::slicePosition(m_slice, m_referenceVoxel[volumeAxis], m_referenceScale[volumeAxis],
+                                   fromOtherSide);
+}
+
+vmath::Vector3<float> zorvRenderRegistration2D::fromView(float u, float v) const
+{
+    const float mirror = neurological() ? -1.0f : 1.0f;
+    const float slice = slicePosition();
+    switch (m_axis) {
+    case Geometry::kSagittal:
+        return vmath::Vector3<float>(slice, mirror * u, v);
+    case Geometry::kCoronal:
+        return vmath::Vector3<float>(mirror * u, slice, v);
+    default:
+        return vmath::Vector3<float>(mirror * u, -v, slice);
+    }
+}
+
+int zorvRenderRegistration2D::sliceThrough(const vmath::Vector3<float>& p) const
+{
+    const int volumeAxis = slicedVolumeAxis();
+    const bool fromOtherSide = volumeAxis == 1 || (volumeAxis == 0 && neurological());
+    return Geometry::sliceThrough(p[volumeAxis], m_referenceVoxel[volumeAxis], m_referenceScale[volumeAxis],
+                                  fromOtherSide, static_cast<int>(m_sliceCount));
+}
+
+// ---------------------------------------------------------------------------
+// The shared cursor
+
+// The dragged view puts the cursor under the mouse once per mouse step;
+// between steps it follows the cursor like the others, so that a slice
+// control moving the cursor along another axis is not undone.
+void zorvRenderRegistration2D::focusCursor(float* cursor2D)
+{
+    zorvControl::m_state_cursor = true;
+    if (isMaster() && m_pointer.moved) {
+        float point[3];
+        unprojectMouse(m_pointer.current, point);
+        updateMasterFocus(point, cursor2D);
+        m_pointer.moved = false;
+    } else {
+        updateSlaveFocus(cursor2D);
+    }
+}
+
+void zorvRenderRegistration2D::setCursorSlice(int slice)
+{
+    setSliced(slice);
+    placeCursorOnSlice();
+}
+
+void zorvRenderRegistration2D::placeCursorOnSlice()
+{
+    if (m_reference != nullptr) {
+        zorvControl::m_position_mouse3D[slicedVolumeAxis()] = slicePosition();
+    }
+}
+
+void zorvRenderRegistration2D::updateMasterFocus(const float* point, float* cursor2D)
+{
+    const vmath::Vector3<float> m = fromView(point[0], point[1]);
+    zorvControl::m_position_mouse3D = m;
+    const auto count = [this](int volumeAxis) { return static_cast<int>(m_referenceDimensions[volumeAxis]); };
+    const auto through = [&](int volumeAxis, bool fromOtherSide) {
+        return static_cast<unsigned short>(Geometry::sliceThrough(
+            m[volumeAxis], m_referenceVoxel[volumeAxis], m_referenceScale[volumeAxis], fromOtherSide,
+            count(volumeAxis)));
+    };
+    // The other two views' slices through the cursor, as their slaves find
+    // them; this view's own stays.
+    zorvControl::m_reg_x_axis_slice = m_axis == Geometry::kSagittal ? static_cast<unsigned short>(m_slice)
+                                                                    : through(0, neurological());
+    zorvControl::m_reg_y_axis_slice =
+        m_axis == Geometry::kCoronal ? static_cast<unsigned short>(m_slice) : through(1, true);
+    zorvControl::m_reg_z_axis_slice =
+        m_axis == Geometry::kSagittal || m_axis == Geometry::kCoronal ? through(2, false)
+                                                                      : static_cast<unsigned short>(m_slice);
+    cursor2D[0] = point[0];
+    cursor2D[1] = point[1];
+    cursor2D[2] = 0.0f;
+}
+
+void zorvRenderRegistration2D::updateSlaveFocus(float* cursor2D)
+{
+    const vmath::Vector3<float>& m = zorvControl::m_position_mouse3D;
+    setSliced(sliceThrough(m));
+    toView(m, &cursor2D[0], &cursor2D[1]);
+    cursor2D[2] = m[slicedVolumeAxis()];
+}
+
+void zorvRenderRegistration2D::drawCursor(const float* cursor2D)
+{
+    Geometry::cursorBars(cursor2D[0], cursor2D[1], kCursorHalfWidth, kCursorGap, kCursorEnd, m_cursorVertices);
+    if (!m_cursorShader->binding()) {
+        return;
+    }
+    m_cursor->updateVertices(m_cursorVertices, sizeof m_cursorVertices);
+    m_cursor->drawElements(GL_TRIANGLES, 24, 0);
+    m_cursorShader->releasing();
+}
+
+// ---------------------------------------------------------------------------
+// The reslicing plane
+
+void zorvRenderRegistration2D::drawMPRPlane()
+{
+    float current[3];
+    float previous[3];
+    unprojectMouse(m_pointer.current, current);
+    unprojectMouse(m_pointer.previous, previous);
+    if (isMaster()) {
+        if (zorvControl::m_stateMPRrotation && m_pointer.movedMoreThan(2) && zorvControl::mouseInMove) {
+            updateMasterMPRRotation(previous, current);
+        } else if (zorvControl::m_stateMPRtranslation) {
+            updateMasterMPRTranslation(previous, current);
+        }
+    } else {
+        updateSlaveMPR();
+    }
+    drawLine();
+}
+
+// The trace of the shared plane where this view draws its point and normal.
+void zorvRenderRegistration2D::traceThroughPlane()
+{
+    float u = 0.0f;
+    float v = 0.0f;
+    float a = 0.0f;
+    float b = 0.0f;
+    toView(zorvControl::p_mean, &u, &v);
+    toView(zorvControl::direction, &a, &b);
+    Geometry::planeTrace(u, v, a, b, m_linePoints[0], m_linePoints[1], m_linePoints[2], m_linePoints[3]);
+}
+
+void zorvRenderRegistration2D::updateMasterMPRTranslation(const float* previous, const float* current)
+{
+    if (current[0] == previous[0] && current[1] == previous[1] && current[2] == previous[2]) {
+        return;
+    }
+    zorvControl::p_mean = fromView(current[0], current[1]);
+    zorvControl::m_position_mouse3D = zorvControl::p_mean;
+    traceThroughPlane();
+}
+
+// The normal turns about this view's slicing axis by the angle the mouse
+// swept around the plane point as this view draws it.
+void zorvRenderRegistration2D::updateMasterMPRRotation(const float* previous, const float* current)
+{
+    if (std::fabs(current[0] - previous[0]) < kTiny && std::fabs(current[1] - previous[1]) < kTiny &&
+        std::fabs(current[2] - previous[2]) < kTiny) {
+        return;
+    }
+    float pu = 0.0f;
+    float pv = 0.0f;
+    toView(zorvControl::p_mean, &pu, &pv);
+    float theta = 0.0f;
+    if (!Geometry::sweptAngle(previous[0] - pu, previous[1] - pv, current[0] - pu, current[1] - pv, &theta)) {
+        return;
+    }
+    const bool axial = m_axis != Geometry::kSagittal && m_axis != Geometry::kCoronal;
+    if (axial == neurological()) {
+        theta = -theta;
+    }
+    const double c = std::cos(static_cast<double>(theta));
+    const double s = std::sin(static_cast<double>(theta));
+    vmath::Vector3<float>& d = zorvControl::direction;
+    const double dx = d.x;
+    const double dy = d.y;
+    const double dz = d.z;
+    switch (m_axis) {
+    case Geometry::kSagittal:
+        d.y = static_cast<float>(dy * c + dz * s);
+        d.z = static_cast<float>(dz * c - dy * s);
+        break;
+    case Geometry::kCoronal:
+        d.x = static_cast<float>(dx * c - dz * s);
+        d.z = static_cast<float>(dx * s + dz * c);
+        break;
+    default:
+        d.x = static_cast<float>(dx * c - dy * s);
+        d.y = static_cast<float>(dx * s + dy * c);
+        break;
+    }
+    zorvControl::m_position_mouse3D = fromView(current[0], current[1]);
+    traceThroughPlane();
+}
+
+void zorvRenderRegistration2D::updateSlaveMPR()
+{
+    setSliced(sliceThrough(zorvControl::p_mean));
+    traceThroughPlane();
+}
+
+void zorvRenderRegistration2D::drawLine()
+{
+    if (!m_lineShader->binding()) {
+        return;
+    }
+    m_lineShader->setUniform("mvp_matrix", m_mvpMatrix);
+    m_trace->updateVertices(m_linePoints, sizeof m_linePoints);
+    m_lineShader->setUniformVector("color", m_lineColor, 4);
+    m_trace->drawElements(GL_LINES, 4, 0);
+    m_lineShader->releasing();
+}

@@ -1,0 +1,63 @@
+// Fuzz driver of the file entry: the input is written to a file and opened
+// as the viewer opens a single file. Refusing it with the loader's error is
+// fine; aborting, hanging or reading out of bounds is a finding.
+
+#include "zorvAcquisition.h"
+#include "zorvAcquisitionFactory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string& inputPath()
+{
+    static std::string path;
+    return path;
+}
+
+void removeInput()
+{
+    std::remove(inputPath().c_str());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The loader's dumps and diagnostics would flood the fuzzer's output.
+    std::cout.rdbuf(nullptr);
+    std::cerr.rdbuf(nullptr);
+    const char* tmp = std::getenv("TMPDIR");
+    inputPath() = std::string(tmp && *tmp ? tmp : "/tmp") + "/zorv-fuzz-" + std::to_string(::getpid()) + ".dcm";
+    std::atexit(removeInput);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    {
+        std::ofstream out(inputPath(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    zorvAcquisitionParameters parameters;
+    parameters.path = inputPath();
+    try {
+        std::unique_ptr<zorvAcquisitionAbstract> volume(zorvAcquisitionFactory::createAcquisition(parameters));
+        // Every voxel of a volume that loads must be readable.
+        const auto& loaded = static_cast<const zorvAcquisition&>(*volume);
+        volatile unsigned char sink = 0;
+        for (std::uint32_t i = 0; i < loaded.getImageBufferLength(); ++i)
+            sink = sink ^ static_cast<unsigned char>(loaded.getImageBuffer()[i]);
+    } catch (const std::runtime_error&) {
+    }
+    return 0;
+}

@@ -1,0 +1,338 @@
+#include "InteractionFixture.h"
+#include "QCheckedTabWidget.h"
+#include "QMainWindowZORV.h"
+#include "QWidgetOpenGLRegistration2D.h"
+#include "ScriptedDialogs.h"
+#include "Ui_QMainWindowZORV.h"
+#include "WidgetEvents.h"
+#include "zorvControl.h"
+#include "zorvRenderRegistration2D.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSlider>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <algorithm>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace zorvtest;
+
+// A head-like pair: an ellipsoid with a brighter ball off its centre, and
+// the same moved by (2, 1, 1) voxels.
+std::uint16_t phantom(int x, int y, int z)
+{
+    const double ex = (x - 20.0) / 14.0;
+    const double ey = (y - 16.0) / 11.0;
+    const double ez = (z - 12.0) / 9.0;
+    if (ex * ex + ey * ey + ez * ez > 1.0) {
+        return 0;
+    }
+    const double bx = x - 25.0;
+    const double by = y - 13.0;
+    const double bz = z - 10.0;
+    return bx * bx + by * by + bz * bz < 16.0 ? 2400 : static_cast<std::uint16_t>(900 + 30 * z);
+}
+
+// Red only, so the floating volume's colours tell from the reference's grey.
+const char* const kRedCurves = "2\n0 1\n1 0\n2\n0 1\n1 1\n2\n0 1\n1 1\n2\n0 1\n1 0\n";
+
+const char* const kMatrixVariable = "ZORV_TEST_MATRIX_FILE";
+const char* const kPairVariable = "ZORV_TEST_PAIR";
+const char* const kExpectedVariable = "ZORV_TEST_EXPECTED";
+
+class RegistrationSlicesTest : public InteractionTest {
+protected:
+    void SetUp() override
+    {
+        InteractionTest::SetUp();
+        window->setRestart([this] { ++restarts; });
+        // The engine writes its report into the working directory.
+        previousDir = QDir::currentPath();
+        QDir::setCurrent(QString::fromStdString(scratch.path()));
+    }
+
+    void TearDown() override { QDir::setCurrent(previousDir); }
+
+    void openPair(const std::string& reference, const std::string& floating)
+    {
+        openSeries(reference);
+        openSeries(floating);
+        useTransferFunction(1, kRedCurves);
+        QCheckedTabWidget* tabs = window->ui->m_tabWidget_reg;
+        tabs->tabChecked(tabs->widget(0), true);
+        tabs->tabChecked(tabs->widget(1), true);
+        ASSERT_EQ(window->ui->m_tabWidget_reg->countTabsWithCheck(), 2);
+    }
+
+    void writePair()
+    {
+        referenceSeries = writeSeries(40, 32, 24, phantom);
+        floatingSeries = writeSeries(40, 32, 24, [](int x, int y, int z) { return phantom(x - 2, y - 1, z - 1); });
+    }
+
+    void selectRegistrationTab()
+    {
+        window->ui->m_tabWidget_reg->setCurrentIndex(2);
+        QApplication::processEvents();
+        ASSERT_EQ(window->ui->m_tabWidget_reg->tabText(2), "Reg");
+    }
+
+    QWidgetOpenGLRegistration2D* registrationView(int number) const
+    {
+        switch (number) {
+        case 1:
+            return window->m_widgetsRegistrationAxial[0];
+        case 2:
+            return window->m_widgetsRegistrationSagittal[0];
+        default:
+            return window->m_widgetsRegistrationCoronal[0];
+        }
+    }
+    zorvRenderRegistration2D* registrationRenderer(int number) const
+    {
+        return static_cast<zorvRenderRegistration2D*>(registrationView(number)->getRendered());
+    }
+
+    // Shares of the lit pixels in the middle of the view's square that are
+    // grey (the reference's colours) and that are red only (the floating
+    // volume's).
+    struct Colours {
+        int lit = 0;
+        int grey = 0;
+        int red = 0;
+    };
+    static Colours colours(const QImage& image)
+    {
+        Colours c;
+        const int side = std::min(image.width(), image.height());
+        const int x0 = (image.width() - side) / 2 + side / 5;
+        const int y0 = (image.height() - side) / 2 + side / 5;
+        for (int y = y0; y < y0 + 3 * side / 5; ++y) {
+            for (int x = x0; x < x0 + 3 * side / 5; ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qRed(p) + qGreen(p) + qBlue(p) < 30) {
+                    continue;
+                }
+                ++c.lit;
+                c.grey += std::abs(qRed(p) - qGreen(p)) <= 2 && std::abs(qGreen(p) - qBlue(p)) <= 2 ? 1 : 0;
+                c.red += qGreen(p) <= 2 && qBlue(p) <= 2 ? 1 : 0;
+            }
+        }
+        return c;
+    }
+
+    void expectBlendingShowsEachVolume()
+    {
+        for (int number = 1; number <= 3; ++number) {
+            SCOPED_TRACE("registration view " + std::to_string(number));
+            window->ui->m_horizontalSliderBlender->setValue(100);
+            EXPECT_FLOAT_EQ(registrationRenderer(number)->blendingFactor(), 1.0f);
+            const Colours reference = colours(frame(registrationView(number)));
+            EXPECT_GT(reference.lit, 200);
+            EXPECT_EQ(reference.grey, reference.lit) << "only the reference's colours";
+            window->ui->m_horizontalSliderBlender->setValue(0);
+            const Colours floating = colours(frame(registrationView(number)));
+            EXPECT_GT(floating.lit, 200);
+            EXPECT_EQ(floating.red, floating.lit) << "only the floating volume's colours";
+        }
+        window->ui->m_horizontalSliderBlender->setValue(50);
+    }
+
+    int restarts = 0;
+    QString previousDir;
+    std::string referenceSeries;
+    std::string floatingSeries;
+};
+
+std::string matrixText(const vmath::Matrix4<float>& m)
+{
+    std::ostringstream out;
+    out.precision(9);
+    for (int i = 0; i < 16; ++i) {
+        out << m.data[i] << ' ';
+    }
+    return out.str();
+}
+
+// Registers the pair, works with the registration tab's slice views, saves
+// the matrix through the reset's question and starts this program again on
+// the loading test below, as the reset's restart would.
+TEST_F(RegistrationSlicesTest, TheSliceViewsWorkAndASavedMatrixRegistersTheNextRunWithoutTheEngine)
+{
+    writePair();
+    openPair(referenceSeries, floatingSeries);
+    window->on_m_pushButtonRegister_clicked();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    ASSERT_EQ(window->counterRegister(), 1);
+    EXPECT_TRUE(QFile::exists("output.txt")) << "the engine ran";
+    selectRegistrationTab();
+    for (int number = 1; number <= 3; ++number) {
+        EXPECT_EQ(registrationRenderer(number)->registrationMatrix(), zorvControl::m_registration_matrix_inv);
+    }
+
+    expectBlendingShowsEachVolume();
+    registrationView(1)->setBlendingFactor(25);
+    EXPECT_FLOAT_EQ(registrationRenderer(1)->blendingFactor(), 0.25f);
+    // A renderer of another kind gives a view that drives nothing.
+    QWidgetOpenGLRegistration2D wrong(window->m_widgetsAxial[0]->getRendered(), coreProfileFormat(), nullptr,
+                                      nullptr, Qt::WindowFlags());
+    EXPECT_EQ(wrong.getRendered(), nullptr);
+    wrong.setBlendingFactor(25);
+    wrong.setSlices(3);
+    wrong.updateRegistrationMatrix();
+
+    // The slice sliders drive the registration tab's views.
+    window->ui->m_sliderAxialSlice->setValue(5);
+    EXPECT_EQ(registrationRenderer(1)->getSliced(), 5);
+    EXPECT_EQ(zorvControl::m_reg_z_axis_slice, 5);
+    window->ui->m_sliderCoronalSlice->setValue(9);
+    EXPECT_EQ(registrationRenderer(3)->getSliced(), 9);
+
+    // A cursor dragged in the axial view moves the other two to the slices
+    // through it, and the sliders follow.
+    window->ui->m_checkBoxCursor->click();
+    ASSERT_TRUE(zorvControl::m_state_cursor);
+    QWidgetOpenGLRegistration2D* axial = registrationView(1);
+    const int sagittalBefore = registrationRenderer(2)->getSliced();
+    const int coronalBefore = registrationRenderer(3)->getSliced();
+    const QPointF centre(axial->width() / 2.0, axial->height() / 2.0);
+    const double side = std::min(axial->width(), axial->height());
+    drag(axial, centre, centre + QPointF(-0.3 * side, 0.25 * side), 6);
+    QApplication::processEvents();
+    EXPECT_NE(registrationRenderer(2)->getSliced(), sagittalBefore);
+    EXPECT_NE(registrationRenderer(3)->getSliced(), coronalBefore);
+    EXPECT_EQ(window->ui->m_sliderSagitalSlice->value(), registrationRenderer(2)->getSliced());
+    EXPECT_EQ(window->ui->m_sliderCoronalSlice->value(), registrationRenderer(3)->getSliced());
+    window->ui->m_checkBoxCursor->click();
+
+    // The rotate tool turns the slice by the horizontal distance to the press.
+    window->idGroupMouseTools2D(QWidgetOpenGLSlice::kToolRotate);
+    const double y = centre.y();
+    press(axial, QPointF(100, y));
+    moveHeld(axial, QPointF(130, y));
+    EXPECT_EQ(registrationRenderer(1)->getModelViewMatrix(),
+              vmath::Matrix4<float>::createRotationAroundAxis(0.0f, 0.0f, -30.0f));
+    moveHeld(axial, QPointF(100, y + 40));
+    EXPECT_EQ(registrationRenderer(1)->getModelViewMatrix(), vmath::Matrix4<float>()) << "back at the press";
+    release(axial, QPointF(100, y + 40));
+    press(axial, QPointF(130, y));
+    moveHeld(axial, QPointF(131, y));
+    release(axial, QPointF(131, y));
+    EXPECT_EQ(registrationRenderer(1)->getModelViewMatrix(),
+              vmath::Matrix4<float>::createRotationAroundAxis(0.0f, 0.0f, -1.0f))
+        << "a new drag starts from the unrotated slice";
+    window->on_m_pushButtonResetMouseTools2D_clicked();
+
+    // The focused registration view is saved at its own size.
+    QWidgetOpenGLRegistration2D* coronal = registrationView(3);
+    click(coronal, QPointF(10, 10));
+    const std::string image = scratch.file("coronal.png");
+    window->ui->m_tabWidget_reg->setCurrentIndex(2);
+    dialogs->saveFiles = {QString::fromStdString(image)};
+    window->on_m_pushButtonSaveImage_clicked();
+    EXPECT_EQ(QImage(QString::fromStdString(image)).size(), coronal->size());
+
+    // The thresholds go into the file with the matrix.
+    window->ui->m_tabWidget_reg->setCurrentIndex(0);
+    window->ui->m_checkBoxEnableThreshold->click();
+    window->ui->m_horizontalSliderThreshold->setValue(120);
+    window->ui->m_tabWidget_reg->setCurrentIndex(1);
+    window->ui->m_checkBoxEnableThreshold->click();
+    window->ui->m_horizontalSliderThreshold->setValue(80);
+    ASSERT_EQ(zorvControl::threshold_noise_ref, 120);
+    ASSERT_EQ(zorvControl::threshold_noise_float, 80);
+
+    // A second load is refused: there is a registration already.
+    window->on_m_pushButtonLoadRegister_clicked();
+    EXPECT_EQ(dialogs->informations.back().text, "You can not do more than one register.");
+
+    const std::string matrixFile = scratch.file("matrix.txt");
+    dialogs->answers = {QMessageBox::Yes};
+    dialogs->saveFiles = {QString::fromStdString(matrixFile)};
+    window->on_m_pushButtonCloseAll_clicked();
+    ASSERT_EQ(restarts, 1);
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(matrixFile)));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kMatrixVariable, QString::fromStdString(matrixFile));
+    environment.insert(kPairVariable, QString::fromStdString(referenceSeries + "\n" + floatingSeries));
+    environment.insert(kExpectedVariable, QString::fromStdString(matrixText(zorvControl::m_registration_matrix)));
+    QProcess next;
+    next.setProcessEnvironment(environment);
+    next.setProcessChannelMode(QProcess::MergedChannels);
+    next.start(QCoreApplication::applicationFilePath(),
+               {"--gtest_also_run_disabled_tests", "--gtest_filter=RegistrationSlicesTest.DISABLED_*"});
+    ASSERT_TRUE(next.waitForFinished(300000));
+    const QByteArray output = next.readAll();
+    EXPECT_EQ(next.exitCode(), 0) << output.right(6000).constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.right(2000).constData();
+}
+
+// The run after the reset: a fresh viewer opens the same two series and
+// loads the matrix file. Run only by the test above.
+TEST_F(RegistrationSlicesTest, DISABLED_ALoadedMatrixRegistersTheStudiesWithoutTheEngine)
+{
+    const QString matrixFile = qEnvironmentVariable(kMatrixVariable);
+    const QStringList pair = qEnvironmentVariable(kPairVariable).split('\n');
+    ASSERT_FALSE(matrixFile.isEmpty());
+    ASSERT_EQ(pair.size(), 2);
+    openPair(pair[0].toStdString(), pair[1].toStdString());
+
+    // A file that does not hold a matrix is refused and changes nothing.
+    const std::string broken = scratch.file("broken.txt");
+    std::FILE* out = std::fopen(broken.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fputs("1 0 0 0 \n0 1 0 0 \n0 0 1", out);
+    std::fclose(out);
+    dialogs->files = {QString::fromStdString(broken)};
+    window->on_m_pushButtonLoadRegister_clicked();
+    EXPECT_EQ(dialogs->informations.back().text,
+              "The file does not hold a co-registering matrix and two thresholds.");
+    EXPECT_EQ(window->counterRegister(), 0);
+    EXPECT_FALSE(zorvControl::m_coregister_ok);
+    EXPECT_FALSE(zorvControl::m_state_load_reg_parameters);
+
+    dialogs->files = {matrixFile};
+    window->on_m_pushButtonLoadRegister_clicked();
+    ASSERT_EQ(window->counterRegister(), 1);
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    EXPECT_FALSE(QFile::exists("output.txt")) << "the engine did not run";
+
+    std::istringstream expected(qEnvironmentVariable(kExpectedVariable).toStdString());
+    float largest = 0.0f;
+    float values[16];
+    for (float& value : values) {
+        expected >> value;
+        largest = std::max(largest, std::fabs(value));
+    }
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NEAR(zorvControl::m_registration_matrix.data[i], values[i],
+                    std::max(std::fabs(values[i]) * 5e-6f, largest * 1e-6f))
+            << "element " << i;
+    }
+    EXPECT_EQ(zorvControl::threshold_noise_ref, 120);
+    EXPECT_EQ(zorvControl::threshold_noise_float, 80);
+    for (int study : {0, 1}) {
+        EXPECT_TRUE(window->m_thresholdData[study]->enabled) << "study " << study;
+    }
+    EXPECT_EQ(window->m_thresholdData[0]->value, 120);
+    EXPECT_EQ(window->m_thresholdData[1]->value, 80);
+
+    selectRegistrationTab();
+    expectBlendingShowsEachVolume();
+}
+
+} // namespace
