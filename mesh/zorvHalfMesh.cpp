@@ -52,13 +52,23 @@ zorvHalfMesh::~zorvHalfMesh()
         deleteGeometry(e->geom);
         delete e;
     }
-    std::unordered_set<Loop*> loops{outerLoop};
+    std::unordered_set<Loop*> loops;
+    if (outerLoop != nullptr)
+        loops.insert(outerLoop);
     for (const auto& entry : hashFaces)
         loops.insert(entry.second);
     for (Loop* l : loops) {
         deleteGeometry(l->geom);
         delete l;
     }
+}
+
+void zorvHalfMesh::releaseRecords()
+{
+    hashVertices.clear();
+    hashEdges.clear();
+    hashFaces.clear();
+    outerLoop = nullptr;
 }
 
 // Every live half-edge is one of an edge record's pair or lies in a face, so

@@ -96,6 +96,10 @@ public:
     void removeEdge(zorvEntities::Edge* edge);
     void removeLoop(zorvEntities::Loop* loop);
     void removeAllFaceGeomPtr();
+    // Lets go of every record, the outer loop included, without freeing
+    // any: for a surface whose records another one has taken over with the
+    // setHash operations, so that destroying it frees nothing twice.
+    void releaseRecords();
 
     // Editing. collapseEdge returns the number of faces removed (0 and the
     // mesh unchanged when e has no face on either side or the turn around
