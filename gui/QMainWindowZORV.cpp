@@ -671,7 +671,7 @@ void QMainWindowZORV::readRegisteredState(int index, const zorvAcquisition* volu
     const int dx = volume->getDimensions(0);
     const int dy = volume->getDimensions(1);
     const int dz = volume->getDimensions(2);
-    const bool floating = currentIdMod() == zorvControl::m_float_volume_id;
+    const bool floating = zorvControl::isCoregisteredFloatingVolume(currentIdMod());
 
     QWidget* const linked[] = {
         ui->m_sliderAxialSlice, ui->m_sliderCoronalSlice, ui->m_sliderSagitalSlice, ui->m_sliderClipXLeft,
@@ -1274,7 +1274,7 @@ void QMainWindowZORV::sliceStep(SliceAxis axis, int value)
     const SliceControl control = sliceControl(axis);
     const zorvAcquisition* volume = currentVolume();
     // The floating study's views follow the reference study's slices.
-    const bool floating = zorvControl::m_coregister_ok && volume && volume->id == zorvControl::m_float_volume_id;
+    const bool floating = volume && zorvControl::isCoregisteredFloatingVolume(volume->id);
     if (!currentTabIsRegistration() && !floating) {
         if (QWidgetOpenGL2D* view = currentStudySlices()[static_cast<size_t>(control.view - 1)]) {
             view->setSlices(value);
@@ -1567,13 +1567,11 @@ void QMainWindowZORV::on_m_horizontalSliderThreshold_valueChanged(int value)
     view->setThreshold(value);
     ui->m_spinBoxThreshold->setValue(value);
     // The co-registration file keeps the thresholds of both volumes.
-    if (zorvControl::m_coregister_ok) {
-        const short id = view->getRendered() ? view->getRendered()->getAcquisition()->id : -2;
-        if (id == zorvControl::m_ref_volume_id) {
-            zorvControl::threshold_noise_ref = value;
-        } else if (id == zorvControl::m_float_volume_id) {
-            zorvControl::threshold_noise_float = value;
-        }
+    const short id = view->getRendered() ? view->getRendered()->getAcquisition()->id : -2;
+    if (zorvControl::isCoregisteredReferenceVolume(id)) {
+        zorvControl::threshold_noise_ref = value;
+    } else if (zorvControl::isCoregisteredFloatingVolume(id)) {
+        zorvControl::threshold_noise_float = value;
     }
 }
 

@@ -1,11 +1,13 @@
 #include "zorvRender2D.h"
 
-#include "QManagementResource.h"
 #include "zorvAcquisition.h"
 #include "zorvControl.h"
+#include "zorvGLStateGuard.h"
+#include "zorvGeometryBuffer.h"
 #include "zorvManagementShader.h"
 #include "zorvOpenGLSharedTextureManager.h"
 #include "zorvTextRenderer.h"
+#include "zorvTexture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,54 +31,20 @@ constexpr GLushort kCursorIndices[24] = {0, 2, 1, 2, 3, 1, 5, 7, 4, 7, 6, 4,
 
 static_assert(sizeof(vmath::Vector3<float>) == 3 * sizeof(float), "vertex arrays are uploaded as packed floats");
 
-std::unique_ptr<zorvManagementShader> buildProgram(const char* vertexResource, const char* fragmentResource)
+// A vertex array of packed 3-float positions (followed by 3-float texture
+// coordinates when `withTexCoords`) and its fixed indices.
+std::unique_ptr<zorvGeometryBuffer> makeGeometry(const void* vertices, GLsizeiptr bytes, const GLushort* indices,
+                                                 GLsizei count, bool withTexCoords)
 {
-    QManagementResource vertexLoader;
-    QManagementResource fragmentLoader;
-    auto program = std::make_unique<zorvManagementShader>();
-    program->setShader(vertexLoader.compileResourceFileShader(GL_VERTEX_SHADER, vertexResource));
-    program->setShader(fragmentLoader.compileResourceFileShader(GL_FRAGMENT_SHADER, fragmentResource));
-    program->linking();
-    return program;
-}
-
-GLint uniform(const zorvManagementShader& program, const char* name)
-{
-    return glGetUniformLocation(program.getProgram(), name);
-}
-
-void pointAttribute(const zorvManagementShader& program, const char* name, GLsizei stride, std::size_t offset)
-{
-    const GLint location = glGetAttribLocation(program.getProgram(), name);
-    if (location < 0) {
-        return;
+    auto geometry = std::make_unique<zorvGeometryBuffer>();
+    geometry->setVertices(vertices, bytes, GL_DYNAMIC_DRAW);
+    const GLsizei stride = (withTexCoords ? 6 : 3) * sizeof(float);
+    geometry->setAttribute(ZORV_ATTRIBUTE_POSITION, 3, stride, 0);
+    if (withTexCoords) {
+        geometry->setAttribute(ZORV_ATTRIBUTE_TEXCOORD, 3, stride, 3 * sizeof(float));
     }
-    glEnableVertexAttribArray(static_cast<GLuint>(location));
-    glVertexAttribPointer(static_cast<GLuint>(location), 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offset));
-}
-
-// Binds `vao` and fills its vertex and element buffers.
-void fillBuffers(GLuint vao, const GLuint* buffers, const void* vertices, GLsizeiptr vertexBytes,
-                 const GLushort* indices, GLsizeiptr indexBytes)
-{
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, vertexBytes, vertices, GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, indices, GL_STATIC_DRAW);
-}
-
-void deleteBuffers(GLuint& vao, GLuint* buffers)
-{
-    if (vao != 0) {
-        glDeleteVertexArrays(1, &vao);
-        vao = 0;
-    }
-    if (buffers[0] != 0) {
-        glDeleteBuffers(2, buffers);
-        buffers[0] = buffers[1] = 0;
-    }
+    geometry->setIndices(indices, count, GL_STATIC_DRAW);
+    return geometry;
 }
 
 // Texture coordinates of the quad corners (right top, left top, left
@@ -129,30 +97,18 @@ zorvRender2D::zorvRender2D()
       m_axis(kAxial),
       m_voxelOrder(0),
       m_windowSize{0, 0},
-      m_planeVAO(0),
-      m_planeBuffers{0, 0},
-      m_planeSetupPending(true),
-      m_lineVAO(0),
-      m_lineBuffers{0, 0},
       m_lineColor{0.0f, 0.0f, 0.0f, 0.0f},
-      m_cursorVAO(0),
-      m_cursorBuffers{0, 0},
       m_initialized(false)
 {
 }
 
-zorvRender2D::~zorvRender2D()
-{
-    deleteBuffers(m_planeVAO, m_planeBuffers);
-    deleteBuffers(m_cursorVAO, m_cursorBuffers);
-    deleteBuffers(m_lineVAO, m_lineBuffers);
-}
+zorvRender2D::~zorvRender2D() = default;
 
 void zorvRender2D::initialize()
 {
-    m_sliceShader = buildProgram(":/simple_vert", ":/slicing_frag");
-    m_cursorShader = buildProgram(":/cursor_vert", ":/cursor_frag");
-    m_lineShader = buildProgram(":/line_vert", ":/line_frag");
+    m_sliceShader = zorvManagementShader::fromResources(":/simple_vert", ":/slicing_frag");
+    m_cursorShader = zorvManagementShader::fromResources(":/cursor_vert", ":/cursor_frag");
+    m_lineShader = zorvManagementShader::fromResources(":/line_vert", ":/line_frag");
     createBuffers();
 
     m_text->initialize();
@@ -186,33 +142,35 @@ void zorvRender2D::render()
     m_modelViewMatrix = m_translationMatrix * m_rotationMatrix * m_scaleMatrix;
     m_mvpMatrix = m_projectionMatrix * m_modelViewMatrix;
 
-    glDisable(GL_CULL_FACE);
-    const bool bound = m_sliceShader->binding();
-    if (bound) {
-        zorvOpenGLSharedTextureManager* textures = zorvOpenGLSharedTextureManager::getInstance();
-        const auto id = static_cast<unsigned short>(m_acquisition->id);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_1D, textures->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION));
-        glUniform1i(uniform(*m_sliceShader, "transferfunction"), 0);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_3D, textures->get3DTexture(id, ZORV_RESOURCE_VOLUME));
-        glUniform1i(uniform(*m_sliceShader, "volumetexture"), 1);
-        glActiveTexture(GL_TEXTURE0);
-    }
-    // The slice geometry also publishes the slice state, drawn or not.
-    ItlRenderSingleSlice();
-    if (bound) {
-        glUniformMatrix4fv(uniform(*m_sliceShader, "mvp_matrix"), 1, GL_FALSE, m_mvpMatrix);
-        glUniform4fv(uniform(*m_sliceShader, "scaleFactors"), 1, m_scaleFactors);
-        drawPlane();
-        m_sliceShader->releasing();
-    }
+    {
+        zorvGLStateGuard state;
+        state.disable(GL_CULL_FACE);
+        state.disable(GL_BLEND);
+        state.disable(GL_DEPTH_TEST);
+        const bool bound = m_sliceShader->binding();
+        if (bound) {
+            zorvOpenGLSharedTextureManager* textures = zorvOpenGLSharedTextureManager::getInstance();
+            const auto id = static_cast<unsigned short>(m_acquisition->id);
+            zorvTexture::bindToUnit(0, GL_TEXTURE_1D, textures->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION));
+            m_sliceShader->setUniform("transferfunction", 0);
+            zorvTexture::bindToUnit(1, GL_TEXTURE_3D, textures->get3DTexture(id, ZORV_RESOURCE_VOLUME));
+            m_sliceShader->setUniform("volumetexture", 1);
+            glActiveTexture(GL_TEXTURE0);
+        }
+        // The slice geometry also publishes the slice state, drawn or not.
+        ItlRenderSingleSlice();
+        if (bound) {
+            m_sliceShader->setUniform("mvp_matrix", m_mvpMatrix);
+            drawPlane();
+            m_sliceShader->releasing();
+        }
 
-    if (zorvControl::m_state_cursor) {
-        drawFocus();
-    }
-    if (zorvControl::m_stateClipPlane) {
-        drawMPRPlane();
+        if (zorvControl::m_state_cursor) {
+            drawFocus();
+        }
+        if (zorvControl::m_stateClipPlane) {
+            drawMPRPlane();
+        }
     }
     renderText();
 }
@@ -315,19 +273,12 @@ float zorvRender2D::sliceTexCoord() const { return (2.0f * m_slice - 1.0f) / (2.
 
 void zorvRender2D::createBuffers()
 {
-    glGenVertexArrays(1, &m_planeVAO);
-    glGenBuffers(2, m_planeBuffers);
-    glGenVertexArrays(1, &m_cursorVAO);
-    glGenBuffers(2, m_cursorBuffers);
-    glGenVertexArrays(1, &m_lineVAO);
-    glGenBuffers(2, m_lineBuffers);
+    m_plane = makeGeometry(nullptr, 4 * 6 * sizeof(float), kPlaneIndices, 4, true);
 }
 
-bool zorvRender2D::isFloatingVolume() const
-{
-    return zorvControl::m_coregister_ok && m_acquisition != nullptr &&
-           m_acquisition->id == zorvControl::m_float_volume_id;
-}
+short zorvRender2D::volumeId() const { return m_acquisition != nullptr ? m_acquisition->id : -1; }
+
+bool zorvRender2D::isFloatingVolume() const { return zorvControl::isCoregisteredFloatingVolume(volumeId()); }
 
 void zorvRender2D::ItlRenderSingleSlice()
 {
@@ -361,7 +312,7 @@ void zorvRender2D::ItlRenderSingleSlice()
                 setSliced(static_cast<int>(std::clamp(slice, 1.0, static_cast<double>(std::max(1.0f, m_sliceCount)))));
             }
         }
-        if (m_acquisition->id == zorvControl::m_ref_volume_id) {
+        if (zorvControl::isCoregisteredReferenceVolume(volumeId())) {
             const float t = sliceTexCoord();
             const auto n = static_cast<unsigned short>(m_slice);
             switch (m_axis) {
@@ -456,25 +407,14 @@ void zorvRender2D::initPlane()
         std::copy(&m_planePositions[i].x, &m_planePositions[i].x + 3, vertices[i]);
         std::copy(&m_planeTexCoords[i].x, &m_planeTexCoords[i].x + 3, vertices[i] + 3);
     }
-    if (m_planeSetupPending) {
-        m_planeSetupPending = false;
-        fillBuffers(m_planeVAO, m_planeBuffers, vertices, sizeof vertices, kPlaneIndices, sizeof kPlaneIndices);
-        glBindBuffer(GL_ARRAY_BUFFER, m_planeBuffers[0]);
-        pointAttribute(*m_sliceShader, "position", 6 * sizeof(float), 0);
-        pointAttribute(*m_sliceShader, "texCoord", 6 * sizeof(float), 3 * sizeof(float));
-    } else {
-        glBindVertexArray(m_planeVAO);
-        glBindBuffer(GL_ARRAY_BUFFER, m_planeBuffers[0]);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof vertices, vertices);
+    if (m_plane) {
+        m_plane->updateVertices(vertices, sizeof vertices);
     }
-    glBindVertexArray(0);
 }
 
 void zorvRender2D::drawPlane()
 {
-    glBindVertexArray(m_planeVAO);
-    glDrawElements(GL_TRIANGLE_FAN, 4, GL_UNSIGNED_SHORT, nullptr);
-    glBindVertexArray(0);
+    m_plane->drawElements(GL_TRIANGLE_FAN, 4, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -520,7 +460,6 @@ void orientationLetters(int axis, bool neurological, const char** left, const ch
 
 void zorvRender2D::setText()
 {
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     m_text->setDefaultSize(15, 6);
 
     const zorvAcquisition* volume = m_acquisition;
@@ -588,10 +527,13 @@ void zorvRender2D::updateText()
 
 void zorvRender2D::renderText()
 {
-    glEnable(GL_BLEND);
-    glViewport(0, 0, m_windowSize[0], m_windowSize[1]);
+    zorvGLStateGuard state;
+    state.enable(GL_BLEND);
+    state.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    state.disable(GL_CULL_FACE);
+    state.disable(GL_DEPTH_TEST);
+    state.viewport(0, 0, m_windowSize[0], m_windowSize[1]);
     m_text->render();
-    glDisable(GL_BLEND);
 }
 
 // ---------------------------------------------------------------------------
@@ -811,11 +753,8 @@ void zorvRender2D::drawCursor(float* cursor2D)
     if (!m_cursorShader->binding()) {
         return;
     }
-    glBindBuffer(GL_ARRAY_BUFFER, m_cursorBuffers[0]);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof m_cursorVertices, m_cursorVertices);
-    glBindVertexArray(m_cursorVAO);
-    glDrawElements(GL_TRIANGLES, 24, GL_UNSIGNED_SHORT, nullptr);
-    glBindVertexArray(0);
+    m_cursor->updateVertices(m_cursorVertices, sizeof m_cursorVertices);
+    m_cursor->drawElements(GL_TRIANGLES, 24, 0);
     m_cursorShader->releasing();
 }
 
@@ -1071,29 +1010,19 @@ void zorvRender2D::drawLine(vmath::Vector3<float> p1, vmath::Vector3<float> p2, 
         return;
     }
     const vmath::Vector3<float> points[4] = {p1, p2, centre, tick};
-    glUniformMatrix4fv(uniform(*m_lineShader, "mvp_matrix"), 1, GL_FALSE, m_mvpMatrix);
-    glBindBuffer(GL_ARRAY_BUFFER, m_lineBuffers[0]);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof points, points);
-    glBindVertexArray(m_lineVAO);
-    glUniform4fv(uniform(*m_lineShader, "color"), 1, m_lineColor);
-    glDrawElements(GL_LINES, 4, GL_UNSIGNED_SHORT, nullptr);
-    glBindVertexArray(0);
+    m_lineShader->setUniform("mvp_matrix", m_mvpMatrix);
+    m_line->updateVertices(points, sizeof points);
+    m_lineShader->setUniformVector("color", m_lineColor, 4);
+    m_line->drawElements(GL_LINES, 4, 0);
     m_lineShader->releasing();
 }
 
 void zorvRender2D::initLine()
 {
-    fillBuffers(m_lineVAO, m_lineBuffers, m_linePoints, sizeof m_linePoints, kLineIndices, sizeof kLineIndices);
-    glBindBuffer(GL_ARRAY_BUFFER, m_lineBuffers[0]);
-    pointAttribute(*m_lineShader, "position", 3 * sizeof(float), 0);
-    glBindVertexArray(0);
+    m_line = makeGeometry(m_linePoints, sizeof m_linePoints, kLineIndices, 4, false);
 }
 
 void zorvRender2D::initCursor()
 {
-    fillBuffers(m_cursorVAO, m_cursorBuffers, m_cursorVertices, sizeof m_cursorVertices, kCursorIndices,
-                sizeof kCursorIndices);
-    glBindBuffer(GL_ARRAY_BUFFER, m_cursorBuffers[0]);
-    pointAttribute(*m_cursorShader, "position", 3 * sizeof(float), 0);
-    glBindVertexArray(0);
+    m_cursor = makeGeometry(m_cursorVertices, sizeof m_cursorVertices, kCursorIndices, 24, false);
 }

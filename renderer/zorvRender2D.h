@@ -9,6 +9,7 @@
 #include <memory>
 
 class zorvAcquisition;
+class zorvGeometryBuffer;
 class zorvManagementShader;
 class zorvTextRenderer;
 
@@ -115,6 +116,7 @@ private:
     void refreshSliceCount();
     float sliceTexCoord() const;
     void updateViewport();
+    short volumeId() const;
     bool isFloatingVolume() const;
     bool isMaster() const;
     // In a co-registered study the floating volume's views follow the
@@ -166,14 +168,10 @@ private:
     vmath::Matrix4<float> m_planeRotationMatrix;
     vmath::Matrix4<float> m_planeTranslationMatrix;
     int m_windowSize[2];
-    GLuint m_planeVAO;
-    GLuint m_planeBuffers[2];
-    bool m_planeSetupPending;
-    GLuint m_lineVAO;
-    GLuint m_lineBuffers[2];
+    std::unique_ptr<zorvGeometryBuffer> m_plane;
+    std::unique_ptr<zorvGeometryBuffer> m_line;
     float m_lineColor[4];
-    GLuint m_cursorVAO;
-    GLuint m_cursorBuffers[2];
+    std::unique_ptr<zorvGeometryBuffer> m_cursor;
     bool m_initialized;
 };
 

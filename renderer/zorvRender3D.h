@@ -17,6 +17,7 @@ class zorvFrameBufferObject;
 class zorvGeometryBuffer;
 class zorvManagementShader;
 class zorvTextRenderer;
+class zorvTexture;
 
 // The renderer of a volume tab's 3D view: a two-pass GPU ray caster over the
 // volume's shared 3D texture. The clip box is drawn as a colour cube whose
@@ -132,7 +133,6 @@ private:
     int scaledWidth() const;
     int scaledHeight() const;
     void centredSquareViewport() const;
-    void bindTarget() const;
 
     void createFrameBuffers(int width, int height);
     void createDepthMaps(int width, int height);
@@ -159,9 +159,12 @@ private:
         GLuint transferFunction;
         GLuint volume;
     };
-    VolumeTextures bindVolumeTextures(GLuint program) const;
+    // The volume texture on unit 1 and, `withTable`, the transfer function
+    // on unit 0.
+    VolumeTextures bindVolumeTextures(zorvManagementShader& program, bool withTable) const;
     bool updateEmptySpace(const VolumeTextures& textures);
-    void bindEmptySpace(GLuint program, bool valid);
+    void bindEmptySpace(bool valid);
+    void drawCursorDepth(const vmath::Matrix4<float>& mvp);
 
     bool m_enabledThreshold;
     std::vector<float> m_depthMap;
@@ -210,13 +213,12 @@ private:
     std::unique_ptr<zorvGeometryBuffer> m_resultPlane;
     std::unique_ptr<zorvGeometryBuffer> m_cursor;
 
-    // Bricks the ray caster may jump over, for the volume texture they were
-    // computed from and the table and threshold of their flags.
-    std::unique_ptr<zorvEmptySpaceMap> m_emptySpace;
-    GLuint m_emptySpaceVolume;
-    std::vector<unsigned char> m_emptySpaceTable;
+    // Flags of the bricks the ray caster may jump over, and the texture
+    // generations and threshold they were computed for.
+    unsigned int m_emptySpaceVolume;
+    unsigned int m_emptySpaceTable;
     float m_emptySpaceThreshold;
-    GLuint m_brickTexture;
+    std::unique_ptr<zorvTexture> m_brickTexture;
 
     bool m_cubeChanged;
     bool m_cubeBuffersCreated;
@@ -240,8 +242,6 @@ private:
     std::vector<float> m_depthMap2;
     int m_depthMapWidth;
     int m_depthMapHeight;
-    // The framebuffer bound when the frame began: the view's.
-    GLuint m_targetFramebuffer;
 };
 
 #endif
