@@ -5,8 +5,11 @@
 #include "zorvEntities.h"
 
 #include <array>
+#include <cstddef>
 #include <deque>
+#include <functional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,13 +64,14 @@ public:
     float computeDeterminant(const float* M) const;
     bool computeInverseMatrix(const float* M, float* inverse) const;
 
-    // The min-heap on the cost.
+    // The min-heap on the cost. An entry whose edge changed since it was
+    // entered stays in the array but counts as invalid: it is printed and
+    // extracted as (-1, -1, largest float).
     void minHeapify(unsigned i);
     void buildMinHeap();
     void buildPriorityQueue();
     HeapEntry extractMinHeap();
     void printHeap() const;
-    const std::vector<HeapEntry>& heap() const { return m_heap; }
 
     // Penalties of a collapse: boundary edges cost six times more, collapses
     // that leave a neighbour face degenerate or turned over become the most
@@ -84,17 +88,37 @@ public:
 
 private:
     typedef std::array<float, 16> Quadric;
+    typedef std::pair<long, long> Key;
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const
+        {
+            return std::hash<long>()(key.first) * 31u + std::hash<long>()(key.second);
+        }
+    };
 
     float* quadricOf(long id) const;
-    bool fanOf(zorvEntities::HalfEdge* start, std::vector<zorvEntities::HalfEdge*>* fan) const;
+    double costOf(const zorvEntities::Vertex* a, const zorvEntities::Vertex* b) const;
     bool isFaceQualityBelow(long face, float threshold) const;
     void releaseQuadrics();
-    void appendIfCheaper(long a, long b, float threshold);
-    void restoreHeapAt(unsigned i);
+    void clearHeap();
+    bool isValid(std::size_t i) const;
+    void append(long a, long b, float cost);
+    void insert(long a, long b, float cost);
+    void invalidate(long a, long b);
+    void siftUp(std::size_t i);
+    void swapEntries(std::size_t i, std::size_t j);
+    bool cheaperCost(zorvEntities::HalfEdge* h, float threshold, float* cost) const;
+    void recost(long a, long b, float threshold);
 
     zorvAbstractMesh* m_targetMesh;
     std::vector<HeapEntry> m_heap;
-    std::deque<Quadric> m_quadrics;   // stable addresses: vertices point at them
+    // Beside every entry the serial number it was entered with; an entry is
+    // valid while its edge maps to that number. Updating an edge enters a
+    // new entry instead of rebuilding the whole heap after every collapse.
+    std::vector<unsigned long> m_serials;
+    std::unordered_map<Key, unsigned long, KeyHash> m_validSerials;
+    unsigned long m_nextSerial;
+    std::deque<Quadric> m_quadrics;    // stable addresses: vertices point at them
     std::vector<long> m_quadricOwners; // sorted ids of the vertices given one
 };
 

@@ -87,6 +87,24 @@ inline Vertex* destination(const HalfEdge* h)
 // `limit` steps: a surface that is not a manifold never closes the turn.
 bool walkAroundVertex(HalfEdge* start, std::size_t limit, std::vector<HalfEdge*>* fan);
 
+// The first half-edge of that walk for which `found` holds, or null when none
+// does before the walk closes, breaks off or reaches `limit` steps.
+template <typename Predicate>
+HalfEdge* findAroundVertex(HalfEdge* start, std::size_t limit, Predicate found)
+{
+    HalfEdge* h = start;
+    for (std::size_t step = 0; h != nullptr && step < limit; ++step) {
+        if (found(h))
+            return h;
+        if (h->twin == nullptr)
+            return nullptr;
+        h = h->twin->next;
+        if (h == start)
+            return nullptr;
+    }
+    return nullptr;
+}
+
 } // namespace zorvEntities
 
 #endif

@@ -1,7 +1,7 @@
 #include "zorvHalfMesh.h"
 
+#include <algorithm>
 #include <iostream>
-#include <unordered_set>
 
 using zorvEntities::Edge;
 using zorvEntities::HalfEdge;
@@ -38,28 +38,19 @@ zorvHalfMesh::zorvHalfMesh()
 zorvHalfMesh::~zorvHalfMesh()
 {
     freeHalfEdges();
-    std::unordered_set<Vertex*> vertices;
-    for (const auto& entry : hashVertices)
-        vertices.insert(entry.second);
-    for (Vertex* v : vertices) {
-        deleteGeometry(v->geom);
-        delete v;
+    for (const auto& entry : hashVertices) {
+        deleteGeometry(entry.second->geom);
+        delete entry.second;
     }
-    std::unordered_set<Edge*> edges;
-    for (const auto& entry : hashEdges)
-        edges.insert(entry.second);
-    for (Edge* e : edges) {
-        deleteGeometry(e->geom);
-        delete e;
+    for (const auto& entry : hashEdges) {
+        deleteGeometry(entry.second->geom);
+        delete entry.second;
     }
-    std::unordered_set<Loop*> loops;
-    if (outerLoop != nullptr)
-        loops.insert(outerLoop);
-    for (const auto& entry : hashFaces)
-        loops.insert(entry.second);
-    for (Loop* l : loops) {
-        deleteGeometry(l->geom);
-        delete l;
+    if (outerLoop != nullptr && hashFaces.count(outerLoop->id) == 0)
+        delete outerLoop;
+    for (const auto& entry : hashFaces) {
+        deleteGeometry(entry.second->geom);
+        delete entry.second;
     }
 }
 
@@ -76,13 +67,14 @@ void zorvHalfMesh::releaseRecords()
 // has glued twins without keeping the edge records in step.
 void zorvHalfMesh::freeHalfEdges()
 {
-    std::unordered_set<HalfEdge*> halves;
+    std::vector<HalfEdge*> halves;
+    halves.reserve(2 * hashEdges.size());
     const auto collect = [&halves](HalfEdge* h) {
         if (h == nullptr)
             return;
-        halves.insert(h);
+        halves.push_back(h);
         if (h->twin != nullptr)
-            halves.insert(h->twin);
+            halves.push_back(h->twin);
     };
     for (const auto& entry : hashEdges)
         collect(entry.second->half);
@@ -99,6 +91,8 @@ void zorvHalfMesh::freeHalfEdges()
                 break;
         }
     }
+    std::sort(halves.begin(), halves.end());
+    halves.erase(std::unique(halves.begin(), halves.end()), halves.end());
     for (HalfEdge* h : halves)
         delete h;
 }
@@ -164,7 +158,7 @@ HalfEdge* zorvHalfMesh::addHalfEdge(long a, long b)
     return addHalfEdge(a, b, nullptr);
 }
 
-HalfEdge* zorvHalfMesh::addHalfEdge(long a, long b, std::vector<HalfEdge*>* created)
+HalfEdge* zorvHalfMesh::addHalfEdge(long a, long b, bool* created)
 {
     Vertex* va = vertexOrNull(a);
     Vertex* vb = vertexOrNull(b);
@@ -174,10 +168,9 @@ HalfEdge* zorvHalfMesh::addHalfEdge(long a, long b, std::vector<HalfEdge*>* crea
     }
     if (HalfEdge* existing = findHalfEdge(a, b))
         return existing;
-    HalfEdge* h = newPair(va, vb);
     if (created != nullptr)
-        created->push_back(h);
-    return h;
+        *created = true;
+    return newPair(va, vb);
 }
 
 void zorvHalfMesh::deletePair(HalfEdge* h)
@@ -190,15 +183,10 @@ void zorvHalfMesh::deletePair(HalfEdge* h)
 HalfEdge* zorvHalfMesh::findHalfEdge(long a, long b) const
 {
     const Vertex* va = vertexOrNull(a);
-    if (va == nullptr || va->half == nullptr)
+    if (va == nullptr)
         return nullptr;
-    std::vector<HalfEdge*> fan;
-    fanOf(va->half, &fan);
-    for (HalfEdge* h : fan) {
-        if (destination(h)->id == b)
-            return h;
-    }
-    return nullptr;
+    return zorvEntities::findAroundVertex(va->half, walkLimit(),
+                                          [b](const HalfEdge* h) { return destination(h)->id == b; });
 }
 
 long zorvHalfMesh::addTriangle(long id, long va, long vb, long vc, void* geom)
@@ -207,10 +195,10 @@ long zorvHalfMesh::addTriangle(long id, long va, long vb, long vc, void* geom)
         return -1;
     if (va == vb || vb == vc || vc == va)
         return -1;
-    std::vector<HalfEdge*> created;
-    HalfEdge* h1 = addHalfEdge(va, vb, &created);
-    HalfEdge* h2 = addHalfEdge(vb, vc, &created);
-    HalfEdge* h3 = addHalfEdge(vc, va, &created);
+    bool created[3] = {false, false, false};
+    HalfEdge* h1 = addHalfEdge(va, vb, &created[0]);
+    HalfEdge* h2 = addHalfEdge(vb, vc, &created[1]);
+    HalfEdge* h3 = addHalfEdge(vc, va, &created[2]);
     if (h1 == nullptr || h2 == nullptr || h3 == nullptr)
         return -1;
     HalfEdge* t1 = h1->twin;
@@ -219,8 +207,11 @@ long zorvHalfMesh::addTriangle(long id, long va, long vb, long vc, void* geom)
     LinkList links;
     const bool anyNew = isNew(h1) || isNew(h2) || isNew(h3);
     if (!isManifoldTriangle(h1, h2, h3, &links)) {
-        for (HalfEdge* h : created)
-            deletePair(h);
+        HalfEdge* sides[3] = {h1, h2, h3};
+        for (int i = 0; i < 3; ++i) {
+            if (created[i])
+                deletePair(sides[i]);
+        }
         return -1;
     }
     storeInternalHalfToConnect(t1, t2, t3, &links);
@@ -383,13 +374,7 @@ Loop* zorvHalfMesh::getOuterLoop() const
 
 HalfEdge* zorvHalfMesh::getOuterHalf(HalfEdge* h) const
 {
-    std::vector<HalfEdge*> fan;
-    fanOf(h, &fan);
-    for (HalfEdge* candidate : fan) {
-        if (isOuter(candidate))
-            return candidate;
-    }
-    return nullptr;
+    return zorvEntities::findAroundVertex(h, walkLimit(), isOuter);
 }
 
 // --- Queries ----------------------------------------------------------------

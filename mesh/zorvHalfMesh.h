@@ -4,6 +4,7 @@
 #include "zorvAbstractMesh.h"
 #include "zorvEntities.h"
 
+#include <array>
 #include <cstddef>
 #include <map>
 #include <utility>
@@ -129,7 +130,21 @@ public:
 
 private:
     typedef std::pair<zorvEntities::HalfEdge**, zorvEntities::HalfEdge*> Link;
-    typedef std::vector<Link> LinkList;
+    // The link changes of one triangle, applied in order once all are known:
+    // at most four for each of three rim sides and six inside the face.
+    class LinkList {
+    public:
+        void emplace_back(zorvEntities::HalfEdge** field, zorvEntities::HalfEdge* value)
+        {
+            links[count++] = Link(field, value);
+        }
+        const Link* begin() const { return links.data(); }
+        const Link* end() const { return links.data() + count; }
+
+    private:
+        std::array<Link, 18> links;
+        std::size_t count = 0;
+    };
 
     zorvEntities::Vertex* vertexOrNull(long id) const;
     zorvEntities::Loop* loopOrNull(long id) const;
@@ -138,7 +153,7 @@ private:
     zorvEntities::HalfEdge* findBoundaryTwin() const;
     bool isNew(const zorvEntities::HalfEdge* h) const;
 
-    zorvEntities::HalfEdge* addHalfEdge(long a, long b, std::vector<zorvEntities::HalfEdge*>* created);
+    zorvEntities::HalfEdge* addHalfEdge(long a, long b, bool* created);
     void deletePair(zorvEntities::HalfEdge* h);
     bool isManifoldTriangle(zorvEntities::HalfEdge* h1, zorvEntities::HalfEdge* h2, zorvEntities::HalfEdge* h3,
                             LinkList* links) const;

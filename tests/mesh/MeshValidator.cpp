@@ -178,16 +178,22 @@ private:
 
     void checkVertices()
     {
+        // A lone pair made by addHalfEdge leaves its vertices' half-edges
+        // alone; a vertex without a half-edge has only such pairs.
         std::map<const Vertex*, int> leaving;
-        for (const HalfEdge* h : halves)
+        std::set<const Vertex*> inTriangles;
+        for (const HalfEdge* h : halves) {
             ++leaving[h->origin];
+            if (h->next != h->twin)
+                inTriangles.insert(h->origin);
+        }
         for (const auto& entry : vertices) {
             const Vertex* v = entry.second;
             const std::string at = "vertex " + std::to_string(entry.first) + ": ";
             if (v->id != entry.first)
                 report(at + "listed under another id");
             if (v->half == nullptr) {
-                if (leaving.count(v) != 0)
+                if (inTriangles.count(v) != 0)
                     report(at + "half-edges leave it but it has none");
                 continue;
             }
