@@ -126,7 +126,7 @@ std::unique_ptr<zorvHalfMesh> zorvSurfaceBuilder::buildMesh(const Mask& mask, co
 }
 
 void zorvSurfaceBuilder::sampleVertices(zorvHalfMesh* mesh, const Mask& mask, const DepthView& view, int step,
-                                        std::vector<long>* grid) const
+                                        std::vector<long>* grid)
 {
     for (int row = 0; row < view.height; row += step) {
         for (int column = 0; column < view.width; column += step) {

@@ -68,11 +68,16 @@ public:
     static void glProject(float x, float y, float z, const vmath::Matrix4<float>& m, const int* viewport,
                           float* out);
 
-private:
-    void sampleVertices(zorvHalfMesh* mesh, const Mask& mask, const DepthView& view, int step,
-                        std::vector<long>* grid) const;
+    // The steps of a build over a grid of vertex ids, one per pixel (0 for
+    // none, index row x width + column): vertices at the painted nodes in
+    // front of the background, vertices closing inner gaps, then two
+    // triangles per cell.
+    static void sampleVertices(zorvHalfMesh* mesh, const Mask& mask, const DepthView& view, int step,
+                               std::vector<long>* grid);
     static void fillGridHoles(zorvHalfMesh* mesh, int width, int height, int step, std::vector<long>* grid);
     static void addCellTriangles(zorvHalfMesh* mesh, int width, int height, int step, const std::vector<long>& grid);
+
+private:
     static void moveTowardsViewer(zorvHalfMesh* mesh, float distance);
 
     Decimate& m_decimate;

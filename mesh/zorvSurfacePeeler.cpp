@@ -51,10 +51,12 @@ int zorvSurfacePeeler::peel(zorvHalfMesh* surface, const Step& step, std::vector
             p->y += p->ny * shift;
             p->z += p->nz * shift;
         }
+        rims[layer].clear();
         rims[layer].reserve(rim.size() * 3);
         for (const HalfEdge* h : rim) {
             append(&rims[layer], zorvSurfaceTopology::point(h));
         }
+        faces[layer].clear();
         faces[layer].reserve(faceIds.size() * 9);
         for (long face : faceIds) {
             corners.clear();

@@ -143,6 +143,17 @@ int zorvZipStitcher::linkMeshes(zorvHalfMesh* target, zorvHalfMesh* absorbed, Ha
     for (HalfEdge* hole : holes) {
         fillHoles(target, hole);
     }
+    // The rim now runs over half-edges of both surfaces: all of it belongs
+    // to the target's outer loop.
+    zorvEntities::Loop* outer = target->getOuterLoop();
+    for (const auto& entry : target->getHashEdges()) {
+        HalfEdge* h = entry.second->half;
+        for (HalfEdge* side : {h, h ? h->twin : nullptr}) {
+            if (side && zorvEntities::isOuter(side)) {
+                side->loop = outer;
+            }
+        }
+    }
     m_zipFinished = true;
     return 0;
 }
