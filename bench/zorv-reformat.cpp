@@ -166,6 +166,7 @@ int run(const Options& options)
     const std::size_t left = zorvControl::meshes.size();
     const double uncropped = medianFrame(view, options.frames);
     const double crop = timed(view, [&] { view.on_m_Crop(); });
+
     zorvControl::slider_crop = zorvControl::size_mesh_displaced - 1;
     const double cropped = medianFrame(view, options.frames);
 

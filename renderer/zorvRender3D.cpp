@@ -141,7 +141,8 @@ zorvRender3D::zorvRender3D()
       m_widget(nullptr),
       m_textRenderer(std::make_unique<zorvTextRenderer>()),
       m_depthMapWidth(0),
-      m_depthMapHeight(0)
+      m_depthMapHeight(0),
+      m_cropProgramPrepared(false)
 {
     createDepthMaps(kInitialSize, kInitialSize);
     zorvControl::depthMap_1 = m_depthMap1.data();
@@ -624,6 +625,7 @@ void zorvRender3D::render()
         }
     }
     if (zorvControl::m_status_paint) {
+        prepareCropProgram();
         readDepthMap();
         renderLines();
     }
@@ -774,12 +776,11 @@ bool zorvRender3D::updateEmptySpace(const VolumeTextures& textures)
     return true;
 }
 
-void zorvRender3D::bindEmptySpace(bool valid)
+void zorvRender3D::bindEmptySpace(zorvManagementShader& program, bool valid, int unit)
 {
-    zorvManagementShader& program = *m_raycastShader;
     program.setUniform("skip_empty_space", valid ? 1 : 0);
-    zorvTexture::bindToUnit(5, GL_TEXTURE_3D, valid ? m_brickTexture->name() : 0);
-    program.setUniform("brick_flags", 5);
+    zorvTexture::bindToUnit(unit, GL_TEXTURE_3D, valid ? m_brickTexture->name() : 0);
+    program.setUniform("brick_flags", unit);
     const zorvAcquisition* record = volume();
     const float brick = static_cast<float>(zorvEmptySpaceMap::kBrick);
     program.setUniform("brick_size", Vector3(brick / record->getDimensions(0), brick / record->getDimensions(1),
@@ -804,7 +805,7 @@ void zorvRender3D::raycasting()
             program.setUniform("depth", static_cast<int>(record->getDimensions(2)));
             program.setUniform("steps_mode", stepsMode());
             const VolumeTextures textures = bindVolumeTextures(program, true);
-            bindEmptySpace(updateEmptySpace(textures));
+            bindEmptySpace(program, updateEmptySpace(textures), 5);
             zorvTexture::bindToUnit(3, GL_TEXTURE_2D, m_backFacesFBO->getTexture());
             program.setUniform("backface_fbo", 3);
             zorvTexture::bindToUnit(4, GL_TEXTURE_2D, m_frontFacesFBO->getTexture());
@@ -1242,6 +1243,25 @@ void zorvRender3D::backVolumeMesh(int layer)
 // skipped and the volume right behind the chosen layer shown.
 void zorvRender3D::raycastingCrop()
 {
+    castCropRays(scaledWidth(), scaledHeight());
+    resultPass();
+}
+
+// A driver may compile a program's pipeline only at its first draw, which
+// would make the Crop click wait for it: the first painting frame casts the
+// crop rays once, into one pixel of the ray-casting image the frame then
+// draws again.
+void zorvRender3D::prepareCropProgram()
+{
+    if (m_cropProgramPrepared) {
+        return;
+    }
+    castCropRays(1, 1);
+    m_cropProgramPrepared = true;
+}
+
+void zorvRender3D::castCropRays(int width, int height)
+{
     {
         zorvGLStateGuard state;
         state.disable(GL_BLEND);
@@ -1249,7 +1269,7 @@ void zorvRender3D::raycastingCrop()
         state.disable(GL_DEPTH_TEST);
         state.bindFramebuffer(m_raycastFBO->getFbo());
         clearTo(kBackground);
-        state.viewport(0, 0, scaledWidth(), scaledHeight());
+        state.viewport(0, 0, width, height);
         const zorvAcquisition* record = volume();
         if (record && m_raycastCropShader->binding()) {
             zorvManagementShader& program = *m_raycastCropShader;
@@ -1257,7 +1277,9 @@ void zorvRender3D::raycastingCrop()
             program.setUniform("height", static_cast<int>(record->getDimensions(1)));
             program.setUniform("depth", static_cast<int>(record->getDimensions(2)));
             program.setUniform("steps_mode", stepsMode());
-            bindVolumeTextures(program, true);
+            const VolumeTextures textures = bindVolumeTextures(program, true);
+            // Units 0 to 5 are taken: the bricks go to the next.
+            bindEmptySpace(program, updateEmptySpace(textures), 6);
             zorvTexture::bindToUnit(2, GL_TEXTURE_2D, m_meshBackDepthFBO->getDepthTexture());
             program.setUniform("depth_mesh_back", 2);
             zorvTexture::bindToUnit(3, GL_TEXTURE_2D, m_meshFrontDepthFBO->getDepthTexture());
@@ -1275,5 +1297,4 @@ void zorvRender3D::raycastingCrop()
             m_raycastCropShader->releasing();
         }
     }
-    resultPass();
 }

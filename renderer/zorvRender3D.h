@@ -166,7 +166,8 @@ private:
     // on unit 0.
     VolumeTextures bindVolumeTextures(zorvManagementShader& program, bool withTable) const;
     bool updateEmptySpace(const VolumeTextures& textures);
-    void bindEmptySpace(bool valid);
+    // The brick flags on the given unit for a ray-casting program.
+    void bindEmptySpace(zorvManagementShader& program, bool valid, int unit);
     void drawCursorDepth(const vmath::Matrix4<float>& mvp);
     std::array<int, 4> centredSquare() const;
 
@@ -190,6 +191,8 @@ private:
     void backVolumeMesh(int layer);
     void layerDepthMap(zorvFrameBufferObject& target, int layer, bool front);
     void raycastingCrop();
+    void prepareCropProgram();
+    void castCropRays(int width, int height);
     vmath::Matrix4<float> surfaceMVP() const;
     vmath::Matrix4<float> layerMVP() const;
     void drawVertices(const std::vector<float>& data, int components, GLenum mode);
@@ -273,6 +276,7 @@ private:
     std::vector<float> m_depthMap2;
     int m_depthMapWidth;
     int m_depthMapHeight;
+    bool m_cropProgramPrepared;
 };
 
 #endif
