@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 namespace {
@@ -76,19 +77,34 @@ TEST(BoundarySmoother, RefusesAMoveThatFlattensTheRimTriangle)
     EXPECT_TRUE(isValidMesh(mesh));
 }
 
+// The rim half-edge leaving the vertex at (x, y).
+HalfEdge* rimAt(zorvHalfMesh& mesh, float x, float y)
+{
+    HalfEdge* h = mesh.getBoundary();
+    do {
+        const auto* p = static_cast<Point3D*>(h->origin->geom);
+        if (std::abs(p->x - x) < 1e-5f && std::abs(p->y - y) < 1e-5f) {
+            return h;
+        }
+        h = h->next;
+    } while (h != mesh.getBoundary());
+    return nullptr;
+}
+
 TEST(BoundarySmoother, SmoothsOnlyTheFrontItIsGiven)
 {
     Decimate decimate;
     zorvBoundarySmoother smoother(decimate);
     std::unique_ptr<zorvHalfMesh> mesh = flatSurface({0.0f, 0.0f, 5, 5, 0.1f});
-    // Push one rim vertex out of line, then smooth a front that leaves it out.
-    HalfEdge* start = mesh->getBoundary();
-    HalfEdge* bumped = start->next->next;
+    // One vertex in the middle of the lower side pushed out of line.
+    HalfEdge* bumped = rimAt(*mesh, 0.2f, 0.0f);
+    HalfEdge* straight = rimAt(*mesh, 0.0f, 0.2f);
+    ASSERT_TRUE(bumped && straight);
     static_cast<Point3D*>(bumped->origin->geom)->z = 0.05f;
     const std::map<long, Point3D> before = positions(*mesh);
     smoother.laplacianSmooth(mesh.get(), std::vector<HalfEdge*>{}, 2);
     EXPECT_EQ(movedCount(before, *mesh), 0);
-    smoother.laplacianSmooth(mesh.get(), std::vector<HalfEdge*>{bumped->next->next->next}, 2);
+    smoother.laplacianSmooth(mesh.get(), std::vector<HalfEdge*>{straight}, 2);
     EXPECT_EQ(movedCount(before, *mesh), 0) << "a vertex in line stays";
     smoother.laplacianSmooth(mesh.get(), std::vector<HalfEdge*>{bumped}, 1);
     EXPECT_EQ(movedCount(before, *mesh), 1);
