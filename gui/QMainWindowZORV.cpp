@@ -21,8 +21,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDesktopWidget>
 #include <QDir>
 #include <QFileDialog>
 #include <QFrame>
@@ -114,6 +116,7 @@ QMainWindowZORV::QMainWindowZORV(QWidget* parent)
     QCheckingOpenGL::checkingProfile(m_format);
 
     ui->setupUi(this);
+    fitIntoScreen();
 
     m_context = new zorvContext(m_format, nullptr, nullptr, Qt::WindowFlags());
     m_context->setDisabled(true);
@@ -353,10 +356,12 @@ void QMainWindowZORV::invokeToolSlot(const char* name)
 bool QMainWindowZORV::loadVolume(const QString& path)
 {
     const int tabsBefore = counterTabs();
+    m_loadFailureReason.clear();
     try {
         m_model->createNewWindow(path.toUtf8().toStdString());
     } catch (const std::exception& error) {
         std::cerr << error.what() << std::endl;
+        m_loadFailureReason = QString::fromLocal8Bit(error.what());
         return false;
     }
     // A volume of no known acquisition type is dropped by the model without
@@ -380,9 +385,35 @@ void QMainWindowZORV::showLoadFailure(const QString& text)
     m_progressBar->setValue(0);
 }
 
+void QMainWindowZORV::finishOpenRequest(bool loaded, const QString& failure)
+{
+    if (loaded || m_loadFailureReason.isEmpty()) {
+        if (!loaded) {
+            showLoadFailure(failure);
+        }
+        startStatusClear();
+        return;
+    }
+    m_timerStatus->stop();
+    showLoadFailure(failure + QStringLiteral("(") + m_loadFailureReason + QStringLiteral(")"));
+}
+
 void QMainWindowZORV::startStatusClear()
 {
     m_timerStatus->start(1000);
+}
+
+// The form's size, but never more than the screen can show: a window past
+// the bottom hides the transfer-function strip, the player and the status
+// bar.
+void QMainWindowZORV::fitIntoScreen()
+{
+    const QRect available = QApplication::desktop()->availableGeometry(this);
+    if (size().width() <= available.width() && size().height() <= available.height()) {
+        return;
+    }
+    resize(size().boundedTo(available.size()));
+    move(available.topLeft());
 }
 
 void QMainWindowZORV::on_actionOpen_File_triggered()
@@ -405,19 +436,18 @@ void QMainWindowZORV::on_actionOpen_File_triggered()
     showBusy(tr("loading File "));
 
     const QString path = m_dialogs->getOpenFileName(this, tr("Open File"), QDir::currentPath());
-    if (path.isEmpty()) {
-        showLoadFailure(tr("The file was not loaded "));
-    } else {
+    m_loadFailureReason.clear();
+    bool loaded = false;
+    if (!path.isEmpty()) {
         m_labelStatus->setText(tr("Loading file: ") + path);
         m_progressBar->setMaximum(100);
         m_progressBar->show();
-        if (loadVolume(path)) {
+        loaded = loadVolume(path);
+        if (loaded) {
             m_progressBar->setValue(100);
-        } else {
-            showLoadFailure(tr("The file was not loaded "));
         }
     }
-    startStatusClear();
+    finishOpenRequest(loaded, tr("The file was not loaded "));
 }
 
 void QMainWindowZORV::on_actionOpen_Files_triggered()
@@ -428,22 +458,21 @@ void QMainWindowZORV::on_actionOpen_Files_triggered()
     showBusy(tr("loading Directory "));
 
     const QString directory = m_dialogs->getExistingDirectory(this, tr("Open Directory"), QDir::currentPath());
-    if (directory.isEmpty()) {
-        showLoadFailure(tr("The directory was not loaded "));
-    } else {
+    m_loadFailureReason.clear();
+    bool loaded = false;
+    if (!directory.isEmpty()) {
         m_progressRequestDone = false;
         m_timerProgress->start(100);
-        const bool loaded = loadVolume(directory);
+        loaded = loadVolume(directory);
         m_progressRequestDone = true;
         if (loaded) {
             m_labelStatus->setText(tr("loading Directory: ") + directory);
         } else {
             // The loader's last progress text would read as success.
             m_timerProgress->stop();
-            showLoadFailure(tr("The directory was not loaded "));
         }
     }
-    startStatusClear();
+    finishOpenRequest(loaded, tr("The directory was not loaded "));
 }
 
 void QMainWindowZORV::progressStatusForced()
@@ -550,7 +579,13 @@ void QMainWindowZORV::on_m_pushButton_FT_clicked()
     const QPoint global = button->mapToGlobal(button->pos());
     const int centre = global.x() + width / 2;
     QMenu* popup = m_menusTransferFunction[current];
-    popup->setGeometry(centre - 250, global.y() - 220, 500, 220);
+    // Kept inside the screen, or the curves' first control points would lie
+    // past its edge.
+    const QRect screen = QApplication::desktop()->availableGeometry(button);
+    QRect geometry(centre - 250, global.y() - 220, 500, 220);
+    geometry.moveLeft(std::max(screen.left(), std::min(geometry.left(), screen.right() + 1 - geometry.width())));
+    geometry.moveTop(std::max(screen.top(), std::min(geometry.top(), screen.bottom() + 1 - geometry.height())));
+    popup->setGeometry(geometry);
     popup->show();
 }
 
@@ -1167,12 +1202,13 @@ void QMainWindowZORV::processClippingSliderZFront()
 
 namespace {
 
-// A slider position 1..maximum as a fraction of the extent; a one-voxel axis
-// stays at 0.
-float clipFraction(const QSlider* slider)
+// A slider position 1..maximum as a fraction of the extent. An axis one
+// voxel thick has a single position for both bounds; it keeps its whole
+// extent, or the box would have no depth and the 3D view would show nothing.
+float clipFraction(const QSlider* slider, bool upperBound)
 {
-    if (slider->value() == 1) {
-        return 0.0f;
+    if (slider->maximum() <= 1) {
+        return upperBound ? 1.0f : 0.0f;
     }
     return static_cast<float>(slider->value() - 1) / static_cast<float>(slider->maximum() - 1);
 }
@@ -1183,9 +1219,9 @@ float clipFraction(const QSlider* slider)
 // fraction goes fifth.
 void QMainWindowZORV::sendClipBox()
 {
-    updateClipping3D(clipFraction(ui->m_sliderClipXLeft), clipFraction(ui->m_sliderClipXRight),
-                     clipFraction(ui->m_sliderClipYBottom), clipFraction(ui->m_sliderClipYTop),
-                     clipFraction(ui->m_sliderClipZFront), clipFraction(ui->m_sliderClipZBack));
+    updateClipping3D(clipFraction(ui->m_sliderClipXLeft, false), clipFraction(ui->m_sliderClipXRight, true),
+                     clipFraction(ui->m_sliderClipYBottom, false), clipFraction(ui->m_sliderClipYTop, true),
+                     clipFraction(ui->m_sliderClipZFront, true), clipFraction(ui->m_sliderClipZBack, false));
 }
 
 void QMainWindowZORV::updateClipping3D(float xLeft, float xRight, float yBottom, float yTop, float zFront,
@@ -1279,6 +1315,10 @@ void QMainWindowZORV::sliceStep(SliceAxis axis, int value)
     if (!currentTabIsRegistration() && !floating) {
         if (QWidgetOpenGL2D* view = currentStudySlices()[static_cast<size_t>(control.view - 1)]) {
             view->setSlices(value);
+            // The slice moved the shared cursor, which the other views draw.
+            if (zorvControl::m_state_cursor) {
+                updateWindowsInCurrentTab();
+            }
         }
     }
     const int tab = currentTab();
@@ -1646,13 +1686,15 @@ void QMainWindowZORV::paintStateCR()
 }
 
 // While the cursor follows the mouse, the slice tools stay off.
+// The slice views have placed the cursor on their slices as it was turned
+// on; every view of the tab shows it now.
 void QMainWindowZORV::on_m_checkBoxCursor_clicked()
 {
     const bool cursor = ui->m_checkBoxCursor->isChecked();
     zorvControl::m_state_cursor = cursor;
     enable2DMouseTools(!cursor);
     on_m_pushButtonResetMouseTools2D_clicked();
-    updateWindow3DInCurrentTab();
+    updateWindowsInCurrentTab();
 }
 
 void QMainWindowZORV::on_m_horizontalSliderThreshold_valueChanged(int value)

@@ -192,7 +192,11 @@ private:
     bool loadVolume(const QString& path);
     void showBusy(const QString& text);
     void showLoadFailure(const QString& text);
+    // Ends an open request: a failure with the loader's reason stays in the
+    // status bar until the next load, anything else goes after two ticks.
+    void finishOpenRequest(bool loaded, const QString& failure);
     void startStatusClear();
+    void fitIntoScreen();
     void restartProgram();
     // Runs a slot by name when the window has it: the matrix-file and
     // reformatting slots arrive with the registration and reformatting views.
@@ -282,6 +286,8 @@ private:
     bool m_progressRequestDone;
     // Set while resetClipping opens the box.
     bool m_openingClipBox;
+    // Why the last load failed, as the loader said; empty after a success.
+    QString m_loadFailureReason;
 };
 
 #endif

@@ -95,14 +95,20 @@ void QWidgetOpenGL2D::resetTransformationMouseTools()
 }
 
 // The renderer rebuilds its overlay text on a new slice or orientation, so
-// this view's context is made current first.
+// this view's context is made current first. In cursor mode the slice moves
+// the shared cursor along this view's axis: every view follows the cursor,
+// so a slice set alone would be taken back by the next frame.
 void QWidgetOpenGL2D::setSlices(int slice)
 {
     if (!m_renderer) {
         return;
     }
     makeCurrent();
-    m_renderer->setSliced(slice);
+    if (m_mouseState) {
+        m_renderer->setCursorSlice(slice);
+    } else {
+        m_renderer->setSliced(slice);
+    }
     updateGL();
 }
 

@@ -171,14 +171,14 @@ void QWidgetOpenGL3D::unsetFixedLowSteps()
     updateGL();
 }
 
-void QWidgetOpenGL3D::setClippingValues(float fXLeft, float fXRight, float fYBottom, float fYTop, float fZBack,
-                                        float fZFront)
+void QWidgetOpenGL3D::setClippingValues(float fXLeft, float fXRight, float fYBottom, float fYTop, float fZFront,
+                                        float fZBack)
 {
     if (!m_renderer) {
         return;
     }
-    m_renderer->setClippingValues(2 * fXLeft - 1, 2 * fXRight - 1, 2 * fYBottom - 1, 2 * fYTop - 1, 2 * fZBack - 1,
-                                  2 * fZFront - 1);
+    m_renderer->setClippingValues(2 * fXLeft - 1, 2 * fXRight - 1, 2 * fYBottom - 1, 2 * fYTop - 1, 2 * fZFront - 1,
+                                  2 * fZBack - 1);
     updateGL();
 }
 

@@ -123,7 +123,7 @@ public slots:
     void setSteps(int numSteps);
     void setFixedLowSteps();
     void unsetFixedLowSteps();
-    void setClippingValues(float fXLeft, float fXRight, float fYBottom, float fYTop, float fZBack, float fZFront);
+    void setClippingValues(float fXLeft, float fXRight, float fYBottom, float fYTop, float fZFront, float fZBack);
     void resetTransformationMouseTools();
     // Peels the first surface into layers down to the crop depth.
     void on_m_Crop();

@@ -92,6 +92,7 @@ zorvRender2D::zorvRender2D()
       m_mousePosition{0, 0},
       m_previousMousePosition{0, 0},
       m_cursorMode(false),
+      m_mouseMoved(false),
       m_text(std::make_unique<zorvTextRenderer>()),
       m_slice(1),
       m_axis(kAxial),
@@ -147,6 +148,13 @@ void zorvRender2D::render()
         state.disable(GL_CULL_FACE);
         state.disable(GL_BLEND);
         state.disable(GL_DEPTH_TEST);
+        // The cursor settles this view's slice first, so that the slice
+        // drawn, its label and the published slice agree in this frame.
+        float cursor[3] = {0.0f, 0.0f, 0.0f};
+        const bool withCursor = zorvControl::m_state_cursor;
+        if (withCursor) {
+            focusCursor(cursor);
+        }
         const bool bound = m_sliceShader->binding();
         if (bound) {
             zorvOpenGLSharedTextureManager* textures = zorvOpenGLSharedTextureManager::getInstance();
@@ -165,8 +173,8 @@ void zorvRender2D::render()
             m_sliceShader->releasing();
         }
 
-        if (zorvControl::m_state_cursor) {
-            drawFocus();
+        if (withCursor) {
+            drawCursor(cursor);
         }
         if (zorvControl::m_stateClipPlane) {
             drawMPRPlane();
@@ -525,6 +533,12 @@ void zorvRender2D::updateText()
     m_text->rightAligneText(8, 5);
 }
 
+std::string zorvRender2D::getSliceLabel() const
+{
+    const zorvTextRenderer::_text_info* label = m_text->getTextInfo(0);
+    return label != nullptr && label->text != nullptr ? std::string(label->text) : std::string();
+}
+
 void zorvRender2D::renderText()
 {
     zorvGLStateGuard state;
@@ -545,12 +559,19 @@ void zorvRender2D::setMousePosition(int x, int y)
     m_previousMousePosition[1] = m_mousePosition[1];
     m_mousePosition[0] = x;
     m_mousePosition[1] = y;
+    m_mouseMoved = true;
 }
 
+// A cursor turned on starts on the slice this view shows, so that the view
+// does not move to wherever the cursor was left.
 void zorvRender2D::setStateCursor2D(bool on)
 {
+    const bool turnedOn = on && !m_cursorMode;
     m_cursorMode = on;
     zorvControl::m_state_cursor = on;
+    if (turnedOn) {
+        placeCursorOnSlice();
+    }
 }
 
 void zorvRender2D::setMouseInitPosition(int x, int y)
@@ -572,6 +593,7 @@ void zorvRender2D::setMouseInitPosition(int x, int y)
     m_previousMousePosition[1] = static_cast<int>((vh + vy0) - ((b * 0.5 + 0.5) * vh + vy0));
     m_mousePosition[0] = x;
     m_mousePosition[1] = y;
+    m_mouseMoved = true;
 }
 
 int zorvRender2D::glhProjectf(float x, float y, float z, vmath::Matrix4<float> modelview,
@@ -652,18 +674,57 @@ int zorvRender2D::sliceThrough(const float* voxel, int volumeAxis, double p, boo
 
 void zorvRender2D::drawFocus()
 {
+    float cursor[3];
+    focusCursor(cursor);
+    drawCursor(cursor);
+}
+
+void zorvRender2D::focusCursor(float* cursor2D)
+{
     float voxel[3];
     voxelStep(voxel);
     zorvControl::m_state_cursor = true;
-    float point[3];
-    unprojectMouse(m_mousePosition, point);
-    float cursor[3];
-    if (isMaster()) {
-        updateMasterFocus(voxel, point, cursor);
+    // The dragged view puts the cursor under the mouse once per mouse step;
+    // between steps it follows the cursor like the others, so that a slice
+    // control moving the cursor along another axis is not undone from a
+    // mouse position of the past.
+    if (isMaster() && m_mouseMoved) {
+        float point[3];
+        unprojectMouse(m_mousePosition, point);
+        updateMasterFocus(voxel, point, cursor2D);
+        m_mouseMoved = false;
     } else {
-        updateSlaveFocus(voxel, cursor);
+        updateSlaveFocus(voxel, cursor2D);
     }
-    drawCursor(cursor);
+}
+
+void zorvRender2D::setCursorSlice(int slice)
+{
+    setSliced(slice);
+    placeCursorOnSlice();
+}
+
+// The same positions the dragged view gives the cursor along its own axis,
+// so that every view maps the cursor back to this slice.
+void zorvRender2D::placeCursorOnSlice()
+{
+    if (m_acquisition == nullptr) {
+        return;
+    }
+    float voxel[3];
+    voxelStep(voxel);
+    vmath::Vector3<float>& cursor = zorvControl::m_position_mouse3D;
+    switch (m_axis) {
+    case kSagittal:
+        cursor.x = slicePosition(voxel, 0, m_voxelOrder != 0);
+        break;
+    case kCoronal:
+        cursor.y = slicePosition(voxel, 1, true);
+        break;
+    default:
+        cursor.z = slicePosition(voxel, 2, false);
+        break;
+    }
 }
 
 void zorvRender2D::updateMasterFocus(float* voxel, float* point, float* cursor2D)

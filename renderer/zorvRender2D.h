@@ -7,6 +7,7 @@
 #include "zorvAbstractRender.h"
 
 #include <memory>
+#include <string>
 
 class zorvAcquisition;
 class zorvGeometryBuffer;
@@ -48,6 +49,8 @@ public:
 
     void setText();
     void updateText();
+    // The overlay's slice label, "Im: n/N" and the view's suffix.
+    std::string getSliceLabel() const;
     void renderText();
 
     void createBuffers();
@@ -90,6 +93,12 @@ public:
                        float* out) const;
 
     void drawFocus();
+    // In cursor mode the slice controls move the shared cursor along this
+    // view's axis: the slice, and the cursor to the slice's centre.
+    void setCursorSlice(int slice);
+    // Moves the shared cursor along this view's axis to the centre of the
+    // slice shown.
+    void placeCursorOnSlice();
     void updateMasterFocus(float* voxel, float* point, float* cursor2D);
     void updateSlaveFocus(float* voxel, float* cursor2D);
     void drawCursor(float* cursor2D);
@@ -138,6 +147,9 @@ private:
     static void buildTrace(float cx, float cy, float a, float b, vmath::Vector3<float>& p1,
                            vmath::Vector3<float>& p2, vmath::Vector3<float>& centre, vmath::Vector3<float>& tick);
     void fillSingleSlice(int axis, bool registered);
+    // The cursor's place in this view, after this view's slice followed it
+    // (or, dragged, the cursor followed the mouse).
+    void focusCursor(float* cursor2D);
     void setLineDefaults();
 
     std::unique_ptr<zorvManagementShader> m_sliceShader;
@@ -151,6 +163,8 @@ private:
     int m_mousePosition[2];
     int m_previousMousePosition[2];
     bool m_cursorMode;
+    // A mouse position arrived that the cursor has not followed yet.
+    bool m_mouseMoved;
     std::unique_ptr<zorvTextRenderer> m_text;
     int m_slice;
     int m_axis;

@@ -95,11 +95,12 @@ bool cutByPlane(vec3 p)
     return dot(clipping_plane.xyz, p) + clipping_plane.w > 0.0;
 }
 
-// Front-to-back compositing: each sample adds its colour attenuated by the
-// opacity gathered in front of it, so nearer samples dominate.
+// Front-to-back compositing: each sample adds its colour weighted by its own
+// opacity and attenuated by the opacity gathered in front of it, so a table's
+// colour is kept whatever its opacity and nearer samples dominate.
 void composite(inout vec4 accumulated, vec4 t)
 {
-    accumulated.rgb += (1.0 - accumulated.a) * t.rgb;
+    accumulated.rgb += (1.0 - accumulated.a) * t.a * t.rgb;
     accumulated.a += (1.0 - accumulated.a) * t.a;
 }
 
