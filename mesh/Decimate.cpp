@@ -345,21 +345,36 @@ bool anyFaceThatStays(HalfEdge* h, Visit visit)
 
 } // namespace
 
-bool Decimate::isTurnedDegenerate(HalfEdge* h) const
+// Looks at the faces around h's removed end that stay after the collapse,
+// with the kept vertex in the removed one's place: whether one of them turns
+// over and whether one is degenerate.
+bool Decimate::turnsAFaceOver(HalfEdge* h, bool* degenerate) const
 {
     const Point3D& kept = positionOf(h->origin);
-    return anyFaceThatStays(h, [&](const Point3D& next, const Point3D& prev) {
-        return triangleQuality(*this, kept, next, prev) < 0.3f;
+    const Point3D& removed = positionOf(destination(h));
+    bool turned = false;
+    *degenerate = false;
+    anyFaceThatStays(h, [&](const Point3D& next, const Point3D& prev) {
+        *degenerate = *degenerate || triangleQuality(*this, kept, next, prev) < 0.3f;
+        turned = turned
+                 || oppositeSigns(computeSignedFaceArea(&removed, &next, &prev),
+                                  computeSignedFaceArea(&kept, &next, &prev));
+        return *degenerate && turned;
     });
+    return turned;
+}
+
+bool Decimate::isTurnedDegenerate(HalfEdge* h) const
+{
+    bool degenerate;
+    turnsAFaceOver(h, &degenerate);
+    return degenerate;
 }
 
 bool Decimate::isOkOrientation(HalfEdge* h) const
 {
-    const Point3D& kept = positionOf(h->origin);
-    const Point3D& removed = positionOf(destination(h));
-    return !anyFaceThatStays(h, [&](const Point3D& next, const Point3D& prev) {
-        return oppositeSigns(computeSignedFaceArea(&removed, &next, &prev), computeSignedFaceArea(&kept, &next, &prev));
-    });
+    bool degenerate;
+    return !turnsAFaceOver(h, &degenerate);
 }
 
 void Decimate::applyPenalties(double& cost, HalfEdge* h) const
@@ -370,15 +385,8 @@ void Decimate::applyPenalties(double& cost, HalfEdge* h) const
     }
     if (zorvEntities::isOuter(h) || zorvEntities::isOuter(h->twin))
         cost *= kBoundaryFactor;
-    // isTurnedDegenerate and isOkOrientation in one walk: a face turned over
-    // sets the cost whatever the others are.
-    const Point3D& kept = positionOf(h->origin);
-    const Point3D& removed = positionOf(destination(h));
-    bool degenerate = false;
-    const bool turned = anyFaceThatStays(h, [&](const Point3D& next, const Point3D& prev) {
-        degenerate = degenerate || triangleQuality(*this, kept, next, prev) < 0.3f;
-        return oppositeSigns(computeSignedFaceArea(&removed, &next, &prev), computeSignedFaceArea(&kept, &next, &prev));
-    });
+    bool degenerate;
+    const bool turned = turnsAFaceOver(h, &degenerate);
     if (degenerate)
         cost = kDegeneratePenalty;
     if (turned)

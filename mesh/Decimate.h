@@ -98,6 +98,7 @@ private:
 
     float* quadricOf(long id) const;
     double costOf(const zorvEntities::Vertex* a, const zorvEntities::Vertex* b) const;
+    bool turnsAFaceOver(zorvEntities::HalfEdge* h, bool* degenerate) const;
     bool isFaceQualityBelow(long face, float threshold) const;
     void releaseQuadrics();
     void clearHeap();

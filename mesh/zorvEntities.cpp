@@ -5,16 +5,15 @@ namespace zorvEntities {
 bool walkAroundVertex(HalfEdge* start, std::size_t limit, std::vector<HalfEdge*>* fan)
 {
     fan->clear();
-    HalfEdge* h = start;
-    for (std::size_t step = 0; h != nullptr && step < limit; ++step) {
-        fan->push_back(h);
-        if (h->twin == nullptr)
+    bool closed = false;
+    findAroundVertex(
+        start, limit,
+        [fan](HalfEdge* h) {
+            fan->push_back(h);
             return false;
-        h = h->twin->next;
-        if (h == start)
-            return true;
-    }
-    return false;
+        },
+        &closed);
+    return closed;
 }
 
 } // namespace zorvEntities

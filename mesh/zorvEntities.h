@@ -88,10 +88,13 @@ inline Vertex* destination(const HalfEdge* h)
 bool walkAroundVertex(HalfEdge* start, std::size_t limit, std::vector<HalfEdge*>* fan);
 
 // The first half-edge of that walk for which `found` holds, or null when none
-// does before the walk closes, breaks off or reaches `limit` steps.
+// does before the walk closes, breaks off or reaches `limit` steps; `closed`,
+// when given, tells whether the walk came back to start.
 template <typename Predicate>
-HalfEdge* findAroundVertex(HalfEdge* start, std::size_t limit, Predicate found)
+HalfEdge* findAroundVertex(HalfEdge* start, std::size_t limit, Predicate found, bool* closed = nullptr)
 {
+    if (closed != nullptr)
+        *closed = false;
     HalfEdge* h = start;
     for (std::size_t step = 0; h != nullptr && step < limit; ++step) {
         if (found(h))
@@ -99,8 +102,11 @@ HalfEdge* findAroundVertex(HalfEdge* start, std::size_t limit, Predicate found)
         if (h->twin == nullptr)
             return nullptr;
         h = h->twin->next;
-        if (h == start)
+        if (h == start) {
+            if (closed != nullptr)
+                *closed = true;
             return nullptr;
+        }
     }
     return nullptr;
 }

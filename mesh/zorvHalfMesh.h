@@ -169,6 +169,8 @@ private:
     zorvEntities::HalfEdge* newPair(zorvEntities::Vertex* a, zorvEntities::Vertex* b);
     zorvEntities::Loop* newFace(long id, void* geom, zorvEntities::HalfEdge* half);
     void joinTwins(zorvEntities::HalfEdge* a, zorvEntities::HalfEdge* b);
+    void closeTriangle(zorvEntities::HalfEdge* next, zorvEntities::HalfEdge* prev);
+    static void skipOnRim(zorvEntities::HalfEdge* rim);
     static void linkTriangle(zorvEntities::Loop* face, zorvEntities::HalfEdge* a, zorvEntities::HalfEdge* b,
                              zorvEntities::HalfEdge* c);
     void freeHalfEdges();

@@ -33,6 +33,20 @@ float squaredDistance(const Point3D& a, const Point3D& b)
     return dx * dx + dy * dy + dz * dz;
 }
 
+// An edge's two half-edges and the other sides of their loops.
+struct EdgeSides {
+    explicit EdgeSides(HalfEdge* edge)
+        : e(edge), t(edge->twin), en(e->next), ep(e->prev), tn(t->next), tp(t->prev)
+    {
+    }
+    HalfEdge* e;
+    HalfEdge* t;
+    HalfEdge* en;
+    HalfEdge* ep;
+    HalfEdge* tn;
+    HalfEdge* tp;
+};
+
 } // namespace
 
 // The two half-edges a and b, whose twins are being freed, become twins. The
@@ -60,14 +74,13 @@ int zorvHalfMesh::collapseEdge(HalfEdge* e, void (*)())
         std::cout << "NENHUMA ARESTA" << std::endl;
         return 0;
     }
-    HalfEdge* n = e->next;
-    HalfEdge* p = e->prev;
-    HalfEdge* tn = t->next;
-    HalfEdge* tp = t->prev;
+    const EdgeSides s(e);
+    HalfEdge* n = s.en;
+    HalfEdge* p = s.ep;
+    HalfEdge* tn = s.tn;
+    HalfEdge* tp = s.tp;
     Vertex* vs = e->origin;
     Vertex* vd = t->origin;
-    Vertex* x = p->origin;
-    Vertex* y = tp->origin;
 
     std::vector<HalfEdge*> aroundRemoved;
     if (!fanOf(n, &aroundRemoved))
@@ -77,46 +90,47 @@ int zorvHalfMesh::collapseEdge(HalfEdge* e, void (*)())
 
     int removedFaces = 1;
     if (inner) {
-        vs->half = p->twin;
-        x->half = n->twin;
-        y->half = tn->twin;
-        joinTwins(n->twin, p->twin);
-        joinTwins(tn->twin, tp->twin);
-        removeLoop(t->loop);
-        delete tn;
-        delete tp;
-        delete n;
-        delete p;
+        HalfEdge* kept = p->twin;
+        closeTriangle(n, p);
+        closeTriangle(tn, tp);
+        vs->half = kept;
         removedFaces = 2;
     } else if (faceSide) {
-        vs->half = p->twin;
-        x->half = n->twin;
-        tp->next = tn;
-        tn->prev = tp;
-        joinTwins(n->twin, p->twin);
-        if (t->loop->half == t)
-            t->loop->half = tn;
-        delete n;
-        delete p;
+        HalfEdge* kept = p->twin;
+        closeTriangle(n, p);
+        skipOnRim(t);
+        vs->half = kept;
     } else {
-        vs->half = tp->twin;
-        y->half = tn->twin;
-        p->next = n;
-        n->prev = p;
-        joinTwins(tn->twin, tp->twin);
-        if (e->loop->half == e)
-            e->loop->half = n;
-        removeLoop(t->loop);
-        delete tn;
-        delete tp;
+        HalfEdge* kept = tp->twin;
+        closeTriangle(tn, tp);
+        skipOnRim(e);
+        vs->half = kept;
     }
     removeVertex(vd);
     removeEdge(e->edge);
-    if (isFace(e))
-        removeLoop(e->loop);
     delete t;
     delete e;
     return removedFaces;
+}
+
+// Removes a triangle on the collapsed edge: `next` and `prev` are its other
+// two sides, whose twins are glued into one edge.
+void zorvHalfMesh::closeTriangle(HalfEdge* next, HalfEdge* prev)
+{
+    prev->origin->half = next->twin;
+    joinTwins(next->twin, prev->twin);
+    removeLoop(next->loop);
+    delete next;
+    delete prev;
+}
+
+// Takes a half-edge of the collapsed edge out of its boundary cycle.
+void zorvHalfMesh::skipOnRim(HalfEdge* rim)
+{
+    rim->prev->next = rim->next;
+    rim->next->prev = rim->prev;
+    if (rim->loop->half == rim)
+        rim->loop->half = rim->next;
 }
 
 bool zorvHalfMesh::isOkCollapse(HalfEdge* e)
@@ -184,25 +198,19 @@ void zorvHalfMesh::linkTriangle(Loop* face, HalfEdge* a, HalfEdge* b, HalfEdge* 
 
 bool zorvHalfMesh::flip(HalfEdge* e)
 {
-    HalfEdge* t = e->twin;
-    if (!isFace(e) || !isFace(t))
+    if (!isFace(e) || !isFace(e->twin))
         return false;
-    HalfEdge* en = e->next;
-    HalfEdge* ep = e->prev;
-    HalfEdge* tn = t->next;
-    HalfEdge* tp = t->prev;
+    const EdgeSides s(e);
     Vertex* a = e->origin;
-    Vertex* b = t->origin;
-    Vertex* c = ep->origin;
-    Vertex* d = tp->origin;
+    Vertex* b = s.t->origin;
 
-    e->origin = d;
-    t->origin = c;
-    linkTriangle(e->loop, e, ep, tn);
-    linkTriangle(t->loop, t, tp, en);
-    a->half = tn;
-    b->half = en;
-    for (const HalfEdge* h : {e, ep, tn, t, tp, en}) {
+    e->origin = s.tp->origin;
+    s.t->origin = s.ep->origin;
+    linkTriangle(e->loop, e, s.ep, s.tn);
+    linkTriangle(s.t->loop, s.t, s.tp, s.en);
+    a->half = s.tn;
+    b->half = s.en;
+    for (const HalfEdge* h : {e, s.ep, s.tn, s.t, s.tp, s.en}) {
         std::cout << h->origin->id << " -> next = " << h->next->origin->id << std::endl;
         std::cout << h->origin->id << " -> prev = " << h->prev->origin->id << std::endl;
     }
@@ -218,11 +226,12 @@ long zorvHalfMesh::splitEdge(HalfEdge* e, void* geom, long id)
     const long created = addVertex(id, geom);
     if (created == -1)
         return -1;
-    HalfEdge* t = e->twin;
-    HalfEdge* en = e->next;
-    HalfEdge* ep = e->prev;
-    HalfEdge* tn = t->next;
-    HalfEdge* tp = t->prev;
+    const EdgeSides s(e);
+    HalfEdge* t = s.t;
+    HalfEdge* en = s.en;
+    HalfEdge* ep = s.ep;
+    HalfEdge* tn = s.tn;
+    HalfEdge* tp = s.tp;
     Vertex* a = e->origin;
     Vertex* b = t->origin;
     Vertex* c = hashVertices.at(created);

@@ -25,12 +25,17 @@ std::vector<long> faceCorners(const zorvHalfMesh& mesh, long face)
     return corners;
 }
 
-// The triangle (1, 2, 3) and, sharing its edge 1-2, the triangle (2, 1, 4).
-void buildTwoTriangles(zorvHalfMesh& mesh)
+void addCorners123(zorvHalfMesh& mesh)
 {
     addPoint(mesh, 1, 0, 0);
     addPoint(mesh, 2, 1, 0);
     addPoint(mesh, 3, 0, 1);
+}
+
+// The triangle (1, 2, 3) and, sharing its edge 1-2, the triangle (2, 1, 4).
+void buildTwoTriangles(zorvHalfMesh& mesh)
+{
+    addCorners123(mesh);
     addPoint(mesh, 4, 1, -1);
     mesh.addTriangle(10, 1, 2, 3, nullptr);
     mesh.addTriangle(11, 2, 1, 4, nullptr);
@@ -88,9 +93,7 @@ TEST(HalfMeshBuild, VertexIdsAreGivenOrTheRecordsAddress)
 TEST(HalfMeshBuild, OneTriangleIsOneFaceAndOneBoundaryCycle)
 {
     zorvHalfMesh mesh;
-    addPoint(mesh, 1, 0, 0);
-    addPoint(mesh, 2, 1, 0);
-    addPoint(mesh, 3, 0, 1);
+    addCorners123(mesh);
     const long face = mesh.addTriangle(-1, 1, 2, 3, nullptr);
     EXPECT_EQ(face, reinterpret_cast<long>(mesh.getPointerFace(face)));
     EXPECT_EQ(faceCorners(mesh, face), (std::vector<long>{2, 1, 3}));
@@ -267,9 +270,7 @@ TEST(HalfMeshBuild, TrianglesThatWouldNotLeaveAManifoldAreRefused)
 TEST(HalfMeshBuild, ClosingATriangularHoleGivesAClosedSurface)
 {
     zorvHalfMesh mesh;
-    addPoint(mesh, 1, 0, 0);
-    addPoint(mesh, 2, 1, 0);
-    addPoint(mesh, 3, 0, 1);
+    addCorners123(mesh);
     mesh.addTriangle(10, 1, 2, 3, nullptr);
     EXPECT_EQ(mesh.addTriangle(11, 1, 3, 2, nullptr), 11);
     EXPECT_EQ(mesh.getHashEdges().size(), 3u);
@@ -294,17 +295,7 @@ TEST(HalfMeshBuild, ARimTakenOverFromAnotherSurfaceCountsAsBoundary)
     zorvHalfMesh mesh;
     buildGrid(mesh, 3, 3);
     mesh.setBoundary();
-    Loop* absorbed = new Loop{0, zorvEntities::OUTER_LOOP, nullptr, nullptr};
-    absorbed->id = reinterpret_cast<long>(absorbed);
-    mesh.setHashFaces(absorbed->id, absorbed);
-    HalfEdge* rim = mesh.getBoundary();
-    absorbed->half = rim;
-    HalfEdge* h = rim;
-    do {
-        h->loop = absorbed;
-        h = h->next;
-    } while (h != rim);
-    mesh.setOuterLoop(nullptr);
+    const Loop* absorbed = moveRimToAbsorbedOuterLoop(mesh);
 
     EXPECT_EQ(mesh.getOuterHalf(mesh.getVHalfdge(0))->loop, absorbed);
     std::vector<long> faces;
@@ -320,9 +311,7 @@ TEST(HalfMeshBuild, ARimTakenOverFromAnotherSurfaceCountsAsBoundary)
 TEST(HalfMeshBuild, DiagnosticsWalkTheMesh)
 {
     zorvHalfMesh mesh;
-    addPoint(mesh, 1, 0, 0);
-    addPoint(mesh, 2, 1, 0);
-    addPoint(mesh, 3, 0, 1);
+    addCorners123(mesh);
     mesh.addTriangle(10, 1, 2, 3, nullptr);
 
     testing::internal::CaptureStdout();

@@ -197,17 +197,9 @@ TEST(HalfMeshCollapse, ARimTakenOverFromAnotherSurfaceCollapsesAsABoundary)
 {
     zorvHalfMesh mesh;
     buildSquare3(mesh);
-    Loop* absorbed = new Loop{0, zorvEntities::OUTER_LOOP, nullptr, nullptr};
-    absorbed->id = reinterpret_cast<long>(absorbed);
-    mesh.setHashFaces(absorbed->id, absorbed);
-    HalfEdge* rim = mesh.getBoundary();
-    HalfEdge* h = rim;
-    do {
-        h->loop = absorbed;
-        h = h->next;
-    } while (h != rim);
+    Loop* absorbed = moveRimToAbsorbedOuterLoop(mesh);
+    // The collapse below frees this rim half-edge, from 0 to 1.
     absorbed->half = mesh.findHalfEdge(0, 1);
-    mesh.setOuterLoop(nullptr);
 
     HalfEdge* e = faceHalfEdge(mesh, 1, 0);
     EXPECT_TRUE(mesh.isOkCollapse(e));

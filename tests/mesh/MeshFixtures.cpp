@@ -36,6 +36,22 @@ void buildGrid(zorvHalfMesh& mesh, int columns, int rows, const std::function<fl
     }
 }
 
+zorvEntities::Loop* moveRimToAbsorbedOuterLoop(zorvHalfMesh& mesh)
+{
+    zorvEntities::Loop* absorbed = new zorvEntities::Loop{0, zorvEntities::OUTER_LOOP, nullptr, nullptr};
+    absorbed->id = reinterpret_cast<long>(absorbed);
+    mesh.setHashFaces(absorbed->id, absorbed);
+    HalfEdge* rim = mesh.getBoundary();
+    absorbed->half = rim;
+    HalfEdge* h = rim;
+    do {
+        h->loop = absorbed;
+        h = h->next;
+    } while (h != rim);
+    mesh.setOuterLoop(nullptr);
+    return absorbed;
+}
+
 std::vector<long> boundaryCycle(const zorvHalfMesh& mesh)
 {
     std::vector<long> ids;

@@ -17,6 +17,11 @@ long addPoint(zorvHalfMesh& mesh, long id, float x, float y, float z = 0.0f);
 void buildGrid(zorvHalfMesh& mesh, int columns, int rows,
                const std::function<float(float, float)>& height = std::function<float(float, float)>());
 
+// What a zip leaves: the boundary cycle (set by setBoundary) belongs to an
+// outer loop taken over from another surface, entered in the face map; the
+// mesh's own outer loop is left without a half-edge.
+zorvEntities::Loop* moveRimToAbsorbedOuterLoop(zorvHalfMesh& mesh);
+
 // Vertex ids along the outer loop from its half-edge.
 std::vector<long> boundaryCycle(const zorvHalfMesh& mesh);
 
