@@ -232,20 +232,8 @@ float zorvSurfaceTools::distanceVertice2Vertice(const zorvHalfMesh* mesh, long a
 void zorvSurfaceTools::linkVertices(zorvHalfMesh* mesh, HalfEdge* e, HalfEdge* b)
 {
     Vertex* old = b->origin;
-    HalfEdge* h = b;
-    for (std::size_t steps = 0; h && steps < zorvSurfaceTopology::kWalkLimit; ++steps) {
-        h->origin = e->origin;
-        h = h->twin ? h->twin->next : nullptr;
-        if (h == b) {
-            break;
-        }
-    }
-    HalfEdge* p = e->prev;
-    HalfEdge* q = b->prev;
-    p->next = b;
-    b->prev = p;
-    q->next = e;
-    e->prev = q;
+    zorvSurfaceTopology::moveOrigins(b, e->origin, zorvSurfaceTopology::kWalkLimit);
+    zorvSurfaceTopology::spliceRims(e, b);
     if (old != e->origin) {
         mesh->removeVertex(old);
     }

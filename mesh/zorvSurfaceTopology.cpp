@@ -71,3 +71,26 @@ bool zorvSurfaceTopology::loop(HalfEdge* h, std::vector<HalfEdge*>* out)
 {
     return h && run(h, h->prev, out);
 }
+
+bool zorvSurfaceTopology::moveOrigins(HalfEdge* b, zorvEntities::Vertex* to, std::size_t limit)
+{
+    HalfEdge* h = b;
+    for (std::size_t steps = 0; h && steps < limit; ++steps) {
+        h->origin = to;
+        h = h->twin ? h->twin->next : nullptr;
+        if (h == b) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void zorvSurfaceTopology::spliceRims(HalfEdge* e, HalfEdge* b)
+{
+    HalfEdge* p = e->prev;
+    HalfEdge* q = b->prev;
+    e->prev = q;
+    q->next = e;
+    p->next = b;
+    b->prev = p;
+}

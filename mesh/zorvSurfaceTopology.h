@@ -33,6 +33,13 @@ public:
     // false when `last` is not met within the walk limit.
     static bool run(zorvEntities::HalfEdge* first, const zorvEntities::HalfEdge* last,
                     std::vector<zorvEntities::HalfEdge*>* out);
+    // Gives every half-edge leaving b's origin the origin `to`, turning from
+    // b; false when the turn does not close within `limit` steps.
+    static bool moveOrigins(zorvEntities::HalfEdge* b, zorvEntities::Vertex* to, std::size_t limit);
+    // Splices two rims at a vertex they now share: e's old predecessor goes
+    // on to b, b's old predecessor to e.
+    static void spliceRims(zorvEntities::HalfEdge* e, zorvEntities::HalfEdge* b);
+
     // The loop through h along next; false when it does not close.
     static bool loop(zorvEntities::HalfEdge* h, std::vector<zorvEntities::HalfEdge*>* out);
 };

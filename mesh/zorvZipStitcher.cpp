@@ -17,8 +17,6 @@ using zorvEntities::Vertex;
 
 namespace {
 
-constexpr float kSmallestNormal = 1.1754944e-38f;
-
 // h1 and h2 become twins sharing h1's edge record; h2's old record, whose
 // other half-edge is being dropped, goes with it.
 void glue(zorvHalfMesh* mesh, HalfEdge* h1, HalfEdge* h2)
@@ -47,14 +45,8 @@ float angleAt(const HalfEdge* c)
     const Point3D* q = zorvSurfaceTopology::point(c->prev);
     float u[3] = {n->x - p->x, n->y - p->y, n->z - p->z};
     float v[3] = {q->x - p->x, q->y - p->y, q->z - p->z};
-    for (float* w : {u, v}) {
-        const float length = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
-        if (length > kSmallestNormal) {
-            w[0] /= length;
-            w[1] /= length;
-            w[2] /= length;
-        }
-    }
+    zorvHalfMesh::normalize(u);
+    zorvHalfMesh::normalize(v);
     float w[3];
     zorvZipStitcher::cross3D(u[0], u[1], u[2], v[0], v[1], v[2], w);
     const float cosine = std::clamp(u[0] * v[0] + u[1] * v[1] + u[2] * v[2], -1.0f, 1.0f);
@@ -259,14 +251,9 @@ int zorvZipStitcher::updateOriginHalfEdge(zorvHalfMesh* mesh, HalfEdge* b, HalfE
     if (old == merged) {
         return 0;
     }
-    HalfEdge* h = b;
-    for (int steps = 0; steps < kMergeTurnLimit && h; ++steps) {
-        h->origin = merged;
-        h = h->twin ? h->twin->next : nullptr;
-        if (h == b) {
-            mesh->removeVertex(old);
-            return 0;
-        }
+    if (zorvSurfaceTopology::moveOrigins(b, merged, kMergeTurnLimit)) {
+        mesh->removeVertex(old);
+        return 0;
     }
     std::cerr << "updateOriginHalfEdge" << std::endl;
     return 1;
@@ -311,12 +298,7 @@ void zorvZipStitcher::mergeVertices(zorvHalfMesh* mesh, HalfEdge* e, HalfEdge* b
         delete x;
         return;
     }
-    HalfEdge* p = e->prev;
-    HalfEdge* q = b->prev;
-    e->prev = q;
-    q->next = e;
-    p->next = b;
-    b->prev = p;
+    zorvSurfaceTopology::spliceRims(e, b);
     // The first splice joins the two rims; every later one closes off a gap.
     if (flag == 0) {
         flag = 1;
@@ -372,13 +354,7 @@ float zorvZipStitcher::cross3D(float ux, float uy, float uz, float vx, float vy,
     out[0] = uy * vz - uz * vy;
     out[1] = uz * vx - ux * vz;
     out[2] = ux * vy - uy * vx;
-    const float length = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
-    if (length > kSmallestNormal) {
-        out[0] /= length;
-        out[1] /= length;
-        out[2] /= length;
-    }
-    return length;
+    return zorvHalfMesh::normalize(out);
 }
 
 void zorvZipStitcher::collpaseTrianglesArea(zorvHalfMesh* mesh)

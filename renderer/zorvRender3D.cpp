@@ -787,6 +787,22 @@ void zorvRender3D::bindEmptySpace(zorvManagementShader& program, bool valid, int
                                              brick / record->getDimensions(2)));
 }
 
+// What both ray-casting programs take alike: the volume's size, the sample
+// count, the volume and its transfer function (units 1 and 0), the brick
+// flags, the threshold and the reslicing plane.
+void zorvRender3D::setRayUniforms(zorvManagementShader& program, const zorvAcquisition& record, int brickUnit)
+{
+    program.setUniform("width", static_cast<int>(record.getDimensions(0)));
+    program.setUniform("height", static_cast<int>(record.getDimensions(1)));
+    program.setUniform("depth", static_cast<int>(record.getDimensions(2)));
+    program.setUniform("steps_mode", stepsMode());
+    const VolumeTextures textures = bindVolumeTextures(program, true);
+    bindEmptySpace(program, updateEmptySpace(textures), brickUnit);
+    program.setUniform("noise_threshold", m_noiseThreshold);
+    m_clippingPlane = computeClippingPlane();
+    program.setUniform("clipping_plane", m_clippingPlane);
+}
+
 void zorvRender3D::raycasting()
 {
     {
@@ -800,19 +816,11 @@ void zorvRender3D::raycasting()
         const zorvAcquisition* record = volume();
         if (record && m_raycastShader->binding()) {
             zorvManagementShader& program = *m_raycastShader;
-            program.setUniform("width", static_cast<int>(record->getDimensions(0)));
-            program.setUniform("height", static_cast<int>(record->getDimensions(1)));
-            program.setUniform("depth", static_cast<int>(record->getDimensions(2)));
-            program.setUniform("steps_mode", stepsMode());
-            const VolumeTextures textures = bindVolumeTextures(program, true);
-            bindEmptySpace(program, updateEmptySpace(textures), 5);
+            setRayUniforms(program, *record, 5);
             zorvTexture::bindToUnit(3, GL_TEXTURE_2D, m_backFacesFBO->getTexture());
             program.setUniform("backface_fbo", 3);
             zorvTexture::bindToUnit(4, GL_TEXTURE_2D, m_frontFacesFBO->getTexture());
             program.setUniform("frontface_fbo", 4);
-            program.setUniform("noise_threshold", m_noiseThreshold);
-            m_clippingPlane = computeClippingPlane();
-            program.setUniform("clipping_plane", m_clippingPlane);
             m_raycastPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
             m_raycastShader->releasing();
         }
@@ -1273,13 +1281,8 @@ void zorvRender3D::castCropRays(int width, int height)
         const zorvAcquisition* record = volume();
         if (record && m_raycastCropShader->binding()) {
             zorvManagementShader& program = *m_raycastCropShader;
-            program.setUniform("width", static_cast<int>(record->getDimensions(0)));
-            program.setUniform("height", static_cast<int>(record->getDimensions(1)));
-            program.setUniform("depth", static_cast<int>(record->getDimensions(2)));
-            program.setUniform("steps_mode", stepsMode());
-            const VolumeTextures textures = bindVolumeTextures(program, true);
             // Units 0 to 5 are taken: the bricks go to the next.
-            bindEmptySpace(program, updateEmptySpace(textures), 6);
+            setRayUniforms(program, *record, 6);
             zorvTexture::bindToUnit(2, GL_TEXTURE_2D, m_meshBackDepthFBO->getDepthTexture());
             program.setUniform("depth_mesh_back", 2);
             zorvTexture::bindToUnit(3, GL_TEXTURE_2D, m_meshFrontDepthFBO->getDepthTexture());
@@ -1290,9 +1293,6 @@ void zorvRender3D::castCropRays(int width, int height)
             program.setUniform("frontface_fbo", 5);
             program.setUniform("mvp_matrix", m_projectionMatrix * m_modelMatrix);
             program.setUniform("scaleFactors", m_scaleFactors);
-            program.setUniform("noise_threshold", m_noiseThreshold);
-            m_clippingPlane = computeClippingPlane();
-            program.setUniform("clipping_plane", m_clippingPlane);
             m_raycastPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
             m_raycastCropShader->releasing();
         }

@@ -168,6 +168,7 @@ private:
     bool updateEmptySpace(const VolumeTextures& textures);
     // The brick flags on the given unit for a ray-casting program.
     void bindEmptySpace(zorvManagementShader& program, bool valid, int unit);
+    void setRayUniforms(zorvManagementShader& program, const zorvAcquisition& record, int brickUnit);
     void drawCursorDepth(const vmath::Matrix4<float>& mvp);
     std::array<int, 4> centredSquare() const;
 

@@ -1,3 +1,4 @@
+#include "MeshFixtures.h"
 #include "MeshValidator.h"
 #include "SurfaceFixtures.h"
 #include "zorvSurfaceTools.h"
@@ -13,15 +14,6 @@ namespace {
 
 using zorvEntities::HalfEdge;
 using zorvEntities::Point3D;
-
-long addPoint(zorvHalfMesh& mesh, long id, float x, float y, float z)
-{
-    auto* p = new Point3D{};
-    p->x = x;
-    p->y = y;
-    p->z = z;
-    return mesh.addVertex(id, p);
-}
 
 TEST(SurfaceToolsObj, ListsEveryVertexAndNumbersFacesByTheirLine)
 {
