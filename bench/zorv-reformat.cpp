@@ -3,8 +3,8 @@
 // of a stroke round a painted disc of 300 pixels, the zip of two such discs
 // overlapping by half, and the crop of the zipped surface to 30 mm, each
 // step as its mouse release or button runs it (the repaint included, closed
-// with glFinish, by the wall clock). Then the median frame of K before and
-// after the crop. Prints, as its last line,
+// with glFinish, by the wall clock). Then K frames of the view without and
+// with the crop, taking turns, and their medians. Prints, as its last line,
 //
 //   reformat build_ms <t> crop_ms <t> zip_ms <t> faces <n> layers <n>
 //
@@ -36,6 +36,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -105,14 +106,25 @@ double paintDisc(QWidgetOpenGL3D& view, const QPointF& centre)
     return timed(view, [&] { mouse(view, QEvent::MouseButtonRelease, start, Qt::NoButton); });
 }
 
-double medianFrame(QWidgetOpenGL3D& view, int frames)
+double median(std::vector<double> times)
 {
-    std::vector<double> times;
-    for (int i = 0; i < frames; ++i) {
-        times.push_back(timed(view, [&] { view.updateGL(); }));
-    }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// Frames without and with the crop taking turns, so that both meet the same
+// load; the medians of each.
+std::pair<double, double> frameTimes(QWidgetOpenGL3D& view, int frames)
+{
+    std::vector<double> plain;
+    std::vector<double> cropped;
+    for (int i = 0; i < frames; ++i) {
+        for (bool crop : {false, true}) {
+            zorvControl::m_status_crop = crop;
+            (crop ? cropped : plain).push_back(timed(view, [&] { view.updateGL(); }));
+        }
+    }
+    return {median(plain), median(cropped)};
 }
 
 long faceCount(const zorvHalfMesh* mesh)
@@ -164,11 +176,9 @@ int run(const Options& options)
     view.updateGL();
     const double zip = timed(view, [&] { view.on_m_Zip(); });
     const std::size_t left = zorvControl::meshes.size();
-    const double uncropped = medianFrame(view, options.frames);
     const double crop = timed(view, [&] { view.on_m_Crop(); });
-
     zorvControl::slider_crop = zorvControl::size_mesh_displaced - 1;
-    const double cropped = medianFrame(view, options.frames);
+    const auto [uncropped, cropped] = frameTimes(view, options.frames);
 
     std::printf("surfaces after the zip: %zu, faces of the first: %ld\n", left,
                 zorvControl::meshes.empty() ? 0L : faceCount(zorvControl::meshes[0]));

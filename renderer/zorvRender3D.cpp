@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 
 namespace {
@@ -1217,7 +1218,8 @@ void zorvRender3D::renderVolumeMeshBack(int layer)
     renderBoundaryMesh(layer);
 }
 
-void zorvRender3D::layerDepthMap(zorvFrameBufferObject& target, int layer, bool front)
+void zorvRender3D::layerDepthMap(zorvFrameBufferObject& target, int width, int height,
+                                 const std::function<void()>& draw)
 {
     zorvGLStateGuard state;
     state.disable(GL_BLEND);
@@ -1226,25 +1228,21 @@ void zorvRender3D::layerDepthMap(zorvFrameBufferObject& target, int layer, bool 
     state.depthFunc(GL_LEQUAL);
     state.depthMask(true);
     state.bindFramebuffer(target.getFbo());
-    state.viewport(0, 0, scaledWidth(), scaledHeight());
+    state.viewport(0, 0, width, height);
     glClearDepth(1.0);
     clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    if (front) {
-        renderVolumeMeshFront(layer);
-    } else {
-        renderVolumeMeshBack(layer);
-    }
+    draw();
 }
 
 void zorvRender3D::frontVolumeMesh(int layer)
 {
-    layerDepthMap(*m_meshFrontDepthFBO, layer, true);
+    layerDepthMap(*m_meshFrontDepthFBO, scaledWidth(), scaledHeight(), [&] { renderVolumeMeshFront(layer); });
 }
 
 void zorvRender3D::backVolumeMesh(int layer)
 {
-    layerDepthMap(*m_meshBackDepthFBO, layer, false);
+    layerDepthMap(*m_meshBackDepthFBO, scaledWidth(), scaledHeight(), [&] { renderVolumeMeshBack(layer); });
 }
 
 // The ray casting with the two layer depth maps: the region between them is
@@ -1256,14 +1254,22 @@ void zorvRender3D::raycastingCrop()
 }
 
 // A driver may compile a program's pipeline only at its first draw, which
-// would make the Crop click wait for it: the first painting frame casts the
-// crop rays once, into one pixel of the ray-casting image the frame then
-// draws again.
+// would make the Crop click wait for it: the first painting frame draws a
+// layer depth map of one point-sized triangle and casts the crop rays once,
+// into one pixel of framebuffers the crop frames draw again.
 void zorvRender3D::prepareCropProgram()
 {
     if (m_cropProgramPrepared) {
         return;
     }
+    layerDepthMap(*m_meshFrontDepthFBO, 1, 1, [&] {
+        if (m_RenderMesh->binding()) {
+            m_RenderMesh->setUniform("type", 0);
+            m_RenderMesh->setUniform("mvp_matrix", layerMVP());
+            drawVertices(std::vector<float>(9, 0.0f), 3, GL_TRIANGLES);
+            m_RenderMesh->releasing();
+        }
+    });
     castCropRays(1, 1);
     m_cropProgramPrepared = true;
 }

@@ -7,6 +7,7 @@
 #include "zorvAbstractRender.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -190,7 +191,7 @@ private:
     void renderVolumeMeshBack(int layer);
     void frontVolumeMesh(int layer);
     void backVolumeMesh(int layer);
-    void layerDepthMap(zorvFrameBufferObject& target, int layer, bool front);
+    void layerDepthMap(zorvFrameBufferObject& target, int width, int height, const std::function<void()>& draw);
     void raycastingCrop();
     void prepareCropProgram();
     void castCropRays(int width, int height);
