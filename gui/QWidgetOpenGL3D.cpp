@@ -171,6 +171,20 @@ void QWidgetOpenGL3D::unsetFixedLowSteps()
     updateGL();
 }
 
+void QWidgetOpenGL3D::setEnableFixedLowSteps(bool enable)
+{
+    if (m_renderer) {
+        m_renderer->setEnableFixedLowSteps(enable);
+    }
+}
+
+void QWidgetOpenGL3D::setEnableProgressiveRefinement(bool enable)
+{
+    if (m_renderer) {
+        m_renderer->setEnableProgressiveRefinement(enable);
+    }
+}
+
 void QWidgetOpenGL3D::setClippingValues(float fXLeft, float fXRight, float fYBottom, float fYTop, float fZFront,
                                         float fZBack)
 {

@@ -123,6 +123,10 @@ public slots:
     void setSteps(int numSteps);
     void setFixedLowSteps();
     void unsetFixedLowSteps();
+    // The renderer's interactive options; they take effect with the next
+    // low-steps switch, so no repaint.
+    void setEnableFixedLowSteps(bool enable);
+    void setEnableProgressiveRefinement(bool enable);
     void setClippingValues(float fXLeft, float fXRight, float fYBottom, float fYTop, float fZFront, float fZBack);
     void resetTransformationMouseTools();
     // Peels the first surface into layers down to the crop depth.

@@ -70,6 +70,8 @@ public:
     void setModelViewMatrix(const vmath::Matrix4<float>& m) { m_modelViewMatrix = m; }
     void setPlaneRotationMatrix(const vmath::Matrix4<float>& m) { m_planeRotationMatrix = m; }
     void setPlaneTranslationMatrix(const vmath::Matrix4<float>& m) { m_planeTranslationMatrix = m; }
+    const vmath::Matrix4<float>& getPlaneRotationMatrix() const { return m_planeRotationMatrix; }
+    const vmath::Matrix4<float>& getPlaneTranslationMatrix() const { return m_planeTranslationMatrix; }
     vmath::Matrix4<float> getMVPMatrix() const { return m_mvpMatrix; }
 
     // Mouse positions are widget pixels, x right, y down.

@@ -536,11 +536,20 @@ vmath::Vector4<float> zorvRender3D::computeClippingPlane() const
 
 void zorvRender3D::DisplacementToCameraFront(const Matrix& m, float* zMax, float* zMin)
 {
+    Vector3 corners[8];
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vector4 p(corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f, corner & 4 ? 1.0f : -1.0f, 1.0f);
+        corners[corner] = (m * p).xyz();
+    }
+    DisplacementToCameraFront(corners, zMax, zMin);
+}
+
+void zorvRender3D::DisplacementToCameraFront(const Vector3* corners, float* zMax, float* zMin)
+{
     *zMax = -100.0f;
     *zMin = 100.0f;
     for (int corner = 0; corner < 8; ++corner) {
-        const Vector4 p(corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f, corner & 4 ? 1.0f : -1.0f, 1.0f);
-        const float z = (m * p).z;
+        const float z = corners[corner].z;
         if (*zMax < z) {
             *zMax = z;
         }

@@ -120,6 +120,8 @@ public:
 
     // Depth range of the cube [-1, 1]^3 transformed by m (no division by w).
     static void DisplacementToCameraFront(const vmath::Matrix4<float>& m, float* zMax, float* zMin);
+    // The same depth range over eight given corner points.
+    static void DisplacementToCameraFront(const vmath::Vector3<float>* corners, float* zMax, float* zMin);
     // Window to object coordinates through the inverse of m, without the
     // division by w; (0, 0, 0) when that w is 0.
     static void glhfUnproject(float x, float y, float z, const vmath::Matrix4<float>& m, const int* viewport,

@@ -5,6 +5,8 @@
 #include "Ui_QMainWindowZORV.h"
 #include "zorvControl.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QDesktopWidget>
@@ -236,6 +238,49 @@ TEST_F(MainWindowTest, ResetWithARegistrationTabAsksAndCancelKeepsEverything)
     EXPECT_EQ(dialogs->questionDefault, QMessageBox::Cancel);
     EXPECT_EQ(window->counterTabs(), 1);
     EXPECT_EQ(window->currentTabIndexMod(), 0);
+}
+
+// The 3D and 2D tool pages fit the form's 100-pixel tool row: every label,
+// number and button text has the height its font needs and lies wholly
+// inside its page and its group, and the slice and clip sliders are wide
+// enough to move by about a slice per pixel.
+TEST_F(MainWindowTest, TheToolPagesShowEveryTextAndNumberWhole)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTabWidget* tools = window->ui->m_tabWidgetTools;
+    for (QWidget* page : {window->ui->m_tab3DTools, window->ui->m_tab2DTools}) {
+        tools->setCurrentWidget(page);
+        QApplication::processEvents();
+        int checked = 0;
+        for (QWidget* widget : page->findChildren<QWidget*>()) {
+            const bool text = qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget);
+            const bool number = qobject_cast<QAbstractSpinBox*>(widget);
+            if (!widget->isVisibleTo(page) || (!text && !number)) {
+                continue;
+            }
+            SCOPED_TRACE(widget->objectName().toStdString());
+            const QRect inPage(widget->mapTo(page, QPoint(0, 0)), widget->size());
+            EXPECT_TRUE(page->rect().contains(inPage)) << inPage.y() << "+" << inPage.height() << " in "
+                                                       << page->height();
+            QWidget* parent = widget->parentWidget();
+            EXPECT_TRUE(parent->rect().contains(widget->geometry()));
+            // A number needs its frame around the digits; a text the height of
+            // its glyphs.
+            const QFontMetrics metrics = widget->fontMetrics();
+            EXPECT_GE(widget->height(), number ? metrics.height() + 2 : metrics.ascent() + metrics.descent());
+            if (qobject_cast<QLabel*>(widget)) {
+                EXPECT_GE(widget->width(), widget->minimumSizeHint().width());
+            }
+            ++checked;
+        }
+        EXPECT_GT(checked, 10);
+    }
+    for (QSlider* slider : {window->ui->m_sliderAxialSlice, window->ui->m_sliderSagitalSlice,
+                            window->ui->m_sliderCoronalSlice, window->ui->m_sliderClipXLeft,
+                            window->ui->m_sliderClipXRight, window->ui->m_sliderClipZBack}) {
+        EXPECT_GE(slider->width(), 150) << slider->objectName().toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, TheTransferFunctionButtonDoesNothingWithoutAStudy)
