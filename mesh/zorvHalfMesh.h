@@ -97,6 +97,9 @@ public:
     void removeEdge(zorvEntities::Edge* edge);
     void removeLoop(zorvEntities::Loop* loop);
     void removeAllFaceGeomPtr();
+    // a and b, whose twins are being freed, become twins sharing a's edge
+    // record; b's old record leaves the edge table.
+    void joinTwins(zorvEntities::HalfEdge* a, zorvEntities::HalfEdge* b);
     // Lets go of every record, the outer loop included, without freeing
     // any: for a surface whose records another one has taken over with the
     // setHash operations, so that destroying it frees nothing twice.
@@ -168,7 +171,6 @@ private:
 
     zorvEntities::HalfEdge* newPair(zorvEntities::Vertex* a, zorvEntities::Vertex* b);
     zorvEntities::Loop* newFace(long id, void* geom, zorvEntities::HalfEdge* half);
-    void joinTwins(zorvEntities::HalfEdge* a, zorvEntities::HalfEdge* b);
     void closeTriangle(zorvEntities::HalfEdge* next, zorvEntities::HalfEdge* prev);
     static void skipOnRim(zorvEntities::HalfEdge* rim);
     static void linkTriangle(zorvEntities::Loop* face, zorvEntities::HalfEdge* a, zorvEntities::HalfEdge* b,
