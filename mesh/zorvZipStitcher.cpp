@@ -17,20 +17,6 @@ using zorvEntities::Vertex;
 
 namespace {
 
-// h1 and h2 become twins sharing h1's edge record; h2's old record, whose
-// other half-edge is being dropped, goes with it.
-void glue(zorvHalfMesh* mesh, HalfEdge* h1, HalfEdge* h2)
-{
-    Edge* dropped = h2->edge;
-    h1->twin = h2;
-    h2->twin = h1;
-    h2->edge = h1->edge;
-    h1->edge->half = h1;
-    if (dropped != h1->edge) {
-        mesh->removeEdge(dropped);
-    }
-}
-
 void keepBoundaryOff(zorvHalfMesh* mesh, const std::set<HalfEdge*>& dropped, HalfEdge* replacement)
 {
     if (dropped.count(mesh->getBoundary())) {
@@ -275,7 +261,7 @@ void zorvZipStitcher::mergeVertices(zorvHalfMesh* mesh, HalfEdge* e, HalfEdge* b
         tp->origin->half = tp->twin->next;
         mesh->removeLoop(t->loop);
         Edge* collapsed = b->edge;
-        glue(mesh, tp->twin, tn->twin);
+        mesh->joinTwins(tp->twin, tn->twin);
         e->prev = before;
         before->next = e;
         mesh->removeEdge(collapsed);
@@ -290,7 +276,7 @@ void zorvZipStitcher::mergeVertices(zorvHalfMesh* mesh, HalfEdge* e, HalfEdge* b
         HalfEdge* before = b->prev;
         b->twin->origin->half = b->twin;
         b->origin->half = b->twin->next;
-        glue(mesh, x->twin, b->twin);
+        mesh->joinTwins(x->twin, b->twin);
         e->prev = before;
         before->next = e;
         keepBoundaryOff(mesh, {b, x}, e);
