@@ -18,6 +18,7 @@
 #include "zorvCoregistrationFile.h"
 #include "zorvModel.h"
 #include "zorvRenderRegistration3D.h"
+#include "zorvSurfaceList.h"
 #include "zorvTFBuffer.h"
 #include "zorvViewUpdater.h"
 
@@ -1009,7 +1010,7 @@ void QMainWindowZORV::createNewTabWidget(std::vector<zorvAbstractRender*> render
             connect(slider, SIGNAL(sliderReleased()), view3D, SLOT(unsetFixedLowSteps()));
         }
 
-        if (study == 0 && metaObject()->indexOfSlot("releaseMousefromWidget()") >= 0) {
+        if (study == 0) {
             connect(view3D, SIGNAL(releaseMouseOnWidget()), this, SLOT(releaseMousefromWidget()));
         }
         QWidgetOpenGL2D* const slices[] = {m_widgetsAxial[study], m_widgetsSagittal[study],
@@ -1926,6 +1927,106 @@ void QMainWindowZORV::enableCR(bool enable)
     ui->m_buttomReset->setEnabled(enable);
     ui->m_spinBoxDepthCR->setEnabled(enable);
     ui->m_sliderDepthCR->setEnabled(enable);
+}
+
+// --- curvilinear reformatting ------------------------------------------------
+
+void QMainWindowZORV::on_m_buttomPaint_clicked()
+{
+    enableMPR(false);
+    ui->m_buttomPaint->setEnabled(true);
+    zorvControl::m_status_paint = true;
+}
+
+void QMainWindowZORV::on_m_buttomCrop_clicked()
+{
+    zorvControl::m_status_crop = false;
+    ui->m_buttomCrop->setEnabled(false);
+    ui->m_buttomZip->setEnabled(false);
+    ui->m_buttomPaint->setEnabled(false);
+    ui->m_buttomReset->setEnabled(true);
+    ui->m_spinBoxDepthCR->setEnabled(true);
+    if (!m_widgets3D.isEmpty()) {
+        m_widgets3D[0]->on_m_Crop();
+    }
+    // A depth of a whole number of steps fills one layer fewer than the
+    // slider's range counts: its top may name only a filled layer.
+    QSlider* depth = ui->m_sliderDepthCR;
+    depth->setMaximum(std::max(0, std::min(depth->maximum(), zorvControl::size_mesh_displaced - 1)));
+    depth->setEnabled(true);
+}
+
+void QMainWindowZORV::on_m_buttomZip_clicked()
+{
+    zorvControl::m_status_zip = true;
+    if (!m_widgets3D.isEmpty()) {
+        m_widgets3D[0]->on_m_Zip();
+    }
+    if (zorvControl::m_status_zip) {
+        ui->m_buttomCrop->setEnabled(true);
+    }
+    ui->m_buttomZip->setEnabled(false);
+    zorvControl::m_status_zip = false;
+}
+
+void QMainWindowZORV::on_m_buttomReset_clicked()
+{
+    enableMPR(true);
+    ui->m_buttomCrop->setEnabled(false);
+    ui->m_buttomPaint->setEnabled(ui->m_tabWidget_reg->currentIndex() == 0);
+    ui->m_buttomZip->setEnabled(false);
+    ui->m_sliderDepthCR->setEnabled(false);
+    ui->m_sliderDepthCR->setValue(0);
+    ui->m_spinBoxDepthCR->setEnabled(false);
+    zorvControl::m_status_crop = false;
+    zorvControl::m_status_paint = false;
+    zorvControl::m_status_zip = false;
+    for (int layer = 0; layer < zorvControl::size_mesh_displaced; ++layer) {
+        zorvControl::mesh_displaced[layer].clear();
+        zorvControl::mesh_boundary[layer].clear();
+    }
+    // The list owns its surfaces: they go with it, once.
+    zorvSurfaceList::destroyAll(&zorvControl::meshes);
+    zorvControl::m_mesh = nullptr;
+    const int study = currentTabIndexMod();
+    if (study >= 0 && study < m_widgets3D.size()) {
+        m_widgets3D[study]->updateGL();
+    }
+    ui->m_buttomReset->setEnabled(!zorvControl::meshes.empty());
+}
+
+void QMainWindowZORV::on_m_sliderDepthCR_valueChanged(int value)
+{
+    zorvControl::slider_crop = value;
+    const float depth = static_cast<float>(value) * zorvControl::displace_offset - 5.0f;
+    ui->m_spinBoxDepthCR->setValue(static_cast<double>(depth));
+    on_m_spinBoxDepthCR_valueChanged(static_cast<double>(depth));
+}
+
+void QMainWindowZORV::on_m_spinBoxDepthCR_valueChanged(double)
+{
+    updateWindow3DInCurrentTab();
+}
+
+void QMainWindowZORV::releaseMousefromWidget()
+{
+    paintStateCR();
+}
+
+void QMainWindowZORV::paintStateCR()
+{
+    const std::size_t surfaces = zorvControl::meshes.size();
+    if (surfaces == 0) {
+        ui->m_buttomZip->setEnabled(false);
+        ui->m_buttomCrop->setEnabled(false);
+        ui->m_buttomReset->setEnabled(false);
+        return;
+    }
+    if (surfaces >= 2) {
+        ui->m_buttomZip->setEnabled(true);
+    }
+    ui->m_buttomCrop->setEnabled(!zorvControl::m_status_crop);
+    ui->m_buttomReset->setEnabled(true);
 }
 
 // While the cursor follows the mouse, the slice tools stay off.

@@ -186,6 +186,15 @@ public slots:
     void on_m_radioButtonRadiological_clicked();
     void on_m_radioButtonNeurological_clicked();
 
+    // Curvilinear reformatting on the first study's 3D view.
+    void on_m_buttomPaint_clicked();
+    void on_m_buttomCrop_clicked();
+    void on_m_buttomZip_clicked();
+    void on_m_buttomReset_clicked();
+    void on_m_sliderDepthCR_valueChanged(int value);
+    void on_m_spinBoxDepthCR_valueChanged(double value);
+    void releaseMousefromWidget();
+
     // Saving the focused view of the current tab as an image.
     void on_m_pushButtonSaveImage_clicked();
     void setSaveImageToFileIntoWidget(QString fileName);
@@ -195,6 +204,8 @@ public:
     void enable2DMouseTools(bool enable);
     void enableMPR(bool enable);
     void enableCR(bool enable);
+    // The reformatting buttons after a release on the first study's 3D view.
+    void paintStateCR();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,7 +1,15 @@
 #include "QWidgetOpenGL3D.h"
 
+#include "zorvAcquisition.h"
+#include "zorvBoundarySmoother.h"
 #include "zorvControl.h"
+#include "zorvHalfMesh.h"
 #include "zorvRender3D.h"
+#include "zorvSurfaceBuilder.h"
+#include "zorvSurfaceList.h"
+#include "zorvSurfacePeeler.h"
+#include "zorvSurfaceTools.h"
+#include "zorvZipStitcher.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -19,6 +27,7 @@ QWidgetOpenGL3D::QWidgetOpenGL3D(zorvAbstractRender* renderer, const QGLFormat& 
     , m_lastPaintPosition(0.0f, 0.0f)
     , m_maskWidth(0)
     , m_maskHeight(0)
+    , m_mesh_build(nullptr)
 {
     if (renderer && renderer->getType() == ZORV_RENDERER_3D_GL_330_CORE_TOLVEN) {
         m_renderer = static_cast<zorvRender3D*>(renderer);
@@ -324,8 +333,302 @@ void QWidgetOpenGL3D::captureStroke(QMouseEvent* event)
 // Each press of the Paint button allows one stroke.
 void QWidgetOpenGL3D::endStroke()
 {
+    fillSeletedRegion();
+    buildMesh();
     zorvControl::m_status_paint = false;
     std::fill(m_mask_paint.begin(), m_mask_paint.end(), 0);
     zorvControl::m_size_points = 0;
     update();
+}
+
+// --- curvilinear reformatting --------------------------------------------
+
+void QWidgetOpenGL3D::fillSeletedRegion()
+{
+    zorvSurfaceBuilder::fillSeletedRegion(m_mask_paint.data(), m_maskWidth, m_maskHeight);
+}
+
+void QWidgetOpenGL3D::buildMesh()
+{
+    auto* volume = m_renderer ? dynamic_cast<zorvAcquisition*>(m_renderer->getAcquisition()) : nullptr;
+    // The depth map exists only after a painting frame, and only a map of
+    // the view's present size matches the mask's pixels.
+    if (!volume || !zorvControl::depthMap3D || zorvControl::depthMap3D != m_renderer->getDepthMap() ||
+        m_renderer->depthMapWidth() != width() || m_renderer->depthMapHeight() != height()) {
+        return;
+    }
+    zorvSurfaceBuilder::DepthView view{zorvControl::depthMap3D, width(), height(), zorvControl::mvpMesh, {}};
+    std::copy(std::begin(zorvControl::viewportMesh), std::end(zorvControl::viewportMesh), view.viewport.begin());
+    zorvSurfaceBuilder::VolumeExtent extent{};
+    for (unsigned short axis = 0; axis < 3; ++axis) {
+        extent.spacing[axis] = volume->getPixelSpacing(axis);
+        extent.dimensions[axis] = volume->getDimensions(axis);
+    }
+    zorvSurfaceBuilder builder(m_decimate);
+    std::unique_ptr<zorvHalfMesh> surface =
+        builder.buildMesh({m_mask_paint.data(), m_maskWidth, m_maskHeight}, view, extent);
+    zorvControl::voxel_mm = builder.voxelMm();
+    m_mesh_build = surface.get();
+    if (!surface) {
+        zorvControl::m_mesh = nullptr;
+        return;
+    }
+    zorvControl::obs = vmath::Vector3<float>(0.0f, 0.0f, -1.0f);
+    zorvControl::max_dim_physical = builder.maxDimPhysical();
+    zorvControl::m_status_crop = false;
+    zorvControl::m_mesh = surface.get();
+    zorvControl::meshes.push_back(surface.release());
+}
+
+void QWidgetOpenGL3D::glhfUnproject(float winx, float winy, float winz, vmath::Matrix4<float> m, int* viewport,
+                                    float* out)
+{
+    zorvSurfaceBuilder::glhfUnproject(winx, winy, winz, m, viewport, out);
+}
+
+void QWidgetOpenGL3D::glProject(float x, float y, float z, vmath::Matrix4<float> m, int* viewport, float* out)
+{
+    zorvSurfaceBuilder::glProject(x, y, z, m, viewport, out);
+}
+
+void QWidgetOpenGL3D::laplacianSmooth(zorvHalfMesh* mesh, int passes)
+{
+    zorvBoundarySmoother(m_decimate).laplacianSmooth(mesh, passes);
+}
+
+void QWidgetOpenGL3D::laplacianSmooth(zorvHalfMesh* mesh, std::vector<zorvEntities::HalfEdge*> front, int passes)
+{
+    zorvBoundarySmoother(m_decimate).laplacianSmooth(mesh, front, passes);
+}
+
+float QWidgetOpenGL3D::computeSignedFaceArea(zorvEntities::Point3D* a, zorvEntities::Point3D* b,
+                                             zorvEntities::Point3D* c)
+{
+    return zorvBoundarySmoother::computeSignedFaceArea(a, b, c);
+}
+
+float QWidgetOpenGL3D::computeArea(zorvEntities::Point3D* a, zorvEntities::Point3D* b, zorvEntities::Point3D* c)
+{
+    return zorvBoundarySmoother::computeArea(a, b, c);
+}
+
+void QWidgetOpenGL3D::on_m_Crop()
+{
+    if (zorvControl::meshes.empty()) {
+        return;
+    }
+    zorvControl::m_mesh = zorvControl::meshes.front();
+    zorvControl::size_mesh_displaced = zorvSurfacePeeler::peel(
+        zorvControl::m_mesh, {zorvControl::displace_offset, zorvControl::max_depth_CR, zorvControl::max_dim_physical},
+        zorvControl::mesh_displaced, zorvControl::mesh_boundary, zorvControl::kMaxCropLayers);
+    zorvControl::m_status_paint = false;
+    zorvControl::m_status_crop = true;
+    updateGL();
+}
+
+zorvZipOverlap::View QWidgetOpenGL3D::zipView() const
+{
+    zorvZipOverlap::View view{0, 0, zorvControl::mvpMesh, {}, zorvControl::model_mesh, zorvControl::obs};
+    std::copy(std::begin(zorvControl::viewportMesh), std::end(zorvControl::viewportMesh), view.viewport.begin());
+    // The maps are the renderer's, of its own size.
+    if (m_renderer) {
+        view.width = m_renderer->depthMapWidth();
+        view.height = m_renderer->depthMapHeight();
+    }
+    return view;
+}
+
+void QWidgetOpenGL3D::on_m_Zip()
+{
+    if (zorvControl::meshes.size() < 2) {
+        return;
+    }
+    zorvControl::m_status_zip = true;
+    zipMesh(zorvControl::meshes[zorvControl::meshes.size() - 2], zorvControl::meshes.back());
+    if (!zorvControl::meshes.empty()) {
+        collpaseTrianglesArea(zorvControl::meshes.front());
+        zorvControl::meshes.front()->computeNormals();
+    }
+    zorvControl::m_status_zip = false;
+    zorvControl::m_mesh = zorvControl::meshes.empty() ? nullptr : zorvControl::meshes.front();
+    updateGL();
+}
+
+void QWidgetOpenGL3D::findOverlappedFaces(zorvHalfMesh* mesh, float* depthMap, std::set<long>* overlapped)
+{
+    zorvZipOverlap(zipView()).findOverlappedFaces(mesh, depthMap, overlapped);
+}
+
+int QWidgetOpenGL3D::transition_vertices(zorvHalfMesh* mesh, std::set<long> overlapped,
+                                         zorvEntities::HalfEdge** start, zorvEntities::HalfEdge** end)
+{
+    return zorvZipOverlap(zipView()).transition_vertices(mesh, overlapped, start, end);
+}
+
+int QWidgetOpenGL3D::removeOverlappedFaces(zorvHalfMesh* mesh, zorvEntities::HalfEdge* start,
+                                           zorvEntities::HalfEdge* end, std::set<long> overlapped)
+{
+    return zorvZipOverlap::removeOverlappedFaces(mesh, start, end, overlapped);
+}
+
+void QWidgetOpenGL3D::getFront(zorvEntities::HalfEdge* start, zorvEntities::HalfEdge* end,
+                               std::vector<zorvEntities::HalfEdge*>* front)
+{
+    zorvZipOverlap::getFront(start, end, front);
+}
+
+// The zip always joins the last two surfaces of the list, which owns them.
+int QWidgetOpenGL3D::zipMesh(zorvHalfMesh*, zorvHalfMesh*)
+{
+    zorvZipStitcher stitcher(zipView(), zorvControl::depthMap_1, zorvControl::depthMap_2, m_decimate);
+    const int result = stitcher.zipMesh(&zorvControl::meshes);
+    zorvControl::zip_finished = stitcher.zipFinished();
+    zorvControl::front_1.clear();
+    zorvControl::front_2.clear();
+    return result;
+}
+
+int QWidgetOpenGL3D::linkMeshes(zorvHalfMesh* target, zorvHalfMesh* absorbed, zorvEntities::HalfEdge* a1,
+                                zorvEntities::HalfEdge* a2, zorvEntities::HalfEdge* b1, zorvEntities::HalfEdge* b2)
+{
+    zorvZipStitcher stitcher(zipView(), zorvControl::depthMap_1, zorvControl::depthMap_2, m_decimate);
+    return stitcher.linkMeshes(target, absorbed, a1, a2, b1, b2);
+}
+
+void QWidgetOpenGL3D::copyVerticesFacesEdges(zorvHalfMesh* target, zorvHalfMesh* absorbed)
+{
+    zorvZipStitcher::copyVerticesFacesEdges(target, absorbed);
+}
+
+void QWidgetOpenGL3D::matchVertices(zorvHalfMesh* mesh, zorvEntities::HalfEdge* d1, zorvEntities::HalfEdge* d2,
+                                    zorvEntities::HalfEdge* o1, zorvEntities::HalfEdge* o2,
+                                    std::vector<zorvEntities::HalfEdge*>* holes)
+{
+    zorvZipStitcher stitcher(zipView(), zorvControl::depthMap_1, zorvControl::depthMap_2, m_decimate);
+    stitcher.matchVertices(mesh, d1, d2, o1, o2, holes);
+}
+
+zorvEntities::HalfEdge* QWidgetOpenGL3D::minDistanceEdge2Vertice(zorvHalfMesh* mesh, zorvEntities::HalfEdge* e,
+                                                                 zorvEntities::HalfEdge* cursor,
+                                                                 zorvEntities::HalfEdge* stop)
+{
+    zorvZipStitcher stitcher(zipView(), zorvControl::depthMap_1, zorvControl::depthMap_2, m_decimate);
+    return stitcher.minDistanceEdge2Vertice(mesh, e, cursor, stop);
+}
+
+float QWidgetOpenGL3D::distanceEdge2Vertice(zorvHalfMesh* mesh, zorvEntities::HalfEdge* e, zorvEntities::HalfEdge* h)
+{
+    return zorvZipStitcher::distanceEdge2Vertice(mesh, e, h);
+}
+
+float QWidgetOpenGL3D::distanceVertice2Vertice(zorvHalfMesh* mesh, zorvEntities::HalfEdge* a,
+                                               zorvEntities::HalfEdge* b)
+{
+    return zorvZipStitcher::distanceVertice2Vertice(mesh, a, b);
+}
+
+void QWidgetOpenGL3D::mergeVertices(zorvHalfMesh* mesh, zorvEntities::HalfEdge* e, zorvEntities::HalfEdge* b,
+                                    std::vector<zorvEntities::HalfEdge*>* holes, int& flag)
+{
+    zorvZipStitcher::mergeVertices(mesh, e, b, holes, flag);
+}
+
+int QWidgetOpenGL3D::updateOriginHalfEdge(zorvHalfMesh* mesh, zorvEntities::HalfEdge* b, zorvEntities::HalfEdge* e)
+{
+    return zorvZipStitcher::updateOriginHalfEdge(mesh, b, e);
+}
+
+void QWidgetOpenGL3D::fillHoles(zorvHalfMesh* mesh, zorvEntities::HalfEdge* h)
+{
+    zorvZipStitcher::fillHoles(mesh, h);
+}
+
+void QWidgetOpenGL3D::computeAngles(zorvHalfMesh* mesh, zorvEntities::HalfEdge* h,
+                                    std::pair<zorvEntities::HalfEdge*, float>* corner)
+{
+    zorvZipStitcher::computeAngles(mesh, h, corner);
+}
+
+float QWidgetOpenGL3D::cross3D(float ux, float uy, float uz, float vx, float vy, float vz, float* out)
+{
+    return zorvZipStitcher::cross3D(ux, uy, uz, vx, vy, vz, out);
+}
+
+void QWidgetOpenGL3D::collpaseTrianglesArea(zorvHalfMesh* mesh)
+{
+    zorvZipStitcher::collpaseTrianglesArea(mesh);
+}
+
+bool QWidgetOpenGL3D::saveOBJ(zorvHalfMesh* mesh, std::string path)
+{
+    return zorvSurfaceTools::saveOBJ(mesh, path);
+}
+
+void QWidgetOpenGL3D::posProcessingMesh(zorvHalfMesh* mesh)
+{
+    zorvSurfaceTools::posProcessingMesh(mesh);
+}
+
+void QWidgetOpenGL3D::meninge(zorvHalfMesh* mesh)
+{
+    auto* volume = m_renderer ? dynamic_cast<zorvAcquisition*>(m_renderer->getAcquisition()) : nullptr;
+    if (!volume || !mesh) {
+        return;
+    }
+    const vmath::Vector4<float>& scale = m_renderer->getScaleFactors();
+    const zorvSurfaceTools::Volume probed{{volume->getDimensions(0), volume->getDimensions(1), volume->getDimensions(2)},
+                                          {scale.x, scale.y, scale.z},
+                                          reinterpret_cast<const unsigned char*>(volume->getImageBuffer()),
+                                          volume->getBitsAllocated()};
+    zorvSurfaceTools::meninge(mesh, probed, zorvControl::displace_offset, zorvControl::max_dim_physical, std::cout);
+}
+
+void QWidgetOpenGL3D::getIntensity(unsigned short dx, unsigned short dy, unsigned short dz, float* position,
+                                   int* index, float fx, float fy, float fz)
+{
+    zorvSurfaceTools::getIntensity(dx, dy, dz, position, index, fx, fy, fz);
+}
+
+zorvEntities::HalfEdge* QWidgetOpenGL3D::findMinDistance(zorvHalfMesh* a, zorvHalfMesh* b,
+                                                         std::vector<zorvEntities::HalfEdge*> list, long vertex,
+                                                         float maxDistance)
+{
+    return zorvSurfaceTools::findMinDistance(a, b, std::move(list), vertex, maxDistance);
+}
+
+zorvEntities::HalfEdge* QWidgetOpenGL3D::findMinDistance(zorvHalfMesh* mesh, std::vector<zorvEntities::HalfEdge*> list,
+                                                         long vertex, float maxDistance)
+{
+    return zorvSurfaceTools::findMinDistance(mesh, std::move(list), vertex, maxDistance);
+}
+
+zorvEntities::HalfEdge* QWidgetOpenGL3D::findExtremeR(zorvHalfMesh* a, zorvHalfMesh* b,
+                                                      std::vector<zorvEntities::HalfEdge*> la,
+                                                      std::vector<zorvEntities::HalfEdge*> lb, int* position,
+                                                      float maxDistance)
+{
+    return zorvSurfaceTools::findExtremeR(a, b, la, lb, position, maxDistance);
+}
+
+zorvEntities::HalfEdge* QWidgetOpenGL3D::findExtremeL(zorvHalfMesh* a, zorvHalfMesh* b,
+                                                      std::vector<zorvEntities::HalfEdge*> la,
+                                                      std::vector<zorvEntities::HalfEdge*> lb, int* position,
+                                                      float maxDistance)
+{
+    return zorvSurfaceTools::findExtremeL(a, b, la, lb, position, maxDistance);
+}
+
+int QWidgetOpenGL3D::changeOrientation(zorvEntities::HalfEdge* e)
+{
+    return zorvSurfaceTools::changeOrientation(e);
+}
+
+float QWidgetOpenGL3D::distanceVertice2Vertice(zorvHalfMesh* mesh, long a, long b)
+{
+    return zorvSurfaceTools::distanceVertice2Vertice(mesh, a, b);
+}
+
+void QWidgetOpenGL3D::linkVertices(zorvHalfMesh* mesh, zorvEntities::HalfEdge* e, zorvEntities::HalfEdge* b)
+{
+    zorvSurfaceTools::linkVertices(mesh, e, b);
 }

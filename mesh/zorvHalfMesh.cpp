@@ -46,12 +46,20 @@ zorvHalfMesh::~zorvHalfMesh()
         deleteGeometry(entry.second->geom);
         delete entry.second;
     }
-    if (hashFaces.count(outerLoop->id) == 0)
+    if (outerLoop != nullptr && hashFaces.count(outerLoop->id) == 0)
         delete outerLoop;
     for (const auto& entry : hashFaces) {
         deleteGeometry(entry.second->geom);
         delete entry.second;
     }
+}
+
+void zorvHalfMesh::releaseRecords()
+{
+    hashVertices.clear();
+    hashEdges.clear();
+    hashFaces.clear();
+    outerLoop = nullptr;
 }
 
 // Every live half-edge is one of an edge record's pair or lies in a face, so

@@ -97,6 +97,13 @@ public:
     void removeEdge(zorvEntities::Edge* edge);
     void removeLoop(zorvEntities::Loop* loop);
     void removeAllFaceGeomPtr();
+    // a and b, whose twins are being freed, become twins sharing a's edge
+    // record; b's old record leaves the edge table.
+    void joinTwins(zorvEntities::HalfEdge* a, zorvEntities::HalfEdge* b);
+    // Lets go of every record, the outer loop included, without freeing
+    // any: for a surface whose records another one has taken over with the
+    // setHash operations, so that destroying it frees nothing twice.
+    void releaseRecords();
 
     // Editing. collapseEdge returns the number of faces removed (0 and the
     // mesh unchanged when e has no face on either side or the turn around
@@ -164,7 +171,6 @@ private:
 
     zorvEntities::HalfEdge* newPair(zorvEntities::Vertex* a, zorvEntities::Vertex* b);
     zorvEntities::Loop* newFace(long id, void* geom, zorvEntities::HalfEdge* half);
-    void joinTwins(zorvEntities::HalfEdge* a, zorvEntities::HalfEdge* b);
     void closeTriangle(zorvEntities::HalfEdge* next, zorvEntities::HalfEdge* prev);
     static void skipOnRim(zorvEntities::HalfEdge* rim);
     static void linkTriangle(zorvEntities::Loop* face, zorvEntities::HalfEdge* a, zorvEntities::HalfEdge* b,

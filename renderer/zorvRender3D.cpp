@@ -8,13 +8,18 @@
 #include "zorvFrameBufferObject.h"
 #include "zorvGLStateGuard.h"
 #include "zorvGeometryBuffer.h"
+#include "zorvBufferObject.h"
+#include "zorvHalfMesh.h"
 #include "zorvManagementShader.h"
 #include "zorvOpenGLSharedTextureManager.h"
+#include "zorvSurfaceBuilder.h"
 #include "zorvTextRenderer.h"
 #include "zorvTexture.h"
+#include "zorvVertexArray.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 
 namespace {
@@ -137,7 +142,8 @@ zorvRender3D::zorvRender3D()
       m_widget(nullptr),
       m_textRenderer(std::make_unique<zorvTextRenderer>()),
       m_depthMapWidth(0),
-      m_depthMapHeight(0)
+      m_depthMapHeight(0),
+      m_cropProgramPrepared(false)
 {
     createDepthMaps(kInitialSize, kInitialSize);
     zorvControl::depthMap_1 = m_depthMap1.data();
@@ -181,13 +187,18 @@ int zorvRender3D::stepsMode() const
     return (m_fixedLowSteps && m_enableFixedLowSteps) ? 50 : m_steps * 100;
 }
 
-void zorvRender3D::centredSquareViewport() const
+std::array<int, 4> zorvRender3D::centredSquare() const
 {
     if (m_w < m_h) {
-        glViewport(0, (m_h - m_w) / 2, m_w, m_w);
-    } else {
-        glViewport((m_w - m_h) / 2, 0, m_h, m_h);
+        return {0, (m_h - m_w) / 2, m_w, m_w};
     }
+    return {(m_w - m_h) / 2, 0, m_h, m_h};
+}
+
+void zorvRender3D::centredSquareViewport() const
+{
+    const std::array<int, 4> square = centredSquare();
+    glViewport(square[0], square[1], square[2], square[3]);
 }
 
 void zorvRender3D::setAcquisition(zorvAcquisitionAbstract* acquisition)
@@ -315,6 +326,7 @@ void zorvRender3D::createGeometry()
     m_cube = std::make_unique<zorvClipCube>();
     m_cubeChanged = true;
     initCursor();
+    initMesh();
 }
 
 void zorvRender3D::initCursor()
@@ -546,19 +558,10 @@ void zorvRender3D::DisplacementToCameraFront(const Vector3* corners, float* zMax
     }
 }
 
+// The surface builder unprojects its grid points the same way.
 void zorvRender3D::glhfUnproject(float x, float y, float z, const Matrix& m, const int* viewport, float* out)
 {
-    const double nx = (x - viewport[0]) / static_cast<double>(viewport[2]) * 2.0 - 1.0;
-    const double ny = (y - viewport[1]) / static_cast<double>(viewport[3]) * 2.0 - 1.0;
-    const double nz = 2.0 * z - 1.0;
-    const Vector4 r = m.inverse() * Vector4(static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz), 1.0f);
-    if (r.w == 0.0f) {
-        out[0] = out[1] = out[2] = 0.0f;
-        return;
-    }
-    out[0] = r.x;
-    out[1] = r.y;
-    out[2] = r.z;
+    zorvSurfaceBuilder::glhfUnproject(x, y, z, m, viewport, out);
 }
 
 void zorvRender3D::setNoiseThreshold(int threshold)
@@ -615,9 +618,38 @@ void zorvRender3D::render()
     const Matrix mvp = m_projectionMatrix * m_modelMatrix;
     clipAtCursor();
     preRender(mvp);
-    raycasting();
+    if (zorvControl::m_status_crop) {
+        // The layers filled are the only ones a slider value may name.
+        const int layer = std::clamp(zorvControl::slider_crop, 0, std::max(0, zorvControl::size_mesh_displaced - 1));
+        frontVolumeMesh(layer);
+        backVolumeMesh(layer);
+        raycastingCrop();
+    } else {
+        const std::vector<zorvHalfMesh*>& meshes = zorvControl::meshes;
+        if (meshes.size() >= 2) {
+            getDepthMap(meshes[meshes.size() - 2], m_depthMap1.data());
+            getDepthMap(meshes.back(), m_depthMap2.data());
+            // The zip reads the maps of the renderer that drew them.
+            zorvControl::depthMap_1 = m_depthMap1.data();
+            zorvControl::depthMap_2 = m_depthMap2.data();
+        }
+        raycasting();
+        if (!meshes.empty() && getId() == 0) {
+            renderSurfaces();
+        }
+    }
+    if (zorvControl::m_status_paint) {
+        prepareCropProgram();
+        readDepthMap();
+        renderLines();
+    }
     if (zorvControl::m_state_cursor) {
         drawCursor3D();
+    }
+    if (!zorvControl::zip_finished && !zorvControl::meshes.empty()) {
+        std::cout << "draw front_1" << std::endl;
+        renderFrontMesh(zorvControl::meshes.front(), zorvControl::front_1, -3);
+        renderFrontMesh(zorvControl::meshes.front(), zorvControl::front_2, -1);
     }
     renderText();
 }
@@ -709,16 +741,31 @@ bool zorvRender3D::updateEmptySpace(const VolumeTextures& textures)
     return true;
 }
 
-void zorvRender3D::bindEmptySpace(bool valid)
+void zorvRender3D::bindEmptySpace(zorvManagementShader& program, bool valid, int unit)
 {
-    zorvManagementShader& program = *m_raycastShader;
     program.setUniform("skip_empty_space", valid ? 1 : 0);
-    zorvTexture::bindToUnit(5, GL_TEXTURE_3D, valid ? m_brickTexture->name() : 0);
-    program.setUniform("brick_flags", 5);
+    zorvTexture::bindToUnit(unit, GL_TEXTURE_3D, valid ? m_brickTexture->name() : 0);
+    program.setUniform("brick_flags", unit);
     const zorvAcquisition* record = volume();
     const float brick = static_cast<float>(zorvEmptySpaceMap::kBrick);
     program.setUniform("brick_size", Vector3(brick / record->getDimensions(0), brick / record->getDimensions(1),
                                              brick / record->getDimensions(2)));
+}
+
+// What both ray-casting programs take alike: the volume's size, the sample
+// count, the volume and its transfer function (units 1 and 0), the brick
+// flags, the threshold and the reslicing plane.
+void zorvRender3D::setRayUniforms(zorvManagementShader& program, const zorvAcquisition& record, int brickUnit)
+{
+    program.setUniform("width", static_cast<int>(record.getDimensions(0)));
+    program.setUniform("height", static_cast<int>(record.getDimensions(1)));
+    program.setUniform("depth", static_cast<int>(record.getDimensions(2)));
+    program.setUniform("steps_mode", stepsMode());
+    const VolumeTextures textures = bindVolumeTextures(program, true);
+    bindEmptySpace(program, updateEmptySpace(textures), brickUnit);
+    program.setUniform("noise_threshold", m_noiseThreshold);
+    m_clippingPlane = computeClippingPlane();
+    program.setUniform("clipping_plane", m_clippingPlane);
 }
 
 void zorvRender3D::raycasting()
@@ -734,19 +781,11 @@ void zorvRender3D::raycasting()
         const zorvAcquisition* record = volume();
         if (record && m_raycastShader->binding()) {
             zorvManagementShader& program = *m_raycastShader;
-            program.setUniform("width", static_cast<int>(record->getDimensions(0)));
-            program.setUniform("height", static_cast<int>(record->getDimensions(1)));
-            program.setUniform("depth", static_cast<int>(record->getDimensions(2)));
-            program.setUniform("steps_mode", stepsMode());
-            const VolumeTextures textures = bindVolumeTextures(program, true);
-            bindEmptySpace(updateEmptySpace(textures));
+            setRayUniforms(program, *record, 5);
             zorvTexture::bindToUnit(3, GL_TEXTURE_2D, m_backFacesFBO->getTexture());
             program.setUniform("backface_fbo", 3);
             zorvTexture::bindToUnit(4, GL_TEXTURE_2D, m_frontFacesFBO->getTexture());
             program.setUniform("frontface_fbo", 4);
-            program.setUniform("noise_threshold", m_noiseThreshold);
-            m_clippingPlane = computeClippingPlane();
-            program.setUniform("clipping_plane", m_clippingPlane);
             m_raycastPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
             m_raycastShader->releasing();
         }
@@ -855,4 +894,377 @@ void zorvRender3D::renderText()
     state.viewport(0, 0, m_w, m_h);
     m_textRenderer->render();
     glActiveTexture(GL_TEXTURE0);
+}
+
+// --- curvilinear reformatting -----------------------------------------------
+
+void zorvRender3D::initMesh()
+{
+    m_meshArray = std::make_unique<zorvVertexArray>();
+    m_meshBuffer = std::make_unique<zorvBufferObject>(GL_ARRAY_BUFFER);
+}
+
+// The buffer takes the size of the data: surfaces, layers, walls and fronts
+// have no fixed bound.
+void zorvRender3D::drawVertices(const std::vector<float>& data, int components, GLenum mode)
+{
+    if (data.empty()) {
+        return;
+    }
+    m_meshBuffer->allocate(data.data(), static_cast<GLsizeiptr>(data.size() * sizeof(float)), GL_DYNAMIC_DRAW);
+    m_meshArray->setAttribute(ZORV_ATTRIBUTE_POSITION, *m_meshBuffer, components);
+    m_meshArray->drawArrays(mode, 0, static_cast<GLsizei>(data.size() / static_cast<std::size_t>(components)));
+}
+
+// Pixels of the stroke (rows from the bottom) in the centred square.
+void zorvRender3D::renderLines()
+{
+    const int count = std::min(zorvControl::m_size_points, zorvControl::kMaxPaintPoints);
+    if (count < 1 || !m_strokeShader->binding()) {
+        return;
+    }
+    const std::array<int, 4> square = centredSquare();
+    std::vector<float> points;
+    points.reserve(static_cast<std::size_t>(count) * 3);
+    for (int i = 0; i < count; ++i) {
+        const vmath::Vector3<float>& p = zorvControl::m_points_paint[i];
+        points.push_back(static_cast<float>(static_cast<int>(p.x) - square[0]) / static_cast<float>(square[2]) * 2.0f -
+                         1.0f);
+        points.push_back(static_cast<float>(static_cast<int>(p.y) - square[1]) / static_cast<float>(square[3]) * 2.0f -
+                         1.0f);
+        points.push_back(0.0f);
+    }
+    zorvGLStateGuard state;
+    state.disable(GL_BLEND);
+    state.disable(GL_CULL_FACE);
+    state.disable(GL_DEPTH_TEST);
+    state.viewport(square[0], square[1], square[2], square[3]);
+    drawVertices(points, 3, GL_LINE_STRIP);
+    m_strokeShader->releasing();
+}
+
+// The window depth of the first sample at or above the threshold along each
+// pixel's ray, in an orthographic frame spanning the volume's depth, read
+// back into the window-size map with the frame's matrices.
+void zorvRender3D::readDepthMap()
+{
+    const zorvAcquisition* record = volume();
+    if (!record) {
+        return;
+    }
+    float zMax = 0.0f;
+    float zMin = 0.0f;
+    DisplacementToCameraFront(m_modelMatrix, &zMax, &zMin);
+    const Matrix mvp = Matrix::createOrtho(-kViewHalfExtent, kViewHalfExtent, -kViewHalfExtent, kViewHalfExtent, 0.0f,
+                                           zMax - zMin) *
+                       Matrix::createTranslation(0.0f, 0.0f, -zMax) * m_modelMatrix;
+    {
+        zorvGLStateGuard state;
+        state.disable(GL_BLEND);
+        state.disable(GL_CULL_FACE);
+        state.disable(GL_DEPTH_TEST);
+        state.bindFramebuffer(m_raycastFBO->getFbo());
+        state.viewport(0, 0, scaledWidth(), scaledHeight());
+        clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
+        if (m_meshDepthShader->binding()) {
+            zorvManagementShader& program = *m_meshDepthShader;
+            program.setUniform("width", static_cast<int>(record->getDimensions(0)));
+            program.setUniform("height", static_cast<int>(record->getDimensions(1)));
+            program.setUniform("depth", static_cast<int>(record->getDimensions(2)));
+            program.setUniform("steps_mode", m_steps * 100);
+            bindVolumeTextures(program, false);
+            zorvTexture::bindToUnit(3, GL_TEXTURE_2D, m_backFacesFBO->getTexture());
+            program.setUniform("backface_fbo", 3);
+            zorvTexture::bindToUnit(4, GL_TEXTURE_2D, m_frontFacesFBO->getTexture());
+            program.setUniform("frontface_fbo", 4);
+            program.setUniform("scaleFactors", m_scaleFactors);
+            program.setUniform("noise_threshold", m_noiseThreshold);
+            program.setUniform("mvp_matrix", mvp);
+            m_raycastPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
+            m_meshDepthShader->releasing();
+        }
+    }
+    zorvGLStateGuard state;
+    state.disable(GL_BLEND);
+    state.disable(GL_CULL_FACE);
+    state.disable(GL_DEPTH_TEST);
+    state.bindFramebuffer(m_DepthFBO->getFbo());
+    clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
+    const std::array<int, 4> square = centredSquare();
+    state.viewport(square[0], square[1], square[2], square[3]);
+    std::copy(square.begin(), square.end(), zorvControl::viewportMesh);
+    zorvControl::mvpMesh = mvp;
+    zorvControl::model_mesh = m_modelMatrix;
+    zorvControl::depthMap3D = m_depthMap.data();
+    if (m_resultShader->binding()) {
+        zorvTexture::bindToUnit(0, GL_TEXTURE_2D, m_raycastFBO->getTexture());
+        setLinearFilter(GL_TEXTURE_2D);
+        m_resultShader->setUniform("raycast_fbo", 0);
+        m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
+        m_resultShader->releasing();
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(0, 0, m_depthMapWidth, m_depthMapHeight, GL_RED, GL_FLOAT, m_depthMap.data());
+}
+
+// Without co-registration the frame's own matrices; with it the transforms
+// another view published last, and this view's own scale.
+Matrix zorvRender3D::surfaceMVP() const
+{
+    if (!zorvControl::m_coregister_ok) {
+        return m_projectionMatrix * m_modelMatrix;
+    }
+    const bool own = getId() == zorvControl::m_coordinated_matrices_last_change_render_3d_id;
+    const Matrix& translation = own ? m_translationMatrix : zorvControl::m_coordinated_translationMatrix;
+    const Matrix& rotation = own ? m_rotationMatrix : zorvControl::m_coordinated_rotationMatrix;
+    return m_projectionMatrix * translation * rotation * m_viewScaleMatrix;
+}
+
+Matrix zorvRender3D::layerMVP() const
+{
+    const Matrix mvp = m_projectionMatrix * m_modelMatrix;
+    return showsFloatingVolume() ? mvp * zorvControl::m_new_inv_registrationMatrix3D : mvp;
+}
+
+void zorvRender3D::renderTrianglesMesh(zorvHalfMesh* mesh, int flag)
+{
+    if (!mesh || !m_RenderMesh->binding()) {
+        return;
+    }
+    std::vector<long> faces;
+    mesh->getAllFaces(&faces);
+    std::vector<float> corners;
+    corners.reserve(faces.size() * 12);
+    std::vector<long> ids;
+    for (long face : faces) {
+        ids.clear();
+        mesh->getFVertices(face, &ids);
+        const zorvEntities::Point3D* p[3] = {nullptr, nullptr, nullptr};
+        for (std::size_t k = 0; k < ids.size() && k < 3; ++k) {
+            p[k] = static_cast<const zorvEntities::Point3D*>(mesh->getVGeomPtr(ids[k]));
+        }
+        // A face with a corner missing is left out whole, so that the later
+        // faces keep their own corners.
+        if (!p[0] || !p[1] || !p[2]) {
+            continue;
+        }
+        for (const zorvEntities::Point3D* corner : p) {
+            corners.insert(corners.end(), {corner->x, corner->y, corner->z, 1.0f});
+        }
+    }
+    zorvGLStateGuard state;
+    state.enable(GL_CULL_FACE);
+    state.cullFace(GL_BACK);
+    m_RenderMesh->setUniform("type", flag);
+    m_RenderMesh->setUniform("mvp_matrix", surfaceMVP());
+    drawVertices(corners, 4, GL_TRIANGLES);
+    m_RenderMesh->releasing();
+}
+
+// While a zip is under way only the first surface is drawn.
+void zorvRender3D::renderSurfaces()
+{
+    zorvGLStateGuard state;
+    state.disable(GL_BLEND);
+    state.disable(GL_DEPTH_TEST);
+    const std::array<int, 4> square = centredSquare();
+    state.viewport(square[0], square[1], square[2], square[3]);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    if (!zorvControl::zip_finished) {
+        renderTrianglesMesh(zorvControl::meshes.front(), 0);
+        return;
+    }
+    for (std::size_t i = 0; i < zorvControl::meshes.size(); ++i) {
+        renderTrianglesMesh(zorvControl::meshes[i], static_cast<int>(i & 1));
+    }
+}
+
+void zorvRender3D::getDepthMap(zorvHalfMesh* mesh, float* out)
+{
+    zorvGLStateGuard state;
+    state.disable(GL_BLEND);
+    state.enable(GL_DEPTH_TEST);
+    state.depthFunc(GL_LEQUAL);
+    state.depthMask(true);
+    state.bindFramebuffer(m_DepthFBO->getFbo());
+    const std::array<int, 4> square = centredSquare();
+    state.viewport(square[0], square[1], square[2], square[3]);
+    glClearDepth(1.0);
+    clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
+    renderTrianglesMesh(mesh, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, m_depthMapWidth, m_depthMapHeight, GL_DEPTH_COMPONENT, GL_FLOAT, out);
+}
+
+void zorvRender3D::renderFrontMesh(zorvHalfMesh* mesh, const std::vector<long>& ids, int type)
+{
+    if (!mesh || !m_RenderMesh->binding()) {
+        return;
+    }
+    std::vector<float> points;
+    points.reserve(ids.size() * 4);
+    for (long id : ids) {
+        if (const auto* p = static_cast<const zorvEntities::Point3D*>(mesh->getVGeomPtr(id))) {
+            points.insert(points.end(), {p->x, p->y, p->z, 1.0f});
+        }
+    }
+    zorvGLStateGuard state;
+    state.disable(GL_DEPTH_TEST);
+    state.disable(GL_PROGRAM_POINT_SIZE);
+    const std::array<int, 4> square = centredSquare();
+    state.viewport(square[0], square[1], square[2], square[3]);
+    glPointSize(6.0f);
+    m_RenderMesh->setUniform("type", type);
+    m_RenderMesh->setUniform("mvp_matrix", m_projectionMatrix * m_modelMatrix);
+    drawVertices(points, 4, GL_POINTS);
+    m_RenderMesh->releasing();
+}
+
+void zorvRender3D::renderTrianglesMesh(int layer)
+{
+    if (!m_RenderMesh->binding()) {
+        return;
+    }
+    m_RenderMesh->setUniform("type", 0);
+    m_RenderMesh->setUniform("mvp_matrix", layerMVP());
+    drawVertices(zorvControl::mesh_displaced[layer], 3, GL_TRIANGLES);
+    m_RenderMesh->releasing();
+}
+
+// The wall joining the rim of layer 0 to the rim of the chosen layer; the
+// extra points of a longer rim take part only in the closing pair.
+void zorvRender3D::renderBoundaryMesh(int layer)
+{
+    const std::vector<float>& top = zorvControl::mesh_boundary[0];
+    const std::vector<float>& bottom = zorvControl::mesh_boundary[layer];
+    if (top.size() < 3 || bottom.size() < 3 || !m_RenderMesh->binding()) {
+        return;
+    }
+    const std::size_t k = top.size() / 3 - 1;
+    const std::size_t m = bottom.size() / 3 - 1;
+    const std::size_t n = std::min(k, m);
+    std::vector<float> wall;
+    wall.reserve((6 * n + 6) * 3);
+    auto corner = [&wall](const std::vector<float>& rim, std::size_t i) {
+        wall.insert(wall.end(), rim.begin() + static_cast<std::ptrdiff_t>(3 * i),
+                    rim.begin() + static_cast<std::ptrdiff_t>(3 * i + 3));
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        corner(top, i);
+        corner(bottom, i);
+        corner(bottom, i + 1);
+        corner(bottom, i + 1);
+        corner(top, i + 1);
+        corner(top, i);
+    }
+    corner(top, k);
+    corner(bottom, m);
+    corner(bottom, 0);
+    corner(bottom, 0);
+    corner(top, 0);
+    corner(top, k);
+    m_RenderMesh->setUniform("type", 2);
+    m_RenderMesh->setUniform("mvp_matrix", layerMVP());
+    drawVertices(wall, 3, GL_TRIANGLES);
+    m_RenderMesh->releasing();
+}
+
+void zorvRender3D::renderVolumeMeshFront(int layer)
+{
+    renderTrianglesMesh(0);
+    renderBoundaryMesh(layer);
+}
+
+void zorvRender3D::renderVolumeMeshBack(int layer)
+{
+    renderTrianglesMesh(layer);
+    renderBoundaryMesh(layer);
+}
+
+void zorvRender3D::layerDepthMap(zorvFrameBufferObject& target, int width, int height,
+                                 const std::function<void()>& draw)
+{
+    zorvGLStateGuard state;
+    state.disable(GL_BLEND);
+    state.disable(GL_CULL_FACE);
+    state.enable(GL_DEPTH_TEST);
+    state.depthFunc(GL_LEQUAL);
+    state.depthMask(true);
+    state.bindFramebuffer(target.getFbo());
+    state.viewport(0, 0, width, height);
+    glClearDepth(1.0);
+    clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    draw();
+}
+
+void zorvRender3D::frontVolumeMesh(int layer)
+{
+    layerDepthMap(*m_meshFrontDepthFBO, scaledWidth(), scaledHeight(), [&] { renderVolumeMeshFront(layer); });
+}
+
+void zorvRender3D::backVolumeMesh(int layer)
+{
+    layerDepthMap(*m_meshBackDepthFBO, scaledWidth(), scaledHeight(), [&] { renderVolumeMeshBack(layer); });
+}
+
+// The ray casting with the two layer depth maps: the region between them is
+// skipped and the volume right behind the chosen layer shown.
+void zorvRender3D::raycastingCrop()
+{
+    castCropRays(scaledWidth(), scaledHeight());
+    resultPass();
+}
+
+// A driver may compile a program's pipeline only at its first draw, which
+// would make the Crop click wait for it: the first painting frame draws a
+// layer depth map of one point-sized triangle and casts the crop rays once,
+// into one pixel of framebuffers the crop frames draw again.
+void zorvRender3D::prepareCropProgram()
+{
+    if (m_cropProgramPrepared) {
+        return;
+    }
+    layerDepthMap(*m_meshFrontDepthFBO, 1, 1, [&] {
+        if (m_RenderMesh->binding()) {
+            m_RenderMesh->setUniform("type", 0);
+            m_RenderMesh->setUniform("mvp_matrix", layerMVP());
+            drawVertices(std::vector<float>(9, 0.0f), 3, GL_TRIANGLES);
+            m_RenderMesh->releasing();
+        }
+    });
+    castCropRays(1, 1);
+    m_cropProgramPrepared = true;
+}
+
+void zorvRender3D::castCropRays(int width, int height)
+{
+    {
+        zorvGLStateGuard state;
+        state.disable(GL_BLEND);
+        state.disable(GL_CULL_FACE);
+        state.disable(GL_DEPTH_TEST);
+        state.bindFramebuffer(m_raycastFBO->getFbo());
+        clearTo(kBackground);
+        state.viewport(0, 0, width, height);
+        const zorvAcquisition* record = volume();
+        if (record && m_raycastCropShader->binding()) {
+            zorvManagementShader& program = *m_raycastCropShader;
+            // Units 0 to 5 are taken: the bricks go to the next.
+            setRayUniforms(program, *record, 6);
+            zorvTexture::bindToUnit(2, GL_TEXTURE_2D, m_meshBackDepthFBO->getDepthTexture());
+            program.setUniform("depth_mesh_back", 2);
+            zorvTexture::bindToUnit(3, GL_TEXTURE_2D, m_meshFrontDepthFBO->getDepthTexture());
+            program.setUniform("depth_mesh_front", 3);
+            zorvTexture::bindToUnit(4, GL_TEXTURE_2D, m_backFacesFBO->getTexture());
+            program.setUniform("backface_fbo", 4);
+            zorvTexture::bindToUnit(5, GL_TEXTURE_2D, m_frontFacesFBO->getTexture());
+            program.setUniform("frontface_fbo", 5);
+            program.setUniform("mvp_matrix", m_projectionMatrix * m_modelMatrix);
+            program.setUniform("scaleFactors", m_scaleFactors);
+            m_raycastPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
+            m_raycastCropShader->releasing();
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include "zorvAbstractRender.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,8 +18,11 @@ class zorvClipCube;
 class zorvFrameBufferObject;
 class zorvGeometryBuffer;
 class zorvManagementShader;
+class zorvBufferObject;
+class zorvHalfMesh;
 class zorvTextRenderer;
 class zorvTexture;
+class zorvVertexArray;
 
 // The renderer of a volume tab's 3D view: a two-pass GPU ray caster over the
 // volume's shared 3D texture. The clip box is drawn as a colour cube whose
@@ -165,8 +169,37 @@ private:
     // on unit 0.
     VolumeTextures bindVolumeTextures(zorvManagementShader& program, bool withTable) const;
     bool updateEmptySpace(const VolumeTextures& textures);
-    void bindEmptySpace(bool valid);
+    // The brick flags on the given unit for a ray-casting program.
+    void bindEmptySpace(zorvManagementShader& program, bool valid, int unit);
+    void setRayUniforms(zorvManagementShader& program, const zorvAcquisition& record, int brickUnit);
     void drawCursorDepth(const vmath::Matrix4<float>& mvp);
+    std::array<int, 4> centredSquare() const;
+
+    // Curvilinear reformatting: the painted stroke, the depth map of the
+    // visible volume surface the surface builder reads, the surfaces and
+    // their depth maps for the zip, the zip fronts, and the ray casting of
+    // the region under a peeled layer. The vertex data of each draw goes to
+    // a buffer sized from it.
+    void initMesh();
+    void renderLines();
+    void readDepthMap();
+    void renderSurfaces();
+    void renderTrianglesMesh(zorvHalfMesh* mesh, int flag);
+    void getDepthMap(zorvHalfMesh* mesh, float* out);
+    void renderFrontMesh(zorvHalfMesh* mesh, const std::vector<long>& ids, int type);
+    void renderTrianglesMesh(int layer);
+    void renderBoundaryMesh(int layer);
+    void renderVolumeMeshFront(int layer);
+    void renderVolumeMeshBack(int layer);
+    void frontVolumeMesh(int layer);
+    void backVolumeMesh(int layer);
+    void layerDepthMap(zorvFrameBufferObject& target, int width, int height, const std::function<void()>& draw);
+    void raycastingCrop();
+    void prepareCropProgram();
+    void castCropRays(int width, int height);
+    vmath::Matrix4<float> surfaceMVP() const;
+    vmath::Matrix4<float> layerMVP() const;
+    void drawVertices(const std::vector<float>& data, int components, GLenum mode);
 
     bool m_enabledThreshold;
     std::vector<float> m_depthMap;
@@ -239,10 +272,14 @@ private:
     vmath::Vector4<float> m_clippingPlane;
     std::unique_ptr<zorvTextRenderer> m_textRenderer;
 
+    std::unique_ptr<zorvVertexArray> m_meshArray;
+    std::unique_ptr<zorvBufferObject> m_meshBuffer;
+
     std::vector<float> m_depthMap1;
     std::vector<float> m_depthMap2;
     int m_depthMapWidth;
     int m_depthMapHeight;
+    bool m_cropProgramPrepared;
 };
 
 #endif

@@ -46,6 +46,44 @@ bool pixelRay(out Ray ray)
     return true;
 }
 
+// Bricks of the volume with flags: 1, a sample may reach the threshold; 2, a
+// sample may be visible. Passing over the others leaves the image as it is.
+uniform bool skip_empty_space;
+uniform usampler3D brick_flags;
+uniform vec3 brick_size;
+
+// Index of the last sample before the ray leaves the brick holding sample
+// `i`; rounding down never passes a sample outside the brick.
+float lastSampleInBrick(vec3 entry, vec3 stepVector, ivec3 brick, float i)
+{
+    vec3 low = vec3(brick) * brick_size;
+    vec3 high = low + brick_size;
+    vec3 bound = mix(low, high, greaterThan(stepVector, vec3(0.0)));
+    vec3 t = vec3(1.0e30);
+    for (int axis = 0; axis < 3; ++axis) {
+        if (stepVector[axis] != 0.0) {
+            t[axis] = (bound[axis] - entry[axis]) / stepVector[axis];
+        }
+    }
+    return max(i, floor(min(t.x, min(t.y, t.z))) - 1.0);
+}
+
+// When sample i at p lies in a brick that can add nothing (before the first
+// sample at the threshold: none there reaches it; after it: none there is
+// visible), the index of the brick's last sample, else -1.
+float emptyBrickEnd(Ray ray, vec3 p, float i, bool first)
+{
+    if (!skip_empty_space) {
+        return -1.0;
+    }
+    ivec3 brick = clamp(ivec3(p / brick_size), ivec3(0), textureSize(brick_flags, 0) - 1);
+    uint needed = first ? 2u : 1u;
+    if ((texelFetch(brick_flags, brick, 0).r & needed) != 0u) {
+        return -1.0;
+    }
+    return lastSampleInBrick(ray.entry, ray.stepVector, brick, i);
+}
+
 bool reslicingPlaneActive()
 {
     return clipping_plane != vec4(0.0);

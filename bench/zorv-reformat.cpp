@@ -1,0 +1,213 @@
+// Times the curvilinear reformatting on a head as the reference 3D view runs
+// it, in a shown 3D view of N x N pixels: the surface build on the release
+// of a stroke round a painted disc of 300 pixels, the zip of two such discs
+// overlapping by half, and the crop of the zipped surface to 30 mm, each
+// step as its mouse release or button runs it (the repaint included, closed
+// with glFinish, by the wall clock). Then K frames of the view without and
+// with the crop, taking turns, and their medians. Prints, as its last line,
+//
+//   reformat build_ms <t> crop_ms <t> zip_ms <t> faces <n> layers <n>
+//
+// with the faces of the built surface and the layers of the crop.
+//
+//   zorv-reformat PATH [--size N] [--frames K]
+
+#include <GL/glew.h>
+
+#include "QWidgetOpenGL3D.h"
+#include "zorvAbstractRender.h"
+#include "zorvAcquisition.h"
+#include "zorvControl.h"
+#include "zorvHalfMesh.h"
+#include "zorvMainView.h"
+#include "zorvModel.h"
+#include "zorvSurfaceList.h"
+#include "zorvViewUpdater.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QtTest/QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Options {
+    std::string path;
+    int size = 512;
+    int frames = 10;
+};
+
+bool parse(int argc, char** argv, Options* options)
+{
+    if (argc < 2) {
+        return false;
+    }
+    options->path = argv[1];
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        if (flag == "--size") {
+            options->size = std::atoi(argv[i + 1]);
+        } else if (flag == "--frames") {
+            options->frames = std::atoi(argv[i + 1]);
+        } else {
+            return false;
+        }
+    }
+    return argc % 2 == 0 && options->size >= 300 && options->frames > 0;
+}
+
+class CollectingView : public zorvMainView {
+public:
+    void createNewTabWidget(std::vector<zorvAbstractRender*> renderers) override { tabs.push_back(renderers); }
+    std::vector<std::vector<zorvAbstractRender*>> tabs;
+};
+
+double timed(QWidgetOpenGL3D& view, const std::function<void()>& step)
+{
+    view.makeCurrent();
+    glFinish();
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    view.makeCurrent();
+    glFinish();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void mouse(QWidget& widget, QEvent::Type type, const QPointF& at, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, at, widget.mapToGlobal(at.toPoint()), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+// A stroke round a disc of 300 pixels after a painting frame; the time of
+// its release.
+double paintDisc(QWidgetOpenGL3D& view, const QPointF& centre)
+{
+    zorvControl::m_status_paint = true;
+    view.updateGL();
+    const double radius = 150.0;
+    const QPointF start = centre + QPointF(radius, 0.0);
+    mouse(view, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    const int steps = 180;
+    for (int i = 1; i <= steps; ++i) {
+        const double a = 2.0 * M_PI * i / steps;
+        mouse(view, QEvent::MouseMove, centre + QPointF(radius * std::cos(a), radius * std::sin(a)), Qt::LeftButton);
+    }
+    return timed(view, [&] { mouse(view, QEvent::MouseButtonRelease, start, Qt::NoButton); });
+}
+
+double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Frames without and with the crop taking turns, so that both meet the same
+// load; the medians of each.
+std::pair<double, double> frameTimes(QWidgetOpenGL3D& view, int frames)
+{
+    std::vector<double> plain;
+    std::vector<double> cropped;
+    for (int i = 0; i < frames; ++i) {
+        for (bool crop : {false, true}) {
+            zorvControl::m_status_crop = crop;
+            (crop ? cropped : plain).push_back(timed(view, [&] { view.updateGL(); }));
+        }
+    }
+    return {median(plain), median(cropped)};
+}
+
+long faceCount(const zorvHalfMesh* mesh)
+{
+    std::vector<long> faces;
+    mesh->getAllFaces(&faces);
+    return static_cast<long>(faces.size());
+}
+
+int run(const Options& options)
+{
+    CollectingView tabs;
+    zorvViewUpdater::getInstance()->setView(&tabs);
+    zorvModel::getInstance()->createNewWindow(options.path);
+    if (tabs.tabs.empty()) {
+        std::cerr << "zorv-reformat: " << options.path << " holds no MR, PET or CT volume" << std::endl;
+        return 1;
+    }
+    QGLFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QGLFormat::CoreProfile);
+    format.setDepth(true);
+    format.setAlpha(true);
+    QWidgetOpenGL3D view(tabs.tabs.back()[0], format, nullptr, nullptr, Qt::WindowFlags());
+    view.resize(options.size, options.size);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view, 10000)) {
+        std::cerr << "zorv-reformat: the GL window was never shown" << std::endl;
+        return 1;
+    }
+    QApplication::processEvents();
+    const auto* volume = static_cast<const zorvAcquisition*>(view.getRendered()->getAcquisition());
+    // The head, not the noise around it, as the viewer shows it with the
+    // threshold on; crop steps of half the mean spacing down to 30 mm.
+    view.setThreshold(volume->getUmax() / 8);
+    view.setEnabledThreshold(1);
+    zorvControl::displace_offset = static_cast<float>(
+        (volume->getPixelSpacing(0) + volume->getPixelSpacing(1) + volume->getPixelSpacing(2)) / 3.0 * 0.5);
+    zorvControl::max_depth_CR = 30.0f;
+
+    const QPointF centre(options.size / 2.0, options.size / 2.0);
+    const double build = paintDisc(view, centre - QPointF(75.0, 0.0));
+    if (zorvControl::meshes.size() != 1) {
+        std::cerr << "zorv-reformat: the painted disc gave no surface" << std::endl;
+        return 1;
+    }
+    const long faces = faceCount(zorvControl::meshes[0]);
+    paintDisc(view, centre + QPointF(75.0, 0.0));
+    view.updateGL();
+    const double zip = timed(view, [&] { view.on_m_Zip(); });
+    const std::size_t left = zorvControl::meshes.size();
+    const double crop = timed(view, [&] { view.on_m_Crop(); });
+    zorvControl::slider_crop = zorvControl::size_mesh_displaced - 1;
+    const auto [uncropped, cropped] = frameTimes(view, options.frames);
+
+    std::printf("surfaces after the zip: %zu, faces of the first: %ld\n", left,
+                zorvControl::meshes.empty() ? 0L : faceCount(zorvControl::meshes[0]));
+    std::printf("frames at %dx%d: uncropped_ms %.2f cropped_ms %.2f ratio %.2f\n", options.size, options.size,
+                uncropped, cropped, cropped / uncropped);
+    std::printf("reformat build_ms %.2f crop_ms %.2f zip_ms %.2f faces %ld layers %d\n", build, crop, zip, faces,
+                zorvControl::size_mesh_displaced);
+    std::fflush(stdout);
+    zorvSurfaceList::destroyAll(&zorvControl::meshes);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse(argc, argv, &options)) {
+        std::cerr << "usage: zorv-reformat PATH [--size N] [--frames K]" << std::endl;
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "xcb_glx");
+    }
+    QApplication app(argc, argv);
+    try {
+        return run(options);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << std::endl;
+    }
+    return 1;
+}

@@ -1,0 +1,242 @@
+#include "zorvSurfaceBuilder.h"
+
+#include "zorvBoundarySmoother.h"
+#include "zorvHalfMesh.h"
+#include "zorvSurfaceTopology.h"
+
+#include <algorithm>
+
+using zorvEntities::Point3D;
+
+namespace {
+
+long addPoint(zorvHalfMesh* mesh, const float* p)
+{
+    auto* point = new Point3D{};
+    point->x = p[0];
+    point->y = p[1];
+    point->z = p[2];
+    return mesh->addVertex(-1, point);
+}
+
+// The first vertex met from i on in steps of `stride`, 0 for none.
+long firstVertex(const std::vector<long>& grid, long i, long stride)
+{
+    const long size = static_cast<long>(grid.size());
+    for (long k = i + stride; k >= 0 && k < size; k += stride) {
+        if (grid[static_cast<std::size_t>(k)] != 0) {
+            return grid[static_cast<std::size_t>(k)];
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+zorvSurfaceBuilder::zorvSurfaceBuilder(Decimate& decimate)
+    : m_decimate(decimate), m_voxelMm(0.0f), m_maxDimPhysical(0.0f)
+{
+}
+
+void zorvSurfaceBuilder::fillSeletedRegion(unsigned char* mask, int width, int height)
+{
+    if (!mask || width <= 0 || height <= 0) {
+        return;
+    }
+    auto at = [&](int row, int column) -> unsigned char& {
+        return mask[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column)];
+    };
+    for (int row = 0; row < height; ++row) {
+        int first = 0;
+        while (first < width && !at(row, first)) {
+            ++first;
+        }
+        if (first >= width - 1) {
+            continue;
+        }
+        int last = width - 1;
+        while (!at(row, last)) {
+            --last;
+        }
+        std::fill(&at(row, first), &at(row, last) + 1, 1);
+    }
+    for (int column = 0; column < width; ++column) {
+        int first = 0;
+        while (first < height && !at(first, column)) {
+            ++first;
+        }
+        if (first >= height) {
+            continue;
+        }
+        int last = height - 1;
+        while (!at(last, column)) {
+            --last;
+        }
+        for (int row = first; row <= last; ++row) {
+            at(row, column) = 1;
+        }
+    }
+}
+
+int zorvSurfaceBuilder::gridStep(int viewportHeight)
+{
+    if (viewportHeight <= 500) {
+        return 12;
+    }
+    if (viewportHeight <= 900) {
+        return 17;
+    }
+    if (viewportHeight <= 1024) {
+        return 22;
+    }
+    return 27;
+}
+
+std::unique_ptr<zorvHalfMesh> zorvSurfaceBuilder::buildMesh(const Mask& mask, const DepthView& view,
+                                                           const VolumeExtent& volume)
+{
+    float largest = 0.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        largest = std::max(largest, static_cast<float>(volume.spacing[axis] * volume.dimensions[axis]));
+    }
+    m_voxelMm = (static_cast<float>(volume.spacing[0]) + static_cast<float>(volume.spacing[1]) +
+                 static_cast<float>(volume.spacing[2])) /
+                3.0f;
+    if (!view.depth || view.width <= 0 || view.height <= 0 || largest <= 0.0f) {
+        return nullptr;
+    }
+    auto mesh = std::make_unique<zorvHalfMesh>();
+    const int step = gridStep(view.viewport[3]);
+    std::vector<long> grid(static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.height), 0);
+    sampleVertices(mesh.get(), mask, view, step, &grid);
+    fillGridHoles(mesh.get(), view.width, view.height, step, &grid);
+    addCellTriangles(mesh.get(), view.width, view.height, step, grid);
+
+    std::vector<long> faces;
+    mesh->getAllFaces(&faces);
+    if (static_cast<int>(faces.size()) <= kMaxDiscardedFaces) {
+        return nullptr;
+    }
+    mesh->setBoundary();
+    zorvBoundarySmoother(m_decimate).laplacianSmooth(mesh.get(), 2);
+    mesh->computeNormals();
+    m_maxDimPhysical = largest;
+    moveTowardsViewer(mesh.get(), 10.0f / largest);
+    return mesh;
+}
+
+void zorvSurfaceBuilder::sampleVertices(zorvHalfMesh* mesh, const Mask& mask, const DepthView& view, int step,
+                                        std::vector<long>* grid)
+{
+    for (int row = 0; row < view.height; row += step) {
+        for (int column = 0; column < view.width; column += step) {
+            // A mask of an older size covers only part of the view; the rest
+            // counts as unpainted.
+            if (row >= mask.height || column >= mask.width ||
+                !mask.bytes[static_cast<std::size_t>(row) * static_cast<std::size_t>(mask.width) +
+                            static_cast<std::size_t>(column)]) {
+                continue;
+            }
+            const std::size_t i =
+                static_cast<std::size_t>(row) * static_cast<std::size_t>(view.width) + static_cast<std::size_t>(column);
+            const float depth = view.depth[i];
+            if (static_cast<double>(depth) >= kDepthLimit) {
+                continue;
+            }
+            float p[3];
+            glhfUnproject(static_cast<float>(column), static_cast<float>(row), depth, view.mvp, view.viewport.data(),
+                          p);
+            (*grid)[i] = addPoint(mesh, p);
+        }
+    }
+}
+
+// An empty node gets the mean of the nearest vertices found forwards and
+// backwards in raster order and upwards and downwards in its column.
+void zorvSurfaceBuilder::fillGridHoles(zorvHalfMesh* mesh, int width, int height, int step, std::vector<long>* grid)
+{
+    const long rowStride = static_cast<long>(step) * width;
+    for (int row = 0; row + step < height; row += step) {
+        for (int column = 0; column + step < width; column += step) {
+            const long i = static_cast<long>(row) * width + column;
+            if ((*grid)[static_cast<std::size_t>(i)] != 0) {
+                continue;
+            }
+            const long found[4] = {firstVertex(*grid, i, step), firstVertex(*grid, i, -step),
+                                   firstVertex(*grid, i, rowStride), firstVertex(*grid, i, -rowStride)};
+            if (std::find(std::begin(found), std::end(found), 0L) != std::end(found)) {
+                continue;
+            }
+            float sum[3] = {0.0f, 0.0f, 0.0f};
+            for (long id : found) {
+                const auto* p = static_cast<const Point3D*>(mesh->getVGeomPtr(id));
+                sum[0] += p->x;
+                sum[1] += p->y;
+                sum[2] += p->z;
+            }
+            const float mean[3] = {sum[0] * 0.25f, sum[1] * 0.25f, sum[2] * 0.25f};
+            (*grid)[static_cast<std::size_t>(i)] = addPoint(mesh, mean);
+        }
+    }
+}
+
+// Two triangles per grid cell, clockwise on screen with rows upwards, so
+// that their normals face the viewer of the painting view.
+void zorvSurfaceBuilder::addCellTriangles(zorvHalfMesh* mesh, int width, int height, int step,
+                                          const std::vector<long>& grid)
+{
+    auto node = [&](int row, int column) {
+        return grid[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column)];
+    };
+    for (int row = 0; row + step < height; row += step) {
+        for (int column = 0; column + step < width; column += step) {
+            const long v = node(row, column);
+            const long u = node(row, column + step);
+            const long w = node(row + step, column);
+            const long s = node(row + step, column + step);
+            if (u && v && w) {
+                mesh->addTriangle(-1, u, v, w, nullptr);
+            }
+            if (s && u && w) {
+                mesh->addTriangle(-1, s, u, w, nullptr);
+            }
+        }
+    }
+}
+
+// Vertices outside every face keep their place.
+void zorvSurfaceBuilder::moveTowardsViewer(zorvHalfMesh* mesh, float distance)
+{
+    for (long id : zorvSurfaceTopology::verticesInFaces(mesh)) {
+        auto* p = static_cast<Point3D*>(mesh->getVGeomPtr(id));
+        p->x += p->nx * distance;
+        p->y += p->ny * distance;
+        p->z += p->nz * distance;
+    }
+}
+
+void zorvSurfaceBuilder::glhfUnproject(float winx, float winy, float winz, const vmath::Matrix4<float>& m,
+                                       const int* viewport, float* out)
+{
+    const float qx = (winx - static_cast<float>(viewport[0])) / static_cast<float>(viewport[2]);
+    const float qy = (winy - static_cast<float>(viewport[1])) / static_cast<float>(viewport[3]);
+    const vmath::Vector4<float> p(static_cast<float>(2.0 * qx - 1.0), static_cast<float>(2.0 * qy - 1.0),
+                                  static_cast<float>(2.0 * winz - 1.0), 1.0f);
+    const vmath::Vector4<float> r = m.inverse() * p;
+    if (r.w == 0.0f) {
+        out[0] = out[1] = out[2] = 0.0f;
+        return;
+    }
+    out[0] = r.x;
+    out[1] = r.y;
+    out[2] = r.z;
+}
+
+void zorvSurfaceBuilder::glProject(float x, float y, float z, const vmath::Matrix4<float>& m, const int* viewport,
+                                   float* out)
+{
+    const vmath::Vector4<float> r = m * vmath::Vector4<float>(x, y, z, 1.0f);
+    out[0] = static_cast<float>(viewport[0] + viewport[2] * (r.x + 1.0f) * 0.5f);
+    out[1] = static_cast<float>(viewport[1] + viewport[3] * (r.y + 1.0f) * 0.5f);
+    out[2] = (r.z + 1.0f) * 0.5f;
+}

@@ -1,0 +1,20 @@
+#ifndef ZORV_MESH_ZORVSURFACELIST_H
+#define ZORV_MESH_ZORVSURFACELIST_H
+
+#include <vector>
+
+class zorvHalfMesh;
+
+// The painted surfaces live in a plain list of pointers that owns them:
+// every surface leaving it goes through here, so each is destroyed exactly
+// once.
+class zorvSurfaceList {
+public:
+    static void destroyLast(std::vector<zorvHalfMesh*>* meshes);
+    static void destroyAll(std::vector<zorvHalfMesh*>* meshes);
+    // A zipped surface whose records another surface took over leaves the
+    // list; its own shell goes, the records stay with the other surface.
+    static void releaseAbsorbed(std::vector<zorvHalfMesh*>* meshes, zorvHalfMesh* absorbed);
+};
+
+#endif
