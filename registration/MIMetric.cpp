@@ -3,14 +3,11 @@
 #include "BinRescaling.h"
 #include "MappedVoxels.h"
 #include "RegistrationConfig.h"
-#include "SliceBlocks.h"
-#include "SliceQueue.h"
-#include "ThreadGroup.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
+#include <limits>
 #include <vector>
 
 const double MIMetric::probabilityFloor = 1e-5;
@@ -74,6 +71,8 @@ MIMetric::MIMetric()
     , maxThreads(8)
     , histogramKind(PartialVolume)
     , floatingResample(1.0)
+    , binsSource(nullptr)
+    , binsSize{0, 0, 0}
 {
     allocateArrays();
 }
@@ -121,6 +120,34 @@ void MIMetric::preprocessImages(CImg<int>& reference, CImg<int>& floating)
     gradientWeight.calculateGradients(reference, floating);
 }
 
+void MIMetric::prepareLevel(const CImg<int>& reference, const CImg<int>&)
+{
+    binsSource = nullptr;
+    referenceBins.assign();
+    if (reference.is_empty() || numBinsReference > std::numeric_limits<std::uint8_t>::max() + 1)
+        return;
+    // Values outside the bins (a volume that was not rescaled) are not
+    // counted: only the int voxels can tell them apart.
+    for (const int value : reference) {
+        if (static_cast<unsigned>(value) >= static_cast<unsigned>(numBinsReference))
+            return;
+    }
+    referenceBins.assign(reference.width(), reference.height(), reference.depth());
+    std::copy(reference.begin(), reference.end(), referenceBins.begin());
+    binsSource = reference.data();
+    binsSize[0] = reference.width();
+    binsSize[1] = reference.height();
+    binsSize[2] = reference.depth();
+}
+
+const std::uint8_t* MIMetric::preparedBins(const CImg<int>& reference) const
+{
+    const bool same = binsSource && reference.data() == binsSource && reference.width() == binsSize[0]
+                      && reference.height() == binsSize[1] && reference.depth() == binsSize[2]
+                      && reference.spectrum() == 1;
+    return same ? referenceBins.data() : nullptr;
+}
+
 void MIMetric::resampleFloating(CImg<int>& floating) const
 {
     if (floatingResample == 1.0)
@@ -156,76 +183,20 @@ double MIMetric::HPVKernel(double t)
     return 0.0;
 }
 
-void MIMetric::calculateJointHistogram(const CImg<int>& reference, const CImg<int>& floating,
-                                       const Transform& transform, std::pair<int, int> slices,
-                                       CImg<double>& histogram, double& weightSum) const
-{
-    const int floatingBins = numBinsFloating;
-    if (histogram.width() != floatingBins || histogram.height() != numBinsReference)
-        return;
-    const double width = reference.width(), height = reference.height(), depth = reference.depth();
-    if (reference.is_empty())
-        return;
-    // Accumulated locally: workers writing one shared cache line per sample
-    // would not scale.
-    double sum = weightSum;
-    double* const cells = histogram.data();
-    const auto accept = [&](int f) { return static_cast<unsigned>(f) < static_cast<unsigned>(floatingBins); };
-    // Without weighting every weight is 0: the sum stays as it is.
-    const bool weighted = gradientWeight.isEnabled();
-
-    switch (histogramKind) {
-    case PartialVolume:
-        MappedVoxels::forEach(reference, floating, transform, slices,
-            [&](int f, double px, double py, double pz, double X, double Y, double Z, double u, double v, double w) {
-                if (!(u >= 0.0 && u <= width - 2.0 && v >= 0.0 && v <= height - 2.0 && w >= 0.0 && w <= depth - 1.0)
-                    || !accept(f))
-                    return;
-                if (weighted)
-                    sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
-                addPartialVolumeSample(reference, f, u, v, w, histogram);
-            });
-        break;
-    case HPV:
-        MappedVoxels::forEach(reference, floating, transform, slices,
-            [&](int f, double px, double py, double pz, double X, double Y, double Z, double u, double v, double w) {
-                if (!(u >= 0.0 && u < width && v >= 0.0 && v < height && w >= 0.0 && w < depth) || !accept(f))
-                    return;
-                if (weighted)
-                    sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
-                addHPVSample(reference, f, u, v, w, histogram);
-            });
-        break;
-    default:
-        MappedVoxels::forEach(reference, floating, transform, slices,
-            [&](int f, double px, double py, double pz, double X, double Y, double Z, double u, double v, double w) {
-                if (!(u >= 0.0 && u <= width - 1.0 && v >= 0.0 && v <= height - 1.0 && w >= 0.0 && w <= depth - 1.0)
-                    || !accept(f))
-                    return;
-                const int r = static_cast<int>(reference._linear_atXYZ(static_cast<float>(u), static_cast<float>(v),
-                                                                       static_cast<float>(w)));
-                addToCell(cells + f, r, numBinsReference, floatingBins, 1.0);
-                if (weighted)
-                    sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
-            });
-        break;
-    }
-    weightSum = sum;
-}
-
-void MIMetric::addPartialVolumeSample(const CImg<int>& reference, int f, double u, double v, double w,
-                                      CImg<double>& histogram) const
+template <class Bin>
+inline void MIMetric::addPartialVolumeSample(const Bin* bins, int width, int height, int depth, int f, double u, double v,
+                                      double w, CImg<double>& histogram) const
 {
     const int x0 = static_cast<int>(u), y0 = static_cast<int>(v), z0 = static_cast<int>(w);
     const double wx[2] = {PVIKernel(x0 - u), PVIKernel(x0 + 1 - u)};
     const double wy[2] = {PVIKernel(y0 - v), PVIKernel(y0 + 1 - v)};
     const double wz[2] = {PVIKernel(z0 - w), PVIKernel(z0 + 1 - w)};
-    const long rowStride = reference.width();
-    const long sliceStride = rowStride * reference.height();
-    const int* const first = reference.data() + x0 + rowStride * y0 + sliceStride * z0;
+    const long rowStride = width;
+    const long sliceStride = rowStride * height;
+    const Bin* const first = bins + x0 + rowStride * y0 + sliceStride * z0;
     const long offsets[4] = {0, rowStride, 1, rowStride + 1};
     const double inPlane[4] = {wx[0] * wy[0], wx[0] * wy[1], wx[1] * wy[0], wx[1] * wy[1]};
-    const int slicesUsed = z0 + 1 < reference.depth() ? 2 : 1;
+    const int slicesUsed = z0 + 1 < depth ? 2 : 1;
 
     // The corners add to their cells in order; a run of corners in the same
     // cell adds in a register (the same sums in the same order) instead of
@@ -253,6 +224,78 @@ void MIMetric::addPartialVolumeSample(const CImg<int>& reference, int f, double 
         *cell = value;
 }
 
+template <class Bin>
+void MIMetric::countPartialVolume(const CImg<int>& reference, const Bin* bins, const CImg<int>& floating,
+                                  const Transform& transform, std::pair<int, int> slices, CImg<double>& histogram,
+                                  double& weightSum) const
+{
+    // Accumulated locally: workers writing one shared cache line per sample
+    // would not scale.
+    double sum = weightSum;
+    const bool weighted = gradientWeight.isEnabled();
+    const int width = reference.width(), height = reference.height(), depth = reference.depth();
+    const MappedVoxels::Box box{width - 2.0, height - 2.0, depth - 1.0};
+    MappedVoxels::forEach(reference, floating, transform, slices, box,
+        [&](int f, double px, double py, double pz, double X, double Y, double Z, double u, double v, double w) {
+            if (static_cast<unsigned>(f) >= static_cast<unsigned>(numBinsFloating))
+                return;
+            // Without weighting every weight is 0: the sum stays as it is.
+            if (weighted)
+                sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
+            addPartialVolumeSample(bins, width, height, depth, f, u, v, w, histogram);
+        });
+    weightSum = sum;
+}
+
+void MIMetric::calculateJointHistogram(const CImg<int>& reference, const CImg<int>& floating,
+                                       const Transform& transform, std::pair<int, int> slices,
+                                       CImg<double>& histogram, double& weightSum) const
+{
+    const int floatingBins = numBinsFloating;
+    if (histogram.width() != floatingBins || histogram.height() != numBinsReference)
+        return;
+    const double width = reference.width(), height = reference.height(), depth = reference.depth();
+    if (reference.is_empty())
+        return;
+    double sum = weightSum;
+    double* const cells = histogram.data();
+    const auto accept = [&](int f) { return static_cast<unsigned>(f) < static_cast<unsigned>(floatingBins); };
+    const bool weighted = gradientWeight.isEnabled();
+
+    switch (histogramKind) {
+    case PartialVolume:
+        if (const std::uint8_t* bins = preparedBins(reference))
+            countPartialVolume(reference, bins, floating, transform, slices, histogram, sum);
+        else
+            countPartialVolume(reference, reference.data(), floating, transform, slices, histogram, sum);
+        break;
+    case HPV:
+        MappedVoxels::forEach(reference, floating, transform, slices, MappedVoxels::Box{width, height, depth},
+            [&](int f, double px, double py, double pz, double X, double Y, double Z, double u, double v, double w) {
+                if (!(u < width && v < height && w < depth) || !accept(f))
+                    return;
+                if (weighted)
+                    sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
+                addHPVSample(reference, f, u, v, w, histogram);
+            });
+        break;
+    default:
+        MappedVoxels::forEach(reference, floating, transform, slices,
+                              MappedVoxels::Box{width - 1.0, height - 1.0, depth - 1.0},
+            [&](int f, double px, double py, double pz, double X, double Y, double Z, double u, double v, double w) {
+                if (!accept(f))
+                    return;
+                const int r = static_cast<int>(reference._linear_atXYZ(static_cast<float>(u), static_cast<float>(v),
+                                                                       static_cast<float>(w)));
+                addToCell(cells + f, r, numBinsReference, floatingBins, 1.0);
+                if (weighted)
+                    sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
+            });
+        break;
+    }
+    weightSum = sum;
+}
+
 void MIMetric::addHPVSample(const CImg<int>& reference, int f, double u, double v, double w,
                             CImg<double>& histogram) const
 {
@@ -272,23 +315,17 @@ void MIMetric::addHPVSample(const CImg<int>& reference, int f, double u, double 
     }
 }
 
-void* MIMetric::threadEntryPoint(void* record)
+void MIMetric::threadEntryPoint(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform,
+                                int slice, bool firstOfRecord, ThreadParameters& record) const
 {
-    const std::unique_ptr<ThreadParameters> parameters(static_cast<ThreadParameters*>(record));
-    SliceQueue& queue = *parameters->queue;
-    for (int slice; (slice = queue.take()) >= 0;) {
-        const int slot = queue.slotOf(slice);
-        CImg<double>& histogram = (*parameters->histograms)[slot];
-        // Zeroed by the worker that counts the slot's first slice: the
-        // histograms are cleared, and their cache lines loaded, in parallel.
-        if (queue.opensSlot(slice))
-            histogram.fill(0.0);
-        parameters->metric->calculateJointHistogram(*parameters->reference, *parameters->floating,
-                                                    *parameters->transform, std::make_pair(slice, slice), histogram,
-                                                    (*parameters->weightSums)[slot]);
-        queue.finish(slice);
+    // Cleared by the thread that counts the record's first slice: the
+    // histograms are cleared, and their cache lines loaded, in parallel.
+    if (firstOfRecord) {
+        record.histogram.fill(0.0);
+        record.weightSum = 0.0;
     }
-    return nullptr;
+    calculateJointHistogram(reference, floating, transform, std::make_pair(slice, slice), record.histogram,
+                            record.weightSum);
 }
 
 void MIMetric::parallelizeHistogram(const CImg<int>& reference, const CImg<int>& floating,
@@ -297,42 +334,21 @@ void MIMetric::parallelizeHistogram(const CImg<int>& reference, const CImg<int>&
     histogram.assign(numBinsFloating, numBinsReference, 1, 1, 0.0);
     weightSum = 0.0;
     const int depth = floating.depth();
-    const int workers = SliceBlocks::workerCount(maxThreads, depth);
-    if (workers == 0)
+    const int count = ParallelSlices::workerCount(maxThreads, depth);
+    if (count == 0)
         return;
 
-    // One histogram and weight sum per worker, each the slot of the queue
-    // that takes every workers-th slice: the counts depend on the number of
-    // workers only, not on the threads that do the work or their timing.
-    // Slices are handed out one at a time because the cores do not run
-    // equally fast (other machines' work shares them), so fixed blocks left
-    // the evaluation waiting for the slowest. The histograms are kept from
-    // one evaluation to the next: allocating them afresh made the allocator
-    // hand megabytes back to the system and fault them in again each time.
-    std::vector<CImg<double>>& histograms = workerHistograms;
-    histograms.resize(workers);
-    for (CImg<double>& part : histograms)
-        part.assign(numBinsFloating, numBinsReference);
-    std::vector<double> sums(workers, 0.0);
-    SliceQueue queue(depth, workers);
-    {
-        ThreadGroup group;
-        // More threads than cores would only take turns on them, and a
-        // thread preempted in the middle of a slice holds up its slot.
-        const int threads = std::min(workers, Thread::availableCores());
-        for (int j = 0; j < threads; ++j) {
-            std::unique_ptr<ThreadParameters> record(
-                new ThreadParameters{j, this, &reference, &floating, &transform, &queue, &histograms, &sums});
-            group.addThread(new Thread(&MIMetric::threadEntryPoint, record.get()));
-            record.release();
-        }
-        group.joinAll();
-    }
-    for (const CImg<double>& part : histograms)
-        histogram += part;
+    workerRecords.resize(count);
+    for (ThreadParameters& record : workerRecords)
+        record.histogram.assign(numBinsFloating, numBinsReference);
+    workers.forEachSlice(depth, workerRecords, [&](ThreadParameters& record, int slice) {
+        threadEntryPoint(reference, floating, transform, slice, slice < count, record);
+    });
     double total = 0.0;
-    for (double part : sums)
-        total += part;
+    for (const ThreadParameters& record : workerRecords) {
+        histogram += record.histogram;
+        total += record.weightSum;
+    }
     weightSum = total / static_cast<double>(floating.size());
 }
 
