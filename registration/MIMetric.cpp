@@ -197,15 +197,37 @@ inline void MIMetric::addPartialVolumeSample(const Bin* bins, int width, int hei
     const long offsets[4] = {0, rowStride, 1, rowStride + 1};
     const double inPlane[4] = {wx[0] * wy[0], wx[0] * wy[1], wx[1] * wy[0], wx[1] * wy[1]};
     const int slicesUsed = z0 + 1 < depth ? 2 : 1;
+    double* const column = histogram.data() + f;
+
+    // Most samples of the background and of uniform tissue have all eight
+    // corners in one bin: one cell gains the eight weights in order, with
+    // none of the branches below that such a mix of samples mispredicts.
+    if (slicesUsed == 2) {
+        const int a = first[0];
+        const int differ = (first[offsets[1]] ^ a) | (first[offsets[2]] ^ a) | (first[offsets[3]] ^ a)
+                           | (first[sliceStride] ^ a) | (first[sliceStride + offsets[1]] ^ a)
+                           | (first[sliceStride + offsets[2]] ^ a) | (first[sliceStride + offsets[3]] ^ a);
+        if (differ == 0 && static_cast<unsigned>(a) < static_cast<unsigned>(numBinsReference)) {
+            double* const cell = column + static_cast<long>(a) * numBinsFloating;
+            double value = *cell;
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < 4; ++k)
+                    value += inPlane[k] * wz[c];
+            *cell = value;
+            return;
+        }
+    }
 
     // The corners add to their cells in order; a run of corners in the same
     // cell adds in a register (the same sums in the same order) instead of
     // through memory, which would make every addition wait for the last.
-    double* const column = histogram.data() + f;
     double* cell = nullptr;
     int cellBin = -1;
     double value = 0.0;
+    // Unrolled, each corner's branch is predicted on its own.
+#pragma GCC unroll 2
     for (int c = 0; c < slicesUsed; ++c) {
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             const int r = first[c * sliceStride + offsets[k]];
             if (static_cast<unsigned>(r) >= static_cast<unsigned>(numBinsReference))
