@@ -366,11 +366,20 @@ void MIMetric::parallelizeHistogram(const CImg<int>& reference, const CImg<int>&
     workers.forEachSlice(depth, workerRecords, [&](ThreadParameters& record, int slice) {
         threadEntryPoint(reference, floating, transform, slice, slice < count, record);
     });
+    // The histograms are added row by row on the workers too, each cell
+    // worker 0 first.
+    const int cellsPerRow = numBinsFloating;
+    workers.forEachSlice(numBinsReference, workerRecords, [&](ThreadParameters&, int row) {
+        double* const sum = histogram.data(0, row);
+        for (const ThreadParameters& record : workerRecords) {
+            const double* const part = record.histogram.data(0, row);
+            for (int cell = 0; cell < cellsPerRow; ++cell)
+                sum[cell] += part[cell];
+        }
+    });
     double total = 0.0;
-    for (const ThreadParameters& record : workerRecords) {
-        histogram += record.histogram;
+    for (const ThreadParameters& record : workerRecords)
         total += record.weightSum;
-    }
     weightSum = total / static_cast<double>(floating.size());
 }
 
