@@ -200,30 +200,28 @@ inline void MIMetric::addPartialVolumeSample(const Bin* bins, int width, int hei
     double* const column = histogram.data() + f;
 
     // Most samples of the background and of uniform tissue have all eight
-    // corners in one bin: one cell gains the eight weights in order, with
-    // none of the branches below that such a mix of samples mispredicts.
+    // corners in one bin: one cell gains their weights' sum, without the
+    // branches below that such a mix of samples mispredicts. Consecutive
+    // samples of the background all add to one cell: each waits for the
+    // one before only for a single addition.
     if (slicesUsed == 2) {
         const int a = first[0];
         const int differ = (first[offsets[1]] ^ a) | (first[offsets[2]] ^ a) | (first[offsets[3]] ^ a)
                            | (first[sliceStride] ^ a) | (first[sliceStride + offsets[1]] ^ a)
                            | (first[sliceStride + offsets[2]] ^ a) | (first[sliceStride + offsets[3]] ^ a);
         if (differ == 0 && static_cast<unsigned>(a) < static_cast<unsigned>(numBinsReference)) {
-            double* const cell = column + static_cast<long>(a) * numBinsFloating;
-            double value = *cell;
-            for (int c = 0; c < 2; ++c)
-                for (int k = 0; k < 4; ++k)
-                    value += inPlane[k] * wz[c];
-            *cell = value;
+            const double inSlice = (inPlane[0] + inPlane[1]) + (inPlane[2] + inPlane[3]);
+            column[static_cast<long>(a) * numBinsFloating] += inSlice * wz[0] + inSlice * wz[1];
             return;
         }
     }
 
-    // The corners add to their cells in order; a run of corners in the same
-    // cell adds in a register (the same sums in the same order) instead of
-    // through memory, which would make every addition wait for the last.
-    double* cell = nullptr;
+    // The corners add to their cells in order, the weights of a run of
+    // corners in one cell summed first: the cell, which the sample before
+    // often wrote, is read and written once per run, and the run's sum does
+    // not wait for it.
     int cellBin = -1;
-    double value = 0.0;
+    double run = 0.0;
     // Unrolled, each corner's branch is predicted on its own.
 #pragma GCC unroll 2
     for (int c = 0; c < slicesUsed; ++c) {
@@ -233,17 +231,16 @@ inline void MIMetric::addPartialVolumeSample(const Bin* bins, int width, int hei
             if (static_cast<unsigned>(r) >= static_cast<unsigned>(numBinsReference))
                 continue;
             if (r != cellBin) {
-                if (cell)
-                    *cell = value;
+                if (cellBin >= 0)
+                    column[static_cast<long>(cellBin) * numBinsFloating] += run;
                 cellBin = r;
-                cell = column + static_cast<long>(r) * numBinsFloating;
-                value = *cell;
+                run = 0.0;
             }
-            value += inPlane[k] * wz[c];
+            run += inPlane[k] * wz[c];
         }
     }
-    if (cell)
-        *cell = value;
+    if (cellBin >= 0)
+        column[static_cast<long>(cellBin) * numBinsFloating] += run;
 }
 
 template <class Bin>

@@ -72,66 +72,65 @@ private:
     static void walkAffine(const CImg<int>& reference, const CImg<int>& floating, const double (&m)[3][4],
                            std::pair<int, int> slices, const Box& box, Sample& sample)
     {
-        const double sx = floating.voxelSpacing[0], sy = floating.voxelSpacing[1], sz = floating.voxelSpacing[2];
+        const double sx = floating.voxelSpacing[0];
         const double rs[3] = {reference.voxelSpacing[0], reference.voxelSpacing[1], reference.voxelSpacing[2]};
         // Physical and voxel steps of the reference position per floating
         // voxel along x.
         const double step[3] = {m[0][0] * sx, m[1][0] * sx, m[2][0] * sx};
         const double voxelStep[3] = {step[0] / rs[0], step[1] / rs[1], step[2] / rs[2]};
         const double limits[3] = {box.u, box.v, box.w};
-        const int first = std::max(slices.first, 0);
-        const int last = std::min(slices.second, floating.depth() - 1);
-        const int width = floating.width(), height = floating.height();
-        for (int z = first; z <= last; ++z) {
-            const double pz = z * sz;
-            for (int y = 0; y < height; ++y) {
-                const double py = y * sy;
-                double start[3], voxelStart[3];
-                int x0 = 0, x1 = width - 1;
-                for (int i = 0; i < 3; ++i) {
-                    start[i] = m[i][1] * py + m[i][2] * pz + m[i][3];
-                    voxelStart[i] = start[i] / rs[i];
-                    narrow(voxelStart[i], voxelStep[i], limits[i], x0, x1);
-                }
-                const int* voxel = floating.data(0, y, z);
-                for (int x = x0; x <= x1; ++x) {
-                    const double u = voxelStart[0] + x * voxelStep[0];
-                    const double v = voxelStart[1] + x * voxelStep[1];
-                    const double w = voxelStart[2] + x * voxelStep[2];
-                    if (!inside(box, u, v, w))
-                        continue;
-                    sample(voxel[x], x * sx, py, pz, start[0] + x * step[0], start[1] + x * step[1],
-                           start[2] + x * step[2], u, v, w);
-                }
+        const int width = floating.width();
+        forEachRow(floating, slices, [&](double py, double pz, const int* voxel) {
+            double start[3], voxelStart[3];
+            int x0 = 0, x1 = width - 1;
+            for (int i = 0; i < 3; ++i) {
+                start[i] = m[i][1] * py + m[i][2] * pz + m[i][3];
+                voxelStart[i] = start[i] / rs[i];
+                narrow(voxelStart[i], voxelStep[i], limits[i], x0, x1);
             }
-        }
+            for (int x = x0; x <= x1; ++x) {
+                const double u = voxelStart[0] + x * voxelStep[0];
+                const double v = voxelStart[1] + x * voxelStep[1];
+                const double w = voxelStart[2] + x * voxelStep[2];
+                if (!inside(box, u, v, w))
+                    continue;
+                sample(voxel[x], x * sx, py, pz, start[0] + x * step[0], start[1] + x * step[1],
+                       start[2] + x * step[2], u, v, w);
+            }
+        });
     }
 
     template <class Sample>
     static void walkMapped(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform,
                            std::pair<int, int> slices, const Box& box, Sample& sample)
     {
-        const double sx = floating.voxelSpacing[0], sy = floating.voxelSpacing[1], sz = floating.voxelSpacing[2];
+        const double sx = floating.voxelSpacing[0];
         const double rsx = reference.voxelSpacing[0], rsy = reference.voxelSpacing[1],
                      rsz = reference.voxelSpacing[2];
+        const int width = floating.width();
+        forEachRow(floating, slices, [&](double py, double pz, const int* voxel) {
+            for (int x = 0; x < width; ++x) {
+                const double px = x * sx;
+                double X, Y, Z;
+                transform.forwardMapper(px, py, pz, X, Y, Z);
+                const double u = X / rsx, v = Y / rsy, w = Z / rsz;
+                if (inside(box, u, v, w))
+                    sample(voxel[x], px, py, pz, X, Y, Z, u, v, w);
+            }
+        });
+    }
+
+    // Calls row(physical y, physical z, first voxel) for every row of the
+    // floating slices of the range.
+    template <class Row>
+    static void forEachRow(const CImg<int>& floating, std::pair<int, int> slices, Row row)
+    {
+        const double sy = floating.voxelSpacing[1], sz = floating.voxelSpacing[2];
         const int first = std::max(slices.first, 0);
         const int last = std::min(slices.second, floating.depth() - 1);
-        const int width = floating.width(), height = floating.height();
-        for (int z = first; z <= last; ++z) {
-            const double pz = z * sz;
-            for (int y = 0; y < height; ++y) {
-                const double py = y * sy;
-                const int* voxel = floating.data(0, y, z);
-                for (int x = 0; x < width; ++x) {
-                    const double px = x * sx;
-                    double X, Y, Z;
-                    transform.forwardMapper(px, py, pz, X, Y, Z);
-                    const double u = X / rsx, v = Y / rsy, w = Z / rsz;
-                    if (inside(box, u, v, w))
-                        sample(voxel[x], px, py, pz, X, Y, Z, u, v, w);
-                }
-            }
-        }
+        for (int z = first; z <= last; ++z)
+            for (int y = 0; y < floating.height(); ++y)
+                row(y * sy, z * sz, floating.data(0, y, z));
     }
 };
 
