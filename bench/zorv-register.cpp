@@ -11,11 +11,11 @@
 #include "RegistrationListener.h"
 #include "zorvAcquisition.h"
 #include "zorvAcquisitionFactory.h"
+#include "zorvBackgroundClearing.h"
 #include "zorvRegistration.h"
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -35,33 +35,6 @@ std::unique_ptr<zorvAcquisitionAbstract> load(const char* path)
     return std::unique_ptr<zorvAcquisitionAbstract>(zorvAcquisitionFactory::createAcquisition(parameters));
 }
 
-// The record as the registration view fills it, with a working copy of the
-// whole voxel buffer (the view also clears the background in it).
-ImgFormat describe(zorvAcquisition& volume)
-{
-    ImgFormat record{};
-    for (unsigned short i = 0; i < 3; ++i) {
-        record.dimensions[i] = volume.getDimensions(i);
-        record.pixelSpacing[i] = volume.getPixelSpacing(i);
-        record.origin[i] = volume.getOrigin(i);
-        for (unsigned short j = 0; j < 3; ++j)
-            record.dirCos[i][j] = volume.getDirCos(i, j);
-    }
-    record.samplesPerPixel = volume.getSamplesPerPixel();
-    record.bitsAllocated = volume.getBitsAllocated();
-    record.bitsStored = volume.getBitsStored();
-    record.highBit = volume.getHighBit();
-    record.rescaleSlope = volume.getRescaleSlope();
-    record.rescaleIntercept = volume.getRescaleIntercept();
-    record.imageBufferLength = volume.getImageBufferLength();
-    record.imageBuffer = reinterpret_cast<unsigned char*>(volume.getImageBuffer());
-    record.workingBuffer = new unsigned char[record.imageBufferLength];
-    std::memcpy(record.workingBuffer, record.imageBuffer, record.imageBufferLength);
-    record.umin = volume.getUmin();
-    record.umax = volume.getUmax();
-    return record;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -73,12 +46,21 @@ int main(int argc, char** argv)
     try {
         const auto reference = load(argv[1]);
         const auto floating = load(argv[2]);
-        ImgFormat referenceRecord = describe(static_cast<zorvAcquisition&>(*reference));
-        ImgFormat floatingRecord = describe(static_cast<zorvAcquisition&>(*floating));
+        // The records as the registration view fills them, with working copies
+        // of the whole voxel buffers (the view also clears the background in
+        // them); the engine releases the copies.
+        std::unique_ptr<unsigned char[]> referenceCopy;
+        std::unique_ptr<unsigned char[]> floatingCopy;
+        ImgFormat referenceRecord =
+            zorvBackgroundClearing::describe(static_cast<zorvAcquisition&>(*reference), referenceCopy);
+        ImgFormat floatingRecord =
+            zorvBackgroundClearing::describe(static_cast<zorvAcquisition&>(*floating), floatingCopy);
         double forward[4][4], inverse[4][4];
         CountingListener listener;
         const auto start = std::chrono::steady_clock::now();
         zorvRegistration().registering(&referenceRecord, &floatingRecord, forward, inverse, &listener);
+        referenceCopy.release();
+        floatingCopy.release();
         const auto end = std::chrono::steady_clock::now();
         std::cout.flush();
         std::printf("register ms %.0f reports %ld fwd", std::chrono::duration<double, std::milli>(end - start).count(),

@@ -7,12 +7,16 @@
 #include "QStandardDialogService.h"
 #include "QWidgetOpenGL2D.h"
 #include "QWidgetOpenGL3D.h"
+#include "QWidgetOpenGLRegistration2D.h"
+#include "QWidgetOpenGLRegistration3D.h"
+#include "RegistrationProgressDialogUpdater.h"
 #include "Ui_QMainWindowZORV.h"
 #include "zorvAbstractRender.h"
 #include "zorvAcquisition.h"
 #include "zorvContext.h"
 #include "zorvControl.h"
 #include "zorvModel.h"
+#include "zorvRenderRegistration3D.h"
 #include "zorvTFBuffer.h"
 #include "zorvViewUpdater.h"
 
@@ -20,8 +24,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDesktopWidget>
 #include <QDir>
 #include <QFileDialog>
 #include <QFrame>
@@ -32,6 +38,7 @@
 #include <QMetaObject>
 #include <QProcess>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -113,6 +120,7 @@ QMainWindowZORV::QMainWindowZORV(QWidget* parent)
     QCheckingOpenGL::checkingProfile(m_format);
 
     ui->setupUi(this);
+    fitIntoScreen();
 
     m_context = new zorvContext(m_format, nullptr, nullptr, Qt::WindowFlags());
     m_context->setDisabled(true);
@@ -293,7 +301,7 @@ short QMainWindowZORV::currentIdMod()
     return m_widgets3D[study]->getRendered()->getAcquisition()->id;
 }
 
-std::array<QWidgetOpenGL*, 4> QMainWindowZORV::currentTabViews()
+std::array<QWidgetOpenGL*, 4> QMainWindowZORV::studyViews()
 {
     const int study = currentTabIndexMod();
     if (currentTabIsRegistration() || study < 0 || study >= m_widgets3D.size()) {
@@ -302,13 +310,37 @@ std::array<QWidgetOpenGL*, 4> QMainWindowZORV::currentTabViews()
     return {m_widgets3D[study], m_widgetsAxial[study], m_widgetsSagittal[study], m_widgetsCoronal[study]};
 }
 
+std::array<QWidgetOpenGL*, 4> QMainWindowZORV::currentTabViews()
+{
+    if (!currentTabIsRegistration()) {
+        return studyViews();
+    }
+    const int registration = currentTabIndexMod();
+    if (registration < 0 || registration >= m_widgetsRegistration3D.size()) {
+        return {nullptr, nullptr, nullptr, nullptr};
+    }
+    return {m_widgetsRegistration3D[registration], m_widgetsRegistrationAxial[registration],
+            m_widgetsRegistrationSagittal[registration], m_widgetsRegistrationCoronal[registration]};
+}
+
+QWidgetOpenGLRegistration3D* QMainWindowZORV::currentRegistration3D()
+{
+    return currentTabIsRegistration() ? static_cast<QWidgetOpenGLRegistration3D*>(currentTabViews()[0]) : nullptr;
+}
+
+// On the registration tab, the reference volume.
 zorvAcquisition* QMainWindowZORV::currentVolume()
 {
-    const int study = currentTabIndexMod();
-    if (study < 0 || study >= m_widgets3D.size() || !m_widgets3D[study]->getRendered()) {
-        return nullptr;
+    zorvAbstractRender* renderer = nullptr;
+    if (QWidgetOpenGLRegistration3D* registration = currentRegistration3D()) {
+        renderer = registration->getRendered();
+    } else {
+        const int study = currentTabIndexMod();
+        if (study >= 0 && study < m_widgets3D.size()) {
+            renderer = m_widgets3D[study]->getRendered();
+        }
     }
-    return static_cast<zorvAcquisition*>(m_widgets3D[study]->getRendered()->getAcquisition());
+    return renderer ? static_cast<zorvAcquisition*>(renderer->getAcquisition()) : nullptr;
 }
 
 void QMainWindowZORV::updateWindow3DInCurrentTab()
@@ -352,10 +384,12 @@ void QMainWindowZORV::invokeToolSlot(const char* name)
 bool QMainWindowZORV::loadVolume(const QString& path)
 {
     const int tabsBefore = counterTabs();
+    m_loadFailureReason.clear();
     try {
         m_model->createNewWindow(path.toUtf8().toStdString());
     } catch (const std::exception& error) {
         std::cerr << error.what() << std::endl;
+        m_loadFailureReason = QString::fromLocal8Bit(error.what());
         return false;
     }
     // A volume of no known acquisition type is dropped by the model without
@@ -379,9 +413,35 @@ void QMainWindowZORV::showLoadFailure(const QString& text)
     m_progressBar->setValue(0);
 }
 
+void QMainWindowZORV::finishOpenRequest(bool loaded, const QString& failure)
+{
+    if (loaded || m_loadFailureReason.isEmpty()) {
+        if (!loaded) {
+            showLoadFailure(failure);
+        }
+        startStatusClear();
+        return;
+    }
+    m_timerStatus->stop();
+    showLoadFailure(failure + QStringLiteral("(") + m_loadFailureReason + QStringLiteral(")"));
+}
+
 void QMainWindowZORV::startStatusClear()
 {
     m_timerStatus->start(1000);
+}
+
+// The form's size, but never more than the screen can show: a window past
+// the bottom hides the transfer-function strip, the player and the status
+// bar.
+void QMainWindowZORV::fitIntoScreen()
+{
+    const QRect available = QApplication::desktop()->availableGeometry(this);
+    if (size().width() <= available.width() && size().height() <= available.height()) {
+        return;
+    }
+    resize(size().boundedTo(available.size()));
+    move(available.topLeft());
 }
 
 void QMainWindowZORV::on_actionOpen_File_triggered()
@@ -404,19 +464,18 @@ void QMainWindowZORV::on_actionOpen_File_triggered()
     showBusy(tr("loading File "));
 
     const QString path = m_dialogs->getOpenFileName(this, tr("Open File"), QDir::currentPath());
-    if (path.isEmpty()) {
-        showLoadFailure(tr("The file was not loaded "));
-    } else {
+    m_loadFailureReason.clear();
+    bool loaded = false;
+    if (!path.isEmpty()) {
         m_labelStatus->setText(tr("Loading file: ") + path);
         m_progressBar->setMaximum(100);
         m_progressBar->show();
-        if (loadVolume(path)) {
+        loaded = loadVolume(path);
+        if (loaded) {
             m_progressBar->setValue(100);
-        } else {
-            showLoadFailure(tr("The file was not loaded "));
         }
     }
-    startStatusClear();
+    finishOpenRequest(loaded, tr("The file was not loaded "));
 }
 
 void QMainWindowZORV::on_actionOpen_Files_triggered()
@@ -427,22 +486,21 @@ void QMainWindowZORV::on_actionOpen_Files_triggered()
     showBusy(tr("loading Directory "));
 
     const QString directory = m_dialogs->getExistingDirectory(this, tr("Open Directory"), QDir::currentPath());
-    if (directory.isEmpty()) {
-        showLoadFailure(tr("The directory was not loaded "));
-    } else {
+    m_loadFailureReason.clear();
+    bool loaded = false;
+    if (!directory.isEmpty()) {
         m_progressRequestDone = false;
         m_timerProgress->start(100);
-        const bool loaded = loadVolume(directory);
+        loaded = loadVolume(directory);
         m_progressRequestDone = true;
         if (loaded) {
             m_labelStatus->setText(tr("loading Directory: ") + directory);
         } else {
             // The loader's last progress text would read as success.
             m_timerProgress->stop();
-            showLoadFailure(tr("The directory was not loaded "));
         }
     }
-    startStatusClear();
+    finishOpenRequest(loaded, tr("The directory was not loaded "));
 }
 
 void QMainWindowZORV::progressStatusForced()
@@ -549,7 +607,13 @@ void QMainWindowZORV::on_m_pushButton_FT_clicked()
     const QPoint global = button->mapToGlobal(button->pos());
     const int centre = global.x() + width / 2;
     QMenu* popup = m_menusTransferFunction[current];
-    popup->setGeometry(centre - 250, global.y() - 220, 500, 220);
+    // Kept inside the screen, or the curves' first control points would lie
+    // past its edge.
+    const QRect screen = QApplication::desktop()->availableGeometry(button);
+    QRect geometry(centre - 250, global.y() - 220, 500, 220);
+    geometry.moveLeft(std::max(screen.left(), std::min(geometry.left(), screen.right() + 1 - geometry.width())));
+    geometry.moveTop(std::max(screen.top(), std::min(geometry.top(), screen.bottom() + 1 - geometry.height())));
+    popup->setGeometry(geometry);
     popup->show();
 }
 
@@ -671,7 +735,7 @@ void QMainWindowZORV::readRegisteredState(int index, const zorvAcquisition* volu
     const int dx = volume->getDimensions(0);
     const int dy = volume->getDimensions(1);
     const int dz = volume->getDimensions(2);
-    const bool floating = currentIdMod() == zorvControl::m_float_volume_id;
+    const bool floating = zorvControl::isCoregisteredFloatingVolume(currentIdMod());
 
     QWidget* const linked[] = {
         ui->m_sliderAxialSlice, ui->m_sliderCoronalSlice, ui->m_sliderSagitalSlice, ui->m_sliderClipXLeft,
@@ -963,6 +1027,201 @@ void QMainWindowZORV::createNewTabWidget(std::vector<zorvAbstractRender*> render
     enableComponents(studyTabCount());
 }
 
+// --- registration ------------------------------------------------------------------
+
+bool QMainWindowZORV::stateCurrentRegTab()
+{
+    return currentTabIsRegistration();
+}
+
+int QMainWindowZORV::counterRegister()
+{
+    return counterTabs() - studyTabCount();
+}
+
+int QMainWindowZORV::counterNotRegister()
+{
+    return studyTabCount();
+}
+
+bool QMainWindowZORV::stateCurrentRefMod()
+{
+    const zorvAcquisition* volume = currentVolume();
+    return volume && volume->id == zorvControl::m_ref_volume_id;
+}
+
+bool QMainWindowZORV::stateCurrentFloatMod()
+{
+    const zorvAcquisition* volume = currentVolume();
+    return volume && volume->id == zorvControl::m_float_volume_id;
+}
+
+int QMainWindowZORV::idTabByIdMod(short id)
+{
+    if (!zorvControl::m_coregister_ok) {
+        return -2;
+    }
+    for (int study = 0; study < m_widgets3D.size(); ++study) {
+        zorvAbstractRender* renderer = m_widgets3D[study]->getRendered();
+        if (renderer && renderer->getAcquisition()->id == id) {
+            return study;
+        }
+    }
+    return counterTabs();
+}
+
+void QMainWindowZORV::registerWindow(int ref_window_index, int float_window_index)
+{
+    m_model->createRegistrationWindow(ref_window_index, float_window_index);
+}
+
+void QMainWindowZORV::createRegistrationViews(const std::vector<zorvAbstractRender*>& renderers)
+{
+    // The model's list runs 3D, sagittal, coronal, axial.
+    m_widgetsRegistration3D.append(
+        new QWidgetOpenGLRegistration3D(renderers[0], m_format, this, m_context, Qt::WindowFlags()));
+    m_widgetsRegistrationAxial.append(
+        new QWidgetOpenGLRegistration2D(renderers[3], m_format, this, m_context, Qt::WindowFlags()));
+    m_widgetsRegistrationSagittal.append(
+        new QWidgetOpenGLRegistration2D(renderers[1], m_format, this, m_context, Qt::WindowFlags()));
+    m_widgetsRegistrationCoronal.append(
+        new QWidgetOpenGLRegistration2D(renderers[2], m_format, this, m_context, Qt::WindowFlags()));
+    m_clippingData.append(new ClippingData{});
+    m_thresholdData.append(new ThresholdData{});
+    m_sliceData.append(new SliceData{});
+}
+
+// Making the tab current shows its views: the first GL initialisation of the
+// 3D view runs the registration before this returns.
+void QMainWindowZORV::createRegistrationPage(int tab)
+{
+    QWidget* page = new QWidget();
+    m_tabPages.append(page);
+    QGridLayout* pageLayout = new QGridLayout(page);
+    QFrameContentWindow* frame = new QFrameContentWindow(page);
+    m_frames.push_back(frame);
+
+    QWidgetOpenGLRegistration3D* view3D = m_widgetsRegistration3D.back();
+    QWidgetOpenGLRegistration2D* const slices[] = {m_widgetsRegistrationAxial.back(),
+                                                   m_widgetsRegistrationSagittal.back(),
+                                                   m_widgetsRegistrationCoronal.back()};
+    for (QWidgetOpenGLRegistration2D* slice : slices) {
+        view3D->addWidget2D(slice);
+    }
+    frame->addWidgetOpenGL(view3D);
+    for (QWidgetOpenGLRegistration2D* slice : slices) {
+        frame->addWidgetOpenGL(slice);
+    }
+    pageLayout->addWidget(frame);
+
+    ui->m_tabWidget_reg->addTab(page, QString::fromLatin1(kRegistrationTitle));
+    ui->m_tabWidget_reg->setCurrentIndex(tab);
+}
+
+void QMainWindowZORV::connectRegistrationControls()
+{
+    QWidgetOpenGLRegistration3D* view3D = m_widgetsRegistration3D.back();
+    QWidgetOpenGLRegistration2D* const slices[] = {m_widgetsRegistrationAxial.back(),
+                                                   m_widgetsRegistrationSagittal.back(),
+                                                   m_widgetsRegistrationCoronal.back()};
+    connect(m_groupMouseTools3D, SIGNAL(buttonClicked(int)), view3D, SLOT(setIdButtomMenuMouseTools(int)));
+    connect(ui->m_horizontalSliderBlender, SIGNAL(valueChanged(int)), view3D, SLOT(setBlendingFactor(int)));
+    for (QWidgetOpenGLRegistration2D* slice : slices) {
+        connect(ui->m_horizontalSliderBlender, SIGNAL(valueChanged(int)), slice, SLOT(setBlendingFactor(int)));
+    }
+    connect(view3D, SIGNAL(lastFocus(int)), this, SLOT(lastFocusWidget(int)));
+    for (QWidgetOpenGLRegistration2D* slice : slices) {
+        connect(slice, SIGNAL(lastFocus(int)), this, SLOT(lastFocusWidget(int)));
+    }
+    for (QWidgetOpenGLRegistration2D* slice : slices) {
+        connect(m_groupOrientation, SIGNAL(buttonClicked(int)), slice, SLOT(setVoxelOrder(int)));
+    }
+    for (QWidgetOpenGLRegistration2D* slice : slices) {
+        connect(ui->m_checkBoxCursor, SIGNAL(toggled(bool)), slice, SLOT(setMouseState(bool)));
+    }
+    for (QWidgetOpenGLRegistration2D* slice : slices) {
+        connect(slice, SIGNAL(updateCursor()), this, SLOT(updateCursorScreenReg()));
+        connect(slice, SIGNAL(updateCursor()), this, SLOT(updateValueSliderfromCursor2D()));
+    }
+    // The resolution and sampling choices serve the blended view as well.
+    connect(ui->m_comboBoxFBOSize, SIGNAL(activated(int)), view3D, SLOT(setFBOSize(int)));
+    connect(ui->m_comboBoxSteps, SIGNAL(currentIndexChanged(int)), view3D, SLOT(setSteps(int)));
+}
+
+void QMainWindowZORV::reportRegistrationFailure()
+{
+    const auto* renderer = static_cast<zorvRenderRegistration3D*>(m_widgetsRegistration3D.back()->getRendered());
+    if (!renderer || renderer->registrationError().empty()) {
+        return;
+    }
+    m_dialogs->information(this, tr("Alert"),
+                           tr("The volumes could not be registered: %1.\nThe studies stay unregistered.")
+                               .arg(QString::fromStdString(renderer->registrationError())));
+}
+
+void QMainWindowZORV::on_m_pushButtonRegister_clicked()
+{
+    if (!m_widgetsRegistration3D.isEmpty()) {
+        m_dialogs->information(this, tr("Alert"), tr("You can not do more than one register."));
+        return;
+    }
+    if (ui->m_tabWidget_reg->countTabsWithCheck() != 2) {
+        m_dialogs->information(this, tr("Alert"), tr("You have to check on 2 tabs to start the Registry."));
+        return;
+    }
+    showBusy(tr("Registering"));
+    const int tab = counterTabs();
+    const QList<int> checked = ui->m_tabWidget_reg->listIDTabsWithCheck();
+
+    QProgressDialog dialog(tr("Calculating alignment..."), tr("Cancel"), 0, 100, this,
+                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
+    dialog.setWindowTitle(QStringLiteral("ZORV"));
+    dialog.setWindowModality(Qt::WindowModal);
+    // Shown from the first report on, whatever the run's length, so that
+    // "Cancel" is there at once.
+    dialog.setMinimumDuration(0);
+    RegistrationProgressDialogUpdater listener(&dialog);
+
+    zorvModel::zorvWindow* window = m_model->createAcqRegistrationWindow(checked[0], checked[1], &listener);
+    if (!window) {
+        startStatusClear();
+        return;
+    }
+    const std::vector<zorvAbstractRender*> renderers = window->renderers;
+
+    m_progressRequestDone = false;
+    m_timerProgress->start(100);
+    std::cout << "registro" << std::endl;
+
+    createRegistrationViews(renderers);
+    createRegistrationPage(tab);
+    m_progressRequestDone = true;
+    InitialValuesComponents();
+    ui->m_tabWidget_reg->adjustSize();
+    connectRegistrationControls();
+    if (zorvControl::m_coregister_ok) {
+        change_slice = true;
+    }
+    reportRegistrationFailure();
+    startStatusClear();
+}
+
+void QMainWindowZORV::on_m_horizontalSliderBlender_valueChanged(int value)
+{
+    if (QWidgetOpenGLRegistration3D* registration = currentRegistration3D()) {
+        registration->setBlendingFactor(value);
+    }
+}
+
+void QMainWindowZORV::updateCursorScreenReg()
+{
+    for (QWidgetOpenGL* view : currentTabViews()) {
+        if (view) {
+            view->updateGL();
+        }
+    }
+}
+
 // --- the current tab's views --------------------------------------------------
 
 int QMainWindowZORV::currentTab() const
@@ -972,12 +1231,12 @@ int QMainWindowZORV::currentTab() const
 
 QWidgetOpenGL3D* QMainWindowZORV::currentStudy3D()
 {
-    return static_cast<QWidgetOpenGL3D*>(currentTabViews()[0]);
+    return static_cast<QWidgetOpenGL3D*>(studyViews()[0]);
 }
 
 std::array<QWidgetOpenGL2D*, 3> QMainWindowZORV::currentStudySlices()
 {
-    const std::array<QWidgetOpenGL*, 4> views = currentTabViews();
+    const std::array<QWidgetOpenGL*, 4> views = studyViews();
     return {static_cast<QWidgetOpenGL2D*>(views[1]), static_cast<QWidgetOpenGL2D*>(views[2]),
             static_cast<QWidgetOpenGL2D*>(views[3])};
 }
@@ -1166,12 +1425,13 @@ void QMainWindowZORV::processClippingSliderZFront()
 
 namespace {
 
-// A slider position 1..maximum as a fraction of the extent; a one-voxel axis
-// stays at 0.
-float clipFraction(const QSlider* slider)
+// A slider position 1..maximum as a fraction of the extent. An axis one
+// voxel thick has a single position for both bounds; it keeps its whole
+// extent, or the box would have no depth and the 3D view would show nothing.
+float clipFraction(const QSlider* slider, bool upperBound)
 {
-    if (slider->value() == 1) {
-        return 0.0f;
+    if (slider->maximum() <= 1) {
+        return upperBound ? 1.0f : 0.0f;
     }
     return static_cast<float>(slider->value() - 1) / static_cast<float>(slider->maximum() - 1);
 }
@@ -1182,15 +1442,17 @@ float clipFraction(const QSlider* slider)
 // fraction goes fifth.
 void QMainWindowZORV::sendClipBox()
 {
-    updateClipping3D(clipFraction(ui->m_sliderClipXLeft), clipFraction(ui->m_sliderClipXRight),
-                     clipFraction(ui->m_sliderClipYBottom), clipFraction(ui->m_sliderClipYTop),
-                     clipFraction(ui->m_sliderClipZFront), clipFraction(ui->m_sliderClipZBack));
+    updateClipping3D(clipFraction(ui->m_sliderClipXLeft, false), clipFraction(ui->m_sliderClipXRight, true),
+                     clipFraction(ui->m_sliderClipYBottom, false), clipFraction(ui->m_sliderClipYTop, true),
+                     clipFraction(ui->m_sliderClipZFront, true), clipFraction(ui->m_sliderClipZBack, false));
 }
 
 void QMainWindowZORV::updateClipping3D(float xLeft, float xRight, float yBottom, float yTop, float zFront,
                                        float zBack)
 {
-    if (QWidgetOpenGL3D* view = currentStudy3D()) {
+    if (QWidgetOpenGLRegistration3D* registration = currentRegistration3D()) {
+        registration->setClippingValues(xLeft, xRight, yBottom, yTop, zFront, zBack);
+    } else if (QWidgetOpenGL3D* view = currentStudy3D()) {
         view->setClippingValues(xLeft, xRight, yBottom, yTop, zFront, zBack);
     }
 }
@@ -1274,10 +1536,14 @@ void QMainWindowZORV::sliceStep(SliceAxis axis, int value)
     const SliceControl control = sliceControl(axis);
     const zorvAcquisition* volume = currentVolume();
     // The floating study's views follow the reference study's slices.
-    const bool floating = zorvControl::m_coregister_ok && volume && volume->id == zorvControl::m_float_volume_id;
+    const bool floating = volume && zorvControl::isCoregisteredFloatingVolume(volume->id);
     if (!currentTabIsRegistration() && !floating) {
         if (QWidgetOpenGL2D* view = currentStudySlices()[static_cast<size_t>(control.view - 1)]) {
             view->setSlices(value);
+            // The slice moved the shared cursor, which the other views draw.
+            if (zorvControl::m_state_cursor) {
+                updateWindowsInCurrentTab();
+            }
         }
     }
     const int tab = currentTab();
@@ -1496,7 +1762,9 @@ void QMainWindowZORV::on_m_radioButtonMouseMovePlane2D_clicked()
 
 void QMainWindowZORV::on_m_pushButtonResetMouseTools3D_clicked()
 {
-    if (QWidgetOpenGL3D* view = currentStudy3D()) {
+    if (QWidgetOpenGLRegistration3D* registration = currentRegistration3D()) {
+        registration->resetTransformationMouseTools();
+    } else if (QWidgetOpenGL3D* view = currentStudy3D()) {
         view->resetTransformationMouseTools();
     }
 }
@@ -1545,13 +1813,15 @@ void QMainWindowZORV::enableCR(bool enable)
 }
 
 // While the cursor follows the mouse, the slice tools stay off.
+// The slice views have placed the cursor on their slices as it was turned
+// on; every view of the tab shows it now.
 void QMainWindowZORV::on_m_checkBoxCursor_clicked()
 {
     const bool cursor = ui->m_checkBoxCursor->isChecked();
     zorvControl::m_state_cursor = cursor;
     enable2DMouseTools(!cursor);
     on_m_pushButtonResetMouseTools2D_clicked();
-    updateWindow3DInCurrentTab();
+    updateWindowsInCurrentTab();
 }
 
 void QMainWindowZORV::on_m_horizontalSliderThreshold_valueChanged(int value)
@@ -1567,13 +1837,11 @@ void QMainWindowZORV::on_m_horizontalSliderThreshold_valueChanged(int value)
     view->setThreshold(value);
     ui->m_spinBoxThreshold->setValue(value);
     // The co-registration file keeps the thresholds of both volumes.
-    if (zorvControl::m_coregister_ok) {
-        const short id = view->getRendered() ? view->getRendered()->getAcquisition()->id : -2;
-        if (id == zorvControl::m_ref_volume_id) {
-            zorvControl::threshold_noise_ref = value;
-        } else if (id == zorvControl::m_float_volume_id) {
-            zorvControl::threshold_noise_float = value;
-        }
+    const short id = view->getRendered() ? view->getRendered()->getAcquisition()->id : -2;
+    if (zorvControl::isCoregisteredReferenceVolume(id)) {
+        zorvControl::threshold_noise_ref = value;
+    } else if (zorvControl::isCoregisteredFloatingVolume(id)) {
+        zorvControl::threshold_noise_float = value;
     }
 }
 
@@ -1638,6 +1906,16 @@ void QMainWindowZORV::setSaveImageToFileIntoWidget(QString fileName)
     }
     const std::array<QWidgetOpenGL*, 4> views = currentTabViews();
     QWidgetOpenGL* view = views[static_cast<size_t>(m_focusedView)];
+    if (currentTabIsRegistration()) {
+        if (m_focusedView == 0) {
+            if (auto* view3D = static_cast<QWidgetOpenGLRegistration3D*>(view)) {
+                view3D->saveImageToFile(fileName);
+            }
+        } else if (auto* slice = static_cast<QWidgetOpenGLRegistration2D*>(view)) {
+            slice->saveImageToFile(fileName);
+        }
+        return;
+    }
     if (m_focusedView == 0) {
         if (auto* view3D = static_cast<QWidgetOpenGL3D*>(view)) {
             view3D->saveImageToFile(fileName);

@@ -29,6 +29,8 @@ class QTimer;
 class QWidgetOpenGL;
 class QWidgetOpenGL2D;
 class QWidgetOpenGL3D;
+class QWidgetOpenGLRegistration2D;
+class QWidgetOpenGLRegistration3D;
 class Ui_QMainWindowZORV;
 class zorvAbstractRender;
 class zorvAcquisition;
@@ -76,6 +78,16 @@ public:
     void createNewTabWidget(std::vector<zorvAbstractRender*> renderers) override;
     void InitialValuesComponents();
 
+    // Tab queries: the registration tab is the one titled "Reg".
+    bool stateCurrentRegTab();
+    int counterRegister();
+    int counterNotRegister();
+    bool stateCurrentRefMod();
+    bool stateCurrentFloatMod();
+    // -2 before a co-registration; otherwise the study position of the first
+    // study that shows the volume with this id, or the number of tabs.
+    int idTabByIdMod(short id);
+
     // The window answers its modal dialogs through this service; it takes
     // ownership. The program keeps Qt's standard dialogs.
     void setDialogService(std::unique_ptr<QDialogService> service);
@@ -95,6 +107,13 @@ public slots:
     void updateTransferTexture(unsigned char* table);
 
     void on_m_pushButtonCloseAll_clicked();
+
+    // Registration: the two checked study tabs, reference first, registered
+    // into a new tab "Reg" whose 3D view computes the co-registration.
+    void on_m_pushButtonRegister_clicked();
+    void registerWindow(int ref_window_index, int float_window_index);
+    void on_m_horizontalSliderBlender_valueChanged(int value);
+    void updateCursorScreenReg();
 
     void lastFocusWidget(int view);
     void updateValuesComponents(int index);
@@ -181,11 +200,24 @@ private:
     bool loadVolume(const QString& path);
     void showBusy(const QString& text);
     void showLoadFailure(const QString& text);
+    // Ends an open request: a failure with the loader's reason stays in the
+    // status bar until the next load, anything else goes after two ticks.
+    void finishOpenRequest(bool loaded, const QString& failure);
     void startStatusClear();
+    void fitIntoScreen();
     void restartProgram();
     // Runs a slot by name when the window has it: the matrix-file and
     // reformatting slots arrive with the registration and reformatting views.
     void invokeToolSlot(const char* name);
+
+    // The current study's four views, whatever the current tab; null entries
+    // on the registration tab or with no tab.
+    std::array<QWidgetOpenGL*, 4> studyViews();
+    QWidgetOpenGLRegistration3D* currentRegistration3D();
+    void createRegistrationViews(const std::vector<zorvAbstractRender*>& renderers);
+    void createRegistrationPage(int tab);
+    void connectRegistrationControls();
+    void reportRegistrationFailure();
 
     void createStudyViews(const std::vector<zorvAbstractRender*>& renderers);
     void createStudyPage(int tab, int study, zorvAbstractRender* renderer3D);
@@ -245,6 +277,10 @@ public:
     QList<QWidgetOpenGL2D*> m_widgetsAxial;
     QList<QWidgetOpenGL2D*> m_widgetsSagittal;
     QList<QWidgetOpenGL2D*> m_widgetsCoronal;
+    QList<QWidgetOpenGLRegistration3D*> m_widgetsRegistration3D;
+    QList<QWidgetOpenGLRegistration2D*> m_widgetsRegistrationAxial;
+    QList<QWidgetOpenGLRegistration2D*> m_widgetsRegistrationSagittal;
+    QList<QWidgetOpenGLRegistration2D*> m_widgetsRegistrationCoronal;
     Ui_QMainWindowZORV* ui;
     QGLFormat m_format;
     QButtonGroup* m_groupMouseTools3D;
@@ -271,6 +307,8 @@ private:
     bool m_progressRequestDone;
     // Set while resetClipping opens the box.
     bool m_openingClipBox;
+    // Why the last load failed, as the loader said; empty after a success.
+    QString m_loadFailureReason;
 };
 
 #endif

@@ -2,22 +2,32 @@
 
 #include "QCheckingOpenGL.h"
 
+#include <QKeyEvent>
+
 bool QWidgetOpenGL::m_Glew_Was_Init = false;
 
 QWidgetOpenGL::QWidgetOpenGL(const QGLFormat& format, QWidget* parent)
     : QGLWidget(format, parent)
 {
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 QWidgetOpenGL::QWidgetOpenGL(const QGLFormat& format, QWidget* parent, const QGLWidget* shareWidget)
     : QGLWidget(format, parent, shareWidget)
 {
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 QWidgetOpenGL::QWidgetOpenGL(const QGLFormat& format, QWidget* parent, const QGLWidget* shareWidget,
                              Qt::WindowFlags flags)
     : QGLWidget(format, parent, shareWidget, flags)
 {
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void QWidgetOpenGL::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
 }
 
 void QWidgetOpenGL::initializeGL()

@@ -8,6 +8,7 @@
 // Base of every OpenGL view: turns Qt's three GL callbacks into the hooks
 // doInitializeGL, doResizeGL and doPaintGL, and loads the GL entry points
 // once per run, in the context of the first view that gets initialised.
+// A click in a view gives it the keyboard focus.
 class QWidgetOpenGL : public QGLWidget {
     Q_OBJECT
 
@@ -21,6 +22,9 @@ public:
     virtual void doPaintGL() = 0;
 
 protected:
+    // The views use no key; taking them keeps the keys of a view the user
+    // clicked from reaching the tool control that had the focus before.
+    void keyPressEvent(QKeyEvent* event) override;
     void initializeGL() override;
     void resizeGL(int width, int height) override;
     void paintGL() override;

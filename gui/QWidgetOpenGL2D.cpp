@@ -35,6 +35,8 @@ void QWidgetOpenGL2D::doInitializeGL()
     makeCurrent();
     m_qrotation = vmath::Quaternion<float>(1.0f, 0.0f, 0.0f, 0.0f);
     m_temp_qrotation = m_qrotation;
+    m_planeQrotation = m_qrotation;
+    m_planeTempQrotation = m_qrotation;
     if (m_renderer) {
         initializeGlew();
         glDepthFunc(GL_LEQUAL);
@@ -95,14 +97,20 @@ void QWidgetOpenGL2D::resetTransformationMouseTools()
 }
 
 // The renderer rebuilds its overlay text on a new slice or orientation, so
-// this view's context is made current first.
+// this view's context is made current first. In cursor mode the slice moves
+// the shared cursor along this view's axis: every view follows the cursor,
+// so a slice set alone would be taken back by the next frame.
 void QWidgetOpenGL2D::setSlices(int slice)
 {
     if (!m_renderer) {
         return;
     }
     makeCurrent();
-    m_renderer->setSliced(slice);
+    if (m_mouseState) {
+        m_renderer->setCursorSlice(slice);
+    } else {
+        m_renderer->setSliced(slice);
+    }
     updateGL();
 }
 
@@ -155,6 +163,7 @@ void QWidgetOpenGL2D::mousePressEvent(QMouseEvent* event)
     if (m_renderer) {
         m_pressUnprojected = coordinatesMousePosition(event);
         m_lastUnprojected = vmath::Vector2<float>(m_pressUnprojected.x, m_pressUnprojected.y);
+        m_lastPlaneUnprojected = m_lastUnprojected;
         if (handsPointerToRenderer(event)) {
             m_renderer->setMouseInitPosition(static_cast<int>(event->localPos().x()),
                                              static_cast<int>(event->localPos().y()));
@@ -205,18 +214,50 @@ void QWidgetOpenGL2D::mouseEventTools(QMouseEvent* event)
     }
 }
 
-void QWidgetOpenGL2D::rotate2DmouseTools(QMouseEvent* event)
+bool QWidgetOpenGL2D::rotateStep(QMouseEvent* event, vmath::Quaternion<float>& q, vmath::Quaternion<float>& lastGood,
+                                 vmath::Matrix4<float>& matrix)
 {
     // The sense of the turn comes from the horizontal motion alone.
     const float dx = static_cast<float>(event->localPos().x()) - m_lastMousePosition.x;
     const vmath::Vector3<float> axis(0.0f, 0.0f, dx / std::fabs(dx));
-    if (!zorvMouseRotation::turn(m_qrotation, m_temp_qrotation, axis)) {
+    if (!zorvMouseRotation::turn(q, lastGood, axis)) {
+        return false;
+    }
+    zorvMouseRotation::setRotation(matrix, q);
+    m_lastMousePosition = vmath::Vector2<float>(event->pos().x(), event->pos().y());
+    lastGood = q;
+    return true;
+}
+
+void QWidgetOpenGL2D::rotate2DmouseTools(QMouseEvent* event)
+{
+    if (!rotateStep(event, m_qrotation, m_temp_qrotation, m_rotationMatrix)) {
         return;
     }
-    zorvMouseRotation::setRotation(m_rotationMatrix, m_qrotation);
     m_renderer->setRotationMatrix(m_rotationMatrix);
-    m_lastMousePosition = vmath::Vector2<float>(event->pos().x(), event->pos().y());
-    m_temp_qrotation = m_qrotation;
+    updateGL();
+}
+
+void QWidgetOpenGL2D::rotate2DPlaneMouseTools(QMouseEvent* event)
+{
+    if (!m_renderer || !rotateStep(event, m_planeQrotation, m_planeTempQrotation, m_planeRotationMatrix)) {
+        return;
+    }
+    m_renderer->setPlaneRotationMatrix(m_planeRotationMatrix);
+    updateGL();
+}
+
+void QWidgetOpenGL2D::move2DPlaneMouseTools(QMouseEvent* event)
+{
+    if (!m_renderer) {
+        return;
+    }
+    const vmath::Vector3<float> u = coordinatesMousePosition(event);
+    m_planeTranslationMatrix = vmath::Matrix4<float>::createTranslation(u.x - m_lastPlaneUnprojected.x,
+                                                                        u.y - m_lastPlaneUnprojected.y, 0.0f) *
+                               m_planeTranslationMatrix;
+    m_renderer->setPlaneTranslationMatrix(m_planeTranslationMatrix);
+    m_lastPlaneUnprojected = vmath::Vector2<float>(u.x, u.y);
     updateGL();
 }
 

@@ -34,6 +34,12 @@ public:
     // frame drew it.
     vmath::Vector3<float> coordinatesMousePosition(QMouseEvent* event);
 
+    // Plane tools that turn and move the renderer's plane matrices with the
+    // rotate step and the move step of the slice tools; the reslicing plane
+    // itself follows the pointer through the renderer.
+    void rotate2DPlaneMouseTools(QMouseEvent* event);
+    void move2DPlaneMouseTools(QMouseEvent* event);
+
 public slots:
     void setIdButtomMenuMouseTools(int m_idButtomMenuMouseTools);
     void resetTransformationMouseTools();
@@ -56,6 +62,10 @@ private:
     void rotate2DmouseTools(QMouseEvent* event);
     void zoom2DmouseTools(QMouseEvent* event);
     void move2DMouseTools(QMouseEvent* event);
+    // One rotate step of q about the viewing axis into `matrix`; false, and
+    // nothing to hand over, when the motion gave no sense of turn.
+    bool rotateStep(QMouseEvent* event, vmath::Quaternion<float>& q, vmath::Quaternion<float>& lastGood,
+                    vmath::Matrix4<float>& matrix);
 
     zorvRender2D* m_renderer;
     bool m_mouseState;
@@ -68,6 +78,11 @@ private:
     vmath::Matrix4<float> m_rotationMatrix;
     vmath::Matrix4<float> m_scalationMatrix;
     vmath::Matrix4<float> m_translationMatrix;
+    vmath::Quaternion<float> m_planeQrotation;
+    vmath::Quaternion<float> m_planeTempQrotation;
+    vmath::Matrix4<float> m_planeRotationMatrix;
+    vmath::Matrix4<float> m_planeTranslationMatrix;
+    vmath::Vector2<float> m_lastPlaneUnprojected;
 };
 
 #endif

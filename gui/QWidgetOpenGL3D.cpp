@@ -1,7 +1,6 @@
 #include "QWidgetOpenGL3D.h"
 
 #include "zorvControl.h"
-#include "zorvMouseRotation.h"
 #include "zorvRender3D.h"
 
 #include <QImage>
@@ -12,22 +11,11 @@
 #include <cmath>
 #include <iostream>
 
-namespace {
-
-const int kToolRotate = -2;
-const int kToolZoom = -3;
-const int kToolMove = -4;
-const float kMinimumZoom = 0.1f;
-
-} // namespace
-
 QWidgetOpenGL3D::QWidgetOpenGL3D(zorvAbstractRender* renderer, const QGLFormat& format, QWidget* parent,
                                  const QGLWidget* shareWidget, Qt::WindowFlags flags)
     : QWidgetOpenGL(format, parent, shareWidget, flags)
     , m_renderer(nullptr)
-    , m_idButtomMenuMouseTools(-2)
-    , m_zoomFactor(1.0f)
-    , m_lastMousePosition(0.0f, 0.0f)
+    , m_idButtomMenuMouseTools(zorvMouseTools3D::kToolRotate)
     , m_lastPaintPosition(0.0f, 0.0f)
     , m_maskWidth(0)
     , m_maskHeight(0)
@@ -50,13 +38,11 @@ void QWidgetOpenGL3D::resetPaintMask()
 
 void QWidgetOpenGL3D::doInitializeGL()
 {
-    m_qrotation = vmath::Quaternion<float>(1.0f, 0.0f, 0.0f, 0.0f);
-    m_temp_qrotation = m_qrotation;
+    m_tools.reset();
     if (m_renderer) {
         m_renderer->setWidget(this);
     }
-    m_zoomFactor = 1.0f;
-    m_idButtomMenuMouseTools = -2;
+    m_idButtomMenuMouseTools = zorvMouseTools3D::kToolRotate;
     makeCurrent();
     if (m_renderer) {
         glDepthFunc(GL_LEQUAL);
@@ -162,21 +148,37 @@ void QWidgetOpenGL3D::unsetFixedLowSteps()
     updateGL();
 }
 
-void QWidgetOpenGL3D::setClippingValues(float fXLeft, float fXRight, float fYBottom, float fYTop, float fZBack,
-                                        float fZFront)
+void QWidgetOpenGL3D::setEnableFixedLowSteps(bool enable)
+{
+    if (m_renderer) {
+        m_renderer->setEnableFixedLowSteps(enable);
+    }
+}
+
+void QWidgetOpenGL3D::setEnableProgressiveRefinement(bool enable)
+{
+    if (m_renderer) {
+        m_renderer->setEnableProgressiveRefinement(enable);
+    }
+}
+
+void QWidgetOpenGL3D::setClippingValues(float fXLeft, float fXRight, float fYBottom, float fYTop, float fZFront,
+                                        float fZBack)
 {
     if (!m_renderer) {
         return;
     }
-    m_renderer->setClippingValues(2 * fXLeft - 1, 2 * fXRight - 1, 2 * fYBottom - 1, 2 * fYTop - 1, 2 * fZBack - 1,
-                                  2 * fZFront - 1);
+    m_renderer->setClippingValues(2 * fXLeft - 1, 2 * fXRight - 1, 2 * fYBottom - 1, 2 * fYTop - 1, 2 * fZFront - 1,
+                                  2 * fZBack - 1);
     updateGL();
 }
 
 void QWidgetOpenGL3D::mousePressEvent(QMouseEvent* event)
 {
-    m_lastMousePosition = vmath::Vector2<float>(event->localPos().x(), event->localPos().y());
-    m_lastPaintPosition = m_lastMousePosition;
+    const float x = static_cast<float>(event->localPos().x());
+    const float y = static_cast<float>(event->localPos().y());
+    m_tools.press(x, y);
+    m_lastPaintPosition = vmath::Vector2<float>(x, y);
     emit lastFocus(0);
 }
 
@@ -206,134 +208,68 @@ void QWidgetOpenGL3D::wheelEvent(QWheelEvent* event)
     if (zorvControl::m_status_paint || !m_renderer) {
         return;
     }
-    const float zoom = m_zoomFactor + static_cast<float>(event->angleDelta().y()) / 1200.0f;
-    if (zoom < kMinimumZoom) {
-        m_zoomFactor = kMinimumZoom;
-        return;
+    const zorvMouseTools3D::Change change = m_tools.wheel(event->angleDelta().y());
+    if (change != zorvMouseTools3D::None) {
+        m_tools.handOver(change, *m_renderer);
+        updateGL();
     }
-    setZoom(zoom);
-    updateGL();
 }
 
 void QWidgetOpenGL3D::mouseEventTools(QMouseEvent* event)
 {
     coordinateTransformationMatrices();
     if (!zorvControl::m_status_paint && m_renderer) {
-        switch (m_idButtomMenuMouseTools) {
-        case kToolZoom:
-            zoom3DMouseTools(event);
-            break;
-        case kToolRotate:
-            rotate3DMouseTools(event);
-            break;
-        case kToolMove:
-            move3DMouseTools(event);
-            break;
-        default:
-            break;
-        }
+        toolStep(m_idButtomMenuMouseTools, event);
     }
     updateCoordinatedTransformationMatrices();
+}
+
+void QWidgetOpenGL3D::toolStep(int tool, QMouseEvent* event)
+{
+    const zorvMouseTools3D::Change change =
+        m_tools.drag(tool, static_cast<float>(event->localPos().x()), static_cast<float>(event->localPos().y()));
+    if (change != zorvMouseTools3D::None) {
+        m_tools.handOver(change, *m_renderer);
+        updateGL();
+    }
 }
 
 void QWidgetOpenGL3D::rotate3DMouseTools(QMouseEvent* event)
 {
-    const float dx = static_cast<float>(event->localPos().x()) - m_lastMousePosition.x;
-    const float dy = static_cast<float>(event->localPos().y()) - m_lastMousePosition.y;
-    const float d = std::sqrt(dy * dy + dx * dx);
-    // The turn is about the axis at right angles to the drag in the view.
-    if (!zorvMouseRotation::turn(m_qrotation, m_temp_qrotation, vmath::Vector3<float>(dy / d, dx / d, 0.0f))) {
-        return;
-    }
-    zorvMouseRotation::setRotation(m_rotationMatrix, m_qrotation);
-    m_renderer->setRotationMatrix(m_rotationMatrix);
-    m_temp_qrotation = m_qrotation;
-    stepDone(event);
+    toolStep(zorvMouseTools3D::kToolRotate, event);
 }
 
 void QWidgetOpenGL3D::zoom3DMouseTools(QMouseEvent* event)
 {
-    // Dragging down enlarges.
-    const float zoom = m_zoomFactor + (static_cast<float>(event->localPos().y()) - m_lastMousePosition.y) / 500.0f;
-    if (zoom < kMinimumZoom) {
-        m_zoomFactor = kMinimumZoom;
-        return;
-    }
-    setZoom(zoom);
-    stepDone(event);
+    toolStep(zorvMouseTools3D::kToolZoom, event);
 }
 
 void QWidgetOpenGL3D::move3DMouseTools(QMouseEvent* event)
 {
-    const float dx = (static_cast<float>(event->localPos().x()) - m_lastMousePosition.x) / 100.0f;
-    const float dy = (static_cast<float>(event->localPos().y()) - m_lastMousePosition.y) / 100.0f;
-    m_translationMatrix = vmath::Matrix4<float>::createTranslation(dx, -dy, 0.0f) * m_translationMatrix;
-    m_renderer->setTranslationMatrix(m_translationMatrix);
-    stepDone(event);
+    toolStep(zorvMouseTools3D::kToolMove, event);
 }
 
-void QWidgetOpenGL3D::setZoom(float zoom)
-{
-    m_zoomFactor = zoom;
-    m_scalationMatrix = vmath::Matrix4<float>();
-    m_scalationMatrix.setScale(zoom);
-    m_renderer->setScaleMatrix(m_scalationMatrix);
-}
-
-void QWidgetOpenGL3D::stepDone(QMouseEvent* event)
-{
-    m_lastMousePosition = vmath::Vector2<float>(event->pos().x(), event->pos().y());
-    updateGL();
-}
-
-// The rotation matrix is not taken over: the next rotate step builds it from
-// the adopted quaternion. Nor is the zoom factor: zooming goes on from this
-// view's own.
 void QWidgetOpenGL3D::coordinateTransformationMatrices()
 {
-    if (!zorvControl::m_coregister_ok || !m_renderer ||
-        zorvControl::m_coordinated_matrices_last_change_render_3d_id == m_renderer->getId()) {
-        return;
+    if (m_renderer) {
+        m_tools.adopt(m_renderer->getId());
     }
-    zorvControl::m_coordinated_matrices_last_change_render_3d_id = m_renderer->getId();
-    m_translationMatrix = zorvControl::m_coordinated_translationMatrix;
-    m_scalationMatrix = zorvControl::m_coordinated_scalationMatrix;
-    m_qrotation = zorvControl::m_coordinated_qrotation;
-    m_temp_qrotation = zorvControl::m_coordinated_temp_qrotation;
 }
 
 void QWidgetOpenGL3D::updateCoordinatedTransformationMatrices()
 {
-    if (!zorvControl::m_coregister_ok || !m_renderer) {
-        return;
+    if (m_renderer) {
+        m_tools.publish(m_renderer->getId());
     }
-    zorvControl::m_coordinated_matrices_last_change_render_3d_id = m_renderer->getId();
-    zorvControl::m_coordinated_translationMatrix = m_translationMatrix;
-    zorvControl::m_coordinated_scalationMatrix = m_scalationMatrix;
-    zorvMouseRotation::setRotation(zorvControl::m_coordinated_rotationMatrix, m_qrotation);
-    zorvControl::m_coordinated_qrotation = m_qrotation;
-    zorvControl::m_coordinated_temp_qrotation = m_temp_qrotation;
-}
-
-void QWidgetOpenGL3D::handTransformsToRenderer()
-{
-    m_renderer->setRotationMatrix(m_rotationMatrix);
-    m_renderer->setScaleMatrix(m_scalationMatrix);
-    m_renderer->setTranslationMatrix(m_translationMatrix);
 }
 
 void QWidgetOpenGL3D::resetTransformationMouseTools()
 {
-    m_qrotation = vmath::Quaternion<float>(1.0f, 0.0f, 0.0f, 0.0f);
-    m_temp_qrotation = m_qrotation;
-    m_rotationMatrix = vmath::Matrix4<float>();
-    m_scalationMatrix = vmath::Matrix4<float>();
-    m_translationMatrix = vmath::Matrix4<float>();
+    m_tools.reset();
     if (m_renderer) {
-        handTransformsToRenderer();
+        m_tools.handAll(*m_renderer);
     }
     updateCoordinatedTransformationMatrices();
-    m_zoomFactor = 1.0f;
     updateGL();
 }
 

@@ -2,6 +2,7 @@
 #define ZORV_QWIDGETOPENGL3D_H
 
 #include "QWidgetOpenGL.h"
+#include "zorvMouseTools3D.h"
 
 #include "vmath.h"
 
@@ -37,8 +38,8 @@ public:
     // Publish this view's transforms to the other co-registered 3D views.
     void updateCoordinatedTransformationMatrices();
 
-    float zoomFactor() const { return m_zoomFactor; }
-    const vmath::Quaternion<float>& rotation() const { return m_qrotation; }
+    float zoomFactor() const { return m_tools.zoomFactor(); }
+    const vmath::Quaternion<float>& rotation() const { return m_tools.rotation(); }
     // The painted outline of the stroke in progress, rows from the bottom,
     // with the size it was made for.
     const std::vector<unsigned char>& paintMask() const { return m_mask_paint; }
@@ -53,7 +54,11 @@ public slots:
     void setSteps(int numSteps);
     void setFixedLowSteps();
     void unsetFixedLowSteps();
-    void setClippingValues(float fXLeft, float fXRight, float fYBottom, float fYTop, float fZBack, float fZFront);
+    // The renderer's interactive options; they take effect with the next
+    // low-steps switch, so no repaint.
+    void setEnableFixedLowSteps(bool enable);
+    void setEnableProgressiveRefinement(bool enable);
+    void setClippingValues(float fXLeft, float fXRight, float fYBottom, float fYTop, float fZFront, float fZBack);
     void resetTransformationMouseTools();
 
 signals:
@@ -71,20 +76,12 @@ private:
     void captureStroke(QMouseEvent* event);
     void paintMaskPixel(int column, int row);
     void endStroke();
-    void setZoom(float zoom);
-    void handTransformsToRenderer();
-    void stepDone(QMouseEvent* event);
+    void toolStep(int tool, QMouseEvent* event);
 
     zorvRender3D* m_renderer;
     int m_idButtomMenuMouseTools;
-    float m_zoomFactor;
-    vmath::Vector2<float> m_lastMousePosition;
+    zorvMouseTools3D m_tools;
     vmath::Vector2<float> m_lastPaintPosition;
-    vmath::Quaternion<float> m_qrotation;
-    vmath::Quaternion<float> m_temp_qrotation;
-    vmath::Matrix4<float> m_rotationMatrix;
-    vmath::Matrix4<float> m_scalationMatrix;
-    vmath::Matrix4<float> m_translationMatrix;
     // The paint mask of the widget's size, rows from the bottom, with the
     // size it was made for: a resize in paint mode keeps the old mask.
     std::vector<unsigned char> m_mask_paint;

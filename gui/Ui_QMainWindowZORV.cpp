@@ -30,6 +30,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+
 namespace {
 
 const char* const kContext = "QMainWindowZORV";
@@ -104,6 +106,35 @@ QFrame* makeVerticalLine(QWidget* parent, const char* name)
     return makeFrame(parent, name, QFrame::VLine, QFrame::Sunken);
 }
 
+// The tool row is 100 pixels high: a group's title, two rows of controls of
+// 20 pixels and the margins between fill it, so the groups keep their
+// margins and spacings small and their controls at a legible height.
+constexpr int kControlHeight = 20;
+// Wide enough that one pixel of a slice or clip slider moves about one slice
+// of a 200-slice volume, narrow enough for the pages to fit a 1280-pixel
+// screen.
+constexpr int kSliceSliderWidth = 150;
+// Room for a three-digit slice number beside the arrows.
+constexpr int kSpinWidth = 56;
+const char* const kCompactButton = "padding: 0px 6px;";
+
+void compactGroup(QLayout* layout)
+{
+    layout->setContentsMargins(4, 12, 4, 2);
+    layout->setSpacing(2);
+}
+
+void compactRows(QGridLayout* grid)
+{
+    grid->setVerticalSpacing(2);
+}
+
+void compactControl(QWidget* control)
+{
+    control->setMinimumHeight(kControlHeight);
+    control->setMaximumHeight(kControlHeight);
+}
+
 QPushButton* makeIconButton(QWidget* parent, const char* name, const char* icon, int width, int height)
 {
     QPushButton* button = named(new QPushButton(parent), name);
@@ -140,6 +171,8 @@ QSpinBox* makeSpin(QWidget* parent, const char* name)
 {
     QSpinBox* spin = named(new QSpinBox(parent), name);
     spin->setEnabled(false);
+    spin->setMinimumWidth(kSpinWidth);
+    compactControl(spin);
     return spin;
 }
 
@@ -328,7 +361,7 @@ void Ui_QMainWindowZORV::setupToolRow()
         "stop: 0.6 #434343, stop: 1 #656565);\n"
         "}"));
     horizontalLayout_frame9_2 = named(new QHBoxLayout(m_frame9_2), "horizontalLayout_frame9_2");
-    horizontalLayout_frame9_2->setContentsMargins(2, 5, 2, 5);
+    horizontalLayout_frame9_2->setContentsMargins(2, 1, 2, 1);
     setupToolTabs();
     horizontalLayout_frame9_2->addWidget(m_tabWidgetTools);
 
@@ -477,7 +510,7 @@ void Ui_QMainWindowZORV::setupClippingGroup()
         r.grid->addWidget(*r.label, r.row, 0, 1, 1);
         *r.spin = makeSpin(groupBox, r.spinName);
         r.grid->addWidget(*r.spin, r.row, 1, 1, 1);
-        *r.slider = makeSlider(groupBox, r.sliderName, -100, 100, r.value, 10, r.wide ? 100 : 0);
+        *r.slider = makeSlider(groupBox, r.sliderName, -100, 100, r.value, 10, kSliceSliderWidth);
         r.grid->addWidget(*r.slider, r.row, 2, 1, 1);
     }
     m_spinBoxXLeftClipping->setMinimum(-100);
@@ -486,6 +519,7 @@ void Ui_QMainWindowZORV::setupClippingGroup()
     m_spinBoxXLeftClipping->setWrapping(false);
     m_sliderClipXRight->setSingleStep(1);
 
+    compactGroup(horizontalLayout_clipping);
     horizontalLayout_clipping->addLayout(gridLayout_clipX);
     horizontalLayout_clipping->addLayout(gridLayout_clipY);
     horizontalLayout_clipping->addLayout(gridLayout_clipZ);
@@ -496,7 +530,7 @@ void Ui_QMainWindowZORV::setupReformattingGroup()
     m_groupBox_CR = named(new QGroupBox(m_tab3DTools), "m_groupBox_CR");
     m_groupBox_CR->setFont(pointFont(8));
     gridLayout_CR = named(new QGridLayout(m_groupBox_CR), "gridLayout_CR");
-    gridLayout_CR->setVerticalSpacing(3);
+    compactGroup(gridLayout_CR);
 
     horizontalLayout_depth = named(new QHBoxLayout(), "horizontalLayout_depth");
     m_labelDepthCR = makeLabel(m_groupBox_CR, "m_labelDepthCR");
@@ -525,6 +559,11 @@ void Ui_QMainWindowZORV::setupReformattingGroup()
     m_buttomReset = named(new QPushButton(m_groupBox_CR), "m_buttomReset");
     m_buttomReset->setEnabled(false);
     gridLayout_CR->addWidget(m_buttomReset, 1, 2, 1, 1);
+    compactControl(m_spinBoxDepthCR);
+    for (QPushButton* button : {m_buttomPaint, m_buttomZip, m_buttomCrop, m_buttomReset}) {
+        button->setStyleSheet(QString::fromLatin1(kCompactButton));
+        compactControl(button);
+    }
 }
 
 void Ui_QMainWindowZORV::setup2DToolsPage()
@@ -559,12 +598,17 @@ void Ui_QMainWindowZORV::setup2DToolsPage()
     groupBox_2 = named(new QGroupBox(m_tab2DTools), "groupBox_2");
     groupBox_2->setFont(pointFont(10));
     verticalLayout_MPR = named(new QVBoxLayout(groupBox_2), "verticalLayout_MPR");
+    compactGroup(verticalLayout_MPR);
     m_radioButtonMouseRotationPlane2D = makeRadio(groupBox_2, "m_radioButtonMouseRotationPlane2D", nullptr);
     m_radioButtonMouseRotationPlane2D->setFont(lucidaFont());
-    m_radioButtonMouseRotationPlane2D->setStyleSheet(QString::fromLatin1(kLucidaSheet));
+    m_radioButtonMouseRotationPlane2D->setStyleSheet(QString::fromLatin1(kLucidaSheet) +
+                                                     QString::fromLatin1(kCompactButton));
+    compactControl(m_radioButtonMouseRotationPlane2D);
     verticalLayout_MPR->addWidget(m_radioButtonMouseRotationPlane2D);
     m_radioButtonMouseMovePlane2D = makeRadio(groupBox_2, "m_radioButtonMouseMovePlane2D", nullptr);
-    m_radioButtonMouseMovePlane2D->setStyleSheet(QString::fromLatin1(kLucidaSheet));
+    m_radioButtonMouseMovePlane2D->setStyleSheet(QString::fromLatin1(kLucidaSheet) +
+                                                 QString::fromLatin1(kCompactButton));
+    compactControl(m_radioButtonMouseMovePlane2D);
     verticalLayout_MPR->addWidget(m_radioButtonMouseMovePlane2D);
     horizontalLayout_2D->addWidget(groupBox_2);
 
@@ -584,13 +628,13 @@ void Ui_QMainWindowZORV::setupSliceGroup()
     gridLayout_slicesLeft->addWidget(m_labelAxialSlice, 0, 0, 1, 1);
     m_spinBoxAxialSlice = makeSpin(group, "m_spinBoxAxialSlice");
     gridLayout_slicesLeft->addWidget(m_spinBoxAxialSlice, 0, 1, 1, 1);
-    m_sliderAxialSlice = makeSlider(group, "m_sliderAxialSlice", 0, 100, 0, 10, 100);
+    m_sliderAxialSlice = makeSlider(group, "m_sliderAxialSlice", 0, 100, 0, 10, kSliceSliderWidth);
     gridLayout_slicesLeft->addWidget(m_sliderAxialSlice, 0, 2, 1, 1);
     m_labelSagitalSlice = makeLabel(group, "m_labelSagitalSlice");
     gridLayout_slicesLeft->addWidget(m_labelSagitalSlice, 1, 0, 1, 1);
     m_spinBoxSagitalSlice = makeSpin(group, "m_spinBoxSagitalSlice");
     gridLayout_slicesLeft->addWidget(m_spinBoxSagitalSlice, 1, 1, 1, 1);
-    m_sliderSagitalSlice = makeSlider(group, "m_sliderSagitalSlice", 0, 100, 0, 10, 0);
+    m_sliderSagitalSlice = makeSlider(group, "m_sliderSagitalSlice", 0, 100, 0, 10, kSliceSliderWidth);
     m_sliderSagitalSlice->setSingleStep(1);
     gridLayout_slicesLeft->addWidget(m_sliderSagitalSlice, 1, 2, 1, 1);
 
@@ -600,7 +644,7 @@ void Ui_QMainWindowZORV::setupSliceGroup()
     m_spinBoxCoronalSlice = makeSpin(group, "m_spinBoxCoronalSlice");
     horizontalLayout_coronal->addWidget(m_spinBoxCoronalSlice);
     gridLayout_slicesRight->addLayout(horizontalLayout_coronal, 0, 1, 1, 1);
-    m_sliderCoronalSlice = makeSlider(group, "m_sliderCoronalSlice", 0, 100, 0, 10, 100);
+    m_sliderCoronalSlice = makeSlider(group, "m_sliderCoronalSlice", 0, 100, 0, 10, kSliceSliderWidth);
     gridLayout_slicesRight->addWidget(m_sliderCoronalSlice, 0, 2, 1, 1);
     label_6 = makeLabel(group, "label_6");
     gridLayout_slicesRight->addWidget(label_6, 0, 3, 1, 1);
@@ -608,7 +652,8 @@ void Ui_QMainWindowZORV::setupSliceGroup()
     m_pushButtonResetSlices = named(new QPushButton(group), "m_pushButtonResetSlices");
     m_pushButtonResetSlices->setEnabled(false);
     m_pushButtonResetSlices->setFont(lucidaFont());
-    m_pushButtonResetSlices->setStyleSheet(QString::fromLatin1(kLucidaSheet));
+    m_pushButtonResetSlices->setStyleSheet(QString::fromLatin1(kLucidaSheet) + QString::fromLatin1(kCompactButton));
+    compactControl(m_pushButtonResetSlices);
     gridLayout_slicesRight->addWidget(m_pushButtonResetSlices, 1, 1, 1, 1);
     m_checkBoxSynchronizeWithClipping = named(new QCheckBox(group), "m_checkBoxSynchronizeWithClipping");
     m_checkBoxSynchronizeWithClipping->setEnabled(false);
@@ -621,6 +666,14 @@ void Ui_QMainWindowZORV::setupSliceGroup()
     m_checkBoxCursor->setChecked(false);
     gridLayout_slicesRight->addWidget(m_checkBoxCursor, 1, 3, 1, 1);
 
+    compactGroup(horizontalLayout_slices);
+    compactRows(gridLayout_slicesLeft);
+    compactRows(gridLayout_slicesRight);
+    for (QWidget* control : std::initializer_list<QWidget*>{m_labelAxialSlice, m_labelSagitalSlice, m_labelCoronalSlice,
+                                                            label_6, m_checkBoxSynchronizeWithClipping,
+                                                            m_checkBoxCursor}) {
+        compactControl(control);
+    }
     horizontalLayout_slices->addLayout(gridLayout_slicesLeft);
     horizontalLayout_slices->addLayout(gridLayout_slicesRight);
 }

@@ -45,6 +45,26 @@ GLuint QManagementResource::compileResourceFileShader(TypeOfShader type, std::st
     return compileSource(type);
 }
 
+GLuint QManagementResource::compileResourceFileShader(TypeOfShader type, std::string name,
+                                                     const std::string& commonName)
+{
+    m_fromResource = true;
+    m_resourceName = std::move(name);
+    m_source = withCommonCode(readResourceSource(m_resourceName), readResourceSource(commonName));
+    return compileSource(type);
+}
+
+std::string QManagementResource::withCommonCode(const std::string& source, const std::string& common)
+{
+    // GLSL wants the version line first; the common code goes after it and
+    // the #line directive numbers the rest as in the original.
+    const std::size_t lineEnd = source.find('\n');
+    if (lineEnd == std::string::npos || common.empty()) {
+        return source;
+    }
+    return source.substr(0, lineEnd + 1) + common + "\n#line 2\n" + source.substr(lineEnd + 1);
+}
+
 GLuint QManagementResource::compileFileShader(TypeOfShader type, std::string path)
 {
     m_fromResource = false;

@@ -21,6 +21,11 @@ public:
     // Compiles the resource `name` (for example ":/text_vert") as the given
     // stage and returns the shader name.
     GLuint compileResourceFileShader(TypeOfShader type, std::string name);
+    // The same with the source of the resource `commonName` (code that
+    // several stages share, without a version line of its own) inserted
+    // right after the version line of `name`. Line numbers in the compiler's
+    // messages stay those of `name`.
+    GLuint compileResourceFileShader(TypeOfShader type, std::string name, const std::string& commonName);
 
     // The same for a file on disk.
     GLuint compileFileShader(TypeOfShader type, std::string path);
@@ -38,6 +43,7 @@ public:
 
 private:
     static std::string readResourceSource(const std::string& name);
+    static std::string withCommonCode(const std::string& source, const std::string& common);
     GLuint compileSource(TypeOfShader type);
     [[noreturn]] void reportCompileFailure() const;
 

@@ -112,6 +112,10 @@ vmath::Vector3<float> zorvControl::cursorPointToCoordTexFactor(vmath::Vector3<fl
                                  cursorPointToCoordTexFactor(a.z, b.z));
 }
 
+bool zorvControl::isCoregisteredFloatingVolume(int id) { return m_coregister_ok && id >= 0 && id == m_float_volume_id; }
+
+bool zorvControl::isCoregisteredReferenceVolume(int id) { return m_coregister_ok && id >= 0 && id == m_ref_volume_id; }
+
 std::string zorvControl::toString(int n)
 {
     return std::to_string(n);

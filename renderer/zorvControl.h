@@ -40,6 +40,10 @@ public:
     static short m_float_volume_id;
     static bool m_coregister_ok;
     static bool m_state_load_reg_parameters;
+    // Whether volume `id` is the floating (reference) volume of a
+    // co-registration that is in place; false before any.
+    static bool isCoregisteredFloatingVolume(int id);
+    static bool isCoregisteredReferenceVolume(int id);
     static vmath::Matrix4<float> m_registration_matrix;
     static vmath::Matrix4<float> m_registration_matrix_inv;
     static vmath::Matrix4<float> m_new_registrationMatrix3D;

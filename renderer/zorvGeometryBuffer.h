@@ -3,20 +3,20 @@
 
 #include <GL/glew.h>
 
+#include "zorvAttributeLocation.h"
+#include "zorvBufferObject.h"
+#include "zorvVertexArray.h"
+
 #include <cstddef>
 
-// One vertex array with its vertex buffer and index buffer. Vertex arrays are
-// not shared between GL contexts: make, draw and destroy one in the context
-// of the view that draws with it. Attribute locations are fixed by the
-// shaders (layout qualifiers), so one array serves every program that reads
-// the same layout.
+// One vertex array with its vertex buffer and index buffer, the shape of
+// most things a renderer draws. Vertex arrays are not shared between GL
+// contexts: make, draw and destroy one in the context of the view that draws
+// with it. Attribute locations are fixed (zorvAttributeLocation), so one
+// array serves every program that reads the same layout.
 class zorvGeometryBuffer {
 public:
     zorvGeometryBuffer();
-    ~zorvGeometryBuffer();
-
-    zorvGeometryBuffer(const zorvGeometryBuffer&) = delete;
-    zorvGeometryBuffer& operator=(const zorvGeometryBuffer&) = delete;
 
     // Allocates the vertex buffer and fills it (data may be null).
     void setVertices(const void* data, GLsizeiptr bytes, GLenum usage);
@@ -24,16 +24,16 @@ public:
     void updateVertices(const void* data, GLsizeiptr bytes);
     void setIndices(const GLushort* indices, GLsizei count, GLenum usage);
     // Float attribute read from the vertex buffer.
-    void setAttribute(GLuint location, GLint components, GLsizei stride, std::size_t offset);
+    void setAttribute(zorvAttributeLocation location, GLint components, GLsizei stride, std::size_t offset);
 
     // Binds the vertex array (its index buffer comes with it).
     void bind() const;
     void drawElements(GLenum mode, GLsizei count, std::size_t firstIndex) const;
 
 private:
-    GLuint m_vao;
-    GLuint m_vbo;
-    GLuint m_ibo;
+    zorvVertexArray m_vao;
+    zorvBufferObject m_vbo;
+    zorvBufferObject m_ibo;
 };
 
 #endif

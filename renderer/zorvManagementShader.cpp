@@ -1,11 +1,49 @@
 #include "zorvManagementShader.h"
 
+#include "QManagementResource.h"
+
 #include <iostream>
 #include <vector>
 
 zorvManagementShader::zorvManagementShader()
     : m_shaders{0, 0, 0, 0}, m_count(0), m_program(0), m_linkStatus(GL_FALSE)
 {
+}
+
+std::unique_ptr<zorvManagementShader> zorvManagementShader::fromResources(const std::string& vertex,
+                                                                         const std::string& fragment)
+{
+    return fromResourcesWithCommon(vertex, fragment, std::string());
+}
+
+std::unique_ptr<zorvManagementShader> zorvManagementShader::fromResources(const std::string& vertex,
+                                                                         const std::string& geometry,
+                                                                         const std::string& fragment)
+{
+    auto program = std::make_unique<zorvManagementShader>();
+    for (const auto& stage : {std::make_pair(GLenum(GL_VERTEX_SHADER), &vertex),
+                              std::make_pair(GLenum(GL_GEOMETRY_SHADER), &geometry),
+                              std::make_pair(GLenum(GL_FRAGMENT_SHADER), &fragment)}) {
+        QManagementResource loader;
+        program->setShader(loader.compileResourceFileShader(stage.first, *stage.second));
+    }
+    program->linking();
+    return program;
+}
+
+std::unique_ptr<zorvManagementShader> zorvManagementShader::fromResourcesWithCommon(const std::string& vertex,
+                                                                                   const std::string& fragment,
+                                                                                   const std::string& fragmentCommon)
+{
+    auto program = std::make_unique<zorvManagementShader>();
+    QManagementResource vertexLoader;
+    program->setShader(vertexLoader.compileResourceFileShader(GL_VERTEX_SHADER, vertex));
+    QManagementResource fragmentLoader;
+    program->setShader(fragmentCommon.empty()
+                           ? fragmentLoader.compileResourceFileShader(GL_FRAGMENT_SHADER, fragment)
+                           : fragmentLoader.compileResourceFileShader(GL_FRAGMENT_SHADER, fragment, fragmentCommon));
+    program->linking();
+    return program;
 }
 
 void zorvManagementShader::setShader(GLuint shader)
@@ -46,6 +84,7 @@ bool zorvManagementShader::linking(GLuint s1, GLuint s2, GLuint s3, GLuint s4)
 
 bool zorvManagementShader::link(const GLuint* shaders, int count)
 {
+    m_uniforms.clear();
     m_program = glCreateProgram();
     for (int i = 0; i < count; ++i) {
         glAttachShader(m_program, shaders[i]);
@@ -86,5 +125,112 @@ void zorvManagementShader::shaderInformation(const char* name, GLuint program)
     glGetProgramInfoLog(program, length, &written, log.data());
     if (written >= 1 && log[0] != '\0') {
         std::cerr << name << " Information \n" << log.data() << std::endl;
+    }
+}
+
+GLint zorvManagementShader::lookUp(const std::string& name) const
+{
+    if (m_program == 0 || m_linkStatus != GL_TRUE) {
+        return -1;
+    }
+    return glGetUniformLocation(m_program, name.c_str());
+}
+
+GLint zorvManagementShader::uniformLocation(const std::string& name)
+{
+    const auto known = m_uniforms.find(name);
+    if (known != m_uniforms.end()) {
+        return known->second;
+    }
+    const GLint location = lookUp(name);
+    if (location < 0) {
+        std::cerr << "zorvManagementShader::uniformLocation -> program " << m_program << " has no uniform \""
+                  << name << "\"" << std::endl;
+    }
+    m_uniforms.emplace(name, location);
+    return location;
+}
+
+bool zorvManagementShader::hasUniform(const std::string& name) const
+{
+    const auto known = m_uniforms.find(name);
+    return (known != m_uniforms.end() ? known->second : lookUp(name)) >= 0;
+}
+
+void zorvManagementShader::setUniform(const std::string& name, int value)
+{
+    const GLint location = uniformLocation(name);
+    if (location >= 0) {
+        glUniform1i(location, value);
+    }
+}
+
+void zorvManagementShader::setUniform(const std::string& name, float value)
+{
+    setUniformVector(name, &value, 1);
+}
+
+void zorvManagementShader::setUniform(const std::string& name, const vmath::Vector2<float>& value)
+{
+    const float values[2] = {value.x, value.y};
+    setUniformVector(name, values, 2);
+}
+
+void zorvManagementShader::setUniform(const std::string& name, const vmath::Vector3<float>& value)
+{
+    const float values[3] = {value.x, value.y, value.z};
+    setUniformVector(name, values, 3);
+}
+
+void zorvManagementShader::setUniform(const std::string& name, const vmath::Vector4<float>& value)
+{
+    const float values[4] = {value.x, value.y, value.z, value.w};
+    setUniformVector(name, values, 4);
+}
+
+void zorvManagementShader::setUniform(const std::string& name, const vmath::Matrix3<float>& value)
+{
+    const GLint location = uniformLocation(name);
+    if (location >= 0) {
+        glUniformMatrix3fv(location, 1, GL_FALSE, value.data);
+    }
+}
+
+void zorvManagementShader::setUniform(const std::string& name, const vmath::Matrix4<float>& value, bool transpose)
+{
+    setUniformMatrix4(name, value.data, transpose);
+}
+
+void zorvManagementShader::setUniformVector(const std::string& name, const float* values, int count)
+{
+    const GLint location = uniformLocation(name);
+    if (location < 0) {
+        return;
+    }
+    switch (count) {
+    case 1:
+        glUniform1fv(location, 1, values);
+        break;
+    case 2:
+        glUniform2fv(location, 1, values);
+        break;
+    case 3:
+        glUniform3fv(location, 1, values);
+        break;
+    case 4:
+        glUniform4fv(location, 1, values);
+        break;
+    default:
+        std::cerr << "zorvManagementShader::setUniformVector -> " << count << " components for \"" << name
+                  << "\"; a vector has 1 to 4" << std::endl;
+        break;
+    }
+}
+
+void zorvManagementShader::setUniformMatrix4(const std::string& name, const float* values, bool transpose)
+{
+    const GLint location = uniformLocation(name);
+    if (location >= 0) {
+        glUniformMatrix4fv(location, 1, transpose ? GL_TRUE : GL_FALSE, values);
     }
 }

@@ -6,6 +6,7 @@
 #include "zorvGrayScale.h"
 #include "zorvOpenGLSharedTextureManager.h"
 #include "zorvRendererFactory.h"
+#include "zorvRenderRegistration3D.h"
 #include "zorvAbstractRender.h"
 #include "zorvTFBuffer.h"
 #include "zorvViewUpdater.h"
@@ -141,6 +142,50 @@ void zorvModel::updateTransferFunctionData(short index, zorvTFBuffer* buffer)
     for (zorvAbstractRender* renderer : window->renderers) {
         renderer->setTransferFunction(window->transferFunction);
     }
+}
+
+namespace {
+
+// Hands the pair (and the listener) to a registration renderer of either
+// kind; the factory may not make every type yet.
+void giveVolumes(zorvAbstractRender* renderer, zorvAcquisitionAbstract* reference, zorvAcquisitionAbstract* floating,
+                 RegistrationListener* listener)
+{
+    if (auto* view3D = dynamic_cast<zorvRenderRegistration3D*>(renderer)) {
+        view3D->setAcquisition(reference, floating);
+        view3D->setRegistrationListener(listener);
+    }
+}
+
+} // namespace
+
+zorvModel::zorvWindow* zorvModel::createAcqRegistrationWindow(int reference, int floating,
+                                                              RegistrationListener* listener)
+{
+    const zorvWindow* referenceWindow = getWindow(reference);
+    const zorvWindow* floatingWindow = getWindow(floating);
+    if (!referenceWindow || !floatingWindow || reference == floating || !referenceWindow->acquisition ||
+        !floatingWindow->acquisition) {
+        return nullptr;
+    }
+    auto window = std::make_unique<zorvWindow>();
+    for (zorvRendererType type :
+         {ZORV_RENDERER_REGISTRATION_3D_GL_330_CORE, ZORV_RENDERER_REGISTRATION_2D_SAGITTAL_GL_330_CORE,
+          ZORV_RENDERER_REGISTRATION_2D_CORONAL_GL_330_CORE, ZORV_RENDERER_REGISTRATION_2D_AXIAL_GL_330_CORE}) {
+        zorvRendererParameters parameters;
+        parameters.type = type;
+        zorvAbstractRender* renderer = zorvRendererFactory::createRenderer(parameters);
+        giveVolumes(renderer, referenceWindow->acquisition, floatingWindow->acquisition, listener);
+        window->renderers.push_back(renderer);
+    }
+    m_windows.push_back(std::move(window));
+    zorvViewUpdater::getInstance()->createNewWindow(m_windows.back()->renderers);
+    return m_windows.back().get();
+}
+
+zorvModel::zorvWindow* zorvModel::createRegistrationWindow(int reference, int floating)
+{
+    return createAcqRegistrationWindow(reference, floating, nullptr);
 }
 
 int zorvModel::windowCount() const

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class RegistrationListener;
 class zorvAbstractRender;
 class zorvAcquisitionAbstract;
 class zorvTFBuffer;
@@ -51,6 +52,16 @@ public:
     // the buffer in every case: a window without a volume, or an index
     // outside the list, discards it.
     void updateTransferFunctionData(short index, zorvTFBuffer* buffer);
+
+    // The registration window of the volumes of windows `reference` and
+    // `floating`: renderers of types 5, 7, 6 and 8 over both volumes, the
+    // listener (not owned, may be null) with the registration 3D renderer.
+    // The view updater gets a copy of the list; the main window builds the
+    // registration tab itself. Null, with nothing made, when either index
+    // names no volume window or both name the same one.
+    zorvWindow* createAcqRegistrationWindow(int reference, int floating, RegistrationListener* listener);
+    // The same without a listener.
+    zorvWindow* createRegistrationWindow(int reference, int floating);
 
     int windowCount() const;
     // Null for an index outside the list.

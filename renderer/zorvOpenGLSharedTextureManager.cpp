@@ -4,13 +4,20 @@
 
 namespace {
 
-template <typename Element>
-Element* findElement(std::vector<Element>& table, short id, zorvResourceType resource)
+template <typename Table>
+auto findElement(Table& table, short id, zorvResourceType resource) -> decltype(&table.front())
 {
-    const auto found = std::find_if(table.begin(), table.end(), [&](const Element& element) {
+    const auto found = std::find_if(table.begin(), table.end(), [&](const auto& element) {
         return element.id == id && element.resource == resource;
     });
     return found == table.end() ? nullptr : &*found;
+}
+
+template <typename Element>
+unsigned int generationOf(const std::vector<Element>& table, unsigned short id, zorvResourceType resource)
+{
+    const Element* element = findElement(table, static_cast<short>(id), resource);
+    return element == nullptr ? 0 : element->generation;
 }
 
 template <typename Element, typename Pending>
@@ -18,9 +25,10 @@ void record(std::vector<Element>& table, short id, zorvResourceType resource, st
 {
     if (Element* element = findElement(table, id, resource)) {
         element->pending = std::move(pending);
+        ++element->generation;
         return;
     }
-    table.push_back(Element{resource, id, 0, std::move(pending)});
+    table.push_back(Element{resource, id, 0, std::move(pending), 1, {}});
 }
 
 GLuint ensureTextureName(GLuint texture)
@@ -31,9 +39,42 @@ GLuint ensureTextureName(GLuint texture)
     return texture;
 }
 
+std::vector<unsigned char> rgbaCopy(const zorvOpenGLSharedTextureManager::zorv1DPendingData& data)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data.data);
+    if (bytes == nullptr || data.width <= 0 || data.type != GL_UNSIGNED_BYTE) {
+        return {};
+    }
+    const auto entries = static_cast<std::size_t>(data.width);
+    if (data.format == GL_RGBA) {
+        return std::vector<unsigned char>(bytes, bytes + 4 * entries);
+    }
+    if (data.format != GL_RED) {
+        return {};
+    }
+    std::vector<unsigned char> rgba(4 * entries, 0);
+    for (std::size_t i = 0; i < entries; ++i) {
+        rgba[4 * i] = bytes[i];
+        rgba[4 * i + 3] = 255;
+    }
+    return rgba;
+}
+
+std::unique_ptr<zorvEmptySpaceMap> bricksOf(const zorvOpenGLSharedTextureManager::zorv3DPendingData& data)
+{
+    if (!data.data || data.format != GL_RED || data.type != GL_UNSIGNED_SHORT || data.width <= 0 ||
+        data.height <= 0 || data.depth <= 0) {
+        return nullptr;
+    }
+    auto bricks = std::make_unique<zorvEmptySpaceMap>();
+    bricks->setVolume(data.data.get(), data.width, data.height, data.depth);
+    return bricks;
+}
+
 void upload(zorvOpenGLSharedTextureManager::zorv1DTextureElem& element)
 {
     const auto& data = *element.pending;
+    element.rgba = rgbaCopy(data);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     element.texture = ensureTextureName(element.texture);
     glBindTexture(GL_TEXTURE_1D, element.texture);
@@ -55,6 +96,7 @@ GLint volumeInternalFormat(GLint internalFormat, GLenum type)
 void upload(zorvOpenGLSharedTextureManager::zorv3DTextureElem& element)
 {
     const auto& data = *element.pending;
+    element.bricks = bricksOf(data);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     element.texture = ensureTextureName(element.texture);
     glBindTexture(GL_TEXTURE_3D, element.texture);
@@ -124,4 +166,31 @@ GLuint zorvOpenGLSharedTextureManager::get1DTexture(unsigned short id, zorvResou
 GLuint zorvOpenGLSharedTextureManager::get3DTexture(unsigned short id, zorvResourceType resource)
 {
     return fetch(m_3DTextures, id, resource);
+}
+
+unsigned int zorvOpenGLSharedTextureManager::get1DTextureGeneration(unsigned short id,
+                                                                   zorvResourceType resource) const
+{
+    return generationOf(m_1DTextures, id, resource);
+}
+
+unsigned int zorvOpenGLSharedTextureManager::get3DTextureGeneration(unsigned short id,
+                                                                   zorvResourceType resource) const
+{
+    return generationOf(m_3DTextures, id, resource);
+}
+
+const std::vector<unsigned char>& zorvOpenGLSharedTextureManager::get1DTextureTable(unsigned short id,
+                                                                                  zorvResourceType resource) const
+{
+    static const std::vector<unsigned char> none;
+    const zorv1DTextureElem* element = findElement(m_1DTextures, static_cast<short>(id), resource);
+    return element == nullptr ? none : element->rgba;
+}
+
+const zorvEmptySpaceMap* zorvOpenGLSharedTextureManager::get3DTextureBricks(unsigned short id,
+                                                                           zorvResourceType resource) const
+{
+    const zorv3DTextureElem* element = findElement(m_3DTextures, static_cast<short>(id), resource);
+    return element == nullptr ? nullptr : element->bricks.get();
 }

@@ -3,6 +3,8 @@
 
 #include <GL/glew.h>
 
+#include "zorvEmptySpaceMap.h"
+
 #include <memory>
 #include <vector>
 
@@ -45,6 +47,8 @@ public:
         short id;
         GLuint texture;
         std::unique_ptr<zorv1DPendingData> pending;
+        unsigned int generation;         // recordings so far
+        std::vector<unsigned char> rgba; // the uploaded table as the texture reads, 4 bytes an entry
     };
 
     struct zorv3DTextureElem {
@@ -52,6 +56,8 @@ public:
         short id;
         GLuint texture;
         std::unique_ptr<zorv3DPendingData> pending;
+        unsigned int generation;             // recordings so far
+        std::unique_ptr<zorvEmptySpaceMap> bricks; // value ranges of the uploaded voxels
     };
 
     static zorvOpenGLSharedTextureManager* getInstance();
@@ -75,6 +81,20 @@ public:
     // caller's current context.
     GLuint get1DTexture(unsigned short id, zorvResourceType resource);
     GLuint get3DTexture(unsigned short id, zorvResourceType resource);
+
+    // How many times data was recorded for this texture (0 when never), so
+    // that a renderer keeping something derived from the data can tell that
+    // it is stale without reading the texture back. No GL call.
+    unsigned int get1DTextureGeneration(unsigned short id, zorvResourceType resource) const;
+    unsigned int get3DTextureGeneration(unsigned short id, zorvResourceType resource) const;
+
+    // What the GPU holds since the last upload, kept on the host so that
+    // nothing needs to read a texture back: the 1D table as RGBA bytes (the
+    // red-only grey ramp as (r, 0, 0, 255), as GL expands it; empty for other
+    // layouts or before an upload), and the brick value ranges of 16-bit
+    // volumes (null otherwise).
+    const std::vector<unsigned char>& get1DTextureTable(unsigned short id, zorvResourceType resource) const;
+    const zorvEmptySpaceMap* get3DTextureBricks(unsigned short id, zorvResourceType resource) const;
 
     zorvOpenGLSharedTextureManager(const zorvOpenGLSharedTextureManager&) = delete;
     zorvOpenGLSharedTextureManager& operator=(const zorvOpenGLSharedTextureManager&) = delete;

@@ -1,11 +1,13 @@
 #include "zorvRender2D.h"
 
-#include "QManagementResource.h"
 #include "zorvAcquisition.h"
 #include "zorvControl.h"
+#include "zorvGLStateGuard.h"
+#include "zorvGeometryBuffer.h"
 #include "zorvManagementShader.h"
 #include "zorvOpenGLSharedTextureManager.h"
 #include "zorvTextRenderer.h"
+#include "zorvTexture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,54 +31,20 @@ constexpr GLushort kCursorIndices[24] = {0, 2, 1, 2, 3, 1, 5, 7, 4, 7, 6, 4,
 
 static_assert(sizeof(vmath::Vector3<float>) == 3 * sizeof(float), "vertex arrays are uploaded as packed floats");
 
-std::unique_ptr<zorvManagementShader> buildProgram(const char* vertexResource, const char* fragmentResource)
+// A vertex array of packed 3-float positions (followed by 3-float texture
+// coordinates when `withTexCoords`) and its fixed indices.
+std::unique_ptr<zorvGeometryBuffer> makeGeometry(const void* vertices, GLsizeiptr bytes, const GLushort* indices,
+                                                 GLsizei count, bool withTexCoords)
 {
-    QManagementResource vertexLoader;
-    QManagementResource fragmentLoader;
-    auto program = std::make_unique<zorvManagementShader>();
-    program->setShader(vertexLoader.compileResourceFileShader(GL_VERTEX_SHADER, vertexResource));
-    program->setShader(fragmentLoader.compileResourceFileShader(GL_FRAGMENT_SHADER, fragmentResource));
-    program->linking();
-    return program;
-}
-
-GLint uniform(const zorvManagementShader& program, const char* name)
-{
-    return glGetUniformLocation(program.getProgram(), name);
-}
-
-void pointAttribute(const zorvManagementShader& program, const char* name, GLsizei stride, std::size_t offset)
-{
-    const GLint location = glGetAttribLocation(program.getProgram(), name);
-    if (location < 0) {
-        return;
+    auto geometry = std::make_unique<zorvGeometryBuffer>();
+    geometry->setVertices(vertices, bytes, GL_DYNAMIC_DRAW);
+    const GLsizei stride = (withTexCoords ? 6 : 3) * sizeof(float);
+    geometry->setAttribute(ZORV_ATTRIBUTE_POSITION, 3, stride, 0);
+    if (withTexCoords) {
+        geometry->setAttribute(ZORV_ATTRIBUTE_TEXCOORD, 3, stride, 3 * sizeof(float));
     }
-    glEnableVertexAttribArray(static_cast<GLuint>(location));
-    glVertexAttribPointer(static_cast<GLuint>(location), 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offset));
-}
-
-// Binds `vao` and fills its vertex and element buffers.
-void fillBuffers(GLuint vao, const GLuint* buffers, const void* vertices, GLsizeiptr vertexBytes,
-                 const GLushort* indices, GLsizeiptr indexBytes)
-{
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, vertexBytes, vertices, GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, indices, GL_STATIC_DRAW);
-}
-
-void deleteBuffers(GLuint& vao, GLuint* buffers)
-{
-    if (vao != 0) {
-        glDeleteVertexArrays(1, &vao);
-        vao = 0;
-    }
-    if (buffers[0] != 0) {
-        glDeleteBuffers(2, buffers);
-        buffers[0] = buffers[1] = 0;
-    }
+    geometry->setIndices(indices, count, GL_STATIC_DRAW);
+    return geometry;
 }
 
 // Texture coordinates of the quad corners (right top, left top, left
@@ -124,35 +92,24 @@ zorvRender2D::zorvRender2D()
       m_mousePosition{0, 0},
       m_previousMousePosition{0, 0},
       m_cursorMode(false),
+      m_mouseMoved(false),
       m_text(std::make_unique<zorvTextRenderer>()),
       m_slice(1),
       m_axis(kAxial),
       m_voxelOrder(0),
       m_windowSize{0, 0},
-      m_planeVAO(0),
-      m_planeBuffers{0, 0},
-      m_planeSetupPending(true),
-      m_lineVAO(0),
-      m_lineBuffers{0, 0},
       m_lineColor{0.0f, 0.0f, 0.0f, 0.0f},
-      m_cursorVAO(0),
-      m_cursorBuffers{0, 0},
       m_initialized(false)
 {
 }
 
-zorvRender2D::~zorvRender2D()
-{
-    deleteBuffers(m_planeVAO, m_planeBuffers);
-    deleteBuffers(m_cursorVAO, m_cursorBuffers);
-    deleteBuffers(m_lineVAO, m_lineBuffers);
-}
+zorvRender2D::~zorvRender2D() = default;
 
 void zorvRender2D::initialize()
 {
-    m_sliceShader = buildProgram(":/simple_vert", ":/slicing_frag");
-    m_cursorShader = buildProgram(":/cursor_vert", ":/cursor_frag");
-    m_lineShader = buildProgram(":/line_vert", ":/line_frag");
+    m_sliceShader = zorvManagementShader::fromResources(":/simple_vert", ":/slicing_frag");
+    m_cursorShader = zorvManagementShader::fromResources(":/cursor_vert", ":/cursor_frag");
+    m_lineShader = zorvManagementShader::fromResources(":/line_vert", ":/line_frag");
     createBuffers();
 
     m_text->initialize();
@@ -186,33 +143,42 @@ void zorvRender2D::render()
     m_modelViewMatrix = m_translationMatrix * m_rotationMatrix * m_scaleMatrix;
     m_mvpMatrix = m_projectionMatrix * m_modelViewMatrix;
 
-    glDisable(GL_CULL_FACE);
-    const bool bound = m_sliceShader->binding();
-    if (bound) {
-        zorvOpenGLSharedTextureManager* textures = zorvOpenGLSharedTextureManager::getInstance();
-        const auto id = static_cast<unsigned short>(m_acquisition->id);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_1D, textures->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION));
-        glUniform1i(uniform(*m_sliceShader, "transferfunction"), 0);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_3D, textures->get3DTexture(id, ZORV_RESOURCE_VOLUME));
-        glUniform1i(uniform(*m_sliceShader, "volumetexture"), 1);
-        glActiveTexture(GL_TEXTURE0);
-    }
-    // The slice geometry also publishes the slice state, drawn or not.
-    ItlRenderSingleSlice();
-    if (bound) {
-        glUniformMatrix4fv(uniform(*m_sliceShader, "mvp_matrix"), 1, GL_FALSE, m_mvpMatrix);
-        glUniform4fv(uniform(*m_sliceShader, "scaleFactors"), 1, m_scaleFactors);
-        drawPlane();
-        m_sliceShader->releasing();
-    }
+    {
+        zorvGLStateGuard state;
+        state.disable(GL_CULL_FACE);
+        state.disable(GL_BLEND);
+        state.disable(GL_DEPTH_TEST);
+        // The cursor settles this view's slice first, so that the slice
+        // drawn, its label and the published slice agree in this frame.
+        float cursor[3] = {0.0f, 0.0f, 0.0f};
+        const bool withCursor = zorvControl::m_state_cursor;
+        if (withCursor) {
+            focusCursor(cursor);
+        }
+        const bool bound = m_sliceShader->binding();
+        if (bound) {
+            zorvOpenGLSharedTextureManager* textures = zorvOpenGLSharedTextureManager::getInstance();
+            const auto id = static_cast<unsigned short>(m_acquisition->id);
+            zorvTexture::bindToUnit(0, GL_TEXTURE_1D, textures->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION));
+            m_sliceShader->setUniform("transferfunction", 0);
+            zorvTexture::bindToUnit(1, GL_TEXTURE_3D, textures->get3DTexture(id, ZORV_RESOURCE_VOLUME));
+            m_sliceShader->setUniform("volumetexture", 1);
+            glActiveTexture(GL_TEXTURE0);
+        }
+        // The slice geometry also publishes the slice state, drawn or not.
+        ItlRenderSingleSlice();
+        if (bound) {
+            m_sliceShader->setUniform("mvp_matrix", m_mvpMatrix);
+            drawPlane();
+            m_sliceShader->releasing();
+        }
 
-    if (zorvControl::m_state_cursor) {
-        drawFocus();
-    }
-    if (zorvControl::m_stateClipPlane) {
-        drawMPRPlane();
+        if (withCursor) {
+            drawCursor(cursor);
+        }
+        if (zorvControl::m_stateClipPlane) {
+            drawMPRPlane();
+        }
     }
     renderText();
 }
@@ -315,19 +281,12 @@ float zorvRender2D::sliceTexCoord() const { return (2.0f * m_slice - 1.0f) / (2.
 
 void zorvRender2D::createBuffers()
 {
-    glGenVertexArrays(1, &m_planeVAO);
-    glGenBuffers(2, m_planeBuffers);
-    glGenVertexArrays(1, &m_cursorVAO);
-    glGenBuffers(2, m_cursorBuffers);
-    glGenVertexArrays(1, &m_lineVAO);
-    glGenBuffers(2, m_lineBuffers);
+    m_plane = makeGeometry(nullptr, 4 * 6 * sizeof(float), kPlaneIndices, 4, true);
 }
 
-bool zorvRender2D::isFloatingVolume() const
-{
-    return zorvControl::m_coregister_ok && m_acquisition != nullptr &&
-           m_acquisition->id == zorvControl::m_float_volume_id;
-}
+short zorvRender2D::volumeId() const { return m_acquisition != nullptr ? m_acquisition->id : -1; }
+
+bool zorvRender2D::isFloatingVolume() const { return zorvControl::isCoregisteredFloatingVolume(volumeId()); }
 
 void zorvRender2D::ItlRenderSingleSlice()
 {
@@ -361,7 +320,7 @@ void zorvRender2D::ItlRenderSingleSlice()
                 setSliced(static_cast<int>(std::clamp(slice, 1.0, static_cast<double>(std::max(1.0f, m_sliceCount)))));
             }
         }
-        if (m_acquisition->id == zorvControl::m_ref_volume_id) {
+        if (zorvControl::isCoregisteredReferenceVolume(volumeId())) {
             const float t = sliceTexCoord();
             const auto n = static_cast<unsigned short>(m_slice);
             switch (m_axis) {
@@ -456,25 +415,14 @@ void zorvRender2D::initPlane()
         std::copy(&m_planePositions[i].x, &m_planePositions[i].x + 3, vertices[i]);
         std::copy(&m_planeTexCoords[i].x, &m_planeTexCoords[i].x + 3, vertices[i] + 3);
     }
-    if (m_planeSetupPending) {
-        m_planeSetupPending = false;
-        fillBuffers(m_planeVAO, m_planeBuffers, vertices, sizeof vertices, kPlaneIndices, sizeof kPlaneIndices);
-        glBindBuffer(GL_ARRAY_BUFFER, m_planeBuffers[0]);
-        pointAttribute(*m_sliceShader, "position", 6 * sizeof(float), 0);
-        pointAttribute(*m_sliceShader, "texCoord", 6 * sizeof(float), 3 * sizeof(float));
-    } else {
-        glBindVertexArray(m_planeVAO);
-        glBindBuffer(GL_ARRAY_BUFFER, m_planeBuffers[0]);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof vertices, vertices);
+    if (m_plane) {
+        m_plane->updateVertices(vertices, sizeof vertices);
     }
-    glBindVertexArray(0);
 }
 
 void zorvRender2D::drawPlane()
 {
-    glBindVertexArray(m_planeVAO);
-    glDrawElements(GL_TRIANGLE_FAN, 4, GL_UNSIGNED_SHORT, nullptr);
-    glBindVertexArray(0);
+    m_plane->drawElements(GL_TRIANGLE_FAN, 4, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -520,7 +468,6 @@ void orientationLetters(int axis, bool neurological, const char** left, const ch
 
 void zorvRender2D::setText()
 {
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     m_text->setDefaultSize(15, 6);
 
     const zorvAcquisition* volume = m_acquisition;
@@ -586,12 +533,21 @@ void zorvRender2D::updateText()
     m_text->rightAligneText(8, 5);
 }
 
+std::string zorvRender2D::getSliceLabel() const
+{
+    const zorvTextRenderer::_text_info* label = m_text->getTextInfo(0);
+    return label != nullptr && label->text != nullptr ? std::string(label->text) : std::string();
+}
+
 void zorvRender2D::renderText()
 {
-    glEnable(GL_BLEND);
-    glViewport(0, 0, m_windowSize[0], m_windowSize[1]);
+    zorvGLStateGuard state;
+    state.enable(GL_BLEND);
+    state.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    state.disable(GL_CULL_FACE);
+    state.disable(GL_DEPTH_TEST);
+    state.viewport(0, 0, m_windowSize[0], m_windowSize[1]);
     m_text->render();
-    glDisable(GL_BLEND);
 }
 
 // ---------------------------------------------------------------------------
@@ -603,12 +559,19 @@ void zorvRender2D::setMousePosition(int x, int y)
     m_previousMousePosition[1] = m_mousePosition[1];
     m_mousePosition[0] = x;
     m_mousePosition[1] = y;
+    m_mouseMoved = true;
 }
 
+// A cursor turned on starts on the slice this view shows, so that the view
+// does not move to wherever the cursor was left.
 void zorvRender2D::setStateCursor2D(bool on)
 {
+    const bool turnedOn = on && !m_cursorMode;
     m_cursorMode = on;
     zorvControl::m_state_cursor = on;
+    if (turnedOn) {
+        placeCursorOnSlice();
+    }
 }
 
 void zorvRender2D::setMouseInitPosition(int x, int y)
@@ -630,6 +593,7 @@ void zorvRender2D::setMouseInitPosition(int x, int y)
     m_previousMousePosition[1] = static_cast<int>((vh + vy0) - ((b * 0.5 + 0.5) * vh + vy0));
     m_mousePosition[0] = x;
     m_mousePosition[1] = y;
+    m_mouseMoved = true;
 }
 
 int zorvRender2D::glhProjectf(float x, float y, float z, vmath::Matrix4<float> modelview,
@@ -710,18 +674,57 @@ int zorvRender2D::sliceThrough(const float* voxel, int volumeAxis, double p, boo
 
 void zorvRender2D::drawFocus()
 {
+    float cursor[3];
+    focusCursor(cursor);
+    drawCursor(cursor);
+}
+
+void zorvRender2D::focusCursor(float* cursor2D)
+{
     float voxel[3];
     voxelStep(voxel);
     zorvControl::m_state_cursor = true;
-    float point[3];
-    unprojectMouse(m_mousePosition, point);
-    float cursor[3];
-    if (isMaster()) {
-        updateMasterFocus(voxel, point, cursor);
+    // The dragged view puts the cursor under the mouse once per mouse step;
+    // between steps it follows the cursor like the others, so that a slice
+    // control moving the cursor along another axis is not undone from a
+    // mouse position of the past.
+    if (isMaster() && m_mouseMoved) {
+        float point[3];
+        unprojectMouse(m_mousePosition, point);
+        updateMasterFocus(voxel, point, cursor2D);
+        m_mouseMoved = false;
     } else {
-        updateSlaveFocus(voxel, cursor);
+        updateSlaveFocus(voxel, cursor2D);
     }
-    drawCursor(cursor);
+}
+
+void zorvRender2D::setCursorSlice(int slice)
+{
+    setSliced(slice);
+    placeCursorOnSlice();
+}
+
+// The same positions the dragged view gives the cursor along its own axis,
+// so that every view maps the cursor back to this slice.
+void zorvRender2D::placeCursorOnSlice()
+{
+    if (m_acquisition == nullptr) {
+        return;
+    }
+    float voxel[3];
+    voxelStep(voxel);
+    vmath::Vector3<float>& cursor = zorvControl::m_position_mouse3D;
+    switch (m_axis) {
+    case kSagittal:
+        cursor.x = slicePosition(voxel, 0, m_voxelOrder != 0);
+        break;
+    case kCoronal:
+        cursor.y = slicePosition(voxel, 1, true);
+        break;
+    default:
+        cursor.z = slicePosition(voxel, 2, false);
+        break;
+    }
 }
 
 void zorvRender2D::updateMasterFocus(float* voxel, float* point, float* cursor2D)
@@ -811,11 +814,8 @@ void zorvRender2D::drawCursor(float* cursor2D)
     if (!m_cursorShader->binding()) {
         return;
     }
-    glBindBuffer(GL_ARRAY_BUFFER, m_cursorBuffers[0]);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof m_cursorVertices, m_cursorVertices);
-    glBindVertexArray(m_cursorVAO);
-    glDrawElements(GL_TRIANGLES, 24, GL_UNSIGNED_SHORT, nullptr);
-    glBindVertexArray(0);
+    m_cursor->updateVertices(m_cursorVertices, sizeof m_cursorVertices);
+    m_cursor->drawElements(GL_TRIANGLES, 24, 0);
     m_cursorShader->releasing();
 }
 
@@ -1071,29 +1071,19 @@ void zorvRender2D::drawLine(vmath::Vector3<float> p1, vmath::Vector3<float> p2, 
         return;
     }
     const vmath::Vector3<float> points[4] = {p1, p2, centre, tick};
-    glUniformMatrix4fv(uniform(*m_lineShader, "mvp_matrix"), 1, GL_FALSE, m_mvpMatrix);
-    glBindBuffer(GL_ARRAY_BUFFER, m_lineBuffers[0]);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof points, points);
-    glBindVertexArray(m_lineVAO);
-    glUniform4fv(uniform(*m_lineShader, "color"), 1, m_lineColor);
-    glDrawElements(GL_LINES, 4, GL_UNSIGNED_SHORT, nullptr);
-    glBindVertexArray(0);
+    m_lineShader->setUniform("mvp_matrix", m_mvpMatrix);
+    m_line->updateVertices(points, sizeof points);
+    m_lineShader->setUniformVector("color", m_lineColor, 4);
+    m_line->drawElements(GL_LINES, 4, 0);
     m_lineShader->releasing();
 }
 
 void zorvRender2D::initLine()
 {
-    fillBuffers(m_lineVAO, m_lineBuffers, m_linePoints, sizeof m_linePoints, kLineIndices, sizeof kLineIndices);
-    glBindBuffer(GL_ARRAY_BUFFER, m_lineBuffers[0]);
-    pointAttribute(*m_lineShader, "position", 3 * sizeof(float), 0);
-    glBindVertexArray(0);
+    m_line = makeGeometry(m_linePoints, sizeof m_linePoints, kLineIndices, 4, false);
 }
 
 void zorvRender2D::initCursor()
 {
-    fillBuffers(m_cursorVAO, m_cursorBuffers, m_cursorVertices, sizeof m_cursorVertices, kCursorIndices,
-                sizeof kCursorIndices);
-    glBindBuffer(GL_ARRAY_BUFFER, m_cursorBuffers[0]);
-    pointAttribute(*m_cursorShader, "position", 3 * sizeof(float), 0);
-    glBindVertexArray(0);
+    m_cursor = makeGeometry(m_cursorVertices, sizeof m_cursorVertices, kCursorIndices, 24, false);
 }

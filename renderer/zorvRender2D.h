@@ -7,8 +7,10 @@
 #include "zorvAbstractRender.h"
 
 #include <memory>
+#include <string>
 
 class zorvAcquisition;
+class zorvGeometryBuffer;
 class zorvManagementShader;
 class zorvTextRenderer;
 
@@ -47,6 +49,8 @@ public:
 
     void setText();
     void updateText();
+    // The overlay's slice label, "Im: n/N" and the view's suffix.
+    std::string getSliceLabel() const;
     void renderText();
 
     void createBuffers();
@@ -66,6 +70,8 @@ public:
     void setModelViewMatrix(const vmath::Matrix4<float>& m) { m_modelViewMatrix = m; }
     void setPlaneRotationMatrix(const vmath::Matrix4<float>& m) { m_planeRotationMatrix = m; }
     void setPlaneTranslationMatrix(const vmath::Matrix4<float>& m) { m_planeTranslationMatrix = m; }
+    const vmath::Matrix4<float>& getPlaneRotationMatrix() const { return m_planeRotationMatrix; }
+    const vmath::Matrix4<float>& getPlaneTranslationMatrix() const { return m_planeTranslationMatrix; }
     vmath::Matrix4<float> getMVPMatrix() const { return m_mvpMatrix; }
 
     // Mouse positions are widget pixels, x right, y down.
@@ -89,6 +95,12 @@ public:
                        float* out) const;
 
     void drawFocus();
+    // In cursor mode the slice controls move the shared cursor along this
+    // view's axis: the slice, and the cursor to the slice's centre.
+    void setCursorSlice(int slice);
+    // Moves the shared cursor along this view's axis to the centre of the
+    // slice shown.
+    void placeCursorOnSlice();
     void updateMasterFocus(float* voxel, float* point, float* cursor2D);
     void updateSlaveFocus(float* voxel, float* cursor2D);
     void drawCursor(float* cursor2D);
@@ -115,6 +127,7 @@ private:
     void refreshSliceCount();
     float sliceTexCoord() const;
     void updateViewport();
+    short volumeId() const;
     bool isFloatingVolume() const;
     bool isMaster() const;
     // In a co-registered study the floating volume's views follow the
@@ -136,6 +149,9 @@ private:
     static void buildTrace(float cx, float cy, float a, float b, vmath::Vector3<float>& p1,
                            vmath::Vector3<float>& p2, vmath::Vector3<float>& centre, vmath::Vector3<float>& tick);
     void fillSingleSlice(int axis, bool registered);
+    // The cursor's place in this view, after this view's slice followed it
+    // (or, dragged, the cursor followed the mouse).
+    void focusCursor(float* cursor2D);
     void setLineDefaults();
 
     std::unique_ptr<zorvManagementShader> m_sliceShader;
@@ -149,6 +165,8 @@ private:
     int m_mousePosition[2];
     int m_previousMousePosition[2];
     bool m_cursorMode;
+    // A mouse position arrived that the cursor has not followed yet.
+    bool m_mouseMoved;
     std::unique_ptr<zorvTextRenderer> m_text;
     int m_slice;
     int m_axis;
@@ -166,14 +184,10 @@ private:
     vmath::Matrix4<float> m_planeRotationMatrix;
     vmath::Matrix4<float> m_planeTranslationMatrix;
     int m_windowSize[2];
-    GLuint m_planeVAO;
-    GLuint m_planeBuffers[2];
-    bool m_planeSetupPending;
-    GLuint m_lineVAO;
-    GLuint m_lineBuffers[2];
+    std::unique_ptr<zorvGeometryBuffer> m_plane;
+    std::unique_ptr<zorvGeometryBuffer> m_line;
     float m_lineColor[4];
-    GLuint m_cursorVAO;
-    GLuint m_cursorBuffers[2];
+    std::unique_ptr<zorvGeometryBuffer> m_cursor;
     bool m_initialized;
 };
 

@@ -2,13 +2,16 @@
 
 #include "QManagementResource.h"
 #include "zorvAcquisition.h"
+#include "zorvClipCube.h"
 #include "zorvControl.h"
 #include "zorvEmptySpaceMap.h"
 #include "zorvFrameBufferObject.h"
+#include "zorvGLStateGuard.h"
 #include "zorvGeometryBuffer.h"
 #include "zorvManagementShader.h"
 #include "zorvOpenGLSharedTextureManager.h"
 #include "zorvTextRenderer.h"
+#include "zorvTexture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,57 +36,10 @@ int atLeastOne(int value)
     return std::max(1, value);
 }
 
-GLint uniform(GLuint program, const char* name)
-{
-    return glGetUniformLocation(program, name);
-}
-
-void setUniform(GLuint program, const char* name, const Matrix& m)
-{
-    glUniformMatrix4fv(uniform(program, name), 1, GL_FALSE, m.data);
-}
-
-void setUniform(GLuint program, const char* name, const Vector4& v)
-{
-    glUniform4f(uniform(program, name), v.x, v.y, v.z, v.w);
-}
-
-void setUniform(GLuint program, const char* name, const Vector3& v)
-{
-    glUniform3f(uniform(program, name), v.x, v.y, v.z);
-}
-
-void setUniform(GLuint program, const char* name, float value)
-{
-    glUniform1f(uniform(program, name), value);
-}
-
-void setUniform(GLuint program, const char* name, int value)
-{
-    glUniform1i(uniform(program, name), value);
-}
-
-void bindTexture(GLenum unit, GLenum target, GLuint texture)
-{
-    glActiveTexture(unit);
-    glBindTexture(target, texture);
-}
-
 void setLinearFilter(GLenum target)
 {
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-}
-
-std::unique_ptr<zorvManagementShader> buildProgram(const char* vertex, const char* fragment)
-{
-    QManagementResource vertexLoader;
-    QManagementResource fragmentLoader;
-    auto program = std::make_unique<zorvManagementShader>();
-    program->setShader(vertexLoader.compileResourceFileShader(GL_VERTEX_SHADER, vertex));
-    program->setShader(fragmentLoader.compileResourceFileShader(GL_FRAGMENT_SHADER, fragment));
-    program->linking();
-    return program;
 }
 
 std::unique_ptr<zorvFrameBufferObject> makeFrameBuffer(int width, int height)
@@ -171,20 +127,17 @@ zorvRender3D::zorvRender3D()
       m_noiseThreshold(0.0f),
       m_threshold(0),
       m_stateCursor3D(false),
-      m_emptySpace(std::make_unique<zorvEmptySpaceMap>()),
       m_emptySpaceVolume(0),
+      m_emptySpaceTable(0),
       m_emptySpaceThreshold(-1.0f),
-      m_brickTexture(0),
       m_cubeChanged(true),
-      m_cubeBuffersCreated(false),
       m_w(0),
       m_h(0),
       m_zoom(1.0f),
       m_widget(nullptr),
       m_textRenderer(std::make_unique<zorvTextRenderer>()),
       m_depthMapWidth(0),
-      m_depthMapHeight(0),
-      m_targetFramebuffer(0)
+      m_depthMapHeight(0)
 {
     createDepthMaps(kInitialSize, kInitialSize);
     zorvControl::depthMap_1 = m_depthMap1.data();
@@ -193,9 +146,6 @@ zorvRender3D::zorvRender3D()
 
 zorvRender3D::~zorvRender3D()
 {
-    if (m_brickTexture != 0) {
-        glDeleteTextures(1, &m_brickTexture);
-    }
     repoint(zorvControl::depthMap_1, m_depthMap1.data(), nullptr);
     repoint(zorvControl::depthMap_2, m_depthMap2.data(), nullptr);
     repoint(zorvControl::depthMap3D, m_depthMap.data(), nullptr);
@@ -213,7 +163,7 @@ short zorvRender3D::volumeId() const
 
 bool zorvRender3D::showsFloatingVolume() const
 {
-    return zorvControl::m_coregister_ok && m_acquisition && volumeId() == zorvControl::m_float_volume_id;
+    return zorvControl::isCoregisteredFloatingVolume(volumeId());
 }
 
 int zorvRender3D::scaledWidth() const
@@ -238,11 +188,6 @@ void zorvRender3D::centredSquareViewport() const
     } else {
         glViewport((m_w - m_h) / 2, 0, m_h, m_h);
     }
-}
-
-void zorvRender3D::bindTarget() const
-{
-    glBindFramebuffer(GL_FRAMEBUFFER, m_targetFramebuffer);
 }
 
 void zorvRender3D::setAcquisition(zorvAcquisitionAbstract* acquisition)
@@ -338,17 +283,19 @@ void zorvRender3D::createDepthMaps(int width, int height)
 
 void zorvRender3D::buildPrograms()
 {
-    m_registerDepthShader = buildProgram(":/register_depth_vert", ":/register_depth_frag");
-    m_colorCubeShader = buildProgram(":/position_is_color_vert", ":/position_is_color_frag");
-    m_raycastShader = buildProgram(":/raytrace_vert", ":/raytrace_with_planar_clipping_frag");
-    m_resultShader = buildProgram(":/drawresult_vert", ":/drawresult_frag");
-    m_raycastCropShader = buildProgram(":/raytrace_crop_vert", ":/raytrace_crop_frag");
-    m_cursorShader = buildProgram(":/cursor3D_vert", ":/cursor3D_frag");
-    m_strokeShader = buildProgram(":/line_cursor3D_vert", ":/line_cursor3D_frag");
-    m_cursorDepthShader = buildProgram(":/position_is_color_vert", ":/cursor3D_depth_frag");
-    m_meshDepthShader = buildProgram(":/raytrace_vert", ":/mesh_depth_frag");
+    m_registerDepthShader = zorvManagementShader::fromResources(":/register_depth_vert", ":/register_depth_frag");
+    m_colorCubeShader = zorvManagementShader::fromResources(":/position_is_color_vert", ":/position_is_color_frag");
+    m_raycastShader = zorvManagementShader::fromResourcesWithCommon(
+        ":/raytrace_vert", ":/raytrace_with_planar_clipping_frag", ":/raytrace_common_frag");
+    m_resultShader = zorvManagementShader::fromResources(":/drawresult_vert", ":/drawresult_frag");
+    m_raycastCropShader = zorvManagementShader::fromResourcesWithCommon(":/raytrace_crop_vert", ":/raytrace_crop_frag",
+                                                                       ":/raytrace_common_frag");
+    m_cursorShader = zorvManagementShader::fromResources(":/cursor3D_vert", ":/cursor3D_frag");
+    m_strokeShader = zorvManagementShader::fromResources(":/line_cursor3D_vert", ":/line_cursor3D_frag");
+    m_cursorDepthShader = zorvManagementShader::fromResources(":/position_is_color_vert", ":/cursor3D_depth_frag");
+    m_meshDepthShader = zorvManagementShader::fromResources(":/raytrace_vert", ":/mesh_depth_frag");
     printGLError("-glGetError m_RenderMesh:");
-    m_RenderMesh = buildProgram(":/mesh_vert", ":/mesh_frag");
+    m_RenderMesh = zorvManagementShader::fromResources(":/mesh_vert", ":/mesh_frag");
     printGLError("--glGetError m_RenderMesh:");
 }
 
@@ -361,12 +308,11 @@ void zorvRender3D::createGeometry()
     for (auto* plane : {&m_raycastPlane, &m_resultPlane}) {
         *plane = std::make_unique<zorvGeometryBuffer>();
         (*plane)->setVertices(quad, sizeof(quad), GL_STATIC_DRAW);
-        (*plane)->setAttribute(0, 2, 4 * sizeof(GLfloat), 0);
-        (*plane)->setAttribute(1, 2, 4 * sizeof(GLfloat), 2 * sizeof(GLfloat));
+        (*plane)->setAttribute(ZORV_ATTRIBUTE_POSITION, 2, 4 * sizeof(GLfloat), 0);
+        (*plane)->setAttribute(ZORV_ATTRIBUTE_TEXCOORD, 2, 4 * sizeof(GLfloat), 2 * sizeof(GLfloat));
         (*plane)->setIndices(quadIndices, 4, GL_STATIC_DRAW);
     }
-    m_cube = std::make_unique<zorvGeometryBuffer>();
-    m_cubeBuffersCreated = false;
+    m_cube = std::make_unique<zorvClipCube>();
     m_cubeChanged = true;
     initCursor();
 }
@@ -376,13 +322,12 @@ void zorvRender3D::initCursor()
     static const GLushort indices[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     m_cursor = std::make_unique<zorvGeometryBuffer>();
     m_cursor->setVertices(nullptr, 25 * 3 * sizeof(GLfloat), GL_DYNAMIC_DRAW);
-    m_cursor->setAttribute(0, 3, 0, 0);
+    m_cursor->setAttribute(ZORV_ATTRIBUTE_POSITION, 3, 0, 0);
     m_cursor->setIndices(indices, 12, GL_STATIC_DRAW);
 }
 
 void zorvRender3D::setText()
 {
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     m_textRenderer->setDefaultSize(15, 6);
     m_textRenderer->addText("3D view");
     m_textRenderer->setTextOrigin(5, 5, -1);
@@ -578,11 +523,20 @@ vmath::Vector4<float> zorvRender3D::computeClippingPlane() const
 
 void zorvRender3D::DisplacementToCameraFront(const Matrix& m, float* zMax, float* zMin)
 {
+    Vector3 corners[8];
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vector4 p(corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f, corner & 4 ? 1.0f : -1.0f, 1.0f);
+        corners[corner] = (m * p).xyz();
+    }
+    DisplacementToCameraFront(corners, zMax, zMin);
+}
+
+void zorvRender3D::DisplacementToCameraFront(const Vector3* corners, float* zMax, float* zMin)
+{
     *zMax = -100.0f;
     *zMin = 100.0f;
     for (int corner = 0; corner < 8; ++corner) {
-        const Vector4 p(corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f, corner & 4 ? 1.0f : -1.0f, 1.0f);
-        const float z = (m * p).z;
+        const float z = corners[corner].z;
         if (*zMax < z) {
             *zMax = z;
         }
@@ -650,9 +604,11 @@ void zorvRender3D::setFBOSize(int index)
 
 void zorvRender3D::render()
 {
-    GLint target = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-    m_targetFramebuffer = static_cast<GLuint>(target);
+    // A paint served by a progress dialog's event processing can come before
+    // the view's first initialisation; there is nothing to draw with yet.
+    if (!m_initialized) {
+        return;
+    }
     zorvControl::m_scaleFactorsModel = m_scaleFactors.xyz();
     coordinateTransformationMatrices();
     updateModelAndProjection();
@@ -668,27 +624,14 @@ void zorvRender3D::render()
 
 void zorvRender3D::initDrawCube()
 {
-    const float l = m_clipXLeft;
-    const float r = m_clipXRight;
-    const float b = m_clipYBottom;
-    const float t = m_clipYTop;
-    const float f = m_clipZFront;
-    const float k = m_clipZBack;
-    const Vector3 faces[24] = {
-        {l, b, k}, {l, b, f}, {l, t, f}, {l, t, k}, // x = left
-        {l, t, f}, {l, b, f}, {r, b, f}, {r, t, f}, // z = front
-        {r, t, k}, {r, t, f}, {r, b, f}, {r, b, k}, // x = right
-        {r, t, k}, {r, b, k}, {l, b, k}, {l, t, k}, // z = back
-        {l, b, k}, {r, b, k}, {r, b, f}, {l, b, f}, // y = bottom
-        {l, t, k}, {l, t, f}, {r, t, f}, {r, t, k}, // y = top
-    };
-    std::copy(std::begin(faces), std::end(faces), m_cubeVertices);
+    const zorvClipCube::Corners faces =
+        zorvClipCube::faces(m_clipXLeft, m_clipXRight, m_clipYBottom, m_clipYTop, m_clipZFront, m_clipZBack);
+    std::copy(faces.begin(), faces.end(), m_cubeVertices);
     if (!m_cubeChanged) {
         return;
     }
     m_cubeChanged = false;
-    Vector3 uploaded[24];
-    std::copy(std::begin(faces), std::end(faces), uploaded);
+    zorvClipCube::Corners uploaded = faces;
     if (showsFloatingVolume()) {
         // The floating volume's box placed on the reference volume, kept
         // inside its own texture.
@@ -698,181 +641,142 @@ void zorvRender3D::initDrawCube()
                              std::clamp(moved.z, -1.0f, 1.0f));
         }
     }
-    if (m_cubeBuffersCreated) {
-        m_cube->updateVertices(uploaded, sizeof(uploaded));
-        return;
-    }
-    static const GLushort indices[24] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
-                                         12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
-    m_cube->setVertices(uploaded, sizeof(uploaded), GL_DYNAMIC_DRAW);
-    m_cube->setAttribute(0, 3, 0, 0);
-    m_cube->setIndices(indices, 24, GL_DYNAMIC_DRAW);
-    m_cubeBuffersCreated = true;
+    m_cube->upload(uploaded);
 }
 
 void zorvRender3D::drawCube() const
 {
-    for (int face = 0; face < 6; ++face) {
-        m_cube->drawElements(GL_TRIANGLE_FAN, 4, static_cast<std::size_t>(face) * 4);
-    }
-}
-
-void zorvRender3D::itlDrawColorCube(const Matrix& mvp)
-{
-    initDrawCube();
-    if (!m_colorCubeShader->binding()) {
-        return;
-    }
-    const GLuint program = m_colorCubeShader->getProgram();
-    setUniform(program, "mvp_matrix", mvp);
-    setUniform(program, "scaleFactors", m_scaleFactors);
-    drawCube();
-    m_colorCubeShader->releasing();
+    m_cube->draw();
 }
 
 void zorvRender3D::preRender(const Matrix& mvp)
 {
-    glEnable(GL_CULL_FACE);
-    const struct {
-        GLenum culled;
-        zorvFrameBufferObject* target;
-    } passes[2] = {{GL_FRONT, m_backFacesFBO.get()}, {GL_BACK, m_frontFacesFBO.get()}};
-    for (const auto& pass : passes) {
-        glCullFace(pass.culled);
-        pass.target->binding();
-        glViewport(0, 0, scaledWidth(), scaledHeight());
-        clearTo(Vector4(0.0f, 0.0f, 0.0f, 1.0f));
-        itlDrawColorCube(mvp);
-        bindTarget();
-    }
+    initDrawCube();
+    m_cube->drawFaces(*m_colorCubeShader, mvp, m_scaleFactors, *m_backFacesFBO, *m_frontFacesFBO, scaledWidth(), scaledHeight());
 }
 
-zorvRender3D::VolumeTextures zorvRender3D::bindVolumeTextures(GLuint program) const
+zorvRender3D::VolumeTextures zorvRender3D::bindVolumeTextures(zorvManagementShader& program, bool withTable) const
 {
     auto* manager = zorvOpenGLSharedTextureManager::getInstance();
     const auto id = static_cast<unsigned short>(volumeId());
-    const VolumeTextures textures = {manager->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION),
-                                     manager->get3DTexture(id, ZORV_RESOURCE_VOLUME)};
-    bindTexture(GL_TEXTURE0, GL_TEXTURE_1D, textures.transferFunction);
-    setUniform(program, "transferfunction", 0);
-    bindTexture(GL_TEXTURE1, GL_TEXTURE_3D, textures.volume);
+    VolumeTextures textures = {0, manager->get3DTexture(id, ZORV_RESOURCE_VOLUME)};
+    if (withTable) {
+        textures.transferFunction = manager->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION);
+        zorvTexture::bindToUnit(0, GL_TEXTURE_1D, textures.transferFunction);
+        program.setUniform("transferfunction", 0);
+    }
+    zorvTexture::bindToUnit(1, GL_TEXTURE_3D, textures.volume);
     setLinearFilter(GL_TEXTURE_3D);
-    setUniform(program, "volumetexture", 1);
+    program.setUniform("volumetexture", 1);
     return textures;
 }
 
-// Keeps the brick flags in step with the volume texture, the transfer
-// function and the threshold; the textures are bound on units 0 and 1. The
-// volume is read back once per texture, the table (a few kilobytes) every
-// frame, since the texture manager may re-specify it at any request.
+// Keeps the brick flags in step with the data the texture manager last
+// recorded for the volume and its transfer function, and with the
+// threshold; the manager's generations tell when either changed and its host
+// copies give the data, so no texture is read back.
 bool zorvRender3D::updateEmptySpace(const VolumeTextures& textures)
 {
-    const zorvAcquisition* record = volume();
-    if (!record || textures.volume == 0 || textures.transferFunction == 0) {
+    if (!volume() || textures.volume == 0 || textures.transferFunction == 0) {
         return false;
     }
-    const int nx = record->getDimensions(0);
-    const int ny = record->getDimensions(1);
-    const int nz = record->getDimensions(2);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    bool changed = false;
-    if (textures.volume != m_emptySpaceVolume) {
-        std::vector<unsigned short> voxels(static_cast<std::size_t>(nx) * ny * nz);
-        glActiveTexture(GL_TEXTURE1);
-        glGetTexImage(GL_TEXTURE_3D, 0, GL_RED, GL_UNSIGNED_SHORT, voxels.data());
-        m_emptySpace->setVolume(voxels.data(), nx, ny, nz);
-        m_emptySpaceVolume = textures.volume;
-        changed = true;
-    }
-    GLint entries = 0;
-    glActiveTexture(GL_TEXTURE0);
-    glGetTexLevelParameteriv(GL_TEXTURE_1D, 0, GL_TEXTURE_WIDTH, &entries);
-    std::vector<unsigned char> table(static_cast<std::size_t>(std::max(entries, 0)) * 4);
-    glGetTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_UNSIGNED_BYTE, table.data());
-    if (entries <= 0) {
+    const auto* manager = zorvOpenGLSharedTextureManager::getInstance();
+    const auto id = static_cast<unsigned short>(volumeId());
+    const zorvEmptySpaceMap* bricks = manager->get3DTextureBricks(id, ZORV_RESOURCE_VOLUME);
+    const std::vector<unsigned char>& table = manager->get1DTextureTable(id, ZORV_RESOURCE_TRANSFER_FUNCTION);
+    if (bricks == nullptr || !bricks->hasVolume() || table.empty()) {
         return false;
     }
-    if (changed || table != m_emptySpaceTable || m_noiseThreshold != m_emptySpaceThreshold) {
-        const std::vector<unsigned char> flags = m_emptySpace->flags(table.data(), entries, m_noiseThreshold);
-        if (m_brickTexture == 0) {
-            glGenTextures(1, &m_brickTexture);
-        }
-        glActiveTexture(GL_TEXTURE5);
-        glBindTexture(GL_TEXTURE_3D, m_brickTexture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage3D(GL_TEXTURE_3D, 0, GL_R8UI, m_emptySpace->bricks(0), m_emptySpace->bricks(1),
-                     m_emptySpace->bricks(2), 0, GL_RED_INTEGER, GL_UNSIGNED_BYTE, flags.data());
-        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        m_emptySpaceTable.swap(table);
-        m_emptySpaceThreshold = m_noiseThreshold;
+    const unsigned int volumeGeneration = manager->get3DTextureGeneration(id, ZORV_RESOURCE_VOLUME);
+    const unsigned int tableGeneration = manager->get1DTextureGeneration(id, ZORV_RESOURCE_TRANSFER_FUNCTION);
+    if (m_brickTexture && volumeGeneration == m_emptySpaceVolume && tableGeneration == m_emptySpaceTable &&
+        m_noiseThreshold == m_emptySpaceThreshold) {
+        return true;
     }
+    const std::vector<unsigned char> flags =
+        bricks->flags(table.data(), static_cast<int>(table.size() / 4), m_noiseThreshold);
+    if (!m_brickTexture) {
+        m_brickTexture = std::make_unique<zorvTexture>(GL_TEXTURE_3D);
+    }
+    m_brickTexture->bindToUnit(5);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage3D(GL_TEXTURE_3D, 0, GL_R8UI, bricks->bricks(0), bricks->bricks(1), bricks->bricks(2), 0,
+                 GL_RED_INTEGER, GL_UNSIGNED_BYTE, flags.data());
+    m_brickTexture->setSampling(GL_NEAREST, GL_CLAMP_TO_EDGE);
+    m_emptySpaceVolume = volumeGeneration;
+    m_emptySpaceTable = tableGeneration;
+    m_emptySpaceThreshold = m_noiseThreshold;
     return true;
 }
 
-void zorvRender3D::bindEmptySpace(GLuint program, bool valid)
+void zorvRender3D::bindEmptySpace(bool valid)
 {
-    setUniform(program, "skip_empty_space", valid ? 1 : 0);
-    bindTexture(GL_TEXTURE5, GL_TEXTURE_3D, valid ? m_brickTexture : 0);
-    setUniform(program, "brick_flags", 5);
+    zorvManagementShader& program = *m_raycastShader;
+    program.setUniform("skip_empty_space", valid ? 1 : 0);
+    zorvTexture::bindToUnit(5, GL_TEXTURE_3D, valid ? m_brickTexture->name() : 0);
+    program.setUniform("brick_flags", 5);
     const zorvAcquisition* record = volume();
     const float brick = static_cast<float>(zorvEmptySpaceMap::kBrick);
-    setUniform(program, "brick_size",
-               Vector3(brick / record->getDimensions(0), brick / record->getDimensions(1),
-                       brick / record->getDimensions(2)));
+    program.setUniform("brick_size", Vector3(brick / record->getDimensions(0), brick / record->getDimensions(1),
+                                             brick / record->getDimensions(2)));
 }
 
 void zorvRender3D::raycasting()
 {
-    m_raycastFBO->binding();
-    clearTo(kBackground);
-    glViewport(0, 0, scaledWidth(), scaledHeight());
-    const zorvAcquisition* record = volume();
-    if (record && m_raycastShader->binding()) {
-        const GLuint program = m_raycastShader->getProgram();
-        setUniform(program, "width", static_cast<int>(record->getDimensions(0)));
-        setUniform(program, "height", static_cast<int>(record->getDimensions(1)));
-        setUniform(program, "depth", static_cast<int>(record->getDimensions(2)));
-        setUniform(program, "steps_mode", stepsMode());
-        const VolumeTextures textures = bindVolumeTextures(program);
-        bindEmptySpace(program, updateEmptySpace(textures));
-        bindTexture(GL_TEXTURE3, GL_TEXTURE_2D, m_backFacesFBO->getTexture());
-        setUniform(program, "backface_fbo", 3);
-        bindTexture(GL_TEXTURE4, GL_TEXTURE_2D, m_frontFacesFBO->getTexture());
-        setUniform(program, "frontface_fbo", 4);
-        setUniform(program, "scaleFactors", m_scaleFactors);
-        setUniform(program, "noise_threshold", m_noiseThreshold);
-        setUniform(program, "state_noise_threshold", m_enabledThreshold ? 1 : 0);
-        m_clippingPlane = computeClippingPlane();
-        setUniform(program, "clipping_plane", m_clippingPlane);
-        m_raycastPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
-        m_raycastShader->releasing();
+    {
+        zorvGLStateGuard state;
+        state.disable(GL_BLEND);
+        state.disable(GL_CULL_FACE);
+        state.disable(GL_DEPTH_TEST);
+        state.bindFramebuffer(m_raycastFBO->getFbo());
+        clearTo(kBackground);
+        state.viewport(0, 0, scaledWidth(), scaledHeight());
+        const zorvAcquisition* record = volume();
+        if (record && m_raycastShader->binding()) {
+            zorvManagementShader& program = *m_raycastShader;
+            program.setUniform("width", static_cast<int>(record->getDimensions(0)));
+            program.setUniform("height", static_cast<int>(record->getDimensions(1)));
+            program.setUniform("depth", static_cast<int>(record->getDimensions(2)));
+            program.setUniform("steps_mode", stepsMode());
+            const VolumeTextures textures = bindVolumeTextures(program, true);
+            bindEmptySpace(updateEmptySpace(textures));
+            zorvTexture::bindToUnit(3, GL_TEXTURE_2D, m_backFacesFBO->getTexture());
+            program.setUniform("backface_fbo", 3);
+            zorvTexture::bindToUnit(4, GL_TEXTURE_2D, m_frontFacesFBO->getTexture());
+            program.setUniform("frontface_fbo", 4);
+            program.setUniform("noise_threshold", m_noiseThreshold);
+            m_clippingPlane = computeClippingPlane();
+            program.setUniform("clipping_plane", m_clippingPlane);
+            m_raycastPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
+            m_raycastShader->releasing();
+        }
     }
-    bindTarget();
     resultPass();
 }
 
 void zorvRender3D::resultPass()
 {
+    zorvGLStateGuard state;
+    state.disable(GL_BLEND);
+    state.disable(GL_CULL_FACE);
+    state.disable(GL_DEPTH_TEST);
     clearTo(kBackground);
     centredSquareViewport();
     if (!m_resultShader->binding()) {
         return;
     }
-    bindTexture(GL_TEXTURE0, GL_TEXTURE_2D, m_raycastFBO->getTexture());
+    zorvTexture::bindToUnit(0, GL_TEXTURE_2D, m_raycastFBO->getTexture());
     setLinearFilter(GL_TEXTURE_2D);
-    setUniform(m_resultShader->getProgram(), "raycast_fbo", 0);
+    m_resultShader->setUniform("raycast_fbo", 0);
     m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
     m_resultShader->releasing();
 }
 
 void zorvRender3D::drawCursor3D()
 {
-    m_DepthFBO->binding();
-    clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
     m_modelMatrix = m_translationMatrix * m_rotationMatrix * m_scaleMatrix;
     Matrix model = m_modelMatrix;
-    if (m_acquisition && volumeId() == zorvControl::m_float_volume_id) {
+    if (showsFloatingVolume()) {
         model = m_modelMatrix * zorvControl::m_new_inv_registrationMatrix3D;
     }
     float zMax = 0.0f;
@@ -880,32 +784,48 @@ void zorvRender3D::drawCursor3D()
     DisplacementToCameraFront(model, &zMax, &zMin);
     const Matrix toFront = Matrix::createTranslation(0.0f, 0.0f, -zMax);
     const Matrix mvp = squareProjection(-2.0f / (zMax - zMin), -1.0f) * toFront * model;
-    centredSquareViewport();
-
-    if (m_cursorDepthShader->binding()) {
-        const GLuint program = m_cursorDepthShader->getProgram();
-        setUniform(program, "mvp_matrix", mvp);
-        setUniform(program, "scaleFactors", m_scaleFactors);
-        setUniform(program, "viewMatrixInv", m_modelMatrix.inverse());
-        setUniform(program, "fparam", Vector4(0.01f, m_noiseThreshold, 0.0f, 0.0f));
-        bindVolumeTextures(program);
-        initDrawCube();
-        drawCube();
-        m_cursorDepthShader->releasing();
-    }
-    bindTarget();
+    drawCursorDepth(mvp);
 
     if (!m_cursorShader->binding()) {
         return;
     }
-    setUniform(m_cursorShader->getProgram(), "mvp_matrix", mvp);
-    bindTexture(GL_TEXTURE0, GL_TEXTURE_2D, m_DepthFBO->getTexture());
-    setUniform(m_cursorShader->getProgram(), "depthmap", 0);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    zorvGLStateGuard state;
+    state.enable(GL_BLEND);
+    state.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    state.disable(GL_CULL_FACE);
+    state.disable(GL_DEPTH_TEST);
+    centredSquareViewport();
+    m_cursorShader->setUniform("mvp_matrix", mvp);
+    zorvTexture::bindToUnit(0, GL_TEXTURE_2D, m_DepthFBO->getTexture());
+    m_cursorShader->setUniform("depthmap", 0);
     drawCursor(zorvControl::m_position_mouse3D);
-    glDisable(GL_BLEND);
     m_cursorShader->releasing();
+}
+
+// The window depth of the visible volume surface behind the cursor, into
+// the window-size framebuffer; the culling of the face passes carries over.
+void zorvRender3D::drawCursorDepth(const Matrix& mvp)
+{
+    zorvGLStateGuard state;
+    state.bindFramebuffer(m_DepthFBO->getFbo());
+    state.disable(GL_BLEND);
+    state.disable(GL_DEPTH_TEST);
+    state.enable(GL_CULL_FACE);
+    state.cullFace(GL_BACK);
+    clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
+    centredSquareViewport();
+    if (!m_cursorDepthShader->binding()) {
+        return;
+    }
+    zorvManagementShader& program = *m_cursorDepthShader;
+    program.setUniform("mvp_matrix", mvp);
+    program.setUniform("scaleFactors", m_scaleFactors);
+    program.setUniform("viewMatrixInv", m_modelMatrix.inverse());
+    program.setUniform("fparam", Vector4(0.01f, m_noiseThreshold, 0.0f, 0.0f));
+    bindVolumeTextures(program, false);
+    initDrawCube();
+    drawCube();
+    m_cursorDepthShader->releasing();
 }
 
 void zorvRender3D::drawCursor(const float* p)
@@ -927,9 +847,12 @@ void zorvRender3D::drawCursor(const float* p)
 
 void zorvRender3D::renderText()
 {
-    glEnable(GL_BLEND);
-    glViewport(0, 0, m_w, m_h);
+    zorvGLStateGuard state;
+    state.enable(GL_BLEND);
+    state.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    state.disable(GL_CULL_FACE);
+    state.disable(GL_DEPTH_TEST);
+    state.viewport(0, 0, m_w, m_h);
     m_textRenderer->render();
-    glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
 }

@@ -13,10 +13,12 @@
 class QWidgetOpenGL;
 class zorvAcquisition;
 class zorvEmptySpaceMap;
+class zorvClipCube;
 class zorvFrameBufferObject;
 class zorvGeometryBuffer;
 class zorvManagementShader;
 class zorvTextRenderer;
+class zorvTexture;
 
 // The renderer of a volume tab's 3D view: a two-pass GPU ray caster over the
 // volume's shared 3D texture. The clip box is drawn as a colour cube whose
@@ -115,6 +117,8 @@ public:
 
     // Depth range of the cube [-1, 1]^3 transformed by m (no division by w).
     static void DisplacementToCameraFront(const vmath::Matrix4<float>& m, float* zMax, float* zMin);
+    // The same depth range over eight given corner points.
+    static void DisplacementToCameraFront(const vmath::Vector3<float>* corners, float* zMax, float* zMin);
     // Window to object coordinates through the inverse of m, without the
     // division by w; (0, 0, 0) when that w is 0.
     static void glhfUnproject(float x, float y, float z, const vmath::Matrix4<float>& m, const int* viewport,
@@ -132,7 +136,6 @@ private:
     int scaledWidth() const;
     int scaledHeight() const;
     void centredSquareViewport() const;
-    void bindTarget() const;
 
     void createFrameBuffers(int width, int height);
     void createDepthMaps(int width, int height);
@@ -147,7 +150,6 @@ private:
     vmath::Vector4<float> computeClippingPlane() const;
 
     void preRender(const vmath::Matrix4<float>& mvp);
-    void itlDrawColorCube(const vmath::Matrix4<float>& mvp);
     void initDrawCube();
     void drawCube() const;
     void raycasting();
@@ -159,9 +161,12 @@ private:
         GLuint transferFunction;
         GLuint volume;
     };
-    VolumeTextures bindVolumeTextures(GLuint program) const;
+    // The volume texture on unit 1 and, `withTable`, the transfer function
+    // on unit 0.
+    VolumeTextures bindVolumeTextures(zorvManagementShader& program, bool withTable) const;
     bool updateEmptySpace(const VolumeTextures& textures);
-    void bindEmptySpace(GLuint program, bool valid);
+    void bindEmptySpace(bool valid);
+    void drawCursorDepth(const vmath::Matrix4<float>& mvp);
 
     bool m_enabledThreshold;
     std::vector<float> m_depthMap;
@@ -205,21 +210,19 @@ private:
     int m_threshold;
     bool m_stateCursor3D;
 
-    std::unique_ptr<zorvGeometryBuffer> m_cube;
+    std::unique_ptr<zorvClipCube> m_cube;
     std::unique_ptr<zorvGeometryBuffer> m_raycastPlane;
     std::unique_ptr<zorvGeometryBuffer> m_resultPlane;
     std::unique_ptr<zorvGeometryBuffer> m_cursor;
 
-    // Bricks the ray caster may jump over, for the volume texture they were
-    // computed from and the table and threshold of their flags.
-    std::unique_ptr<zorvEmptySpaceMap> m_emptySpace;
-    GLuint m_emptySpaceVolume;
-    std::vector<unsigned char> m_emptySpaceTable;
+    // Flags of the bricks the ray caster may jump over, and the texture
+    // generations and threshold they were computed for.
+    unsigned int m_emptySpaceVolume;
+    unsigned int m_emptySpaceTable;
     float m_emptySpaceThreshold;
-    GLuint m_brickTexture;
+    std::unique_ptr<zorvTexture> m_brickTexture;
 
     bool m_cubeChanged;
-    bool m_cubeBuffersCreated;
     vmath::Vector3<float> m_cubeVertices[24];
 
     vmath::Matrix4<float> m_viewScaleMatrix;
@@ -240,8 +243,6 @@ private:
     std::vector<float> m_depthMap2;
     int m_depthMapWidth;
     int m_depthMapHeight;
-    // The framebuffer bound when the frame began: the view's.
-    GLuint m_targetFramebuffer;
 };
 
 #endif

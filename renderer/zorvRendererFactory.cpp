@@ -1,7 +1,9 @@
 #include "zorvRendererFactory.h"
 
+#include "zorvControl.h"
 #include "zorvRender2D.h"
 #include "zorvRender3D.h"
+#include "zorvRenderRegistration3D.h"
 
 namespace {
 
@@ -29,6 +31,12 @@ zorvAbstractRender* zorvRendererFactory::createRenderer(const zorvRendererParame
         return makeSliceRenderer(parameters.type, 1);
     case ZORV_RENDERER_2D_AXIAL_GL_330_CORE:
         return makeSliceRenderer(parameters.type, 0);
+    case ZORV_RENDERER_REGISTRATION_3D_GL_330_CORE: {
+        auto* renderer = new zorvRenderRegistration3D();
+        renderer->setType(parameters.type);
+        zorvControl::m_renders.push_back(renderer);
+        return renderer;
+    }
     default:
         return nullptr;
     }

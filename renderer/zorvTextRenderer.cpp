@@ -1,7 +1,9 @@
 #include "zorvTextRenderer.h"
 
-#include "QManagementResource.h"
+#include "zorvBufferObject.h"
 #include "zorvManagementShader.h"
+#include "zorvTexture.h"
+#include "zorvVertexArray.h"
 
 #include <QFile>
 #include <QString>
@@ -54,50 +56,28 @@ void printNotABmp(const char* where)
 } // namespace
 
 zorvTextRenderer::zorvTextRenderer()
-    : m_program(0), m_vao(0), m_vbo(0), m_texture(0), m_renderSizeLocation(-1), m_renderOriginLocation(-1),
-      m_characterLocation(-1), m_textColorLocation(-1), m_gridHeight(0), m_gridWidth(0), m_defaultGlyphWidth(1),
-      m_defaultGlyphHeight(1), m_inverseGridWidth(0.f), m_inverseGridHeight(0.f)
+    : m_gridHeight(0), m_gridWidth(0), m_defaultGlyphWidth(1), m_defaultGlyphHeight(1), m_inverseGridWidth(0.f),
+      m_inverseGridHeight(0.f)
 {
     setGrid(4, 4);
 }
 
-zorvTextRenderer::~zorvTextRenderer()
-{
-    if (m_vao != 0) {
-        glDeleteVertexArrays(1, &m_vao);
-    }
-    if (m_vbo != 0) {
-        glDeleteBuffers(1, &m_vbo);
-    }
-    if (m_texture != 0) {
-        glDeleteTextures(1, &m_texture);
-    }
-}
+zorvTextRenderer::~zorvTextRenderer() = default;
 
 void zorvTextRenderer::initialize()
 {
-    QManagementResource vertex;
-    QManagementResource geometry;
-    QManagementResource fragment;
-    m_shader.reset(new zorvManagementShader());
-    m_shader->setShader(vertex.compileResourceFileShader(GL_VERTEX_SHADER, ":/text_vert"));
-    m_shader->setShader(geometry.compileResourceFileShader(GL_GEOMETRY_SHADER, ":/text_geom"));
-    m_shader->setShader(fragment.compileResourceFileShader(GL_FRAGMENT_SHADER, ":/text_frag"));
-    m_shader->linking();
-    m_program = m_shader->getProgram();
+    m_shader = zorvManagementShader::fromResources(":/text_vert", ":/text_geom", ":/text_frag");
     if (!m_shader->binding()) {
         return;
     }
-    glUniform2f(glGetUniformLocation(m_program, "CellSize"), kCellWidth, kCellHeight);
-    glUniform2f(glGetUniformLocation(m_program, "CellOffset"), kCellOffset, kCellOffset);
-    m_texture = loadBMPImage(":/text_bmp");
-    if (m_texture != 0) {
-        glGenVertexArrays(1, &m_vao);
-        glBindVertexArray(m_vao);
-        m_textColorLocation = glGetUniformLocation(m_program, "TextColor");
-        m_renderSizeLocation = glGetUniformLocation(m_program, "RenderSize");
-        m_renderOriginLocation = glGetUniformLocation(m_program, "RenderOrigin");
-        m_characterLocation = glGetAttribLocation(m_program, "Character");
+    m_shader->setUniform("CellSize", vmath::Vector2<float>(kCellWidth, kCellHeight));
+    m_shader->setUniform("CellOffset", vmath::Vector2<float>(kCellOffset, kCellOffset));
+    const GLuint atlas = loadBMPImage(":/text_bmp");
+    if (atlas != 0) {
+        m_texture = std::make_unique<zorvTexture>(GL_TEXTURE_2D, atlas);
+        m_vao = std::make_unique<zorvVertexArray>();
+        m_vbo = std::make_unique<zorvBufferObject>(GL_ARRAY_BUFFER);
+        m_vao->setIntegerAttribute(ZORV_ATTRIBUTE_POSITION, *m_vbo, 1, GL_UNSIGNED_BYTE);
     }
     m_shader->releasing();
 }
@@ -226,38 +206,26 @@ zorvTextRenderer::_text_info* zorvTextRenderer::item(short index)
 
 void zorvTextRenderer::render()
 {
-    if (m_texture == 0) {
+    if (!m_texture || !m_shader->binding()) {
         return;
     }
-    glBindVertexArray(m_vao);
-    m_shader->binding();
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, m_texture);
+    m_texture->bindToUnit(0);
     for (const auto& info : m_items) {
         setTextBuffer(info->text, info->length);
-        glUniform2fv(m_renderOriginLocation, 1, info->render_origin);
-        glUniform4fv(m_textColorLocation, 1, info->color);
-        glUniform2fv(m_renderSizeLocation, 1, info->render_size);
-        glDrawArrays(GL_POINTS, 0, info->length);
+        m_shader->setUniformVector("RenderOrigin", info->render_origin, 2);
+        m_shader->setUniformVector("TextColor", info->color, 4);
+        m_shader->setUniformVector("RenderSize", info->render_size, 2);
+        m_vao->drawArrays(GL_POINTS, 0, info->length);
     }
     m_shader->releasing();
     glBindTexture(GL_TEXTURE_2D, 0);
-    glBindVertexArray(0);
 }
 
 void zorvTextRenderer::setTextBuffer(const char* bytes, unsigned short length)
 {
-    if (m_vbo == 0) {
-        glGenBuffers(1, &m_vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
-        glBufferData(GL_ARRAY_BUFFER, length, bytes, GL_DYNAMIC_DRAW);
-        const auto location = static_cast<GLuint>(m_characterLocation);
-        glEnableVertexAttribArray(location);
-        glVertexAttribIPointer(location, 1, GL_UNSIGNED_BYTE, 0, nullptr);
-        return;
+    if (m_vbo) {
+        m_vbo->allocate(bytes, length, GL_DYNAMIC_DRAW);
     }
-    glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
-    glBufferData(GL_ARRAY_BUFFER, length, bytes, GL_DYNAMIC_DRAW);
 }
 
 char* zorvTextRenderer::loadResourceFile(const char* path, unsigned int* size)

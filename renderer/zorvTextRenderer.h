@@ -6,7 +6,10 @@
 #include <memory>
 #include <vector>
 
+class zorvBufferObject;
 class zorvManagementShader;
+class zorvTexture;
+class zorvVertexArray;
 
 // Draws short single-line texts over a view from the bitmap-font atlas
 // ":/text_bmp". Texts are placed in window pixels from the top-left corner of
@@ -77,14 +80,9 @@ public:
 private:
     _text_info* item(short index);
 
-    GLuint m_program;
-    GLuint m_vao;
-    GLuint m_vbo;
-    GLuint m_texture;
-    GLint m_renderSizeLocation;
-    GLint m_renderOriginLocation;
-    GLint m_characterLocation;
-    GLint m_textColorLocation;
+    std::unique_ptr<zorvVertexArray> m_vao;
+    std::unique_ptr<zorvBufferObject> m_vbo;
+    std::unique_ptr<zorvTexture> m_texture;
     unsigned short m_gridHeight;
     unsigned short m_gridWidth;
     unsigned short m_defaultGlyphWidth;

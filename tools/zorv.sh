@@ -66,10 +66,17 @@ run_ctest() {
 }
 
 # A test program that reaches the X server while many others connect can be
-# refused, and Qt then aborts before any test runs; such a test gets one more
-# try. A test that really fails fails twice.
+# refused, and Qt then aborts before any test runs; only such a test gets one
+# more try. Any other failure stands, so that a test failing only sometimes is
+# seen.
 run_gl_ctest() {
-    xrun ctest --test-dir "$1" -j "$JOBS" --output-on-failure --no-tests=error --repeat until-pass:2
+    local dir=$1 refused
+    if xrun ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --no-tests=error; then
+        return 0
+    fi
+    refused=$(/usr/bin/python3 "$ROOT/tools/refused_gl_tests.py" "$dir") || return 1
+    echo "The X server refused tests $refused before they ran: one more try."
+    xrun ctest --test-dir "$dir" -j "$JOBS" --output-on-failure -I "0,0,0,$refused"
 }
 
 testdata() {

@@ -2,7 +2,7 @@
 
 // The cross-hair is placed directly in normalised device coordinates, so it
 // keeps its size whatever the view's zoom.
-in vec4 position;
+layout(location = 0) in vec4 position;
 
 out vec2 texCoord;
 out vec3 texCoord3D;

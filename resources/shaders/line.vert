@@ -1,7 +1,7 @@
 #version 330
 
 // The reslicing plane's trace follows the view's zoom, rotation and move.
-in vec4 position;
+layout(location = 0) in vec4 position;
 
 uniform mat4 mvp_matrix;
 uniform vec4 color;

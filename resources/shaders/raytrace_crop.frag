@@ -4,54 +4,30 @@
 // painted surface composite as usual, samples inside the peeled slab are
 // skipped, the first sample behind the chosen layer is composited and the
 // next one ends the ray with its own opaque colour.
-in vec2 texCoord;
-
-uniform sampler1D transferfunction;
-uniform sampler3D volumetexture;
 uniform sampler2D depth_mesh_back;
 uniform sampler2D depth_mesh_front;
-uniform sampler2D backface_fbo;
-uniform sampler2D frontface_fbo;
-uniform int width;
-uniform int height;
-uniform int depth;
-uniform int steps_mode;
 uniform mat4 mvp_matrix;
-uniform vec4 scaleFactors;
-uniform float noise_threshold;
-uniform bool state_noise_threshold;
-uniform vec4 clipping_plane;
-
-out vec4 fragColor;
-
-const vec4 background = vec4(0.5, 0.5, 0.5, 1.0);
 
 void main()
 {
-    vec3 entry = texture(frontface_fbo, texCoord).xyz;
-    vec3 exitPoint = texture(backface_fbo, texCoord).xyz;
-    if (entry == exitPoint) {
+    Ray ray;
+    if (!pixelRay(ray)) {
         fragColor = background;
         return;
     }
     float frontDepth = texture(depth_mesh_front, texCoord).r;
     float backDepth = texture(depth_mesh_back, texCoord).r;
     bool covered = frontDepth != 1.0 || backDepth != 1.0;
-
-    vec3 ray = exitPoint - entry;
-    float voxels = length(ray * vec3(width, height, depth));
-    float samples = steps_mode == 0 ? 2.0 * voxels : float(steps_mode);
-    vec3 stepVector = ray / samples;
-    bool planeActive = clipping_plane != vec4(0.0);
+    bool planeActive = reslicingPlaneActive();
 
     vec4 accumulated = vec4(0.0);
     float previousAlpha = 0.0;
     bool first = false;
     int crossed = 0;
     bool summing = true;
-    for (float i = 0.0; i < samples; i += 1.0) {
-        vec3 p = entry + i * stepVector;
-        if (dot(clipping_plane.xyz, p) + clipping_plane.w > 0.0) {
+    for (float i = 0.0; i < ray.samples; i += 1.0) {
+        vec3 p = ray.entry + i * ray.stepVector;
+        if (cutByPlane(p)) {
             continue;
         }
         float density = textureLod(volumetexture, p, 0.0).r;
@@ -82,12 +58,11 @@ void main()
             continue;
         }
         previousAlpha = accumulated.a;
-        accumulated.rgb += (1.0 - accumulated.a) * t.rgb;
-        accumulated.a += (1.0 - accumulated.a) * t.a;
-        if (accumulated.a >= 0.99) {
+        composite(accumulated, t);
+        if (opaque(accumulated)) {
             fragColor = vec4(accumulated.rgb, 1.0);
             return;
         }
     }
-    fragColor = previousAlpha == 0.0 ? background : vec4(accumulated.rgb, 1.0);
+    fragColor = rayColour(accumulated, previousAlpha);
 }

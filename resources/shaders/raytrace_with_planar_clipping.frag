@@ -4,30 +4,11 @@
 // ray through the clip box. Samples before the first one at or above the
 // noise threshold are ignored; from it on every sample counts. With a
 // reslicing plane the first such sample on the kept side is shown opaque.
-in vec2 texCoord;
-
-uniform sampler1D transferfunction;
-uniform sampler3D volumetexture;
-uniform sampler2D backface_fbo;
-uniform sampler2D frontface_fbo;
-uniform int width;
-uniform int height;
-uniform int depth;
-uniform int steps_mode;
-uniform vec4 scaleFactors;
-uniform float noise_threshold;
-uniform bool state_noise_threshold;
-uniform bool state_cursor3D;
-uniform vec4 clipping_plane;
 // Bricks of the volume with flags: 1, a sample may reach the threshold; 2, a
 // sample may be visible. Passing over the others leaves the image as it is.
 uniform bool skip_empty_space;
 uniform usampler3D brick_flags;
 uniform vec3 brick_size;
-
-out vec4 fragColor;
-
-const vec4 background = vec4(0.5, 0.5, 0.5, 1.0);
 
 // Index of the last sample before the ray leaves the brick holding sample
 // `i`; rounding down never passes a sample outside the brick.
@@ -47,24 +28,19 @@ float lastSampleInBrick(vec3 entry, vec3 stepVector, ivec3 brick, float i)
 
 void main()
 {
-    vec3 entry = texture(frontface_fbo, texCoord).xyz;
-    vec3 exitPoint = texture(backface_fbo, texCoord).xyz;
-    if (entry == exitPoint) {
+    Ray ray;
+    if (!pixelRay(ray)) {
         fragColor = background;
         return;
     }
-    vec3 ray = exitPoint - entry;
-    float voxels = length(ray * vec3(width, height, depth));
-    float samples = steps_mode == 0 ? 2.0 * voxels : float(steps_mode);
-    vec3 stepVector = ray / samples;
-    bool planeActive = clipping_plane != vec4(0.0);
+    bool planeActive = reslicingPlaneActive();
 
     vec4 accumulated = vec4(0.0);
     float previousAlpha = 0.0;
     bool first = false;
-    for (float i = 0.0; i < samples; i += 1.0) {
-        vec3 p = entry + i * stepVector;
-        if (dot(clipping_plane.xyz, p) + clipping_plane.w > 0.0) {
+    for (float i = 0.0; i < ray.samples; i += 1.0) {
+        vec3 p = ray.entry + i * ray.stepVector;
+        if (cutByPlane(p)) {
             continue;
         }
         if (skip_empty_space) {
@@ -76,7 +52,7 @@ void main()
                 if (first) {
                     previousAlpha = accumulated.a;
                 }
-                i = lastSampleInBrick(entry, stepVector, brick, i);
+                i = lastSampleInBrick(ray.entry, ray.stepVector, brick, i);
                 continue;
             }
         }
@@ -92,15 +68,12 @@ void main()
             fragColor = vec4(t.rgb, 1.0);
             return;
         }
-        // Each sample adds its colour attenuated by the opacity gathered in
-        // front of it, so nearer samples dominate.
         previousAlpha = accumulated.a;
-        accumulated.rgb += (1.0 - accumulated.a) * t.rgb;
-        accumulated.a += (1.0 - accumulated.a) * t.a;
-        if (accumulated.a >= 0.99) {
+        composite(accumulated, t);
+        if (opaque(accumulated)) {
             fragColor = vec4(accumulated.rgb, 1.0);
             return;
         }
     }
-    fragColor = previousAlpha == 0.0 ? background : vec4(accumulated.rgb, 1.0);
+    fragColor = rayColour(accumulated, previousAlpha);
 }

@@ -1,8 +1,8 @@
 #version 330
 
 // The slice quad: model-space corners carrying their 3D texture coordinates.
-in vec4 position;
-in vec3 texCoord;
+layout(location = 0) in vec4 position;
+layout(location = 1) in vec3 texCoord;
 
 uniform mat4 mvp_matrix;
 uniform vec4 scaleFactors;

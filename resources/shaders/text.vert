@@ -1,7 +1,7 @@
 #version 330
 
 // One point per character: its code and its position in the text.
-in int Character;
+layout(location = 0) in int Character;
 
 flat out int vCharacter;
 flat out int vPosition;

@@ -1,7 +1,9 @@
 #include "InteractionFixture.h"
 #include "zorvRender3D.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -142,6 +144,40 @@ TEST_F(ClippingControlsTest, AClipBoundHidesPartOfTheHeadIn3D)
 
     window->resetClipping();
     EXPECT_EQ(frame(view3D), whole);
+}
+
+// A single-image file, or an image one column wide, has an axis of one
+// voxel: both bounds of it sit at 1 of 1, yet the volume keeps its whole
+// extent there and shows in 3D.
+TEST_F(ClippingControlsTest, AnAxisOneVoxelThickKeepsItsWholeExtentAndShowsIn3D)
+{
+    struct Case {
+        const char* name;
+        int columns, rows, slices;
+        int axis; // the one-voxel axis: 0 x, 1 y, 2 z
+    };
+    const Case cases[] = {{"single image", 40, 32, 1, 2}, {"one column", 1, 32, 24, 0}};
+    int study = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string series = writeSeries(c.columns, c.rows, c.slices, [](int x, int y, int) -> std::uint16_t {
+            return static_cast<std::uint16_t>(500 + 40 * ((x + y) % 50));
+        });
+        dialogs->files.push_back(QDir(QString::fromStdString(series)).filePath(QStringLiteral("slice0.dcm")));
+        window->on_actionOpen_File_triggered();
+        ASSERT_EQ(window->counterTabs(), study + 1);
+        window->ui->m_tabWidget_reg->setCurrentIndex(study);
+        QApplication::processEvents();
+        window->resetClipping();
+        const std::array<float, 6> box = renderer3D(study)->getClippingValues();
+        const int lower = c.axis == 2 ? 5 : 2 * c.axis;
+        const int upper = c.axis == 2 ? 4 : 2 * c.axis + 1;
+        EXPECT_FLOAT_EQ(box[static_cast<size_t>(lower)], -1.0f);
+        EXPECT_FLOAT_EQ(box[static_cast<size_t>(upper)], 1.0f);
+        useRampTransferFunction(study);
+        EXPECT_GT(coverage(frame(view(study, 0)), kBackground3D), 0.003);
+        ++study;
+    }
 }
 
 // "Sync with Clip 3D" couples each slice slider to the bound on its side of

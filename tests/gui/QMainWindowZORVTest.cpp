@@ -5,7 +5,11 @@
 #include "Ui_QMainWindowZORV.h"
 #include "zorvControl.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
+#include <QDesktopWidget>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
@@ -151,21 +155,46 @@ TEST_F(MainWindowTest, FailedLoadsAreReportedAsNotLoaded)
     testing::internal::CaptureStderr();
     window->on_actionOpen_File_triggered();
     std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("zorvDicomReader::importDicomImage -> "), std::string::npos) << errors;
-    EXPECT_EQ(status(), "The file was not loaded ");
+    const std::size_t reason = errors.find("zorvDicomReader::importDicomImage -> ");
+    ASSERT_NE(reason, std::string::npos) << errors;
+    // The loader's reason follows the notice, in the status bar too.
+    const QString fileReason = QString::fromStdString(errors.substr(reason)).trimmed();
+    EXPECT_EQ(status(), "The file was not loaded (" + fileReason + ")");
     EXPECT_EQ(window->m_progressBar->value(), 0);
     EXPECT_EQ(window->m_progressBar->maximum(), 100);
     EXPECT_EQ(window->counterTabs(), 0);
+    // It stays until the next load.
+    EXPECT_FALSE(window->m_timerStatus->isActive());
+    window->cleanStatusBar();
+    window->cleanStatusBar();
+    EXPECT_EQ(status(), "The file was not loaded (" + fileReason + ")");
 
     dialogs->directories.push_back(workDir.filePath("empty"));
     testing::internal::CaptureStderr();
     window->on_actionOpen_Files_triggered();
     errors = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(errors.empty());
-    EXPECT_EQ(status(), "The directory was not loaded ");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(status(), "The directory was not loaded (" + QString::fromStdString(errors).trimmed() + ")");
     EXPECT_EQ(window->m_progressBar->value(), 0);
     EXPECT_FALSE(window->m_timerProgress->isActive());
     EXPECT_EQ(window->counterTabs(), 0);
+
+    // A cancelled dialog has no reason to give, and its notice goes as usual.
+    window->on_actionOpen_File_triggered();
+    EXPECT_EQ(status(), "The file was not loaded ");
+    EXPECT_TRUE(window->m_timerStatus->isActive());
+}
+
+// The form asks for 1900 x 1500; a 1920 x 1200 screen gets the width and
+// no more height than it has room for.
+TEST_F(MainWindowTest, TheWindowKeepsTheFormsSizeWithinTheScreen)
+{
+    const QRect available = QApplication::desktop()->availableGeometry(window.get());
+    EXPECT_EQ(window->width(), std::min(1900, available.width()));
+    EXPECT_EQ(window->height(), std::min(1500, available.height()));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(available.contains(window->geometry())) << window->geometry().y() << " " << window->height();
 }
 
 TEST_F(MainWindowTest, SplashStateReadsAsTheStreamExtractionDoesAndMissingAsZero)
@@ -211,10 +240,59 @@ TEST_F(MainWindowTest, ResetWithARegistrationTabAsksAndCancelKeepsEverything)
     EXPECT_EQ(window->currentTabIndexMod(), 0);
 }
 
+// The 3D and 2D tool pages fit the form's 100-pixel tool row: every label,
+// number and button text has the height its font needs and lies wholly
+// inside its page and its group, and the slice and clip sliders are wide
+// enough to move by about a slice per pixel.
+TEST_F(MainWindowTest, TheToolPagesShowEveryTextAndNumberWhole)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTabWidget* tools = window->ui->m_tabWidgetTools;
+    for (QWidget* page : {window->ui->m_tab3DTools, window->ui->m_tab2DTools}) {
+        tools->setCurrentWidget(page);
+        QApplication::processEvents();
+        int checked = 0;
+        for (QWidget* widget : page->findChildren<QWidget*>()) {
+            const bool text = qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget);
+            const bool number = qobject_cast<QAbstractSpinBox*>(widget);
+            if (!widget->isVisibleTo(page) || (!text && !number)) {
+                continue;
+            }
+            SCOPED_TRACE(widget->objectName().toStdString());
+            const QRect inPage(widget->mapTo(page, QPoint(0, 0)), widget->size());
+            EXPECT_TRUE(page->rect().contains(inPage)) << inPage.y() << "+" << inPage.height() << " in "
+                                                       << page->height();
+            QWidget* parent = widget->parentWidget();
+            EXPECT_TRUE(parent->rect().contains(widget->geometry()));
+            // A number needs its frame around the digits; a text the height of
+            // its glyphs.
+            const QFontMetrics metrics = widget->fontMetrics();
+            EXPECT_GE(widget->height(), number ? metrics.height() + 2 : metrics.ascent() + metrics.descent());
+            if (qobject_cast<QLabel*>(widget)) {
+                EXPECT_GE(widget->width(), widget->minimumSizeHint().width());
+            }
+            ++checked;
+        }
+        EXPECT_GT(checked, 10);
+    }
+    for (QSlider* slider : {window->ui->m_sliderAxialSlice, window->ui->m_sliderSagitalSlice,
+                            window->ui->m_sliderCoronalSlice, window->ui->m_sliderClipXLeft,
+                            window->ui->m_sliderClipXRight, window->ui->m_sliderClipZBack}) {
+        EXPECT_GE(slider->width(), 150) << slider->objectName().toStdString();
+    }
+}
+
 TEST_F(MainWindowTest, TheTransferFunctionButtonDoesNothingWithoutAStudy)
 {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->on_m_pushButton_FT_clicked();
-    EXPECT_TRUE(window->m_menusTransferFunction.empty());
+    QApplication::processEvents();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(widget != window.get() && widget->isVisible())
+            << widget->metaObject()->className() << " shown";
+    }
     // A table that reaches the window with no study to take it is released.
     window->updateTransferTexture(new unsigned char[16384]);
 }

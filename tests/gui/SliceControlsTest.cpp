@@ -2,6 +2,7 @@
 #include "WidgetEvents.h"
 #include "zorvRender2D.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -72,6 +73,49 @@ TEST_F(SliceControlsTest, EachSliderDrivesItsViewItsSpinBoxAndTheTabsRecord)
     EXPECT_EQ(ui->m_sliderSagitalSlice->value(), 20);
     EXPECT_EQ(ui->m_sliderCoronalSlice->value(), 16);
     EXPECT_EQ(drawnSlice(1), 12);
+}
+
+// With the cursor on, a slice control moves the shared cursor along its
+// view's axis: the slice drawn, its label, its slider and the other views
+// agree, and stay so at the next repaint.
+TEST_F(SliceControlsTest, InCursorModeTheSliceControlsMoveTheCursorAndEveryViewAgrees)
+{
+    Ui_QMainWindowZORV* ui = window->ui;
+    const char* const suffix[] = {"", "AXI", "SAG", "COR"};
+    const int counts[] = {0, 24, 40, 32};
+    const auto expectShown = [&](int axial, int sagittal, int coronal) {
+        const int slices[] = {0, axial, sagittal, coronal};
+        QSlider* const sliders[] = {nullptr, ui->m_sliderAxialSlice, ui->m_sliderSagitalSlice,
+                                    ui->m_sliderCoronalSlice};
+        for (int repaint = 0; repaint < 2; ++repaint) {
+            for (int number = 1; number <= 3; ++number) {
+                SCOPED_TRACE(std::string(suffix[number]) + ", repaint " + std::to_string(repaint));
+                EXPECT_EQ(drawnSlice(number), slices[number]);
+                EXPECT_EQ(renderer2D(0, number)->getSliceLabel(),
+                          "Im: " + std::to_string(slices[number]) + "/" + std::to_string(counts[number]) + " " +
+                              suffix[number]);
+                EXPECT_EQ(sliders[number]->value(), slices[number]);
+            }
+        }
+    };
+
+    ui->m_sliderAxialSlice->setValue(5);
+    ui->m_sliderSagitalSlice->setValue(30);
+    // Turning the cursor on moves no view: it starts on the slices shown.
+    ui->m_checkBoxCursor->click();
+    ASSERT_TRUE(zorvControl::m_state_cursor);
+    expectShown(5, 30, 16);
+
+    ui->m_sliderAxialSlice->setValue(9);
+    expectShown(9, 30, 16);
+    ui->m_spinBoxCoronalSlice->setValue(3);
+    expectShown(9, 30, 3);
+
+    // The player steps the focused view the same way.
+    emit ui->m_sliderSagitalSlice->sliderPressed();
+    ui->m_pushButtonNext->click();
+    expectShown(9, 31, 3);
+    ui->m_checkBoxCursor->click();
 }
 
 TEST_F(SliceControlsTest, ThePlayerStepsTheFocusedSliceViewAndWrapsAtEitherEnd)

@@ -3,12 +3,17 @@
 #include "zorvRender2D.h"
 #include "zorvRender3D.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDesktopWidget>
+#include <QMenu>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -248,6 +253,59 @@ TEST_F(ToolControlsTest, RenderSizeAndSamplingChoicesReachThe3DView)
     EXPECT_EQ(renderer3D(0)->stepsMode(), 400);
     ui->m_comboBoxSteps->setCurrentIndex(0);
     EXPECT_EQ(renderer3D(0)->stepsMode(), 0) << "Auto: two samples per voxel of ray";
+}
+
+// The popup sits centred above the button, 500 x 220, as long as the screen
+// has room; near the screen's edge it moves inside rather than hiding the
+// curves' first control points.
+TEST_F(ToolControlsTest, TheTransferFunctionPopupStaysInsideTheScreen)
+{
+    const QRect screen = QApplication::desktop()->availableGeometry(window.get());
+    QPushButton* button = ui->m_pushButton_FT;
+    QMenu* popup = window->m_menusTransferFunction[0];
+
+    window->move(screen.center() - QPoint(window->width() / 2, window->height() / 2));
+    QApplication::processEvents();
+    window->on_m_pushButton_FT_clicked();
+    const QPoint global = button->mapToGlobal(button->pos());
+    EXPECT_EQ(popup->geometry(), QRect(global.x() + button->width() / 2 - 250, global.y() - 220, 500, 220));
+    popup->hide();
+
+    window->move(screen.topLeft());
+    QApplication::processEvents();
+    window->on_m_pushButton_FT_clicked();
+    EXPECT_TRUE(screen.contains(popup->geometry())) << popup->geometry().x() << ", " << popup->geometry().y();
+    EXPECT_EQ(popup->geometry().size(), QSize(500, 220));
+    popup->hide();
+}
+
+// A click in a view gives it the keyboard: an arrow key then reaches no tool
+// control (Down on a focused "Radiological" would pick "Neurological" and
+// mirror every slice view), and the views themselves make no use of it.
+TEST_F(ToolControlsTest, AClickedViewTakesTheKeysAwayFromTheToolControls)
+{
+    for (int page = 0; page < ui->m_tabWidgetTools->count(); ++page) {
+        if (ui->m_tabWidgetTools->widget(page)->isAncestorOf(ui->m_radioButtonRadiological)) {
+            ui->m_tabWidgetTools->setCurrentIndex(page);
+        }
+    }
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ui->m_radioButtonRadiological->setFocus();
+    ASSERT_TRUE(ui->m_radioButtonRadiological->hasFocus());
+    for (int number : {1, 0}) {
+        SCOPED_TRACE(number);
+        QWidgetOpenGL* clicked = view(0, number);
+        QTest::mouseClick(clicked, Qt::LeftButton, Qt::NoModifier, clicked->rect().center());
+        EXPECT_TRUE(clicked->hasFocus());
+        const QImage before = frame(clicked);
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Right, Qt::Key_Left, Qt::Key_Space}) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+        }
+        EXPECT_TRUE(ui->m_radioButtonRadiological->isChecked());
+        EXPECT_EQ(zorvControl::m_VoxelOrder, 0);
+        EXPECT_EQ(frame(clicked), before);
+    }
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 #include "ViewerFixture.h"
 
+#include "zorvRender2D.h"
+
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 namespace {
 
@@ -116,13 +120,83 @@ TEST_F(ViewWidgetsTest, MotionlessRotateEventsDoNotDistortTheNextStep)
     EXPECT_LT(differing(frame(axial), oneStep), 100);
 }
 
+// The ids of the orientation buttons, -2 radiological and -3 neurological,
+// reach the renderer as 0 and 1: neurological mirrors the axial picture.
 TEST_F(ViewWidgetsTest, OrientationIdsReachTheSliceRenderers)
 {
-    QWidgetOpenGL2D* sagittal = window->m_widgetsSagittal[0];
-    sagittal->setVoxelOrder(-3);
-    EXPECT_EQ(zorvControl::m_VoxelOrder, 1);
-    sagittal->setVoxelOrder(-2);
-    EXPECT_EQ(zorvControl::m_VoxelOrder, 0);
+    QWidgetOpenGL2D* axial = window->m_widgetsAxial[0];
+    const QImage radiological = frame(axial);
+    axial->setVoxelOrder(-3);
+    const QImage neurological = frame(axial);
+    const int side = std::min(neurological.width(), neurological.height()) - 40;
+    const QRect square((neurological.width() - side) / 2, (neurological.height() - side) / 2, side, side);
+    EXPECT_LT(differing(neurological.copy(square), radiological.mirrored(true, false).copy(square)), side * side / 50);
+    EXPECT_GT(differing(neurological, radiological), side * side / 10);
+    axial->setVoxelOrder(-2);
+    EXPECT_EQ(differing(frame(axial), radiological), 0);
+}
+
+// The 3D view's options: the low-steps mode takes 50 samples per ray only
+// with its option on, and shrinks the framebuffers only with progressive
+// refinement on.
+TEST_F(ViewWidgetsTest, TheLowStepsOptionsDecideWhatTheInteractiveModeDoes)
+{
+    QWidgetOpenGL3D* view = window->m_widgets3D[0];
+    auto* renderer = static_cast<zorvRender3D*>(view->getRendered());
+    struct Case {
+        bool fixedLowSteps;
+        bool progressive;
+        int stepsWhileDragging;
+        float scaleWhileDragging;
+    };
+    const Case cases[] = {{false, false, 0, 1.0f}, {true, false, 50, 1.0f}, {true, true, 50, 0.25f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fixedLowSteps) + std::to_string(c.progressive));
+        view->setEnableFixedLowSteps(c.fixedLowSteps);
+        view->setEnableProgressiveRefinement(c.progressive);
+        view->setFixedLowSteps();
+        EXPECT_EQ(renderer->stepsMode(), c.stepsWhileDragging);
+        EXPECT_FLOAT_EQ(renderer->getFBOScale(), c.scaleWhileDragging);
+        view->unsetFixedLowSteps();
+        EXPECT_EQ(renderer->stepsMode(), 0);
+        EXPECT_FLOAT_EQ(renderer->getFBOScale(), 1.0f);
+    }
+    view->setEnableFixedLowSteps(false);
+    view->setEnableProgressiveRefinement(false);
+}
+
+// The plane tools turn the renderer's plane rotation by the slice tool's
+// 3-degree step and move its plane translation by the unprojected motion.
+TEST_F(ViewWidgetsTest, ThePlaneToolsTurnAndMoveTheRenderersPlaneMatrices)
+{
+    QWidgetOpenGL2D* axial = window->m_widgetsAxial[0];
+    auto* renderer = static_cast<zorvRender2D*>(axial->getRendered());
+    const QPoint centre = axial->rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(axial, &press);
+
+    QMouseEvent right(QEvent::MouseMove, centre + QPoint(20, 0), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    axial->rotate2DPlaneMouseTools(&right);
+    const vmath::Matrix4<float>& turned = renderer->getPlaneRotationMatrix();
+    EXPECT_NEAR(turned.at(0, 0), std::cos(3.0 * M_PI / 180.0), 1e-4);
+    EXPECT_NEAR(std::fabs(turned.at(1, 0)), std::sin(3.0 * M_PI / 180.0), 1e-4);
+    EXPECT_FLOAT_EQ(turned.at(2, 2), 1.0f);
+    EXPECT_EQ(renderer->getPlaneTranslationMatrix(), vmath::Matrix4<float>()) << "the turn moves nothing";
+
+    // Each step adds the motion since the one before.
+    axial->move2DPlaneMouseTools(&right);
+    const float firstStep = renderer->getPlaneTranslationMatrix().at(3, 0);
+    QMouseEvent further(QEvent::MouseMove, centre + QPoint(50, -10), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    const vmath::Vector3<float> from = axial->coordinatesMousePosition(&right);
+    const vmath::Vector3<float> to = axial->coordinatesMousePosition(&further);
+    axial->move2DPlaneMouseTools(&further);
+    const vmath::Matrix4<float>& shifted = renderer->getPlaneTranslationMatrix();
+    EXPECT_GT(firstStep, 0.0f);
+    EXPECT_NEAR(shifted.at(3, 0) - firstStep, to.x - from.x, 1e-5);
+    EXPECT_GT(to.x - from.x, 0.0f);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre + QPoint(20, 0), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(axial, &release);
 }
 
 TEST_F(ViewWidgetsTest, SavedSliceImagesAreTwiceTheViewAnd3DImagesItsSize)

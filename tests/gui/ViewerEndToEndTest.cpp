@@ -42,7 +42,7 @@ TEST_F(ViewerEndToEndTest, OpensTwoSeriesIntoLinkedTabsAndSurvivesAFailedLoad)
     dialogs->files.push_back(QStringLiteral(ZORV_SOURCE_DIR "/README.md"));
     window->on_actionOpen_File_triggered();
     EXPECT_EQ(window->counterTabs(), 1);
-    EXPECT_EQ(status(), "The file was not loaded ");
+    EXPECT_TRUE(status().startsWith("The file was not loaded (zorvDicomReader::")) << status().toStdString();
     EXPECT_EQ(window->m_progressBar->value(), 0);
     expectVolumeShown(0);
 

@@ -85,4 +85,36 @@ TEST(zorvControlConversions, DecimalText)
     EXPECT_EQ(zorvControl::toString(2147483647), "2147483647");
 }
 
+TEST(zorvControlCoregistration, RolesHoldOnlyWhileACoregistrationIsInPlace)
+{
+    const short reference = zorvControl::m_ref_volume_id;
+    const short floating = zorvControl::m_float_volume_id;
+    const bool registered = zorvControl::m_coregister_ok;
+    struct Case {
+        bool registered;
+        short referenceId;
+        short floatingId;
+        int asked;
+        bool isReference;
+        bool isFloating;
+    };
+    const Case cases[] = {
+        {false, 0, 1, 1, false, false}, // ids recorded, no co-registration yet
+        {true, 0, 1, 0, true, false},
+        {true, 0, 1, 1, false, true},
+        {true, 0, 1, 2, false, false},
+        {true, -1, -1, -1, false, false}, // "no volume" is nobody's role
+    };
+    for (const Case& c : cases) {
+        zorvControl::m_coregister_ok = c.registered;
+        zorvControl::m_ref_volume_id = c.referenceId;
+        zorvControl::m_float_volume_id = c.floatingId;
+        EXPECT_EQ(zorvControl::isCoregisteredReferenceVolume(c.asked), c.isReference) << c.asked;
+        EXPECT_EQ(zorvControl::isCoregisteredFloatingVolume(c.asked), c.isFloating) << c.asked;
+    }
+    zorvControl::m_ref_volume_id = reference;
+    zorvControl::m_float_volume_id = floating;
+    zorvControl::m_coregister_ok = registered;
+}
+
 } // namespace

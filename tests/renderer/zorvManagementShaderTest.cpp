@@ -154,3 +154,22 @@ TEST_F(ShaderResourcesDeathTest, MissingResourceEndsTheProgram)
 }
 
 } // namespace
+
+TEST_F(ShaderResources, RayCastingStagesCompileWithTheirCommonCodeAfterTheVersionLine)
+{
+    for (const char* name : {":/raytrace_with_planar_clipping_frag", ":/raytrace_crop_frag"}) {
+        QManagementResource resource;
+        testing::internal::CaptureStdout();
+        const GLuint shader = resource.compileResourceFileShader(GL_FRAGMENT_SHADER, name, ":/raytrace_common_frag");
+        testing::internal::GetCapturedStdout();
+        EXPECT_NE(shader, 0u) << name;
+        const std::string source = resource.getSourceCode();
+        EXPECT_EQ(source.rfind("#version 330\n", 0), 0u) << name;
+        const std::size_t common = source.find("void composite(");
+        const std::size_t own = source.find("void main()");
+        ASSERT_NE(common, std::string::npos) << name;
+        ASSERT_NE(own, std::string::npos) << name;
+        EXPECT_LT(common, own) << name;
+        EXPECT_EQ(source.find("#version", 1), std::string::npos) << name;
+    }
+}

@@ -249,3 +249,41 @@ TEST_F(SharedTextures, NegativeIdsAreIgnored)
 }
 
 } // namespace
+
+TEST_F(SharedTextures, GenerationsCountRecordingsAndHostCopiesFollowUploads)
+{
+    const short id = 16;
+    EXPECT_EQ(manager.get1DTextureGeneration(id, ZORV_RESOURCE_TRANSFER_FUNCTION), 0u);
+    EXPECT_EQ(manager.get3DTextureGeneration(id, ZORV_RESOURCE_VOLUME), 0u);
+    EXPECT_TRUE(manager.get1DTextureTable(id, ZORV_RESOURCE_TRANSFER_FUNCTION).empty());
+    EXPECT_EQ(manager.get3DTextureBricks(id, ZORV_RESOURCE_VOLUME), nullptr);
+
+    unsigned char ramp[] = {0, 85};
+    unsigned char table[] = {200, 100, 0, 128};
+    manager.set1DTextureData(id, GL_RGBA, 2, GL_RED, GL_UNSIGNED_BYTE, ramp, ZORV_RESOURCE_TRANSFER_FUNCTION);
+    EXPECT_EQ(manager.get1DTextureGeneration(id, ZORV_RESOURCE_TRANSFER_FUNCTION), 1u);
+    // Kept once uploaded: until then the GPU holds nothing of it.
+    EXPECT_TRUE(manager.get1DTextureTable(id, ZORV_RESOURCE_TRANSFER_FUNCTION).empty());
+    manager.get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION);
+    EXPECT_EQ(manager.get1DTextureTable(id, ZORV_RESOURCE_TRANSFER_FUNCTION),
+              (std::vector<unsigned char>{0, 0, 0, 255, 85, 0, 0, 255}));
+
+    manager.set1DTextureData(id, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, table, ZORV_RESOURCE_TRANSFER_FUNCTION);
+    manager.get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION);
+    // A request without new data leaves the generation alone.
+    manager.get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION);
+    EXPECT_EQ(manager.get1DTextureGeneration(id, ZORV_RESOURCE_TRANSFER_FUNCTION), 2u);
+    EXPECT_EQ(manager.get1DTextureTable(id, ZORV_RESOURCE_TRANSFER_FUNCTION),
+              std::vector<unsigned char>(table, table + 4));
+
+    manager.set3DTextureData(id, GL_R16, kWidth, kHeight, kDepth, GL_RED, GL_UNSIGNED_SHORT, newVolume(),
+                             ZORV_RESOURCE_VOLUME);
+    manager.get3DTexture(id, ZORV_RESOURCE_VOLUME);
+    EXPECT_EQ(manager.get3DTextureGeneration(id, ZORV_RESOURCE_VOLUME), 1u);
+    const zorvEmptySpaceMap* bricks = manager.get3DTextureBricks(id, ZORV_RESOURCE_VOLUME);
+    ASSERT_NE(bricks, nullptr);
+    EXPECT_TRUE(bricks->hasVolume());
+    EXPECT_EQ(bricks->bricks(0), 1);
+    // The other kind of the same id is a texture of its own.
+    EXPECT_EQ(manager.get1DTextureGeneration(id, ZORV_RESOURCE_VOLUME), 0u);
+}

@@ -393,6 +393,28 @@ TEST_F(ReslicingPlane, TurnsByTheAngleTheMouseSweptAroundThePlanePoint)
     }
 }
 
+// The order a view is given is published for all: the sense in which a
+// view turns the plane follows the order last set in any view.
+TEST_F(ReslicingPlane, TheOrderSetInOneViewDecidesTheSenseOfEveryTurn)
+{
+    const std::array<int, 3> voxel = {4, 1, 3};
+    for (bool published : {false, true}) {
+        SCOPED_TRACE(published ? "neurological published by the coronal view" : "radiological");
+        setOrder(false);
+        views[kCoronal]->renderer().setVoxelOrder(published ? 1 : 0);
+        zorvControl::direction = vmath::Vector3<float>(-4.37114e-05f, -0.70710677f, 0.70710677f);
+        SliceView& view = *views[kAxial];
+        const auto centre = movePlaneTo(kAxial, false, voxel);
+        const auto pivot = view.widgetOf(centre[0], centre[1]);
+        zorvControl::m_stateMPRrotation = true;
+        drag(kAxial, {pivot[0] + 40, pivot[1]}, {pivot[0], pivot[1] - 40});
+        const auto frame = view.draw();
+        const auto before = startNormal(kAxial, false);
+        const float sense = published ? -1.0f : 1.0f;
+        EXPECT_EQ(checkTrace(kAxial, frame, centre, {-sense * before[1], sense * before[0]}), "");
+    }
+}
+
 TEST_F(ReslicingPlane, IgnoresSmallMovesAndMovesFromThePlanePoint)
 {
     SliceView& view = *views[kAxial];

@@ -2,6 +2,8 @@
 #include "SliceView.h"
 #include "zorvControl.h"
 #include "zorvOpenGLSharedTextureManager.h"
+#include "zorvTextRenderer.h"
+#include "GLTestHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -120,16 +122,6 @@ TEST_F(SliceRenderer, ColoursTheSliceOpaquelyThroughTheTransferFunction)
     EXPECT_EQ(shown[3], 255);
 }
 
-TEST_F(SliceRenderer, PublishesTheVoxelOrder)
-{
-    auto volume = cube();
-    SliceView view(typeOf(kCoronal), *volume);
-    view.renderer().setVoxelOrder(1);
-    EXPECT_EQ(zorvControl::m_VoxelOrder, 1);
-    view.renderer().setVoxelOrder(0);
-    EXPECT_EQ(zorvControl::m_VoxelOrder, 0);
-}
-
 // --- Overlay texts -----------------------------------------------------------
 
 using PixelTest = std::function<bool(const unsigned char*)>;
@@ -153,6 +145,43 @@ std::vector<bool> mask(const SliceView& view, const std::vector<unsigned char>& 
 
 int count(const std::vector<bool>& bits) { return static_cast<int>(std::count(bits.begin(), bits.end(), true)); }
 
+// The slice label's place: 15-pixel glyphs, 6 wide, 20 rows down and 5
+// columns in, in green.
+constexpr int kLabelRow = 20;
+constexpr int kLabelColumn = 5;
+constexpr int kLabelWidth = 90;
+constexpr int kLabelHeight = 15;
+
+// The green pixels of `text` drawn alone by a text overlay where a slice
+// view of this size puts its label: the reference the view's label must
+// match glyph for glyph.
+std::vector<bool> referenceLabel(const SliceView& view, const char* text)
+{
+    zorvtest::OffscreenTarget target(view.width(), view.height());
+    zorvTextRenderer overlay;
+    overlay.initialize();
+    overlay.setGrid(static_cast<unsigned short>(view.width()), static_cast<unsigned short>(view.height()));
+    overlay.setDefaultSize(15, 6);
+    overlay.addText(text);
+    overlay.setTextOrigin(kLabelRow, kLabelColumn, 0);
+    overlay.setTextColor(0.0f, 1.0f, 0.0f, 1.0f, 0);
+    target.bind();
+    glViewport(0, 0, view.width(), view.height());
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    overlay.render();
+    glDisable(GL_BLEND);
+    glFinish();
+    return mask(view, target.readRGBA(), kLabelColumn, kLabelRow, kLabelWidth, kLabelHeight, green);
+}
+
+std::vector<bool> labelOf(const SliceView& view, const std::vector<unsigned char>& frame)
+{
+    return mask(view, frame, kLabelColumn, kLabelRow, kLabelWidth, kLabelHeight, green);
+}
+
 TEST_F(SliceRenderer, DrawsItsTextsWhereTheyBelong)
 {
     auto volume = cube();
@@ -162,7 +191,7 @@ TEST_F(SliceRenderer, DrawsItsTextsWhereTheyBelong)
         const auto frame = view.draw();
         const int w = view.width();
         const int h = view.height();
-        EXPECT_GT(count(mask(view, frame, 5, 20, 70, 15, green)), 20) << "slice label";
+        EXPECT_GT(count(labelOf(view, frame)), 20) << "slice label";
         EXPECT_GT(count(mask(view, frame, 5, h / 2, 6, 15, yellow)), 5) << "left letter";
         EXPECT_GT(count(mask(view, frame, w - 10, h / 2, 6, 15, yellow)), 5) << "right letter";
         EXPECT_GT(count(mask(view, frame, w - 90, 5, 85, 15, white)), 20) << "view title";
@@ -192,15 +221,28 @@ TEST_F(SliceRenderer, SwapsTheSideLettersWithTheOrientation)
     }
 }
 
-TEST_F(SliceRenderer, RelabelsTheSliceNumber)
+// The label reads the slice shown and the view's count and suffix: its
+// glyphs match the text drawn alone. The view is wide enough for the label
+// to lie on the black margin beside the slice.
+TEST_F(SliceRenderer, LabelsTheSliceShownWithTheViewsCountAndSuffix)
 {
-    auto volume = cube();
-    SliceView view(typeOf(kSagittal), *volume);
-    view.renderer().setSliced(1);
-    const auto first = mask(view, view.draw(), 5, 20, 70, 15, green);
-    view.renderer().setSliced(3);
-    const auto third = mask(view, view.draw(), 5, 20, 70, 15, green);
-    EXPECT_NE(first, third);
+    auto volume = cube(); // 6 x 5 x 4 voxels
+    struct Case {
+        int axis;
+        int slice;
+        const char* label;
+    };
+    const Case cases[] = {{kSagittal, 1, "Im: 1/6 SAG"}, {kSagittal, 3, "Im: 3/6 SAG"}, {kAxial, 4, "Im: 4/4 AXI"},
+                          {kCoronal, 2, "Im: 2/5 COR"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SliceView view(typeOf(c.axis), *volume, 600, 300);
+        view.renderer().setSliced(c.slice);
+        const auto shown = labelOf(view, view.draw());
+        EXPECT_GT(count(shown), 20);
+        EXPECT_EQ(shown, referenceLabel(view, c.label));
+        EXPECT_NE(shown, referenceLabel(view, "Im: 0/0 AXI"));
+    }
 }
 
 TEST_F(SliceRenderer, CutsAnOverlongSlabTextShort)

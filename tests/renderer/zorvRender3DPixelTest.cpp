@@ -316,25 +316,25 @@ TEST_F(Render3DPixelTest, NoiseThresholdHidesVoxelsBelowItEvenWhenSwitchedOff)
     }
 }
 
-TEST_F(Render3DPixelTest, CompositesFrontToBackWithTheTransferFunctionsColourAndOpacity)
+TEST_F(Render3DPixelTest, CompositesEachSampleWeightedByItsOwnOpacity)
 {
     // One uniform volume sampled 100 times inside the clip box: with sample
-    // colour c and opacity a the result is c (1 - (1 - a)^k) / a once k
-    // samples brought the opacity to 0.99, or after all 100 samples.
+    // colour c and opacity a the result is c (1 - (1 - a)^k) once k samples
+    // brought the opacity to 0.99, or after all 100 samples.
     const auto geometric = [](float colour, float alpha, int samples) {
         // The table holds bytes.
         const double c = std::lround(colour * 255.0) / 255.0;
         const double a = std::lround(alpha * 255.0) / 255.0;
-        return static_cast<int>(std::lround(255.0 * std::min(1.0, c * (1.0 - std::pow(1.0 - a, samples)) / a)));
+        return static_cast<int>(std::lround(255.0 * c * (1.0 - std::pow(1.0 - a, samples))));
     };
     struct Case {
         TransferFunction::Entry entry;
         int samples;
     };
     const Case cases[] = {
-        {{0.25f, 0.1f, 0.05f, 0.5f}, 7},     // stops after 7 samples: 1 - 0.5^7 >= 0.99
-        {{0.005f, 0.004f, 0.002f, 0.01f}, 100}, // never opaque: every sample adds
-        {{0.9f, 0.6f, 0.3f, 1.0f}, 1},       // one opaque sample
+        {{0.25f, 0.1f, 0.05f, 0.5f}, 7},    // stops after 7 samples: 1 - 0.5^7 >= 0.99
+        {{0.5f, 0.4f, 0.2f, 0.01f}, 100},   // never opaque: every sample adds
+        {{0.9f, 0.6f, 0.3f, 1.0f}, 1},      // one opaque sample
     };
     SyntheticVolume volume(32, 32, 32, [](float, float, float) { return 1.0f; });
     for (const Case& c : cases) {
@@ -351,6 +351,22 @@ TEST_F(Render3DPixelTest, CompositesFrontToBackWithTheTransferFunctionsColourAnd
     }
 }
 
+TEST_F(Render3DPixelTest, LoweringTheOpacityKeepsTheTablesColour)
+{
+    // A constant grey of 51 stays 51 whatever opacity the table gives, as
+    // long as the ray gathers enough of it: opacity is not a brightness.
+    SyntheticVolume volume(32, 32, 32, [](float, float, float) { return 1.0f; });
+    for (const float alpha : {1.0f, 0.5f, 0.2f}) {
+        SCOPED_TRACE("opacity " + std::to_string(alpha));
+        const float grey = 51.0f / 255.0f;
+        auto renderer =
+            rendererFor(volume, TransferFunction(std::vector<TransferFunction::Entry>(256, {grey, grey, grey, alpha})));
+        renderer->setSteps(1);
+        renderer->setClippingValues(-0.9f, 0.9f, -0.9f, 0.9f, 0.9f, -0.9f);
+        EXPECT_TRUE(near(at(frame(*renderer), 0, 0), {51, 51, 51, 255}, 2));
+    }
+}
+
 TEST_F(Render3DPixelTest, NearerSamplesDominate)
 {
     // A thin half-transparent red layer before an opaque blue body: the red
@@ -358,7 +374,7 @@ TEST_F(Render3DPixelTest, NearerSamplesDominate)
     // light that the red lets through.
     std::vector<TransferFunction::Entry> bands(2, {0, 0, 0, 0});
     bands.push_back({0, 0, 1, 1});
-    bands.push_back({0.3f, 0, 0, 0.3f});
+    bands.push_back({1, 0, 0, 0.3f});
     SyntheticVolume volume(32, 32, 32, [](float, float, float z) { return z > 0.9f ? 0.9f : 0.6f; });
     auto renderer = rendererFor(volume, TransferFunction::bands(bands));
     renderer->setSteps(1);

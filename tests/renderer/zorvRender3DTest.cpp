@@ -177,6 +177,13 @@ TEST(zorvRender3D, DepthRangeOfTheTransformedCube)
                                             &zMax, &zMin);
     EXPECT_FLOAT_EQ(zMax, 0.75f);
     EXPECT_FLOAT_EQ(zMin, 0.25f);
+
+    // Given corners: only their z counts, whatever their order.
+    const Vector3 corners[8] = {{0, 0, 0.5f}, {9, 9, -3}, {0, 0, 2.5f}, {1, 1, 1},
+                                {-9, 0, 0}, {0, -9, 0}, {0, 0, -2}, {5, 5, 5}};
+    zorvRender3D::DisplacementToCameraFront(corners, &zMax, &zMin);
+    EXPECT_FLOAT_EQ(zMax, 5.0f);
+    EXPECT_FLOAT_EQ(zMin, -3.0f);
 }
 
 TEST(zorvRender3D, UnprojectsWithoutDividingByW)

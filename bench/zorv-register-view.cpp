@@ -1,0 +1,171 @@
+// Registers two DICOM paths through the real main window, as a user does:
+// opens both, checks both tabs, presses "Register" and waits for the "Reg"
+// tab; then times frames of the blended 3D view and of the reference tab's
+// 3D view at N x N pixels (each frame closed with glFinish, wall clock), both
+// with the noise threshold at an eighth of the reference's range.
+// With --loaded the co-registration is taken as loaded from a file (the
+// identity), so the request runs the background removal and builds the tab
+// but skips the engine. Prints, last,
+//
+//   register-view ms <request> reg3d_ms <median> study3d_ms <median> fwd <16 numbers, row by row>
+//
+//   zorv-register-view REFERENCE FLOATING [--loaded] [--size N] [--frames K]
+//
+// The engine's report goes to the working directory.
+
+#include <GL/glew.h>
+
+#include "QCheckedTabWidget.h"
+#include "QDialogService.h"
+#include "QMainWindowZORV.h"
+#include "QWidgetOpenGL3D.h"
+#include "QWidgetOpenGLRegistration3D.h"
+#include "Ui_QMainWindowZORV.h"
+#include "zorvAbstractRender.h"
+#include "zorvAcquisition.h"
+#include "zorvControl.h"
+
+#include <QApplication>
+#include <QtTest/QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Answers the open requests with the two paths; every other dialog is
+// cancelled, and an information box is printed.
+class PathDialogs : public QDialogService {
+public:
+    QString getOpenFileName(QWidget*, const QString&, const QString&) override { return QString(); }
+    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return QString(); }
+    QString getExistingDirectory(QWidget*, const QString&, const QString&) override
+    {
+        if (paths.empty()) {
+            return QString();
+        }
+        const QString next = paths.front();
+        paths.pop_front();
+        return next;
+    }
+    void information(QWidget*, const QString& title, const QString& text) override
+    {
+        std::cerr << title.toStdString() << ": " << text.toStdString() << std::endl;
+    }
+    QMessageBox::StandardButton question(QWidget*, const QString&, const QString&, QMessageBox::StandardButtons,
+                                         QMessageBox::StandardButton) override
+    {
+        return QMessageBox::Cancel;
+    }
+
+    std::deque<QString> paths;
+};
+
+double milliseconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double medianFrame(QGLWidget* view, int size, int frames)
+{
+    view->setFixedSize(size, size);
+    QApplication::processEvents();
+    view->updateGL();
+    std::vector<double> times;
+    for (int i = 0; i < frames; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        view->updateGL();
+        view->makeCurrent();
+        glFinish();
+        times.push_back(milliseconds(start));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    if (argc < 3) {
+        std::cerr << "usage: zorv-register-view REFERENCE FLOATING [--loaded] [--size N] [--frames K]" << std::endl;
+        return 2;
+    }
+    bool loaded = false;
+    int size = 512;
+    int frames = 20;
+    for (int i = 3; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--loaded") {
+            loaded = true;
+        } else if (flag == "--size" && i + 1 < argc) {
+            size = std::atoi(argv[++i]);
+        } else if (flag == "--frames" && i + 1 < argc) {
+            frames = std::atoi(argv[++i]);
+        }
+    }
+
+    QMainWindowZORV window(nullptr);
+    auto dialogs = std::make_unique<PathDialogs>();
+    dialogs->paths = {QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2])};
+    window.setDialogService(std::move(dialogs));
+    window.resize(1200, 900);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::cerr << "zorv-register-view: the window was not shown" << std::endl;
+        return 1;
+    }
+    QCheckedTabWidget* tabs = window.ui->m_tabWidget_reg;
+    for (int study = 0; study < 2; ++study) {
+        window.on_actionOpen_Files_triggered();
+        QApplication::processEvents();
+    }
+    if (tabs->count() != 2) {
+        std::cerr << "zorv-register-view: the two volumes did not open" << std::endl;
+        return 1;
+    }
+    for (int tab = 0; tab < 2; ++tab) {
+        tabs->setCurrentIndex(tab);
+        tabs->currentTabChecked(true);
+    }
+    QApplication::processEvents();
+    if (loaded) {
+        zorvControl::m_state_load_reg_parameters = true;
+        zorvControl::m_registration_matrix = vmath::Matrix4<float>();
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    window.on_m_pushButtonRegister_clicked();
+    const double request = milliseconds(start);
+    if (!zorvControl::m_coregister_ok || window.m_widgetsRegistration3D.isEmpty()) {
+        std::cerr << "zorv-register-view: no co-registration" << std::endl;
+        return 1;
+    }
+
+    // Both 3D views hide what lies below an eighth of the reference's range
+    // (the air): the rays then run through the box to the head.
+    QWidgetOpenGL3D* study = window.m_widgets3D[0];
+    const auto* volume = static_cast<const zorvAcquisition*>(study->getRendered()->getAcquisition());
+    study->setThreshold(volume->getUmax() / 8);
+    study->setEnabledThreshold(1);
+    const double registration3D = medianFrame(window.m_widgetsRegistration3D[0], size, frames);
+    tabs->setCurrentIndex(0);
+    QApplication::processEvents();
+    const double study3D = medianFrame(study, size, frames);
+
+    std::cout.flush();
+    std::printf("register-view ms %.0f reg3d_ms %.2f study3d_ms %.2f fwd", request, registration3D, study3D);
+    for (int k = 0; k < 16; ++k) {
+        std::printf(" %.9g", zorvControl::m_registration_matrix.data[k]);
+    }
+    std::printf("\n");
+    return 0;
+}

@@ -1,0 +1,120 @@
+#include "zorvBackgroundClearing.h"
+
+#include "zorvAcquisition.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+std::size_t bytesPerVoxel(const ImgFormat& volume)
+{
+    return volume.bitsAllocated == 8 ? 1 : 2;
+}
+
+// The voxel count along the pass's depth axis.
+int depthVoxels(const ImgFormat& volume, zorvBackgroundClearing::Pass pass)
+{
+    return pass == zorvBackgroundClearing::AlongZ ? volume.dimensions[2] : volume.dimensions[1];
+}
+
+const char* prefixOf(zorvBackgroundClearing::Pass pass)
+{
+    switch (pass) {
+    case zorvBackgroundClearing::AlongZ:
+        return "0depthBuffer3D[";
+    case zorvBackgroundClearing::AlongYFromLastRow:
+        return "1depthBuffer3D[";
+    case zorvBackgroundClearing::AlongYFromFirstRow:
+        break;
+    }
+    return "2depthBuffer3D[";
+}
+
+} // namespace
+
+ImgFormat zorvBackgroundClearing::describe(zorvAcquisition& volume, std::unique_ptr<unsigned char[]>& workingBuffer)
+{
+    ImgFormat record{};
+    for (unsigned short axis = 0; axis < 3; ++axis) {
+        record.dimensions[axis] = volume.getDimensions(axis);
+        record.pixelSpacing[axis] = volume.getPixelSpacing(axis);
+        record.origin[axis] = volume.getOrigin(axis);
+        for (unsigned short column = 0; column < 3; ++column) {
+            record.dirCos[axis][column] = volume.getDirCos(axis, column);
+        }
+    }
+    record.samplesPerPixel = volume.getSamplesPerPixel();
+    record.bitsAllocated = volume.getBitsAllocated();
+    record.bitsStored = volume.getBitsStored();
+    record.highBit = volume.getHighBit();
+    record.rescaleSlope = volume.getRescaleSlope();
+    record.rescaleIntercept = volume.getRescaleIntercept();
+    record.imageBufferLength = volume.getImageBufferLength();
+    record.imageBuffer = reinterpret_cast<unsigned char*>(volume.getImageBuffer());
+    workingBuffer = std::make_unique<unsigned char[]>(record.imageBufferLength);
+    if (record.imageBuffer) {
+        std::memcpy(workingBuffer.get(), record.imageBuffer, record.imageBufferLength);
+    }
+    record.workingBuffer = workingBuffer.get();
+    record.umin = volume.getUmin();
+    record.umax = volume.getUmax();
+    return record;
+}
+
+int zorvBackgroundClearing::mapWidth(const ImgFormat& volume, Pass)
+{
+    return volume.dimensions[0];
+}
+
+int zorvBackgroundClearing::mapHeight(const ImgFormat& volume, Pass pass)
+{
+    return pass == AlongZ ? volume.dimensions[1] : volume.dimensions[2];
+}
+
+void zorvBackgroundClearing::clear(ImgFormat& volume, const std::vector<float>& depth, Pass pass)
+{
+    const std::size_t nx = volume.dimensions[0];
+    const std::size_t ny = volume.dimensions[1];
+    const int width = mapWidth(volume, pass);
+    const int height = mapHeight(volume, pass);
+    const int axis = depthVoxels(volume, pass);
+    const std::size_t bytes = bytesPerVoxel(volume);
+    if (depth.size() != static_cast<std::size_t>(width) * height || !volume.workingBuffer ||
+        volume.imageBufferLength < nx * ny * volume.dimensions[2] * bytes) {
+        return;
+    }
+    for (int r = 0; r < height; ++r) {
+        for (int c = 0; c < width; ++c) {
+            // Not a number or below 0 clears nothing; the count is kept in
+            // range before it is made an integer.
+            const double share = depth[static_cast<std::size_t>(r) * width + c];
+            if (!(share > 0.0)) {
+                continue;
+            }
+            long long n = static_cast<long long>(std::min(share, 1e6) * axis);
+            if (n > axis) {
+                std::cout << prefixOf(pass) << c << "," << r << "]:" << n << std::endl;
+                n = axis;
+            }
+            for (long long k = 0; k < n; ++k) {
+                std::size_t x = 0;
+                std::size_t y = 0;
+                std::size_t z = 0;
+                switch (pass) {
+                case AlongZ:
+                    x = nx - 1 - c, y = r, z = static_cast<std::size_t>(k);
+                    break;
+                case AlongYFromLastRow:
+                    x = nx - 1 - c, y = ny - 1 - static_cast<std::size_t>(k), z = r;
+                    break;
+                case AlongYFromFirstRow:
+                    x = c, y = static_cast<std::size_t>(k), z = r;
+                    break;
+                }
+                std::memset(volume.workingBuffer + (x + nx * (y + ny * z)) * bytes, 0, bytes);
+            }
+        }
+    }
+}

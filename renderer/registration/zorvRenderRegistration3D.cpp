@@ -1,0 +1,958 @@
+#include "zorvRenderRegistration3D.h"
+
+#include "zorvAcquisition.h"
+#include "zorvBackgroundClearing.h"
+#include "zorvClipCube.h"
+#include "zorvControl.h"
+#include "zorvCoregistrationForms.h"
+#include "zorvFrameBufferObject.h"
+#include "zorvGLStateGuard.h"
+#include "zorvGeometryBuffer.h"
+#include "zorvManagementShader.h"
+#include "zorvOpenGLSharedTextureManager.h"
+#include "zorvRegistration.h"
+#include "zorvRender3D.h"
+#include "zorvTextRenderer.h"
+#include "zorvTexture.h"
+
+#include <QGLContext>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <iostream>
+
+namespace {
+
+using Matrix = vmath::Matrix4<float>;
+using Vector3 = vmath::Vector3<float>;
+using Vector4 = vmath::Vector4<float>;
+
+constexpr int kInitialSize = 400;
+constexpr float kViewHalfExtent = 1.3f;
+const Vector4 kBackground(0.5f, 0.5f, 0.5f, 1.0f);
+const std::array<float, 6> kWholeBox = {-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f};
+
+int atLeastOne(int value)
+{
+    return std::max(1, value);
+}
+
+void bindTexture(GLenum unit, GLenum target, GLuint texture)
+{
+    glActiveTexture(unit);
+    glBindTexture(target, texture);
+}
+
+void bindLinear3D(GLenum unit, GLuint texture)
+{
+    bindTexture(unit, GL_TEXTURE_3D, texture);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+std::unique_ptr<zorvFrameBufferObject> makeFrameBuffer(int width, int height)
+{
+    return std::make_unique<zorvFrameBufferObject>(atLeastOne(width), atLeastOne(height), GL_TEXTURE_2D,
+                                                   zorvFrameBufferObject::NoAttachment);
+}
+
+void clearTo(const Vector4& colour)
+{
+    glClearColor(colour.x, colour.y, colour.z, colour.w);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+Vector4 dimensionsOf(const zorvAcquisition& volume)
+{
+    return Vector4(volume.getDimensions(0), volume.getDimensions(1), volume.getDimensions(2), 1.0f);
+}
+
+Vector4 scaleOf(const zorvAcquisition& volume)
+{
+    return Vector4(zorvCoregistrationForms::scaleFactors(volume), 1.0f);
+}
+
+} // namespace
+
+// One of the three depth maps of the background removal: the map spans axes
+// u and v of the volume and looks along axis w from one side; the preset
+// turns the box so that the viewed side faces the viewer.
+struct zorvRenderRegistration3D::DepthPass {
+    int u;
+    int v;
+    int w;
+    float degrees[3];
+    zorvBackgroundClearing::Pass clearing;
+};
+
+namespace {
+
+// Pass 0 along z from the first slice, passes 1 and 2 along y from the last
+// and the first row.
+const zorvRenderRegistration3D::DepthPass* depthPasses()
+{
+    static const zorvRenderRegistration3D::DepthPass passes[3] = {
+        {0, 1, 2, {0.0f, 180.0f, 0.0f}, zorvBackgroundClearing::AlongZ},
+        {0, 2, 1, {270.0f, 180.0f, 0.0f}, zorvBackgroundClearing::AlongYFromLastRow},
+        {0, 2, 1, {90.0f, 0.0f, 0.0f}, zorvBackgroundClearing::AlongYFromFirstRow},
+    };
+    return passes;
+}
+
+} // namespace
+
+zorvRenderRegistration3D::zorvRenderRegistration3D()
+    : m_reference(nullptr)
+    , m_floating(nullptr)
+    , m_listener(nullptr)
+    , m_widget(nullptr)
+    , m_refScale(0.0f, 0.0f, 0.0f, 1.0f)
+    , m_refDimensions(0.0f, 0.0f, 0.0f, 1.0f)
+    , m_floatDimensions(0.0f, 0.0f, 0.0f, 1.0f)
+    , m_referenceNoise(0.0f)
+    , m_blendingFactor(0.5f)
+    , m_initialized(false)
+    , m_fboWidth(0)
+    , m_fboHeight(0)
+    , m_w(0)
+    , m_h(0)
+    , m_steps(0)
+    , m_fixedLowSteps(false)
+    , m_enableFixedLowSteps(false)
+    , m_enableProgressiveRefinement(false)
+    , m_fboScale(1.0f)
+    , m_clip(kWholeBox)
+    , m_cubeChanged(true)
+    , m_clippingPlane(0.0f, 0.0f, 0.0f, 0.0f)
+    , m_textRenderer(std::make_unique<zorvTextRenderer>())
+    , m_targetFramebuffer(0)
+{
+}
+
+zorvRenderRegistration3D::~zorvRenderRegistration3D() = default;
+
+void zorvRenderRegistration3D::setAcquisition(zorvAcquisitionAbstract*)
+{
+}
+
+zorvAcquisitionAbstract* zorvRenderRegistration3D::getAcquisition()
+{
+    return m_reference;
+}
+
+void zorvRenderRegistration3D::setTransferFunction(zorvTFBuffer*)
+{
+}
+
+void zorvRenderRegistration3D::setAcquisition(zorvAcquisitionAbstract* referenceVolume,
+                                              zorvAcquisitionAbstract* floatingVolume)
+{
+    m_reference = dynamic_cast<zorvAcquisition*>(referenceVolume);
+    m_floating = dynamic_cast<zorvAcquisition*>(floatingVolume);
+    if (m_reference) {
+        m_refScale = scaleOf(*m_reference);
+        m_refDimensions = dimensionsOf(*m_reference);
+    }
+    if (m_floating) {
+        m_floatDimensions = dimensionsOf(*m_floating);
+    }
+}
+
+// --- set-up --------------------------------------------------------------------
+
+void zorvRenderRegistration3D::initialize()
+{
+    if (m_initialized) {
+        return;
+    }
+    setUp();
+    // Set before the registration: the listener processes events, and a
+    // nested initialisation must not run the engine again.
+    m_initialized = true;
+    if (m_reference && m_floating) {
+        coregister();
+    }
+}
+
+void zorvRenderRegistration3D::setUp()
+{
+    m_fboScale = 1.0f;
+    createFrameBuffers(kInitialSize, kInitialSize);
+    m_fboWidth = kInitialSize;
+    m_fboHeight = kInitialSize;
+    m_steps = 0;
+    m_enableFixedLowSteps = false;
+    m_enableProgressiveRefinement = false;
+    m_clip = {-1.0f, 1.0f, 1.0f, -1.0f, 1.0f, -1.0f};
+    setClippingValues(-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f);
+    buildPrograms();
+    createGeometry();
+    m_textRenderer->initialize();
+    setText();
+}
+
+void zorvRenderRegistration3D::createFrameBuffers(int width, int height)
+{
+    const int scaledW = static_cast<int>(width * m_fboScale);
+    const int scaledH = static_cast<int>(height * m_fboScale);
+    m_backFacesFBO = makeFrameBuffer(scaledW, scaledH);
+    m_frontFacesFBO = makeFrameBuffer(scaledW, scaledH);
+    m_raycastFBO = makeFrameBuffer(scaledW, scaledH);
+    m_windowFBO = makeFrameBuffer(width, height);
+    m_layerFrontFBO = makeFrameBuffer(scaledW, scaledH);
+    m_layerBackFBO = makeFrameBuffer(scaledW, scaledH);
+}
+
+void zorvRenderRegistration3D::buildPrograms()
+{
+    m_depthShader = zorvManagementShader::fromResources(":/register_depth_vert", ":/register_depth_frag");
+    m_colorCubeShader = zorvManagementShader::fromResources(":/position_is_color_vert", ":/position_is_color_frag");
+    m_raycastShader = zorvManagementShader::fromResourcesWithCommon(
+        ":/raytrace_vert", ":/castregister_with_planar_clipping_frag", ":/raytrace_common_frag");
+    m_raycastCropShader = zorvManagementShader::fromResourcesWithCommon(
+        ":/raytrace_crop_reg_vert", ":/raytrace_crop_reg_frag", ":/raytrace_common_frag");
+    m_surfaceShader = zorvManagementShader::fromResources(":/mesh_vert", ":/mesh_frag");
+    m_resultShader = zorvManagementShader::fromResources(":/drawresult_vert", ":/drawresult_frag");
+    m_cursorDepthShader = zorvManagementShader::fromResources(":/position_is_color_vert", ":/cursor3D_depth_frag");
+    m_cursorShader = zorvManagementShader::fromResources(":/cursor3D_vert", ":/cursor3D_frag");
+}
+
+void zorvRenderRegistration3D::createGeometry()
+{
+    // Full-viewport quad, (x, y, s, t) per corner, drawn as a triangle fan by
+    // both the ray casting and the copy to the window.
+    static const GLfloat quad[16] = {-1.0f, -1.0f, 0.0f, 0.0f, 1.0f, -1.0f, 1.0f, 0.0f,
+                                     1.0f,  1.0f,  1.0f, 1.0f, -1.0f, 1.0f, 0.0f, 1.0f};
+    static const GLushort quadIndices[4] = {0, 1, 2, 3};
+    m_resultPlane = std::make_unique<zorvGeometryBuffer>();
+    m_resultPlane->setVertices(quad, sizeof(quad), GL_STATIC_DRAW);
+    m_resultPlane->setAttribute(ZORV_ATTRIBUTE_POSITION, 2, 4 * sizeof(GLfloat), 0);
+    m_resultPlane->setAttribute(ZORV_ATTRIBUTE_TEXCOORD, 2, 4 * sizeof(GLfloat), 2 * sizeof(GLfloat));
+    m_resultPlane->setIndices(quadIndices, 4, GL_STATIC_DRAW);
+
+    m_cube = std::make_unique<zorvClipCube>();
+    m_cubeChanged = true;
+
+    static const GLushort cursorIndices[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    m_cursor = std::make_unique<zorvGeometryBuffer>();
+    m_cursor->setVertices(nullptr, 25 * 3 * sizeof(GLfloat), GL_DYNAMIC_DRAW);
+    m_cursor->setAttribute(ZORV_ATTRIBUTE_POSITION, 3, 0, 0);
+    m_cursor->setIndices(cursorIndices, 12, GL_STATIC_DRAW);
+
+    m_surface = std::make_unique<zorvGeometryBuffer>();
+}
+
+void zorvRenderRegistration3D::setText()
+{
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    m_textRenderer->setDefaultSize(15, 6);
+    m_textRenderer->addText("3D view");
+    m_textRenderer->setTextOrigin(5, 5, -1);
+    m_textRenderer->rightAligneText(-1, 5);
+}
+
+// A threshold outside the equalisation table takes its nearest entry.
+float zorvRenderRegistration3D::noiseOf(const zorvAcquisition& volume, int threshold) const
+{
+    if (!volume.equalizationMap || volume.equalizationMapSize == 0) {
+        return 0.0f;
+    }
+    const int entry = std::clamp(threshold, 0, volume.equalizationMapSize - 1);
+    const double levels = std::pow(2.0, volume.getBitsAllocated()) - 1.0;
+    return static_cast<float>(volume.equalizationMap[entry] / levels);
+}
+
+// --- the co-registration ---------------------------------------------------------
+
+void zorvRenderRegistration3D::coregister()
+{
+    const bool loaded = zorvControl::m_state_load_reg_parameters;
+    if (!loaded) {
+        zorvControl::threshold_noise_ref = m_reference->getThreshold();
+        zorvControl::threshold_noise_float = m_floating->getThreshold();
+    }
+    m_referenceNoise = noiseOf(*m_reference, zorvControl::threshold_noise_ref);
+    const float floatingNoise = noiseOf(*m_floating, zorvControl::threshold_noise_float);
+    std::cout << "m_RefData->getThreshold() = " << m_reference->getThreshold()
+              << "; m_FloatData->getThreshold() = " << m_floating->getThreshold() << std::endl;
+    std::cout << "m_refNoise = " << m_referenceNoise << "; m_floatNoise = " << floatingNoise << std::endl;
+    // Whatever fails here leaves the study unregistered: the volume tabs go
+    // on as they were and the main window tells the user.
+    try {
+        filtering_volumes(m_referenceNoise, floatingNoise);
+    } catch (const std::exception& error) {
+        m_registrationError = error.what();
+        std::cerr << "zorvRenderRegistration3D::initialize -> " << m_registrationError << std::endl;
+    }
+}
+
+void zorvRenderRegistration3D::filtering_volumes(float referenceNoise, float floatingNoise)
+{
+    auto* textures = zorvOpenGLSharedTextureManager::getInstance();
+    std::unique_ptr<unsigned char[]> referenceCopy;
+    std::unique_ptr<unsigned char[]> floatingCopy;
+    ImgFormat referenceRecord = zorvBackgroundClearing::describe(*m_reference, referenceCopy);
+    filtering(referenceRecord,
+              textures->get3DTexture(static_cast<unsigned short>(m_reference->id), ZORV_RESOURCE_VOLUME),
+              referenceNoise);
+    ImgFormat floatingRecord = zorvBackgroundClearing::describe(*m_floating, floatingCopy);
+    filtering(floatingRecord,
+              textures->get3DTexture(static_cast<unsigned short>(m_floating->id), ZORV_RESOURCE_VOLUME),
+              floatingNoise);
+
+    if (zorvControl::m_state_load_reg_parameters) {
+        // Nothing reads the cleaned copies of a loaded co-registration.
+        referenceCopy.reset();
+        floatingCopy.reset();
+        adopt(zorvControl::m_registration_matrix, zorvControl::m_registration_matrix.inverse());
+        return;
+    }
+    // The listener's dialog processes events while the engine runs, and a
+    // paint of another view makes that view's context current.
+    const QGLContext* context = QGLContext::currentContext();
+    double forward[4][4];
+    double inverse[4][4];
+    zorvRegistration().registering(&referenceRecord, &floatingRecord, forward, inverse, m_listener);
+    // The engine released both copies.
+    referenceCopy.release();
+    floatingCopy.release();
+    if (context && QGLContext::currentContext() != context) {
+        const_cast<QGLContext*>(context)->makeCurrent();
+    }
+    adopt(zorvCoregistrationForms::storedFromEngine(forward), zorvCoregistrationForms::storedFromEngine(inverse));
+}
+
+// A loaded matrix is kept in zorvControl's layout; its inverse is taken in
+// the same layout, which is the inverse's transpose as well.
+void zorvRenderRegistration3D::adopt(const Matrix& forward, const Matrix& inverse)
+{
+    for (const Matrix* m : {&forward, &inverse}) {
+        const std::string reason = zorvCoregistrationForms::rejection(*m);
+        if (!reason.empty()) {
+            throw std::runtime_error(reason);
+        }
+    }
+    zorvControl::m_registration_matrix = forward;
+    zorvControl::m_registration_matrix_inv = inverse;
+    zorvControl::m_coregister_ok = true;
+    zorvCoregistrationForms::publish(*m_reference, *m_floating);
+}
+
+// --- background removal --------------------------------------------------------
+
+namespace {
+
+// The proxy box of one volume: 24 corners, six faces of four wound
+// counter-clockwise seen from outside; (position, texture coordinate) per
+// corner, the position being the corner times the scale factors.
+std::vector<GLfloat> proxyBox(const Vector4& s)
+{
+    static const float corners[24][3] = {
+        {0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1},
+        {0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1},
+        {0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1},
+    };
+    std::vector<GLfloat> vertices;
+    for (const auto& corner : corners) {
+        for (int axis = 0; axis < 3; ++axis) {
+            vertices.push_back(corner[axis] * s[axis]);
+        }
+        vertices.insert(vertices.end(), corner, corner + 3);
+    }
+    return vertices;
+}
+
+} // namespace
+
+// The float target of one volume's depth maps: a framebuffer with a
+// rectangle texture of each map's size. A float format: an unsized RGB
+// texture would quantise the depths to 1/255, about a voxel of a 256-voxel
+// axis.
+class zorvRenderRegistration3D::DepthTarget {
+public:
+    DepthTarget() { glGenFramebuffers(1, &m_framebuffer); }
+    ~DepthTarget() { glDeleteFramebuffers(1, &m_framebuffer); }
+    DepthTarget(const DepthTarget&) = delete;
+    DepthTarget& operator=(const DepthTarget&) = delete;
+
+    void associeFBO(int width, int height)
+    {
+        m_texture = zorvTexture(GL_TEXTURE_RECTANGLE);
+        m_texture.bind();
+        glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGB32F, width, height, 0, GL_RGB, GL_FLOAT, nullptr);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, m_texture.name(), 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    GLuint framebuffer() const { return m_framebuffer; }
+
+private:
+    GLuint m_framebuffer = 0;
+    zorvTexture m_texture{GL_TEXTURE_RECTANGLE, 0};
+};
+
+std::vector<float> zorvRenderRegistration3D::depthMap(zorvAcquisition& volume, int pass, float noise)
+{
+    std::unique_ptr<unsigned char[]> copy;
+    const ImgFormat record = zorvBackgroundClearing::describe(volume, copy);
+    const GLuint texture = zorvOpenGLSharedTextureManager::getInstance()->get3DTexture(
+        static_cast<unsigned short>(volume.id), ZORV_RESOURCE_VOLUME);
+    DepthTarget target;
+    std::vector<float> depth;
+    desenheMapaProfundidade(depthPasses()[std::clamp(pass, 0, 2)], record, texture, noise, target, depth);
+    return depth;
+}
+
+void zorvRenderRegistration3D::filtering(ImgFormat& volume, GLuint texture, float noise)
+{
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    DepthTarget target;
+    std::vector<float> depth;
+    for (int pass = 0; pass < 3; ++pass) {
+        desenheMapaProfundidade(depthPasses()[pass], volume, texture, noise, target, depth);
+        zorvBackgroundClearing::clear(volume, depth, depthPasses()[pass].clearing);
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+void zorvRenderRegistration3D::desenheMapaProfundidade(const DepthPass& pass, const ImgFormat& volume,
+                                                       GLuint texture, float noise, DepthTarget& target,
+                                                       std::vector<float>& depth)
+{
+    const int width = volume.dimensions[pass.u];
+    const int height = volume.dimensions[pass.v];
+    target.associeFBO(width, height);
+
+    const Vector4 s(zorvCoregistrationForms::scaleFactors(volume), 1.0f);
+    const Vector4 h(s.x / 2.0f, s.y / 2.0f, s.z / 2.0f, 1.0f);
+    const float delta = static_cast<float>(1e-4 * s[pass.w]);
+    const Matrix projection = Matrix::createOrtho(0.0f, s[pass.u], 0.0f, s[pass.v], -s[pass.w] - delta, delta);
+    const Matrix view = Matrix::createTranslation(h[pass.u], h[pass.v], h[pass.w]) *
+                        Matrix::createRotationAroundAxis(pass.degrees[0], pass.degrees[1], pass.degrees[2]) *
+                        Matrix::createTranslation(-h.x, -h.y, -h.z);
+
+    zorvGeometryBuffer box;
+    const std::vector<GLfloat> vertices = proxyBox(s);
+    static const GLushort indices[24] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                         12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+    box.setVertices(vertices.data(), static_cast<GLsizeiptr>(vertices.size() * sizeof(GLfloat)), GL_STATIC_DRAW);
+    box.setAttribute(ZORV_ATTRIBUTE_POSITION, 3, 6 * sizeof(GLfloat), 0);
+    box.setAttribute(ZORV_ATTRIBUTE_TEXCOORD, 3, 6 * sizeof(GLfloat), 3 * sizeof(GLfloat));
+    box.setIndices(indices, 24, GL_STATIC_DRAW);
+
+    // Only the faces turned towards the viewer: each march starts where the
+    // line of sight enters the box.
+    zorvGLStateGuard state;
+    state.enable(GL_CULL_FACE);
+    state.cullFace(GL_BACK);
+    state.disable(GL_DEPTH_TEST);
+    state.disable(GL_BLEND);
+    state.viewport(0, 0, width, height);
+    state.bindFramebuffer(target.framebuffer());
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (m_depthShader->binding()) {
+        zorvManagementShader& program = *m_depthShader;
+        program.setUniform("viewMatrix", view);
+        program.setUniform("projMatrix", projection);
+        program.setUniform("viewMatrixInv", view.inverse());
+        program.setUniform("fparam", vmath::Vector2<float>(0.005f, noise));
+        program.setUniform("scaleFactors", s);
+        bindTexture(GL_TEXTURE0, GL_TEXTURE_3D, texture);
+        program.setUniform("VOLUME", 0);
+        for (int face = 0; face < 6; ++face) {
+            box.drawElements(GL_TRIANGLE_FAN, 4, static_cast<std::size_t>(face) * 4);
+        }
+        m_depthShader->releasing();
+    }
+    std::vector<float> rgb(static_cast<std::size_t>(width) * height * 3);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_FLOAT, rgb.data());
+    depth.resize(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < depth.size(); ++i) {
+        depth[i] = rgb[i * 3];
+    }
+    m_projectionMatrix = projection;
+    m_viewMatrix = view;
+}
+
+// --- sizes and settings -----------------------------------------------------------
+
+int zorvRenderRegistration3D::scaledWidth() const
+{
+    return atLeastOne(static_cast<int>(m_fboWidth * m_fboScale));
+}
+
+int zorvRenderRegistration3D::scaledHeight() const
+{
+    return atLeastOne(static_cast<int>(m_fboHeight * m_fboScale));
+}
+
+int zorvRenderRegistration3D::stepsMode() const
+{
+    return (m_fixedLowSteps && m_enableFixedLowSteps) ? 50 : m_steps * 100;
+}
+
+void zorvRenderRegistration3D::centredSquareViewport() const
+{
+    if (m_w >= m_h) {
+        glViewport((m_w - m_h) / 2, 0, m_h, m_h);
+    } else {
+        glViewport(0, (m_h - m_w) / 2, m_w, m_w);
+    }
+}
+
+void zorvRenderRegistration3D::bindTarget() const
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, m_targetFramebuffer);
+}
+
+void zorvRenderRegistration3D::resize(int width, int height)
+{
+    m_w = width;
+    m_h = height;
+    m_projectionMatrix = Matrix::createOrtho(-kViewHalfExtent, kViewHalfExtent, -kViewHalfExtent, kViewHalfExtent,
+                                             -100.0f, 100.0f);
+    resizeFBO(width, height);
+    m_textRenderer->setGrid(static_cast<unsigned short>(std::max(0, width)),
+                            static_cast<unsigned short>(std::max(0, height)));
+}
+
+void zorvRenderRegistration3D::resizeFBO(int width, int height)
+{
+    if (!m_initialized) {
+        initialize();
+    }
+    createFrameBuffers(width, height);
+    m_fboWidth = width;
+    m_fboHeight = height;
+}
+
+void zorvRenderRegistration3D::setFBOSize(int index)
+{
+    m_fboScale = static_cast<float>(std::pow(2.0, index - 3));
+    resizeFBO(m_fboWidth, m_fboHeight);
+}
+
+void zorvRenderRegistration3D::setFixedLowSteps()
+{
+    m_fixedLowSteps = true;
+    if (m_enableProgressiveRefinement) {
+        m_fboScale *= 0.25f;
+        resize(m_fboWidth, m_fboHeight);
+    }
+}
+
+void zorvRenderRegistration3D::unsetFixedLowSteps()
+{
+    m_fixedLowSteps = false;
+    if (m_enableProgressiveRefinement) {
+        m_fboScale *= 4.0f;
+        resize(m_fboWidth, m_fboHeight);
+    }
+}
+
+void zorvRenderRegistration3D::setClippingValues(float xFirst, float xSecond, float yFirst, float ySecond,
+                                                 float zFirst, float zSecond)
+{
+    zorvControl::m_clipping_min = zorvControl::toCoordTex(Vector3(xFirst, yFirst, zFirst));
+    zorvControl::m_clipping_max = zorvControl::toCoordTex(Vector3(xSecond, ySecond, zSecond));
+    // An empty slab would let no ray through.
+    if (xFirst == xSecond) {
+        xFirst -= 0.01f;
+    }
+    if (yFirst == ySecond) {
+        yFirst -= 0.01f;
+    }
+    if (zFirst == zSecond) {
+        zFirst -= 0.01f;
+    }
+    m_clip = {xFirst, xSecond, yFirst, ySecond, zFirst, zSecond};
+    m_cubeChanged = true;
+}
+
+// --- the frame ---------------------------------------------------------------------
+
+void zorvRenderRegistration3D::coordinateTransformationMatrices()
+{
+    if (getId() == zorvControl::m_coordinated_matrices_last_change_render_3d_id) {
+        return;
+    }
+    m_translationMatrix = zorvControl::m_coordinated_translationMatrix;
+    m_scaleMatrix = zorvControl::m_coordinated_scalationMatrix;
+    m_rotationMatrix = zorvControl::m_coordinated_rotationMatrix;
+}
+
+bool zorvRenderRegistration3D::planeView(const Vector3& direction, const Matrix& scale, Matrix* view)
+{
+    if (!(direction.lengthSq() > 1e-12f)) {
+        return false;
+    }
+    Vector3 n = direction;
+    n.normalize();
+    const Vector3 axes[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    int helper = 0;
+    for (int axis = 1; axis < 3; ++axis) {
+        if (std::fabs(n[axis]) < std::fabs(n[helper])) {
+            helper = axis;
+        }
+    }
+    Vector3 u = axes[helper] - n * n.dotProduct(axes[helper]);
+    u.normalize();
+    const Vector3 v = n.crossProduct(u);
+    Matrix rotation;
+    const Vector3 rows[3] = {u, v, n};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            rotation.at(column, row) = rows[row][column];
+        }
+    }
+    *view = rotation * scale;
+    return true;
+}
+
+// A zero normal keeps the ordinary view.
+void zorvRenderRegistration3D::updateView()
+{
+    if (zorvControl::m_stateClipPlane && planeView(zorvControl::direction, m_scaleMatrix, &m_viewMatrix)) {
+        return;
+    }
+    m_viewMatrix = m_translationMatrix * m_rotationMatrix * m_scaleMatrix;
+}
+
+// Cursor clipping: with the cursor on and the slices synchronised with the
+// clip box, the box is cut at the cursor on the focused slice's axis.
+void zorvRenderRegistration3D::clipAtCursor()
+{
+    static bool clippedAtCursor = false;
+    if (!zorvControl::m_stateClipPlane && zorvControl::m_synchronize2D3DClip) {
+        if (zorvControl::m_state_cursor) {
+            const Vector3& p = zorvControl::m_position_mouse3D;
+            const Vector3 c(p.x / m_refScale.x, p.y / m_refScale.y, p.z / m_refScale.z);
+            switch (zorvControl::m_lastFocus) {
+            case 1:
+                setClippingValues(-1.0f, 1.0f, -1.0f, 1.0f, c.z, -1.0f);
+                break;
+            case 2:
+                setClippingValues(-1.0f, c.x, -1.0f, 1.0f, 1.0f, -1.0f);
+                break;
+            case 3:
+                setClippingValues(-1.0f, 1.0f, c.y, 1.0f, 1.0f, -1.0f);
+                break;
+            default:
+                break;
+            }
+            clippedAtCursor = true;
+        } else if (clippedAtCursor) {
+            setClippingValues(-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f);
+            clippedAtCursor = false;
+        }
+    } else if (zorvControl::m_state_cursor) {
+        setClippingValues(-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f);
+        clippedAtCursor = false;
+    }
+}
+
+void zorvRenderRegistration3D::render()
+{
+    if (!m_initialized || !m_reference || !m_floating) {
+        // A paint served while the view is not set up yet draws nothing.
+        return;
+    }
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    m_targetFramebuffer = static_cast<GLuint>(target);
+    zorvControl::m_scaleFactorsModel = Vector3(zorvControl::m_reg_ref_scale[0], zorvControl::m_reg_ref_scale[1],
+                                               zorvControl::m_reg_ref_scale[2]);
+    coordinateTransformationMatrices();
+    updateView();
+    const Matrix mvp = m_projectionMatrix * m_viewMatrix;
+    clipAtCursor();
+    preRender(mvp);
+    if (zorvControl::m_status_crop) {
+        layerDepth(*m_layerFrontFBO, zorvControl::slider_crop, true);
+        layerDepth(*m_layerBackFBO, zorvControl::slider_crop, false);
+        raycastingCrop();
+    } else {
+        raycasting();
+    }
+    if (zorvControl::m_state_cursor) {
+        drawCursor3D();
+    }
+    renderText();
+}
+
+void zorvRenderRegistration3D::initDrawCube()
+{
+    if (!m_cubeChanged) {
+        return;
+    }
+    m_cubeChanged = false;
+    m_cube->upload(zorvClipCube::faces(m_clip[0], m_clip[1], m_clip[2], m_clip[3], m_clip[4], m_clip[5]));
+}
+
+void zorvRenderRegistration3D::drawCube() const
+{
+    m_cube->draw();
+}
+
+void zorvRenderRegistration3D::preRender(const Matrix& mvp)
+{
+    initDrawCube();
+    m_cube->drawFaces(*m_colorCubeShader, mvp, m_refScale, *m_backFacesFBO, *m_frontFacesFBO, scaledWidth(), scaledHeight());
+}
+
+// The reference pair on units 0 and 1, the floating pair on the given units.
+void zorvRenderRegistration3D::bindVolumes(zorvManagementShader& program, GLenum floatingTF, GLenum floatingVolume) const
+{
+    auto* manager = zorvOpenGLSharedTextureManager::getInstance();
+    const auto referenceId = static_cast<unsigned short>(m_reference->id);
+    const auto floatingId = static_cast<unsigned short>(m_floating->id);
+    bindTexture(GL_TEXTURE0, GL_TEXTURE_1D, manager->get1DTexture(referenceId, ZORV_RESOURCE_TRANSFER_FUNCTION));
+    program.setUniform("ref_transferfunction", 0);
+    bindLinear3D(GL_TEXTURE1, manager->get3DTexture(referenceId, ZORV_RESOURCE_VOLUME));
+    program.setUniform("ref_volumetexture", 1);
+    bindTexture(floatingTF, GL_TEXTURE_1D, manager->get1DTexture(floatingId, ZORV_RESOURCE_TRANSFER_FUNCTION));
+    program.setUniform("float_transferfunction", static_cast<int>(floatingTF - GL_TEXTURE0));
+    bindLinear3D(floatingVolume, manager->get3DTexture(floatingId, ZORV_RESOURCE_VOLUME));
+    program.setUniform("float_volumetexture", static_cast<int>(floatingVolume - GL_TEXTURE0));
+}
+
+void zorvRenderRegistration3D::setRayUniforms(zorvManagementShader& program) const
+{
+    program.setUniform("width", static_cast<int>(m_reference->getDimensions(0)));
+    program.setUniform("height", static_cast<int>(m_reference->getDimensions(1)));
+    program.setUniform("depth", static_cast<int>(m_reference->getDimensions(2)));
+    program.setUniform("steps_mode", stepsMode());
+    bindTexture(GL_TEXTURE6, GL_TEXTURE_2D, m_backFacesFBO->getTexture());
+    program.setUniform("backface_fbo", 6);
+    bindTexture(GL_TEXTURE7, GL_TEXTURE_2D, m_frontFacesFBO->getTexture());
+    program.setUniform("frontface_fbo", 7);
+    program.setUniform("inv_registration_matrix", zorvControl::m_registration_matrix_inv, true);
+    program.setUniform("ref_phyDimensions", m_refDimensions);
+    program.setUniform("float_phyDimensions", m_floatDimensions);
+    program.setUniform("noise_threshold", m_referenceNoise);
+    program.setUniform("blending_factor", m_blendingFactor);
+    program.setUniform("clipping_plane", m_clippingPlane);
+}
+
+void zorvRenderRegistration3D::raycasting()
+{
+    m_raycastFBO->binding();
+    clearTo(Vector4(0.0f, 0.0f, 0.0f, 1.0f));
+    glViewport(0, 0, scaledWidth(), scaledHeight());
+    m_referenceNoise = noiseOf(*m_reference, m_reference->getThreshold());
+    if (zorvControl::m_stateClipPlane) {
+        const Vector3& n = zorvControl::direction;
+        const Vector3& p = zorvControl::p_mean;
+        double d = 0.0;
+        for (int axis = 0; axis < 3; ++axis) {
+            d -= static_cast<double>(n[axis]) * (p[axis] / (2.0 * m_refScale[axis]) + 0.5);
+        }
+        m_clippingPlane = Vector4(n.x, n.y, n.z, static_cast<float>(d));
+    } else {
+        m_clippingPlane = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    if (m_raycastShader->binding()) {
+        zorvManagementShader& program = *m_raycastShader;
+        bindVolumes(program, GL_TEXTURE3, GL_TEXTURE4);
+        setRayUniforms(program);
+        m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
+        m_raycastShader->releasing();
+    }
+    bindTarget();
+    resultPass();
+}
+
+void zorvRenderRegistration3D::raycastingCrop()
+{
+    m_raycastFBO->binding();
+    clearTo(Vector4(0.0f, 0.0f, 0.0f, 1.0f));
+    glViewport(0, 0, scaledWidth(), scaledHeight());
+    m_referenceNoise = noiseOf(*m_reference, m_reference->getThreshold());
+    m_clippingPlane = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+    if (m_raycastCropShader->binding()) {
+        zorvManagementShader& program = *m_raycastCropShader;
+        bindVolumes(program, GL_TEXTURE4, GL_TEXTURE5);
+        setRayUniforms(program);
+        bindTexture(GL_TEXTURE2, GL_TEXTURE_2D, m_layerBackFBO->getDepthTexture());
+        program.setUniform("depth_mesh_back", 2);
+        bindTexture(GL_TEXTURE3, GL_TEXTURE_2D, m_layerFrontFBO->getDepthTexture());
+        program.setUniform("depth_mesh_front", 3);
+        program.setUniform("scaleFactors", m_refScale);
+        program.setUniform("mvp_matrix", m_projectionMatrix * m_viewMatrix);
+        m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
+        m_raycastCropShader->releasing();
+    }
+    bindTarget();
+    resultPass();
+}
+
+void zorvRenderRegistration3D::resultPass()
+{
+    clearTo(kBackground);
+    centredSquareViewport();
+    if (!m_resultShader->binding()) {
+        return;
+    }
+    bindTexture(GL_TEXTURE0, GL_TEXTURE_2D, m_raycastFBO->getTexture());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    m_resultShader->setUniform("raycast_fbo", 0);
+    m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
+    m_resultShader->releasing();
+}
+
+// --- surface layers of the crop ------------------------------------------------------
+
+std::vector<float> zorvRenderRegistration3D::boundaryWall(const std::vector<float>& first,
+                                                          const std::vector<float>& layer)
+{
+    const std::size_t a = first.size() / 3;
+    const std::size_t b = layer.size() / 3;
+    std::vector<float> wall;
+    if (a == 0 || b == 0) {
+        return wall;
+    }
+    auto push = [&wall](const std::vector<float>& loop, std::size_t i) {
+        wall.insert(wall.end(), loop.begin() + static_cast<std::ptrdiff_t>(3 * i),
+                    loop.begin() + static_cast<std::ptrdiff_t>(3 * i + 3));
+    };
+    const std::size_t n = std::min(a, b) - 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        push(first, i);
+        push(layer, i);
+        push(layer, i + 1);
+        push(layer, i + 1);
+        push(first, i + 1);
+        push(first, i);
+    }
+    push(first, a - 1);
+    push(layer, b - 1);
+    push(layer, 0);
+    push(layer, 0);
+    push(first, 0);
+    push(first, a - 1);
+    return wall;
+}
+
+void zorvRenderRegistration3D::drawSurface(const std::vector<float>& vertices, int type)
+{
+    if (vertices.size() < 9 || !m_surfaceShader->binding()) {
+        return;
+    }
+    m_surface->setVertices(vertices.data(), static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+                           GL_DYNAMIC_DRAW);
+    m_surface->setAttribute(ZORV_ATTRIBUTE_POSITION, 3, 0, 0);
+    zorvManagementShader& program = *m_surfaceShader;
+    program.setUniform("type", type);
+    program.setUniform("mvp_matrix", m_projectionMatrix * m_viewMatrix);
+    m_surface->bind();
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size() / 3));
+    m_surfaceShader->releasing();
+}
+
+// The front image holds the nearer of the first surface and the wall, the
+// back image the nearer of the chosen layer and the wall.
+void zorvRenderRegistration3D::layerDepth(zorvFrameBufferObject& target, int layer, bool front)
+{
+    if (layer < 0 || layer >= zorvControl::kMaxCropLayers) {
+        return;
+    }
+    zorvGLStateGuard state;
+    state.disable(GL_CULL_FACE);
+    state.enable(GL_DEPTH_TEST);
+    state.depthFunc(GL_LEQUAL);
+    state.bindFramebuffer(target.getFbo());
+    state.viewport(0, 0, scaledWidth(), scaledHeight());
+    clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    drawSurface(zorvControl::mesh_displaced[front ? 0 : layer], 0);
+    drawSurface(boundaryWall(zorvControl::mesh_boundary[0], zorvControl::mesh_boundary[layer]), 2);
+}
+
+// --- cursor and text ------------------------------------------------------------------
+
+void zorvRenderRegistration3D::drawCursor3D()
+{
+    m_windowFBO->binding();
+    clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
+    m_viewMatrix = m_translationMatrix * m_rotationMatrix * m_scaleMatrix;
+    float nearest = 0.0f;
+    float farthest = 0.0f;
+    zorvRender3D::DisplacementToCameraFront(m_viewMatrix, &nearest, &farthest);
+    Matrix toFront;
+    Matrix projection;
+    if (nearest > 0.0f && farthest < 0.0f) {
+        toFront = Matrix::createTranslation(0.0f, 0.0f, -nearest);
+        projection = Matrix::createOrtho(-kViewHalfExtent, kViewHalfExtent, -kViewHalfExtent, kViewHalfExtent, 0.0f,
+                                         nearest - farthest);
+    } else {
+        projection = Matrix::createOrtho(-kViewHalfExtent, kViewHalfExtent, -kViewHalfExtent, kViewHalfExtent,
+                                         nearest, farthest);
+    }
+    const Matrix mvp = projection * toFront * m_viewMatrix;
+    centredSquareViewport();
+    if (m_cursorDepthShader->binding()) {
+        zorvManagementShader& program = *m_cursorDepthShader;
+        program.setUniform("mvp_matrix", mvp);
+        program.setUniform("scaleFactors", m_refScale);
+        program.setUniform("viewMatrixInv", m_viewMatrix.inverse());
+        program.setUniform("fparam", Vector4(0.01f, 0.01f, 0.01f, 0.01f));
+        auto* manager = zorvOpenGLSharedTextureManager::getInstance();
+        const auto id = static_cast<unsigned short>(m_reference->id);
+        bindTexture(GL_TEXTURE0, GL_TEXTURE_1D, manager->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION));
+        bindLinear3D(GL_TEXTURE1, manager->get3DTexture(id, ZORV_RESOURCE_VOLUME));
+        program.setUniform("volumetexture", 1);
+        initDrawCube();
+        drawCube();
+        m_cursorDepthShader->releasing();
+    }
+    bindTarget();
+    if (!m_cursorShader->binding()) {
+        return;
+    }
+    m_cursorShader->setUniform("mvp_matrix", mvp);
+    bindTexture(GL_TEXTURE0, GL_TEXTURE_2D, m_windowFBO->getTexture());
+    m_cursorShader->setUniform("depthmap", 0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    drawCursor(zorvControl::m_position_mouse3D);
+    glDisable(GL_BLEND);
+    m_cursorShader->releasing();
+}
+
+// On each axis two arms from 0.05 to 0.1 either side, leaving the point free.
+void zorvRenderRegistration3D::drawCursor(const Vector3& p)
+{
+    GLfloat points[12][3];
+    const float offsets[4] = {-0.05f, -0.1f, 0.05f, 0.1f};
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int k = 0; k < 4; ++k) {
+            GLfloat* point = points[axis * 4 + k];
+            point[0] = p.x;
+            point[1] = p.y;
+            point[2] = p.z;
+            point[axis] += offsets[k];
+        }
+    }
+    m_cursor->updateVertices(points, sizeof(points));
+    m_cursor->drawElements(GL_LINES, 12, 0);
+}
+
+void zorvRenderRegistration3D::renderText()
+{
+    glEnable(GL_BLEND);
+    glViewport(0, 0, m_w, m_h);
+    m_textRenderer->render();
+    glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE0);
+}

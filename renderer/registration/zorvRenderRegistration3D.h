@@ -1,0 +1,209 @@
+#ifndef ZORV_ZORVRENDERREGISTRATION3D_H
+#define ZORV_ZORVRENDERREGISTRATION3D_H
+
+#include <GL/glew.h>
+
+#include "ImgFormat.h"
+#include "vmath.h"
+#include "zorvAbstractRender.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidgetOpenGL;
+class RegistrationListener;
+class zorvAcquisition;
+class zorvClipCube;
+class zorvFrameBufferObject;
+class zorvGeometryBuffer;
+class zorvManagementShader;
+class zorvTextRenderer;
+
+// The 3D view of the registration tab. Its first initialisation computes the
+// co-registration of the study's two volumes: it removes the background of a
+// copy of each volume with three depth maps drawn on the GPU, hands both
+// copies to the registration engine, keeps the result in zorvControl and
+// publishes the forms that the volume tabs' views follow (a matrix loaded
+// from a file takes the engine's place). Every frame then ray-casts the
+// reference volume and samples the floating volume at the corresponding
+// points through the inverse matrix, blending the two colours.
+//
+// Coordinates as in the volume tabs' 3D views: cube coordinates [-1, 1],
+// texture coordinates (cube + 1) / 2, model space the cube times the
+// reference scale factors. Every GL operation needs the view's context
+// current.
+class zorvRenderRegistration3D : public zorvAbstractRender {
+public:
+    zorvRenderRegistration3D();
+    ~zorvRenderRegistration3D() override;
+
+    // Once per renderer; later calls return at once, nested ones included
+    // (the engine's listener processes events while it runs).
+    void initialize() override;
+    void render() override;
+    void resize(int width, int height) override;
+    // The volumes come in pairs, through the two-argument form.
+    void setAcquisition(zorvAcquisitionAbstract* acquisition) override;
+    // The reference volume.
+    zorvAcquisitionAbstract* getAcquisition() override;
+    void setTransferFunction(zorvTFBuffer* transferFunction) override;
+
+    void setAcquisition(zorvAcquisitionAbstract* reference, zorvAcquisitionAbstract* floating);
+    // Not owned; may be null (the engine then runs without reports).
+    void setRegistrationListener(RegistrationListener* listener) { m_listener = listener; }
+    void setWidget(QWidgetOpenGL* widget) { m_widget = widget; }
+    QWidgetOpenGL* getWidget() const { return m_widget; }
+
+    // Empty unless the co-registration could not be made; then the reason,
+    // and the study stays unregistered.
+    const std::string& registrationError() const { return m_registrationError; }
+
+    // The clip box in cube coordinates, z pair nearest first (the whole box
+    // is -1, 1, -1, 1, 1, -1). It is published in texture coordinates as
+    // zorvControl's clipping range; a pair of equal bounds is widened by
+    // lowering its first value by 0.01.
+    void setClippingValues(float xFirst, float xSecond, float yFirst, float ySecond, float zFirst, float zSecond);
+    std::array<float, 6> getClippingValues() const { return m_clip; }
+    // The weight of the reference colour in the blend, 0 to 1.
+    void setBlendingFactor(float factor) { m_blendingFactor = factor; }
+    float getBlendingFactor() const { return m_blendingFactor; }
+    // Framebuffer scale 2^(index - 3): index 3 renders at the window size.
+    void setFBOSize(int index);
+    float getFBOScale() const { return m_fboScale; }
+    void resizeFBO(int width, int height);
+    void setSteps(int steps) { m_steps = steps; }
+    void setFixedLowSteps();
+    void unsetFixedLowSteps();
+    int stepsMode() const;
+
+    void setRotationMatrix(const vmath::Matrix4<float>& m) { m_rotationMatrix = m; }
+    void setScaleMatrix(const vmath::Matrix4<float>& m) { m_scaleMatrix = m; }
+    void setTranslationMatrix(const vmath::Matrix4<float>& m) { m_translationMatrix = m; }
+    void setViewMatrix(const vmath::Matrix4<float>& m) { m_viewMatrix = m; }
+    const vmath::Matrix4<float>& getViewMatrix() const { return m_viewMatrix; }
+    // Takes over the transforms another co-registered 3D view set last.
+    void coordinateTransformationMatrices();
+
+    // The reference noise threshold as the ray caster compares it.
+    float getReferenceNoise() const { return m_referenceNoise; }
+    const vmath::Vector4<float>& getScaleFactors() const { return m_refScale; }
+
+    // The depth (0 to 1 of the depth axis) of the first voxel above the
+    // noise along each line of one pass of the background removal, rows from
+    // the bottom, column fastest; also what the removal clears from.
+    std::vector<float> depthMap(zorvAcquisition& volume, int pass, float noise);
+
+    // The reslicing-plane view: the rotation that turns the plane's normal
+    // towards the viewer, built on the axis least aligned with the normal so
+    // that every normal gives an orthonormal basis, then `scale`. False,
+    // leaving `view` alone, for a normal too short to give a direction.
+    static bool planeView(const vmath::Vector3<float>& direction, const vmath::Matrix4<float>& scale,
+                          vmath::Matrix4<float>* view);
+
+    // Triangles of the wall between the boundary loop of the first layer and
+    // that of `layer` (x, y, z per vertex); empty when either loop is empty.
+    static std::vector<float> boundaryWall(const std::vector<float>& first, const std::vector<float>& layer);
+
+    // One depth map of the background removal (defined with the passes).
+    struct DepthPass;
+
+private:
+
+    zorvAcquisition* reference() const { return m_reference; }
+    int scaledWidth() const;
+    int scaledHeight() const;
+    void centredSquareViewport() const;
+    void bindTarget() const;
+
+    void setUp();
+    void createFrameBuffers(int width, int height);
+    void buildPrograms();
+    void createGeometry();
+    void setText();
+    float noiseOf(const zorvAcquisition& volume, int threshold) const;
+
+    void coregister();
+    void filtering_volumes(float referenceNoise, float floatingNoise);
+    class DepthTarget;
+    void filtering(ImgFormat& volume, GLuint texture, float noise);
+    void desenheMapaProfundidade(const DepthPass& pass, const ImgFormat& volume, GLuint texture, float noise,
+                                 DepthTarget& target, std::vector<float>& depth);
+    void adopt(const vmath::Matrix4<float>& forward, const vmath::Matrix4<float>& inverse);
+
+    void updateView();
+    void clipAtCursor();
+    void preRender(const vmath::Matrix4<float>& mvp);
+    void initDrawCube();
+    void drawCube() const;
+    void bindVolumes(zorvManagementShader& program, GLenum floatingTF, GLenum floatingVolume) const;
+    void setRayUniforms(zorvManagementShader& program) const;
+    void raycasting();
+    void raycastingCrop();
+    void resultPass();
+    void layerDepth(zorvFrameBufferObject& target, int layer, bool front);
+    void drawSurface(const std::vector<float>& vertices, int type);
+    void drawCursor3D();
+    void drawCursor(const vmath::Vector3<float>& p);
+    void renderText();
+
+    zorvAcquisition* m_reference;
+    zorvAcquisition* m_floating;
+    RegistrationListener* m_listener;
+    QWidgetOpenGL* m_widget;
+    std::string m_registrationError;
+
+    vmath::Vector4<float> m_refScale;
+    vmath::Vector4<float> m_refDimensions;
+    vmath::Vector4<float> m_floatDimensions;
+    float m_referenceNoise;
+    float m_blendingFactor;
+    bool m_initialized;
+
+    int m_fboWidth;
+    int m_fboHeight;
+    int m_w;
+    int m_h;
+    int m_steps;
+    bool m_fixedLowSteps;
+    bool m_enableFixedLowSteps;
+    bool m_enableProgressiveRefinement;
+    float m_fboScale;
+    // x first, x second, y first, y second, z first, z second.
+    std::array<float, 6> m_clip;
+    bool m_cubeChanged;
+    vmath::Vector4<float> m_clippingPlane;
+
+    std::unique_ptr<zorvFrameBufferObject> m_backFacesFBO;
+    std::unique_ptr<zorvFrameBufferObject> m_frontFacesFBO;
+    std::unique_ptr<zorvFrameBufferObject> m_raycastFBO;
+    std::unique_ptr<zorvFrameBufferObject> m_windowFBO;
+    std::unique_ptr<zorvFrameBufferObject> m_layerFrontFBO;
+    std::unique_ptr<zorvFrameBufferObject> m_layerBackFBO;
+
+    std::unique_ptr<zorvManagementShader> m_depthShader;
+    std::unique_ptr<zorvManagementShader> m_colorCubeShader;
+    std::unique_ptr<zorvManagementShader> m_raycastShader;
+    std::unique_ptr<zorvManagementShader> m_raycastCropShader;
+    std::unique_ptr<zorvManagementShader> m_surfaceShader;
+    std::unique_ptr<zorvManagementShader> m_resultShader;
+    std::unique_ptr<zorvManagementShader> m_cursorDepthShader;
+    std::unique_ptr<zorvManagementShader> m_cursorShader;
+
+    std::unique_ptr<zorvClipCube> m_cube;
+    std::unique_ptr<zorvGeometryBuffer> m_resultPlane;
+    std::unique_ptr<zorvGeometryBuffer> m_cursor;
+    std::unique_ptr<zorvGeometryBuffer> m_surface;
+    std::unique_ptr<zorvTextRenderer> m_textRenderer;
+
+    vmath::Matrix4<float> m_projectionMatrix;
+    vmath::Matrix4<float> m_viewMatrix;
+    vmath::Matrix4<float> m_rotationMatrix;
+    vmath::Matrix4<float> m_scaleMatrix;
+    vmath::Matrix4<float> m_translationMatrix;
+    // The framebuffer bound when the frame began: the view's.
+    GLuint m_targetFramebuffer;
+};
+
+#endif

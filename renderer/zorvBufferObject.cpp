@@ -1,0 +1,66 @@
+#include "zorvBufferObject.h"
+
+#include <iostream>
+#include <utility>
+
+zorvBufferObject::zorvBufferObject(GLenum target)
+    : m_target(target), m_name(0), m_size(0)
+{
+    glGenBuffers(1, &m_name);
+}
+
+zorvBufferObject::~zorvBufferObject() { release(); }
+
+zorvBufferObject::zorvBufferObject(zorvBufferObject&& other) noexcept
+    : m_target(other.m_target), m_name(std::exchange(other.m_name, 0)), m_size(std::exchange(other.m_size, 0))
+{
+}
+
+zorvBufferObject& zorvBufferObject::operator=(zorvBufferObject&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_target = other.m_target;
+        m_name = std::exchange(other.m_name, 0);
+        m_size = std::exchange(other.m_size, 0);
+    }
+    return *this;
+}
+
+void zorvBufferObject::release()
+{
+    if (m_name != 0) {
+        glDeleteBuffers(1, &m_name);
+        m_name = 0;
+    }
+}
+
+void zorvBufferObject::bind() const { glBindBuffer(m_target, m_name); }
+
+void zorvBufferObject::bindForData() const
+{
+    // The index buffer binding belongs to the bound vertex array: filling one
+    // must not re-point whatever array happens to be bound.
+    if (m_target == GL_ELEMENT_ARRAY_BUFFER) {
+        glBindVertexArray(0);
+    }
+    bind();
+}
+
+void zorvBufferObject::allocate(const void* data, GLsizeiptr bytes, GLenum usage)
+{
+    bindForData();
+    glBufferData(m_target, bytes, data, usage);
+    m_size = bytes;
+}
+
+void zorvBufferObject::update(const void* data, GLsizeiptr bytes, GLintptr offset)
+{
+    if (offset < 0 || bytes < 0 || offset + bytes > m_size) {
+        std::cerr << "zorvBufferObject::update -> " << bytes << " bytes at " << offset
+                  << " do not fit a buffer of " << m_size << " bytes" << std::endl;
+        return;
+    }
+    bindForData();
+    glBufferSubData(m_target, offset, bytes, data);
+}

@@ -1,0 +1,111 @@
+#include "zorvGLStateGuard.h"
+
+#include <algorithm>
+
+zorvGLStateGuard::~zorvGLStateGuard()
+{
+    // Last change first, so that a capability set twice ends as it began.
+    for (auto it = m_capabilities.rbegin(); it != m_capabilities.rend(); ++it) {
+        if (it->wasEnabled) {
+            glEnable(it->name);
+        } else {
+            glDisable(it->name);
+        }
+    }
+    if (m_blendSaved) {
+        glBlendFuncSeparate(static_cast<GLenum>(m_blend[0]), static_cast<GLenum>(m_blend[1]),
+                            static_cast<GLenum>(m_blend[2]), static_cast<GLenum>(m_blend[3]));
+    }
+    if (m_cullFaceSaved) {
+        glCullFace(static_cast<GLenum>(m_cullFace));
+    }
+    if (m_depthFuncSaved) {
+        glDepthFunc(static_cast<GLenum>(m_depthFunc));
+    }
+    if (m_depthMaskSaved) {
+        glDepthMask(m_depthMask);
+    }
+    if (m_viewportSaved) {
+        glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
+    }
+    if (m_framebufferSaved) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(m_drawFramebuffer));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(m_readFramebuffer));
+    }
+}
+
+void zorvGLStateGuard::setCapability(GLenum capability, bool enabled)
+{
+    const bool seen = std::any_of(m_capabilities.begin(), m_capabilities.end(),
+                                  [capability](const Capability& saved) { return saved.name == capability; });
+    if (!seen) {
+        m_capabilities.push_back({capability, glIsEnabled(capability)});
+    }
+    if (enabled) {
+        glEnable(capability);
+    } else {
+        glDisable(capability);
+    }
+}
+
+void zorvGLStateGuard::enable(GLenum capability) { setCapability(capability, true); }
+
+void zorvGLStateGuard::disable(GLenum capability) { setCapability(capability, false); }
+
+void zorvGLStateGuard::blendFunc(GLenum source, GLenum destination)
+{
+    if (!m_blendSaved) {
+        glGetIntegerv(GL_BLEND_SRC_RGB, &m_blend[0]);
+        glGetIntegerv(GL_BLEND_DST_RGB, &m_blend[1]);
+        glGetIntegerv(GL_BLEND_SRC_ALPHA, &m_blend[2]);
+        glGetIntegerv(GL_BLEND_DST_ALPHA, &m_blend[3]);
+        m_blendSaved = true;
+    }
+    glBlendFunc(source, destination);
+}
+
+void zorvGLStateGuard::cullFace(GLenum face)
+{
+    if (!m_cullFaceSaved) {
+        glGetIntegerv(GL_CULL_FACE_MODE, &m_cullFace);
+        m_cullFaceSaved = true;
+    }
+    glCullFace(face);
+}
+
+void zorvGLStateGuard::depthFunc(GLenum function)
+{
+    if (!m_depthFuncSaved) {
+        glGetIntegerv(GL_DEPTH_FUNC, &m_depthFunc);
+        m_depthFuncSaved = true;
+    }
+    glDepthFunc(function);
+}
+
+void zorvGLStateGuard::depthMask(bool write)
+{
+    if (!m_depthMaskSaved) {
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &m_depthMask);
+        m_depthMaskSaved = true;
+    }
+    glDepthMask(write ? GL_TRUE : GL_FALSE);
+}
+
+void zorvGLStateGuard::viewport(GLint x, GLint y, GLsizei width, GLsizei height)
+{
+    if (!m_viewportSaved) {
+        glGetIntegerv(GL_VIEWPORT, m_viewport.data());
+        m_viewportSaved = true;
+    }
+    glViewport(x, y, width, height);
+}
+
+void zorvGLStateGuard::bindFramebuffer(GLuint framebuffer)
+{
+    if (!m_framebufferSaved) {
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m_drawFramebuffer);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &m_readFramebuffer);
+        m_framebufferSaved = true;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+}

@@ -1,0 +1,57 @@
+#ifndef ZORV_ZORVGLSTATEGUARD_H
+#define ZORV_ZORVGLSTATEGUARD_H
+
+#include <GL/glew.h>
+
+#include <array>
+#include <vector>
+
+// The GL state one drawing pass needs, set through the guard and put back as
+// it was when the guard goes out of scope. A pass thus neither depends on
+// what the previous pass left enabled nor leaves its own settings to the
+// next one. Only what the pass sets is read and restored; everything is
+// read back at the first change, so nesting guards works.
+class zorvGLStateGuard {
+public:
+    zorvGLStateGuard() = default;
+    ~zorvGLStateGuard();
+
+    zorvGLStateGuard(const zorvGLStateGuard&) = delete;
+    zorvGLStateGuard& operator=(const zorvGLStateGuard&) = delete;
+
+    // GL_BLEND, GL_CULL_FACE, GL_DEPTH_TEST, ... for the rest of the pass.
+    void enable(GLenum capability);
+    void disable(GLenum capability);
+    void blendFunc(GLenum source, GLenum destination);
+    void cullFace(GLenum face);
+    void depthFunc(GLenum function);
+    void depthMask(bool write);
+    void viewport(GLint x, GLint y, GLsizei width, GLsizei height);
+    // Binds `framebuffer` for drawing and reading.
+    void bindFramebuffer(GLuint framebuffer);
+
+private:
+    struct Capability {
+        GLenum name;
+        GLboolean wasEnabled;
+    };
+
+    void setCapability(GLenum capability, bool enabled);
+
+    std::vector<Capability> m_capabilities;
+    bool m_blendSaved = false;
+    std::array<GLint, 4> m_blend{};
+    bool m_cullFaceSaved = false;
+    GLint m_cullFace = GL_BACK;
+    bool m_depthFuncSaved = false;
+    GLint m_depthFunc = GL_LESS;
+    bool m_depthMaskSaved = false;
+    GLboolean m_depthMask = GL_TRUE;
+    bool m_viewportSaved = false;
+    std::array<GLint, 4> m_viewport{};
+    bool m_framebufferSaved = false;
+    GLint m_drawFramebuffer = 0;
+    GLint m_readFramebuffer = 0;
+};
+
+#endif

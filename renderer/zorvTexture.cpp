@@ -1,0 +1,63 @@
+#include "zorvTexture.h"
+
+#include <utility>
+
+zorvTexture::zorvTexture(GLenum target)
+    : m_target(target), m_name(0)
+{
+    glGenTextures(1, &m_name);
+}
+
+zorvTexture::zorvTexture(GLenum target, GLuint adopted)
+    : m_target(target), m_name(adopted)
+{
+}
+
+zorvTexture::~zorvTexture() { release(); }
+
+zorvTexture::zorvTexture(zorvTexture&& other) noexcept
+    : m_target(other.m_target), m_name(std::exchange(other.m_name, 0))
+{
+}
+
+zorvTexture& zorvTexture::operator=(zorvTexture&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_target = other.m_target;
+        m_name = std::exchange(other.m_name, 0);
+    }
+    return *this;
+}
+
+void zorvTexture::release()
+{
+    if (m_name != 0) {
+        glDeleteTextures(1, &m_name);
+        m_name = 0;
+    }
+}
+
+void zorvTexture::bind() const { glBindTexture(m_target, m_name); }
+
+void zorvTexture::bindToUnit(int unit) const { bindToUnit(unit, m_target, m_name); }
+
+void zorvTexture::bindToUnit(int unit, GLenum target, GLuint name)
+{
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+    glBindTexture(target, name);
+}
+
+void zorvTexture::setSampling(GLenum filter, GLenum wrap) const
+{
+    bind();
+    glTexParameteri(m_target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(filter));
+    glTexParameteri(m_target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(filter));
+    glTexParameteri(m_target, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrap));
+    if (m_target != GL_TEXTURE_1D) {
+        glTexParameteri(m_target, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrap));
+    }
+    if (m_target == GL_TEXTURE_3D) {
+        glTexParameteri(m_target, GL_TEXTURE_WRAP_R, static_cast<GLint>(wrap));
+    }
+}

@@ -1,0 +1,43 @@
+#ifndef ZORV_ZORVTEXTURE_H
+#define ZORV_ZORVTEXTURE_H
+
+#include <GL/glew.h>
+
+// One GL texture name of a renderer's own (the shared volume and
+// transfer-function textures belong to zorvOpenGLSharedTextureManager),
+// created with the object and deleted with it.
+class zorvTexture {
+public:
+    // `target`: GL_TEXTURE_1D, GL_TEXTURE_2D or GL_TEXTURE_3D.
+    explicit zorvTexture(GLenum target);
+    // Takes over a texture name made elsewhere (0 holds nothing).
+    zorvTexture(GLenum target, GLuint adopted);
+    ~zorvTexture();
+
+    zorvTexture(const zorvTexture&) = delete;
+    zorvTexture& operator=(const zorvTexture&) = delete;
+    zorvTexture(zorvTexture&& other) noexcept;
+    zorvTexture& operator=(zorvTexture&& other) noexcept;
+
+    // Binds the texture to its target on the active unit.
+    void bind() const;
+    // Makes `unit` (0 for GL_TEXTURE0) active and binds the texture there.
+    void bindToUnit(int unit) const;
+    // The same for a texture name this object does not hold (0 unbinds).
+    static void bindToUnit(int unit, GLenum target, GLuint name);
+
+    // Binds the texture and sets its filters and its wrap on every axis the
+    // target has.
+    void setSampling(GLenum filter, GLenum wrap) const;
+
+    GLuint name() const { return m_name; }
+    GLenum target() const { return m_target; }
+
+private:
+    void release();
+
+    GLenum m_target;
+    GLuint m_name;
+};
+
+#endif

@@ -1,0 +1,254 @@
+// The registration 3D renderer drawn offscreen from small volumes built in
+// code, with a co-registration taken as loaded (the engine is tested on its
+// own and through the main window).
+#include "ControlStateGuard.h"
+#include "GLTestHarness.h"
+#include "Render3DTestVolumes.h"
+#include "zorvControl.h"
+#include "zorvRender3D.h"
+#include "zorvRenderRegistration3D.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <memory>
+
+namespace {
+
+using zorvtest::pixelAt;
+using zorvtest::SyntheticVolume;
+using zorvtest::TransferFunction;
+using Colour = std::array<int, 4>;
+
+constexpr int kView = 130;
+constexpr int kCentre = 65;
+
+float cube(float x, float y, float z)
+{
+    const auto inside = [](float t) { return t > 0.25f && t < 0.75f; };
+    return inside(x) && inside(y) && inside(z) ? 0.8f : 0.0f;
+}
+
+// Transparent below half density, one opaque colour above.
+TransferFunction opaqueAbove(float r, float g, float b)
+{
+    return TransferFunction::bands({{0, 0, 0, 0}, {r, g, b, 1}});
+}
+
+class RenderRegistration3DTest : public zorvtest::GLTest {
+protected:
+    void SetUp() override
+    {
+        zorvtest::GLTest::SetUp();
+        zorvControl::m_state_load_reg_parameters = true;
+        zorvControl::m_registration_matrix = vmath::Matrix4<float>();
+    }
+    void TearDown() override
+    {
+        zorvControl::m_state_load_reg_parameters = false;
+        zorvtest::GLTest::TearDown();
+    }
+
+    // The pair with a red reference and a green floating transfer function,
+    // registered as loaded (the identity unless set before).
+    std::unique_ptr<zorvRenderRegistration3D> pairRenderer()
+    {
+        reference.recordTexture();
+        floating.recordTexture();
+        referenceTF.record(reference.id());
+        floatingTF.record(floating.id());
+        auto renderer = std::make_unique<zorvRenderRegistration3D>();
+        renderer->setType(ZORV_RENDERER_REGISTRATION_3D_GL_330_CORE);
+        renderer->setAcquisition(reference.record(), floating.record());
+        testing::internal::CaptureStdout();
+        renderer->initialize();
+        testing::internal::GetCapturedStdout();
+        return renderer;
+    }
+
+    std::vector<unsigned char> frame(zorvRenderRegistration3D& renderer)
+    {
+        zorvtest::OffscreenTarget target(kView, kView);
+        EXPECT_TRUE(target.complete());
+        renderer.resize(kView, kView);
+        target.bind();
+        renderer.render();
+        glFinish();
+        return target.readRGBA();
+    }
+
+    zorvtest::ControlStateGuard guard;
+    SyntheticVolume reference{16, 16, 16, cube};
+    SyntheticVolume floating{16, 16, 16, cube};
+    TransferFunction referenceTF = opaqueAbove(1, 0, 0);
+    TransferFunction floatingTF = opaqueAbove(0, 1, 0);
+};
+
+TEST_F(RenderRegistration3DTest, TheBlendingFactorWeighsTheReferenceColour)
+{
+    auto renderer = pairRenderer();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    const struct {
+        float factor;
+        Colour colour;
+    } cases[] = {{1.0f, {255, 0, 0, 255}}, {0.0f, {0, 255, 0, 255}}, {0.5f, {128, 128, 0, 255}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factor);
+        renderer->setBlendingFactor(c.factor);
+        const std::vector<unsigned char> image = frame(*renderer);
+        const Colour centre = pixelAt(image, kView, kCentre, kCentre);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(centre[k], c.colour[k], 3) << "channel " << k;
+        }
+        // Outside the cube every ray meets only transparent samples, and
+        // outside the box the rays miss it: both grey.
+        for (const Colour& grey : {pixelAt(image, kView, kCentre, kCentre + 38), pixelAt(image, kView, 2, 2)}) {
+            EXPECT_NEAR(grey[0], 128, 2);
+            EXPECT_NEAR(grey[1], 128, 2);
+            EXPECT_NEAR(grey[2], 128, 2);
+        }
+    }
+}
+
+// The floating volume is sampled through the inverse matrix: shifting the
+// floating cube by a quarter of the box and telling the renderer so puts the
+// floating colour back on the reference cube.
+TEST_F(RenderRegistration3DTest, TheFloatingVolumeIsSampledThroughTheInverseMatrix)
+{
+    floating = SyntheticVolume(16, 16, 16, [](float x, float y, float z) { return cube(x - 0.25f, y, z); });
+    // Forward: floating voxel index to reference voxel index, 4 voxels down x.
+    const double forward[4][4] = {{1, 0, 0, -4}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    for (int k = 0; k < 16; ++k) {
+        zorvControl::m_registration_matrix.data[k] = static_cast<float>(forward[k / 4][k % 4]);
+    }
+    auto renderer = pairRenderer();
+    renderer->setBlendingFactor(0.0f);
+    const Colour centre = pixelAt(frame(*renderer), kView, kCentre, kCentre);
+    EXPECT_GT(centre[1], 200);
+    EXPECT_LT(centre[0], 20);
+}
+
+TEST_F(RenderRegistration3DTest, ASingularLoadedMatrixIsRefusedAndLeavesTheStudyUnregistered)
+{
+    zorvControl::m_registration_matrix = vmath::Matrix4<float>() * 0.0f;
+    zorvControl::m_coregister_ok = false;
+    auto renderer = pairRenderer();
+    EXPECT_FALSE(zorvControl::m_coregister_ok);
+    EXPECT_FALSE(renderer->registrationError().empty());
+    for (float value : zorvControl::m_new_inv_registrationMatrix3D.data) {
+        EXPECT_TRUE(std::isfinite(value));
+    }
+}
+
+// Thresholds come from a matrix file with a loaded co-registration; one
+// beyond the equalisation table takes its last entry, one below it the first.
+TEST_F(RenderRegistration3DTest, LoadedThresholdsOutsideTheTableAreBroughtIntoIt)
+{
+    const struct {
+        int threshold;
+        float noise;
+    } cases[] = {{1000000, 65534.0f / 65535.0f}, {-5, 0.0f}, {6553, 6553.0f / 65535.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.threshold);
+        zorvControl::threshold_noise_ref = c.threshold;
+        zorvControl::threshold_noise_float = c.threshold;
+        auto renderer = pairRenderer();
+        EXPECT_FLOAT_EQ(renderer->getReferenceNoise(), c.noise);
+        EXPECT_EQ(zorvControl::threshold_noise_ref, c.threshold);
+    }
+}
+
+// The depth maps are read back as floats: quantised to 8 bits every depth
+// would be a multiple of 1/255, about a voxel of a 256-voxel axis.
+TEST_F(RenderRegistration3DTest, DepthMapsKeepTheirPrecision)
+{
+    SyntheticVolume slope(64, 64, 64, [](float x, float, float z) { return z > 0.2f + 0.5f * x ? 0.9f : 0.0f; });
+    slope.recordTexture();
+    auto renderer = pairRenderer();
+    const std::vector<float> depth = renderer->depthMap(*slope.record(), 0, 0.5f);
+    ASSERT_EQ(depth.size(), 64u * 64u);
+    int between = 0;
+    for (float d : depth) {
+        const float steps = d * 255.0f;
+        between += std::fabs(steps - std::round(steps)) > 0.05f;
+    }
+    EXPECT_GT(between, 64);
+    // Along z from the first slice, with the columns mirrored: the column
+    // whose x is 0 lies at the right of the map and sees the surface at 0.2.
+    EXPECT_NEAR(depth[32 * 64 + 63], 0.2f, 0.03f);
+    EXPECT_NEAR(depth[32 * 64 + 0], 0.7f, 0.03f);
+}
+
+// The progress dialog processes events during the registration: a 3D
+// renderer, of either kind, may be asked for a frame before it was set up.
+TEST_F(RenderRegistration3DTest, AFrameBeforeTheInitialisationDrawsNothing)
+{
+    zorvRenderRegistration3D registration;
+    registration.setAcquisition(reference.record(), floating.record());
+    zorvRender3D study;
+    study.setAcquisition(reference.record());
+    for (zorvAbstractRender* renderer : std::initializer_list<zorvAbstractRender*>{&registration, &study}) {
+        zorvtest::OffscreenTarget target(kView, kView);
+        target.bind();
+        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer->render();
+        glFinish();
+        EXPECT_EQ(pixelAt(target.readRGBA(), kView, kCentre, kCentre), (Colour{0, 0, 255, 255}));
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
+TEST(RenderRegistration3DGeometry, EqualClipBoundsKeepASlabAndThePublishedRangeIsInTextureSpace)
+{
+    zorvtest::ControlStateGuard guard;
+    zorvRenderRegistration3D renderer;
+    renderer.setClippingValues(0.3f, 0.3f, -1.0f, 1.0f, 1.0f, -1.0f);
+    EXPECT_FLOAT_EQ(zorvControl::m_clipping_min.x, 0.65f);
+    EXPECT_FLOAT_EQ(zorvControl::m_clipping_max.x, 0.65f);
+    EXPECT_FLOAT_EQ(renderer.getClippingValues()[0], 0.29f);
+    EXPECT_FLOAT_EQ(renderer.getClippingValues()[1], 0.3f);
+}
+
+TEST(RenderRegistration3DGeometry, TheWallBetweenTwoLoopsAndEmptyLoops)
+{
+    const std::vector<float> first(100 * 3, 1.0f);
+    const std::vector<float> layer(98 * 3, 2.0f);
+    EXPECT_EQ(zorvRenderRegistration3D::boundaryWall(first, layer).size(), (6u * 97 + 6) * 3);
+    EXPECT_TRUE(zorvRenderRegistration3D::boundaryWall({}, layer).empty());
+    EXPECT_TRUE(zorvRenderRegistration3D::boundaryWall(first, {}).empty());
+    EXPECT_EQ(zorvRenderRegistration3D::boundaryWall({0, 0, 0}, {1, 1, 1}).size(), 6u * 3);
+}
+
+// The reslicing-plane view turns every normal towards the viewer, those in
+// the xy plane included, with a rotation: no NaN reaches the shaders.
+TEST(RenderRegistration3DGeometry, ThePlaneViewIsARotationForNormalsWithoutZ)
+{
+    const vmath::Vector3<float> normals[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {1, 1, 0},
+                                             {-0.6f, 0.8f, 0}, {0.3f, -0.2f, 0}, {0, 0, 1}, {1, 2, 3}};
+    for (const auto& n : normals) {
+        SCOPED_TRACE(n.toString());
+        vmath::Matrix4<float> view;
+        ASSERT_TRUE(zorvRenderRegistration3D::planeView(n, vmath::Matrix4<float>(), &view));
+        for (float value : view.data) {
+            ASSERT_TRUE(std::isfinite(value));
+        }
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b) {
+                float dot = 0.0f;
+                for (int r = 0; r < 3; ++r) {
+                    dot += view.at(a, r) * view.at(b, r);
+                }
+                EXPECT_NEAR(dot, a == b ? 1.0f : 0.0f, 1e-4f) << "columns " << a << ", " << b;
+            }
+        }
+        vmath::Vector3<float> unit = n;
+        unit.normalize();
+        EXPECT_NEAR((view * unit).z, 1.0f, 1e-4f);
+    }
+    vmath::Matrix4<float> untouched;
+    EXPECT_FALSE(zorvRenderRegistration3D::planeView({0, 0, 0}, vmath::Matrix4<float>(), &untouched));
+}
+
+} // namespace
