@@ -58,6 +58,7 @@ void BM_MutualInformation(benchmark::State& state)
     reference.voxelSpacing[0] = reference.voxelSpacing[1] = reference.voxelSpacing[2] = 1.0;
     floating.voxelSpacing[0] = floating.voxelSpacing[1] = floating.voxelSpacing[2] = 1.0;
     metric.preprocessImages(reference, floating);
+    metric.prepareLevel(reference, floating);
 
     RigidTransform transform;
     transform.setTransformCenter(90, 108, 90);

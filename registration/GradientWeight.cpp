@@ -1,11 +1,10 @@
 #include "GradientWeight.h"
 
+#include "ParallelSlices.h"
 #include "RegistrationConfig.h"
-#include "ThreadGroup.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace {
 
@@ -41,12 +40,14 @@ GradientWeight::GradientWeight()
     , enabled(true)
     , sigma(3.0)
     , gradientType(Gaussian)
+    , maxThreads(12)
 {
 }
 
 void GradientWeight::parseConfig(const RegistrationConfig& config)
 {
     sigma = config.gaussianSigma();
+    maxThreads = config.maxThreads();
     const std::string& type = config.gradientType();
     if (type == "central differences")
         gradientType = CentralDifferences;
@@ -118,32 +119,46 @@ CImgList<double> GradientWeight::dericheGradient(const CImg<int>& image) const
 CImgList<double> GradientWeight::gaussianGradientComponents(const CImg<int>& image) const
 {
     const int taps = 5;
-    const CImg<double> gx = gaussian1D(image.voxelSpacing[0], 'x', sigma, taps);
-    const CImg<double> gy = gaussian1D(image.voxelSpacing[1], 'y', sigma, taps);
-    const CImg<double> gz = gaussian1D(image.voxelSpacing[2], 'z', sigma, taps);
-    const CImg<double> dx = gaussianGradient1D(image.voxelSpacing[0], 'x', sigma, taps);
-    const CImg<double> dy = gaussianGradient1D(image.voxelSpacing[1], 'y', sigma, taps);
-    const CImg<double> dz = gaussianGradient1D(image.voxelSpacing[2], 'z', sigma, taps);
-    const CImg<double>* kernels[3][3] = {{&dx, &gy, &gz}, {&gx, &dy, &gz}, {&gx, &gy, &dz}};
+    Kernels kernels;
+    static const char axes[3] = {'x', 'y', 'z'};
+    for (int component = 0; component < 3; ++component)
+        for (int axis = 0; axis < 3; ++axis) {
+            const double spacing = image.voxelSpacing[axis];
+            kernels.taps[component][axis] = axis == component ? gaussianGradient1D(spacing, axes[axis], sigma, taps)
+                                                              : gaussian1D(spacing, axes[axis], sigma, taps);
+        }
 
+    // Each voxel of a pass is one sum of its own, so the slices can be shared
+    // out in any way: the x and y passes stay within a slice, the z pass
+    // reads the slices around its own once the others are done.
     CImgList<double> gradient(3, image.width(), image.height(), image.depth(), 1, 0.0);
-    ThreadGroup group;
-    for (int component = 0; component < 3; ++component) {
-        ThreadParameters* record = new ThreadParameters{component, this, &image, kernels[component][0],
-                                                        kernels[component][1], kernels[component][2],
-                                                        &gradient[component]};
-        group.addThread(new Thread(&GradientWeight::threadEntryPoint, record));
-    }
-    group.joinAll();
+    CImgList<int> inPlane(3, image.width(), image.height(), image.depth(), 1);
+    const int depth = image.depth();
+    std::vector<ThreadParameters> records(ParallelSlices::workerCount(std::max(maxThreads, 1), depth));
+    ParallelSlices workers;
+    workers.forEachSlice(depth, records, [&](ThreadParameters& record, int slice) {
+        threadEntryPoint(image, kernels, slice, record, inPlane);
+    });
+    workers.forEachSlice(depth, records, [&](ThreadParameters&, int slice) {
+        for (int component = 0; component < 3; ++component)
+            convolveSlice(inPlane[component], kernels.taps[component][2], slice, gradient[component]);
+    });
     return gradient;
 }
 
-void* GradientWeight::threadEntryPoint(void* record)
+void GradientWeight::threadEntryPoint(const CImg<int>& volume, const Kernels& kernels, int slice,
+                                      ThreadParameters& record, CImgList<int>& inPlane) const
 {
-    const std::unique_ptr<ThreadParameters> parameters(static_cast<ThreadParameters*>(record));
-    parameters->gradientWeight->convolve3dsep(*parameters->volume, *parameters->kernelX, *parameters->kernelY,
-                                              *parameters->kernelZ, *parameters->output);
-    return nullptr;
+    // The x and y passes lose their fractions: each is truncated toward zero
+    // before the next pass.
+    record.slice = volume.get_slice(slice);
+    for (int component = 0; component < 3; ++component) {
+        convolveSlice(record.slice, kernels.taps[component][0], 0, record.pass);
+        record.truncated = record.pass;
+        convolveSlice(record.truncated, kernels.taps[component][1], 0, record.pass);
+        CImg<int>& out = inPlane[component];
+        cimg_forXY(record.pass, x, y) out(x, y, slice) = static_cast<int>(record.pass(x, y));
+    }
 }
 
 bool GradientWeight::sampleGradient(const CImgList<float>& gradient, double x, double y, double z, double (&g)[3])
@@ -253,27 +268,36 @@ CImg<double> GradientWeight::gaussianGradient(const CImg<int>& image, char axis,
     return kernel;
 }
 
-void GradientWeight::convolve3dsep1d(const CImg<int>& image, const CImg<double>& kernel, CImg<double>& out) const
+void GradientWeight::convolveSlice(const CImg<int>& image, const CImg<double>& kernel, int z, CImg<double>& out) const
 {
     const char axis = kernel.width() >= 2 ? 'x' : (kernel.height() < 2 ? 'z' : 'y');
     const int taps = axis == 'x' ? kernel.width() : (axis == 'y' ? kernel.height() : kernel.depth());
     const int half = taps / 2;
     const int step[3] = {axis == 'x', axis == 'y', axis == 'z'};
-
-    CImg<double> padded(image);
-    padimg(padded, half * step[0], half * step[1], half * step[2]);
+    const int size[3] = {image.width(), image.height(), image.depth()};
     if (!out.is_sameXYZ(image) || out.spectrum() != 1)
         out.assign(image.width(), image.height(), image.depth(), 1);
     // out(p) = sum over m of image(p + m) kernel[half - m]: a true
-    // convolution centred on tap half, zero beyond the volume.
-    cimg_forXYZ(image, x, y, z) {
+    // convolution centred on tap half; the terms beyond the volume are 0.
+    cimg_forXY(image, x, y) {
+        const int p[3] = {x, y, z};
         double sum = 0.0;
         for (int m = half - (taps - 1); m <= half; ++m) {
-            const int offset = half + m;
-            sum += padded(x + offset * step[0], y + offset * step[1], z + offset * step[2]) * kernel[half - m];
+            const int q[3] = {p[0] + m * step[0], p[1] + m * step[1], p[2] + m * step[2]};
+            if (q[0] < 0 || q[0] >= size[0] || q[1] < 0 || q[1] >= size[1] || q[2] < 0 || q[2] >= size[2])
+                continue;
+            sum += static_cast<double>(image(q[0], q[1], q[2])) * kernel[half - m];
         }
         out(x, y, z) = sum;
     }
+}
+
+void GradientWeight::convolve3dsep1d(const CImg<int>& image, const CImg<double>& kernel, CImg<double>& out) const
+{
+    if (!out.is_sameXYZ(image) || out.spectrum() != 1)
+        out.assign(image.width(), image.height(), image.depth(), 1);
+    for (int z = 0; z < image.depth(); ++z)
+        convolveSlice(image, kernel, z, out);
 }
 
 void GradientWeight::convolve3dsep(const CImg<int>& image, const CImg<double>& kx, const CImg<double>& ky,

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+class ParallelSlices;
+
 // Optional weighting of the mutual-information metrics by the agreement of
 // both volumes' gradients: large where both have strong, parallel or
 // antiparallel edges. The gradients of the full-resolution volumes are
@@ -13,14 +15,16 @@ class GradientWeight {
 public:
     enum GradientType { CentralDifferences = 0, Deriche = 1, Gaussian = 2 };
 
+    // The Gaussian gradient's three components, each a separable
+    // convolution: kernels[component][axis].
+    struct Kernels {
+        CImg<double> taps[3][3];
+    };
+    // One worker's slice buffers for the in-plane passes.
     struct ThreadParameters {
-        int component;
-        const GradientWeight* gradientWeight;
-        const CImg<int>* volume;
-        const CImg<double>* kernelX;
-        const CImg<double>* kernelY;
-        const CImg<double>* kernelZ;
-        CImg<double>* output;
+        CImg<int> slice;
+        CImg<double> pass;
+        CImg<int> truncated;
     };
 
     GradientWeight();
@@ -47,11 +51,17 @@ public:
     CImg<double> gaussianGradient(const CImg<int>& image, char axis, double sigma, int n) const;
 
     void convolve3dsep1d(const CImg<int>& image, const CImg<double>& kernel, CImg<double>& out) const;
+    // Slice z of the convolution of image with a kernel along its axis (zero
+    // beyond the volume) into out, which has the image's size.
+    void convolveSlice(const CImg<int>& image, const CImg<double>& kernel, int z, CImg<double>& out) const;
     void convolve3dsep(const CImg<int>& image, const CImg<double>& kx, const CImg<double>& ky,
                        const CImg<double>& kz, CImg<double>& out) const;
     void padimg(CImg<double>& image, int a, int b, int c) const;
 
-    static void* threadEntryPoint(void* record);
+    // The x and y passes of every component over one slice of the volume,
+    // into that slice of inPlane.
+    void threadEntryPoint(const CImg<int>& volume, const Kernels& kernels, int slice, ThreadParameters& record,
+                          CImgList<int>& inPlane) const;
 
     const CImgList<float>& getReferenceGradient() const { return referenceGradient; }
     const CImgList<float>& getFloatingGradient() const { return floatingGradient; }
@@ -70,6 +80,7 @@ private:
     bool enabled;
     double sigma;
     GradientType gradientType;
+    int maxThreads;
 };
 
 #endif

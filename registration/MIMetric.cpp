@@ -3,14 +3,11 @@
 #include "BinRescaling.h"
 #include "MappedVoxels.h"
 #include "RegistrationConfig.h"
-#include "SliceBlocks.h"
-#include "SliceQueue.h"
-#include "ThreadGroup.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
+#include <limits>
 #include <vector>
 
 const double MIMetric::probabilityFloor = 1e-5;
@@ -74,6 +71,8 @@ MIMetric::MIMetric()
     , maxThreads(8)
     , histogramKind(PartialVolume)
     , floatingResample(1.0)
+    , binsSource(nullptr)
+    , binsSize{0, 0, 0}
 {
     allocateArrays();
 }
@@ -121,6 +120,34 @@ void MIMetric::preprocessImages(CImg<int>& reference, CImg<int>& floating)
     gradientWeight.calculateGradients(reference, floating);
 }
 
+void MIMetric::prepareLevel(const CImg<int>& reference, const CImg<int>&)
+{
+    binsSource = nullptr;
+    referenceBins.assign();
+    if (reference.is_empty() || numBinsReference > std::numeric_limits<std::uint8_t>::max() + 1)
+        return;
+    // Values outside the bins (a volume that was not rescaled) are not
+    // counted: only the int voxels can tell them apart.
+    for (const int value : reference) {
+        if (static_cast<unsigned>(value) >= static_cast<unsigned>(numBinsReference))
+            return;
+    }
+    referenceBins.assign(reference.width(), reference.height(), reference.depth());
+    std::copy(reference.begin(), reference.end(), referenceBins.begin());
+    binsSource = reference.data();
+    binsSize[0] = reference.width();
+    binsSize[1] = reference.height();
+    binsSize[2] = reference.depth();
+}
+
+const std::uint8_t* MIMetric::preparedBins(const CImg<int>& reference) const
+{
+    const bool same = binsSource && reference.data() == binsSource && reference.width() == binsSize[0]
+                      && reference.height() == binsSize[1] && reference.depth() == binsSize[2]
+                      && reference.spectrum() == 1;
+    return same ? referenceBins.data() : nullptr;
+}
+
 void MIMetric::resampleFloating(CImg<int>& floating) const
 {
     if (floatingResample == 1.0)
@@ -156,6 +183,89 @@ double MIMetric::HPVKernel(double t)
     return 0.0;
 }
 
+template <class Bin>
+inline void MIMetric::addPartialVolumeSample(const Bin* bins, int width, int height, int depth, int f, double u, double v,
+                                      double w, CImg<double>& histogram) const
+{
+    const int x0 = static_cast<int>(u), y0 = static_cast<int>(v), z0 = static_cast<int>(w);
+    const double wx[2] = {PVIKernel(x0 - u), PVIKernel(x0 + 1 - u)};
+    const double wy[2] = {PVIKernel(y0 - v), PVIKernel(y0 + 1 - v)};
+    const double wz[2] = {PVIKernel(z0 - w), PVIKernel(z0 + 1 - w)};
+    const long rowStride = width;
+    const long sliceStride = rowStride * height;
+    const Bin* const first = bins + x0 + rowStride * y0 + sliceStride * z0;
+    const long offsets[4] = {0, rowStride, 1, rowStride + 1};
+    const double inPlane[4] = {wx[0] * wy[0], wx[0] * wy[1], wx[1] * wy[0], wx[1] * wy[1]};
+    const int slicesUsed = z0 + 1 < depth ? 2 : 1;
+    double* const column = histogram.data() + f;
+
+    // Most samples of the background and of uniform tissue have all eight
+    // corners in one bin: one cell gains their weights' sum, without the
+    // branches below that such a mix of samples mispredicts. Consecutive
+    // samples of the background all add to one cell: each waits for the
+    // one before only for a single addition.
+    if (slicesUsed == 2) {
+        const int a = first[0];
+        const int differ = (first[offsets[1]] ^ a) | (first[offsets[2]] ^ a) | (first[offsets[3]] ^ a)
+                           | (first[sliceStride] ^ a) | (first[sliceStride + offsets[1]] ^ a)
+                           | (first[sliceStride + offsets[2]] ^ a) | (first[sliceStride + offsets[3]] ^ a);
+        if (differ == 0 && static_cast<unsigned>(a) < static_cast<unsigned>(numBinsReference)) {
+            const double inSlice = (inPlane[0] + inPlane[1]) + (inPlane[2] + inPlane[3]);
+            column[static_cast<long>(a) * numBinsFloating] += inSlice * wz[0] + inSlice * wz[1];
+            return;
+        }
+    }
+
+    // The corners add to their cells in order, the weights of a run of
+    // corners in one cell summed first: the cell, which the sample before
+    // often wrote, is read and written once per run, and the run's sum does
+    // not wait for it.
+    int cellBin = -1;
+    double run = 0.0;
+    // Unrolled, each corner's branch is predicted on its own.
+#pragma GCC unroll 2
+    for (int c = 0; c < slicesUsed; ++c) {
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            const int r = first[c * sliceStride + offsets[k]];
+            if (static_cast<unsigned>(r) >= static_cast<unsigned>(numBinsReference))
+                continue;
+            if (r != cellBin) {
+                if (cellBin >= 0)
+                    column[static_cast<long>(cellBin) * numBinsFloating] += run;
+                cellBin = r;
+                run = 0.0;
+            }
+            run += inPlane[k] * wz[c];
+        }
+    }
+    if (cellBin >= 0)
+        column[static_cast<long>(cellBin) * numBinsFloating] += run;
+}
+
+template <class Bin>
+void MIMetric::countPartialVolume(const CImg<int>& reference, const Bin* bins, const CImg<int>& floating,
+                                  const Transform& transform, std::pair<int, int> slices, CImg<double>& histogram,
+                                  double& weightSum) const
+{
+    // Accumulated locally: workers writing one shared cache line per sample
+    // would not scale.
+    double sum = weightSum;
+    const bool weighted = gradientWeight.isEnabled();
+    const int width = reference.width(), height = reference.height(), depth = reference.depth();
+    const MappedVoxels::Box box{width - 2.0, height - 2.0, depth - 1.0};
+    MappedVoxels::forEach(reference, floating, transform, slices, box,
+        [&](int f, double px, double py, double pz, double X, double Y, double Z, double u, double v, double w) {
+            if (static_cast<unsigned>(f) >= static_cast<unsigned>(numBinsFloating))
+                return;
+            // Without weighting every weight is 0: the sum stays as it is.
+            if (weighted)
+                sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
+            addPartialVolumeSample(bins, width, height, depth, f, u, v, w, histogram);
+        });
+    weightSum = sum;
+}
+
 void MIMetric::calculateJointHistogram(const CImg<int>& reference, const CImg<int>& floating,
                                        const Transform& transform, std::pair<int, int> slices,
                                        CImg<double>& histogram, double& weightSum) const
@@ -166,30 +276,22 @@ void MIMetric::calculateJointHistogram(const CImg<int>& reference, const CImg<in
     const double width = reference.width(), height = reference.height(), depth = reference.depth();
     if (reference.is_empty())
         return;
-    // Accumulated locally: workers writing one shared cache line per sample
-    // would not scale.
     double sum = weightSum;
     double* const cells = histogram.data();
     const auto accept = [&](int f) { return static_cast<unsigned>(f) < static_cast<unsigned>(floatingBins); };
-    // Without weighting every weight is 0: the sum stays as it is.
     const bool weighted = gradientWeight.isEnabled();
 
     switch (histogramKind) {
     case PartialVolume:
-        MappedVoxels::forEach(reference, floating, transform, slices,
-            [&](int f, double px, double py, double pz, double X, double Y, double Z, double u, double v, double w) {
-                if (!(u >= 0.0 && u <= width - 2.0 && v >= 0.0 && v <= height - 2.0 && w >= 0.0 && w <= depth - 1.0)
-                    || !accept(f))
-                    return;
-                if (weighted)
-                    sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
-                addPartialVolumeSample(reference, f, u, v, w, histogram);
-            });
+        if (const std::uint8_t* bins = preparedBins(reference))
+            countPartialVolume(reference, bins, floating, transform, slices, histogram, sum);
+        else
+            countPartialVolume(reference, reference.data(), floating, transform, slices, histogram, sum);
         break;
     case HPV:
-        MappedVoxels::forEach(reference, floating, transform, slices,
+        MappedVoxels::forEach(reference, floating, transform, slices, MappedVoxels::Box{width, height, depth},
             [&](int f, double px, double py, double pz, double X, double Y, double Z, double u, double v, double w) {
-                if (!(u >= 0.0 && u < width && v >= 0.0 && v < height && w >= 0.0 && w < depth) || !accept(f))
+                if (!(u < width && v < height && w < depth) || !accept(f))
                     return;
                 if (weighted)
                     sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
@@ -198,9 +300,9 @@ void MIMetric::calculateJointHistogram(const CImg<int>& reference, const CImg<in
         break;
     default:
         MappedVoxels::forEach(reference, floating, transform, slices,
+                              MappedVoxels::Box{width - 1.0, height - 1.0, depth - 1.0},
             [&](int f, double px, double py, double pz, double X, double Y, double Z, double u, double v, double w) {
-                if (!(u >= 0.0 && u <= width - 1.0 && v >= 0.0 && v <= height - 1.0 && w >= 0.0 && w <= depth - 1.0)
-                    || !accept(f))
+                if (!accept(f))
                     return;
                 const int r = static_cast<int>(reference._linear_atXYZ(static_cast<float>(u), static_cast<float>(v),
                                                                        static_cast<float>(w)));
@@ -211,46 +313,6 @@ void MIMetric::calculateJointHistogram(const CImg<int>& reference, const CImg<in
         break;
     }
     weightSum = sum;
-}
-
-void MIMetric::addPartialVolumeSample(const CImg<int>& reference, int f, double u, double v, double w,
-                                      CImg<double>& histogram) const
-{
-    const int x0 = static_cast<int>(u), y0 = static_cast<int>(v), z0 = static_cast<int>(w);
-    const double wx[2] = {PVIKernel(x0 - u), PVIKernel(x0 + 1 - u)};
-    const double wy[2] = {PVIKernel(y0 - v), PVIKernel(y0 + 1 - v)};
-    const double wz[2] = {PVIKernel(z0 - w), PVIKernel(z0 + 1 - w)};
-    const long rowStride = reference.width();
-    const long sliceStride = rowStride * reference.height();
-    const int* const first = reference.data() + x0 + rowStride * y0 + sliceStride * z0;
-    const long offsets[4] = {0, rowStride, 1, rowStride + 1};
-    const double inPlane[4] = {wx[0] * wy[0], wx[0] * wy[1], wx[1] * wy[0], wx[1] * wy[1]};
-    const int slicesUsed = z0 + 1 < reference.depth() ? 2 : 1;
-
-    // The corners add to their cells in order; a run of corners in the same
-    // cell adds in a register (the same sums in the same order) instead of
-    // through memory, which would make every addition wait for the last.
-    double* const column = histogram.data() + f;
-    double* cell = nullptr;
-    int cellBin = -1;
-    double value = 0.0;
-    for (int c = 0; c < slicesUsed; ++c) {
-        for (int k = 0; k < 4; ++k) {
-            const int r = first[c * sliceStride + offsets[k]];
-            if (static_cast<unsigned>(r) >= static_cast<unsigned>(numBinsReference))
-                continue;
-            if (r != cellBin) {
-                if (cell)
-                    *cell = value;
-                cellBin = r;
-                cell = column + static_cast<long>(r) * numBinsFloating;
-                value = *cell;
-            }
-            value += inPlane[k] * wz[c];
-        }
-    }
-    if (cell)
-        *cell = value;
 }
 
 void MIMetric::addHPVSample(const CImg<int>& reference, int f, double u, double v, double w,
@@ -272,23 +334,17 @@ void MIMetric::addHPVSample(const CImg<int>& reference, int f, double u, double 
     }
 }
 
-void* MIMetric::threadEntryPoint(void* record)
+void MIMetric::threadEntryPoint(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform,
+                                int slice, bool firstOfRecord, ThreadParameters& record) const
 {
-    const std::unique_ptr<ThreadParameters> parameters(static_cast<ThreadParameters*>(record));
-    SliceQueue& queue = *parameters->queue;
-    for (int slice; (slice = queue.take()) >= 0;) {
-        const int slot = queue.slotOf(slice);
-        CImg<double>& histogram = (*parameters->histograms)[slot];
-        // Zeroed by the worker that counts the slot's first slice: the
-        // histograms are cleared, and their cache lines loaded, in parallel.
-        if (queue.opensSlot(slice))
-            histogram.fill(0.0);
-        parameters->metric->calculateJointHistogram(*parameters->reference, *parameters->floating,
-                                                    *parameters->transform, std::make_pair(slice, slice), histogram,
-                                                    (*parameters->weightSums)[slot]);
-        queue.finish(slice);
+    // Cleared by the thread that counts the record's first slice: the
+    // histograms are cleared, and their cache lines loaded, in parallel.
+    if (firstOfRecord) {
+        record.histogram.fill(0.0);
+        record.weightSum = 0.0;
     }
-    return nullptr;
+    calculateJointHistogram(reference, floating, transform, std::make_pair(slice, slice), record.histogram,
+                            record.weightSum);
 }
 
 void MIMetric::parallelizeHistogram(const CImg<int>& reference, const CImg<int>& floating,
@@ -297,42 +353,30 @@ void MIMetric::parallelizeHistogram(const CImg<int>& reference, const CImg<int>&
     histogram.assign(numBinsFloating, numBinsReference, 1, 1, 0.0);
     weightSum = 0.0;
     const int depth = floating.depth();
-    const int workers = SliceBlocks::workerCount(maxThreads, depth);
-    if (workers == 0)
+    const int count = ParallelSlices::workerCount(maxThreads, depth);
+    if (count == 0)
         return;
 
-    // One histogram and weight sum per worker, each the slot of the queue
-    // that takes every workers-th slice: the counts depend on the number of
-    // workers only, not on the threads that do the work or their timing.
-    // Slices are handed out one at a time because the cores do not run
-    // equally fast (other machines' work shares them), so fixed blocks left
-    // the evaluation waiting for the slowest. The histograms are kept from
-    // one evaluation to the next: allocating them afresh made the allocator
-    // hand megabytes back to the system and fault them in again each time.
-    std::vector<CImg<double>>& histograms = workerHistograms;
-    histograms.resize(workers);
-    for (CImg<double>& part : histograms)
-        part.assign(numBinsFloating, numBinsReference);
-    std::vector<double> sums(workers, 0.0);
-    SliceQueue queue(depth, workers);
-    {
-        ThreadGroup group;
-        // More threads than cores would only take turns on them, and a
-        // thread preempted in the middle of a slice holds up its slot.
-        const int threads = std::min(workers, Thread::availableCores());
-        for (int j = 0; j < threads; ++j) {
-            std::unique_ptr<ThreadParameters> record(
-                new ThreadParameters{j, this, &reference, &floating, &transform, &queue, &histograms, &sums});
-            group.addThread(new Thread(&MIMetric::threadEntryPoint, record.get()));
-            record.release();
+    workerRecords.resize(count);
+    for (ThreadParameters& record : workerRecords)
+        record.histogram.assign(numBinsFloating, numBinsReference);
+    workers.forEachSlice(depth, workerRecords, [&](ThreadParameters& record, int slice) {
+        threadEntryPoint(reference, floating, transform, slice, slice < count, record);
+    });
+    // The histograms are added row by row on the workers too, each cell
+    // worker 0 first.
+    const int cellsPerRow = numBinsFloating;
+    workers.forEachSlice(numBinsReference, workerRecords, [&](ThreadParameters&, int row) {
+        double* const sum = histogram.data(0, row);
+        for (const ThreadParameters& record : workerRecords) {
+            const double* const part = record.histogram.data(0, row);
+            for (int cell = 0; cell < cellsPerRow; ++cell)
+                sum[cell] += part[cell];
         }
-        group.joinAll();
-    }
-    for (const CImg<double>& part : histograms)
-        histogram += part;
+    });
     double total = 0.0;
-    for (double part : sums)
-        total += part;
+    for (const ThreadParameters& record : workerRecords)
+        total += record.weightSum;
     weightSum = total / static_cast<double>(floating.size());
 }
 

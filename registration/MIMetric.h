@@ -3,11 +3,11 @@
 
 #include "GradientWeight.h"
 #include "Metric.h"
+#include "ParallelSlices.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
-
-class SliceQueue;
 
 // Mutual information, in bits, of the grey levels of the floating volume and
 // of the reference volume where the transform puts each floating voxel,
@@ -16,17 +16,11 @@ class MIMetric : public Metric {
 public:
     enum HistogramKind { PartialVolume = 0, HPV = 1, Trilinear = 2 };
 
-    // A worker takes slices from the queue and counts each into the
-    // histogram and weight sum of the slice's slot.
+    // What one worker counts: its histogram and the sum of its samples'
+    // gradient weights.
     struct ThreadParameters {
-        int index;
-        const MIMetric* metric;
-        const CImg<int>* reference;
-        const CImg<int>* floating;
-        const Transform* transform;
-        SliceQueue* queue;
-        std::vector<CImg<double>>* histograms;
-        std::vector<double>* weightSums;
+        CImg<double> histogram;
+        double weightSum;
     };
 
     MIMetric();
@@ -34,6 +28,7 @@ public:
 
     double calculate(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform) override;
     void preprocessImages(CImg<int>& reference, CImg<int>& floating) override;
+    void prepareLevel(const CImg<int>& reference, const CImg<int>& floating) override;
     void parseConfig(const RegistrationConfig& config) override;
     std::ostream& printResult(std::ostream& stream) const override;
     void fuseImages() override;
@@ -45,7 +40,10 @@ public:
                                  std::pair<int, int> slices, CImg<double>& histogram, double& weightSum) const;
     void parallelizeHistogram(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform,
                               CImg<double>& histogram, double& weightSum) const;
-    static void* threadEntryPoint(void* record);
+    // Counts one floating slice into the worker's record; the first slice of
+    // a record clears it.
+    void threadEntryPoint(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform,
+                          int slice, bool firstOfRecord, ThreadParameters& record) const;
     void calculateMarginalHistograms(CImg<double>& floatingMarginal, CImg<double>& referenceMarginal,
                                      const CImg<double>& joint) const;
     void displayJointHistogram() const;
@@ -88,15 +86,32 @@ protected:
     int histogramKind;
     GradientWeight gradientWeight;
     double floatingResample;
-    // The slots' histograms of the latest evaluation with workers.
-    mutable std::vector<CImg<double>> workerHistograms;
+    // The workers' records of the latest evaluation with workers: kept, so
+    // that their histograms are not allocated and faulted in again each time.
+    mutable std::vector<ThreadParameters> workerRecords;
+    mutable ParallelSlices workers;
 
 private:
     void allocateArrays();
     void resampleFloating(CImg<int>& floating) const;
-    void addPartialVolumeSample(const CImg<int>& reference, int f, double u, double v, double w,
-                                CImg<double>& histogram) const;
+    // The prepared copy of the reference level's bins when it is the copy of
+    // this volume; null otherwise.
+    const std::uint8_t* preparedBins(const CImg<int>& reference) const;
+    template <class Bin>
+    void addPartialVolumeSample(const Bin* bins, int width, int height, int depth, int f, double u, double v,
+                                double w, CImg<double>& histogram) const;
     void addHPVSample(const CImg<int>& reference, int f, double u, double v, double w, CImg<double>& histogram) const;
+    template <class Bin>
+    void countPartialVolume(const CImg<int>& reference, const Bin* bins, const CImg<int>& floating,
+                            const Transform& transform, std::pair<int, int> slices, CImg<double>& histogram,
+                            double& weightSum) const;
+
+    // The reference level's bins, one byte each (reads of a quarter of the
+    // memory), made by prepareLevel when every bin fits in a byte.
+    CImg<std::uint8_t> referenceBins;
+    // The volume they were copied from: its voxels and size.
+    const int* binsSource;
+    int binsSize[3];
 };
 
 #endif

@@ -4,6 +4,10 @@ Metric::Metric() = default;
 
 Metric::~Metric() = default;
 
+void Metric::prepareLevel(const CImg<int>&, const CImg<int>&)
+{
+}
+
 std::ostream& Metric::printResult(std::ostream& stream) const
 {
     return stream;

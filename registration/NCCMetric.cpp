@@ -3,12 +3,9 @@
 #include "BinRescaling.h"
 #include "MappedVoxels.h"
 #include "RegistrationConfig.h"
-#include "SliceBlocks.h"
-#include "ThreadGroup.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 NCCMetric::NCCMetric()
@@ -39,12 +36,10 @@ void NCCMetric::calculateFormulaComponents(const CImg<int>& reference, const CIm
 {
     if (reference.is_empty())
         return;
-    const double width = reference.width(), height = reference.height(), depth = reference.depth();
+    const MappedVoxels::Box box{reference.width() - 1.0, reference.height() - 1.0, reference.depth() - 1.0};
     double fr = sumFR, rr = sumRR, ff = sumFF;
-    MappedVoxels::forEach(reference, floating, transform, slices,
+    MappedVoxels::forEach(reference, floating, transform, slices, box,
         [&](int f, double, double, double, double, double, double, double u, double v, double w) {
-            if (!(u >= 0.0 && u <= width - 1.0 && v >= 0.0 && v <= height - 1.0 && w >= 0.0 && w <= depth - 1.0))
-                return;
             const long long r = static_cast<int>(
                 reference._linear_atXYZ(static_cast<float>(u), static_cast<float>(v), static_cast<float>(w)));
             const long long F = f;
@@ -57,37 +52,27 @@ void NCCMetric::calculateFormulaComponents(const CImg<int>& reference, const CIm
     sumFF = ff;
 }
 
-void* NCCMetric::threadEntryPoint(void* record)
+void NCCMetric::threadEntryPoint(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform,
+                                 int slice, ThreadParameters& record) const
 {
-    const std::unique_ptr<ThreadParameters> parameters(static_cast<ThreadParameters*>(record));
-    parameters->metric->calculateFormulaComponents(*parameters->reference, *parameters->floating,
-                                                   *parameters->transform, parameters->slices, *parameters->sumFR,
-                                                   *parameters->sumRR, *parameters->sumFF);
-    return nullptr;
+    calculateFormulaComponents(reference, floating, transform, std::make_pair(slice, slice), record.sumFR,
+                               record.sumRR, record.sumFF);
 }
 
 double NCCMetric::calculate(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform)
 {
     const int depth = floating.depth();
     // Always on workers; a limit below one still gets one.
-    const int workers = SliceBlocks::workerCount(std::max(maxThreads, 1), depth);
-    std::vector<double> sumFR(workers, 0.0), sumRR(workers, 0.0), sumFF(workers, 0.0);
-    {
-        ThreadGroup group;
-        for (int j = 0; j < workers; ++j) {
-            std::unique_ptr<ThreadParameters> record(new ThreadParameters{
-                j, this, &reference, &floating, &transform, SliceBlocks::block(j, depth, workers), &sumFR[j],
-                &sumRR[j], &sumFF[j]});
-            group.addThread(new Thread(&NCCMetric::threadEntryPoint, record.get()));
-            record.release();
-        }
-        group.joinAll();
-    }
+    std::vector<ThreadParameters> records(ParallelSlices::workerCount(std::max(maxThreads, 1), depth),
+                                          ThreadParameters{0.0, 0.0, 0.0});
+    workers.forEachSlice(depth, records, [&](ThreadParameters& record, int slice) {
+        threadEntryPoint(reference, floating, transform, slice, record);
+    });
     double fr = 0.0, rr = 0.0, ff = 0.0;
-    for (int j = 0; j < workers; ++j) {
-        fr += sumFR[j];
-        rr += sumRR[j];
-        ff += sumFF[j];
+    for (const ThreadParameters& record : records) {
+        fr += record.sumFR;
+        rr += record.sumRR;
+        ff += record.sumFF;
     }
     // A flat volume, or no sample inside the reference: no correlation, and
     // no 0/0 for the optimizer.

@@ -2,25 +2,21 @@
 #define ZORV_REGISTRATION_NCCMETRIC_H
 
 #include "Metric.h"
+#include "ParallelSlices.h"
 
 #include <utility>
+#include <vector>
 
 // Normalised cross-correlation of the rescaled grey levels, without removing
 // the means: sum F R / sqrt(sum F^2 sum R^2) over the floating voxels that
 // the transform puts inside the reference volume.
 class NCCMetric : public Metric {
 public:
+    // The sums of one worker.
     struct ThreadParameters {
-        int index;
-        const NCCMetric* metric;
-        const CImg<int>* reference;
-        const CImg<int>* floating;
-        const Transform* transform;
-        std::pair<int, int> slices;
-        // The worker's slots in the caller's arrays of sums.
-        double* sumFR;
-        double* sumRR;
-        double* sumFF;
+        double sumFR;
+        double sumRR;
+        double sumFF;
     };
 
     NCCMetric();
@@ -33,7 +29,9 @@ public:
     void calculateFormulaComponents(const CImg<int>& reference, const CImg<int>& floating,
                                     const Transform& transform, std::pair<int, int> slices, double& sumFR,
                                     double& sumRR, double& sumFF) const;
-    static void* threadEntryPoint(void* record);
+    // Adds one floating slice to the worker's sums.
+    void threadEntryPoint(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform,
+                          int slice, ThreadParameters& record) const;
 
     int getNumBinsReference() const { return numBinsReference; }
     int getNumBinsFloating() const { return numBinsFloating; }
@@ -43,6 +41,7 @@ private:
     int numBinsReference;
     int numBinsFloating;
     int maxThreads;
+    ParallelSlices workers;
 };
 
 #endif

@@ -307,6 +307,7 @@ void RegistrationFramework::generatePyramidLevel(int level)
 {
     downsampleImage(referenceImage, referenceLevelImage, levelFactor(referenceLevelFactors, level));
     downsampleImage(floatingImage, floatingLevelImage, levelFactor(floatingLevelFactors, level));
+    metric->prepareLevel(referenceLevelImage, floatingLevelImage);
 }
 
 void RegistrationFramework::run(std::vector<double>& preAlign)

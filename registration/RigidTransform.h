@@ -21,6 +21,9 @@ public:
         yo = forwardAffine[1][0] * x + forwardAffine[1][1] * y + forwardAffine[1][2] * z + forwardAffine[1][3];
         zo = forwardAffine[2][0] * x + forwardAffine[2][1] * y + forwardAffine[2][2] * z + forwardAffine[2][3];
     }
+    // The matrix forwardMapper applies: physical floating to physical
+    // reference coordinates, three rows of four.
+    const double (&getForwardAffine() const)[3][4] { return forwardAffine; }
     void setParameters(const std::vector<double>& parameters) override;
     void getInternalParameters(std::vector<double>& values) const override;
     void getPreAlignParameters(std::vector<double>& values) const override;

@@ -4,6 +4,7 @@
 #include "RegistrationConfig.h"
 #include "RegistrationFramework.h"
 
+#include <cmath>
 #include <cstddef>
 #include <iostream>
 #include <stdexcept>
@@ -22,6 +23,22 @@ void reject(const std::string& operation, const std::string& message)
     throw std::runtime_error("zorvRegistration::" + operation + " -> " + message);
 }
 
+// A spacing of 0 collapses the transform's matrices, and a non-finite
+// direction cosine leaves the axis alignment without an answer: either would
+// come back as a degenerate or NaN result.
+void checkGeometry(const ImgFormat& volume, const std::string& name)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        const double spacing = volume.pixelSpacing[axis];
+        if (!(std::isfinite(spacing) && spacing > 0.0))
+            reject("registering", "the " + name + " volume's voxel spacing along " + "xyz"[axis]
+                                      + " is " + std::to_string(spacing) + "; it must be positive and finite");
+        for (int column = 0; column < 3; ++column)
+            if (!std::isfinite(volume.dirCos[axis][column]))
+                reject("registering", "the " + name + " volume's direction cosines are not finite");
+    }
+}
+
 // The checks that keep every read of the working buffer inside it.
 void checkVolume(const ImgFormat* volume, const std::string& name)
 {
@@ -36,6 +53,7 @@ void checkVolume(const ImgFormat* volume, const std::string& name)
     if (volume->imageBufferLength < needed)
         reject("registering", "the " + name + " volume's buffer holds " + std::to_string(volume->imageBufferLength)
                                   + " bytes, its dimensions need " + std::to_string(needed));
+    checkGeometry(*volume, name);
 }
 
 unsigned voxelAt(const ImgFormat& volume, std::size_t index)

@@ -19,7 +19,9 @@ public:
     // Throws std::runtime_error, with both matrices and both working buffers
     // left untouched and no registration run, for a volume the
     // engine cannot register: no working buffer, a voxel width other than 8
-    // or 16 bits, a buffer shorter than its dimensions, no voxel above the
+    // or 16 bits, a buffer shorter than its dimensions, a voxel spacing that
+    // is not positive and finite, a direction cosine that is not finite, no
+    // voxel above the
     // background, or too few voxels for the resolution levels. The image
     // library's errors and allocation failures also leave as exceptions, and
     // so does any exception of the listener other than the cancellation;

@@ -199,6 +199,43 @@ TEST(ParallelHistogram, SameBitsOnOneCoreAndOnAll)
     EXPECT_EQ(onOneCore.weightSum, first.weightSum);
 }
 
+// The byte copy of the reference level that prepareLevel makes counts the
+// same bits as the int voxels, and serves only the volume it was made from.
+TEST(PreparedLevel, CountsTheSameBitsAsTheVoxelsAndOnlyForItsVolume)
+{
+    WeightedPair pair(12);
+    MIMetric& metric = pair.metric;
+    const Counted unprepared = Counted::by(metric, pair);
+    metric.prepareLevel(pair.reference, pair.floating);
+    const Counted prepared = Counted::by(metric, pair);
+    EXPECT_TRUE(prepared.sameBitsAs(unprepared.histogram));
+    EXPECT_EQ(prepared.weightSum, unprepared.weightSum);
+
+    // Another volume of the same size is read from its own voxels.
+    Pair other;
+    other.reference = pair.reference.get_mirror('x');
+    other.floating = pair.floating;
+    const Counted fromOther = Counted::by(metric, other);
+    MIMetric fresh;
+    fresh.parseConfig(metricConfig(256, 12));
+    EXPECT_TRUE(fromOther.sameBitsAs(Counted::by(fresh, other).histogram));
+    EXPECT_FALSE(fromOther.sameBitsAs(prepared.histogram));
+}
+
+// Values outside the bins (a level that was not rescaled) keep being left
+// out once the level is prepared.
+TEST(PreparedLevel, ValuesOutsideTheBinsStayUncounted)
+{
+    Pair pair;
+    pair.reference(3, 4, 5) = 300;
+    pair.reference(10, 9, 8) = -2;
+    MIMetric metric;
+    metric.parseConfig(metricConfig(256, 4));
+    const Counted unprepared = Counted::by(metric, pair);
+    metric.prepareLevel(pair.reference, pair.floating);
+    EXPECT_TRUE(Counted::by(metric, pair).sameBitsAs(unprepared.histogram));
+}
+
 #if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 TEST_F(UnstartableThreads, TheMetricCountsEverySliceInTheCallingThread)
 {

@@ -1,6 +1,5 @@
 #include "OneCore.h"
-#include "SliceBlocks.h"
-#include "SliceQueue.h"
+#include "ParallelSlices.h"
 #include "ThreadGroup.h"
 #include "UnstartableThreads.h"
 
@@ -96,25 +95,6 @@ TEST_F(UnstartableThreads, WorkOfAThreadThatCannotStartIsDoneInTheCallingThread)
 }
 #endif
 
-TEST(SliceBlocks, WorkersNeverOutnumberTheSlices)
-{
-    EXPECT_EQ(SliceBlocks::workerCount(12, 5), 5);
-    EXPECT_EQ(SliceBlocks::workerCount(12, 30), 12);
-    EXPECT_EQ(SliceBlocks::workerCount(12, 0), 0);
-    EXPECT_EQ(SliceBlocks::workerCount(-3, 10), 0);
-}
-
-TEST(SliceBlocks, TheFirstBlocksAreOneSliceLonger)
-{
-    const std::vector<std::pair<int, int>> expected = {{0, 2},   {3, 5},   {6, 8},   {9, 11},  {12, 14}, {15, 17},
-                                                       {18, 19}, {20, 21}, {22, 23}, {24, 25}, {26, 27}, {28, 29}};
-    for (int j = 0; j < 12; ++j)
-        EXPECT_EQ(SliceBlocks::block(j, 30, 12), expected[j]) << "worker " << j;
-    for (int j = 0; j < 5; ++j)
-        EXPECT_EQ(SliceBlocks::block(j, 5, 5), std::make_pair(j, j));
-    EXPECT_EQ(SliceBlocks::block(0, 7, 1), std::make_pair(0, 6));
-}
-
 TEST(Thread, AvailableCoresFollowTheAffinity)
 {
     const int all = Thread::availableCores();
@@ -124,54 +104,100 @@ TEST(Thread, AvailableCoresFollowTheAffinity)
     EXPECT_EQ(Thread::availableCores(), 1);
 }
 
-TEST(SliceQueue, HandsEverySliceOutOnceAndThenMinusOne)
+TEST(ParallelSlices, WorkersNeverOutnumberTheSlices)
 {
-    SliceQueue queue(7, 3);
-    for (int slice = 0; slice < 7; ++slice) {
-        ASSERT_EQ(queue.take(), slice);
-        EXPECT_EQ(queue.slotOf(slice), slice % 3);
-        EXPECT_EQ(queue.opensSlot(slice), slice < 3);
-        queue.finish(slice);
-    }
-    EXPECT_EQ(queue.take(), -1);
-    EXPECT_EQ(queue.take(), -1);
-    EXPECT_EQ(SliceQueue(0, 4).take(), -1);
+    EXPECT_EQ(ParallelSlices::workerCount(12, 5), 5);
+    EXPECT_EQ(ParallelSlices::workerCount(12, 30), 12);
+    EXPECT_EQ(ParallelSlices::workerCount(12, 0), 0);
+    EXPECT_EQ(ParallelSlices::workerCount(-3, 10), 0);
 }
 
-// Many threads take slices of few slots and record, per slot, the order in
-// which they were counted and whether two were ever counted at once.
-TEST(SliceQueue, EachSlotCountsItsSlicesOneAtATimeInOrder)
+// What one record saw: its slices in the order counted, and whether two
+// threads ever counted into it at once. Plain data: the helper alone must
+// order these writes, which ThreadSanitizer checks.
+struct Seen {
+    std::vector<int> slices;
+    int busy = 0;
+    bool overlapped = false;
+};
+
+void countInto(Seen& record, int slice)
 {
-    const int slices = 400, slots = 3, threads = 8;
-    SliceQueue queue(slices, slots);
-    std::vector<std::vector<int>> order(slots);
-    std::vector<int> busy(slots, 0);
-    std::atomic<bool> overlapped(false);
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&] {
-            for (int slice; (slice = queue.take()) >= 0;) {
-                const int slot = queue.slotOf(slice);
-                // Plain data: the queue alone must order these writes, which
-                // ThreadSanitizer checks.
-                if (++busy[slot] != 1)
-                    overlapped = true;
-                order[slot].push_back(slice);
-                std::this_thread::yield();
-                --busy[slot];
-                queue.finish(slice);
-            }
-        });
-    }
-    for (std::thread& worker : workers)
-        worker.join();
-    EXPECT_FALSE(overlapped);
-    for (int slot = 0; slot < slots; ++slot) {
+    if (++record.busy != 1)
+        record.overlapped = true;
+    record.slices.push_back(slice);
+    std::this_thread::yield();
+    --record.busy;
+}
+
+void expectEveryRecordsSlicesInOrder(const std::vector<Seen>& records, int slices)
+{
+    const int count = static_cast<int>(records.size());
+    for (int record = 0; record < count; ++record) {
         std::vector<int> expected;
-        for (int slice = slot; slice < slices; slice += slots)
+        for (int slice = record; slice < slices; slice += count)
             expected.push_back(slice);
-        EXPECT_EQ(order[slot], expected) << "slot " << slot;
+        EXPECT_EQ(records[record].slices, expected) << "record " << record;
+        EXPECT_FALSE(records[record].overlapped) << "record " << record;
     }
 }
+
+// Record j counts slices j, j + n, j + 2n ... in that order, one at a time,
+// for calls after calls on the kept threads, with fewer or more records
+// than cores.
+TEST(ParallelSlices, EachRecordCountsItsSlicesOneAtATimeInOrder)
+{
+    ParallelSlices workers;
+    for (const int count : {3, 1, 16, 5}) {
+        for (const int slices : {400, 7, 1}) {
+            std::vector<Seen> records(count);
+            workers.forEachSlice(slices, records, countInto);
+            SCOPED_TRACE(testing::Message() << count << " records, " << slices << " slices");
+            expectEveryRecordsSlicesInOrder(records, slices);
+        }
+    }
+    EXPECT_LT(workers.keptThreads(), Thread::availableCores()) << "the calling thread counts too";
+}
+
+TEST(ParallelSlices, NothingToCountCallsNothing)
+{
+    ParallelSlices workers;
+    std::vector<Seen> none;
+    workers.forEachSlice(10, none, countInto);
+    std::vector<Seen> records(4);
+    workers.forEachSlice(0, records, countInto);
+    for (const Seen& record : records)
+        EXPECT_TRUE(record.slices.empty());
+}
+
+TEST(ParallelSlices, OnOneCoreTheCallingThreadCountsEverySlice)
+{
+    const OneCore oneCore;
+    ASSERT_TRUE(oneCore.isActive());
+    ParallelSlices workers;
+    std::vector<pthread_t> ranIn;
+    std::vector<Seen> records(12);
+    workers.forEachSlice(30, records, [&](Seen& record, int slice) {
+        countInto(record, slice);
+        ranIn.push_back(pthread_self());
+    });
+    EXPECT_EQ(workers.keptThreads(), 0);
+    expectEveryRecordsSlicesInOrder(records, 30);
+    for (const pthread_t thread : ranIn)
+        EXPECT_TRUE(pthread_equal(thread, pthread_self()));
+}
+
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+TEST_F(UnstartableThreads, SlicesOfThreadsThatCannotStartAreCountedByTheOthers)
+{
+    if (!threadsAreRefused())
+        GTEST_SKIP() << "this system starts threads with any stack size";
+    ParallelSlices workers;
+    std::vector<Seen> records(6);
+    workers.forEachSlice(50, records, countInto);
+    EXPECT_EQ(workers.keptThreads(), 0);
+    expectEveryRecordsSlicesInOrder(records, 50);
+}
+#endif
 
 } // namespace

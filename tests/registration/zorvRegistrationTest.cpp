@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -80,6 +81,16 @@ const Rejection rejections[] = {
      "bits allocated"},
     {"short buffer", [](TestVolume&, TestVolume&) {}, [](ImgFormat& r, ImgFormat&) { r.imageBufferLength -= 2; },
      "bytes"},
+    {"zero spacing", [](TestVolume&, TestVolume&) {}, [](ImgFormat&, ImgFormat& f) { f.pixelSpacing[2] = 0.0; },
+     "spacing along z is 0"},
+    {"negative spacing", [](TestVolume&, TestVolume&) {}, [](ImgFormat& r, ImgFormat&) { r.pixelSpacing[0] = -1.0; },
+     "positive and finite"},
+    {"infinite spacing", [](TestVolume&, TestVolume&) {},
+     [](ImgFormat&, ImgFormat& f) { f.pixelSpacing[1] = std::numeric_limits<double>::infinity(); },
+     "positive and finite"},
+    {"NaN direction cosine", [](TestVolume&, TestVolume&) {},
+     [](ImgFormat&, ImgFormat& f) { f.dirCos[1][2] = std::numeric_limits<double>::quiet_NaN(); },
+     "direction cosines are not finite"},
     {"no working buffer", [](TestVolume&, TestVolume&) {},
      [](ImgFormat&, ImgFormat& f) {
          delete[] f.workingBuffer;
