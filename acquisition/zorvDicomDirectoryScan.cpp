@@ -29,6 +29,14 @@ bool zorvDicomDirectoryScan::isImage(const Entry& entry)
     return gdcm::MediaStorage::IsImage(type) && entry.facts.hasPixelData;
 }
 
+bool zorvDicomDirectoryScan::isKnownNonImage(const zorvDicomFileFacts& facts)
+{
+    if (facts.sopClass.empty())
+        return false;
+    const gdcm::MediaStorage::MSType type = gdcm::MediaStorage::GetMSType(facts.sopClass.c_str());
+    return type != gdcm::MediaStorage::MS_END && !gdcm::MediaStorage::IsImage(type);
+}
+
 std::string zorvDicomDirectoryScan::modalityOf(const zorvDicomFileFacts& facts)
 {
     std::string text = facts.modality.bytes;
