@@ -29,12 +29,18 @@ bool zorvDicomDirectoryScan::isImage(const Entry& entry)
     return gdcm::MediaStorage::IsImage(type) && entry.facts.hasPixelData;
 }
 
+// The first SOP class GDCM knows, the data set's before the meta
+// information's, decides.
 bool zorvDicomDirectoryScan::isKnownNonImage(const zorvDicomFileFacts& facts)
 {
-    if (facts.sopClass.empty())
-        return false;
-    const gdcm::MediaStorage::MSType type = gdcm::MediaStorage::GetMSType(facts.sopClass.c_str());
-    return type != gdcm::MediaStorage::MS_END && !gdcm::MediaStorage::IsImage(type);
+    for (const std::string* uid : {&facts.sopClass, &facts.metaSopClass}) {
+        if (uid->empty())
+            continue;
+        const gdcm::MediaStorage::MSType type = gdcm::MediaStorage::GetMSType(uid->c_str());
+        if (type != gdcm::MediaStorage::MS_END)
+            return !gdcm::MediaStorage::IsImage(type);
+    }
+    return false;
 }
 
 std::string zorvDicomDirectoryScan::modalityOf(const zorvDicomFileFacts& facts)

@@ -303,7 +303,7 @@ private:
             if (h.element == 0x0010)
                 transferSyntax = textAt(h);
             else if (h.element == 0x0002)
-                sopClass = textAt(h);
+                sopClass = metaSopClass = textAt(h);
             pos = h.value + h.length;
         }
         if (pos >= size)
@@ -634,6 +634,7 @@ private:
         checkDoseGrid();
         facts.transferSyntax = transferSyntax;
         facts.sopClass = sopClass;
+        facts.metaSopClass = metaSopClass;
         if (facts.hasPixelData)
             checkImageDescription(syntax);
     }
@@ -721,6 +722,7 @@ private:
     zorvDicomFileFacts& facts;
     std::string transferSyntax;
     std::string sopClass;
+    std::string metaSopClass;
     std::size_t metaEnd = 0;
     std::vector<unsigned char> codestream;
     bool hasNumberOfFrames = false;

@@ -20,7 +20,9 @@ struct zorvDicomFileFacts
     };
 
     std::string transferSyntax;
+    // The data set's SOP class, or the meta information's when it has none.
     std::string sopClass;
+    std::string metaSopClass;
     Value modality;
     Value seriesUid;
     Value triggerTime;
