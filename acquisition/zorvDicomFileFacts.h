@@ -38,6 +38,7 @@ struct zorvDicomFileFacts
     int rows = -1;
     int columns = -1;
     int samplesPerPixel = -1;
+    int planarConfiguration = -1;
     int bitsAllocated = -1;
     int bitsStored = -1;
     int pixelRepresentation = -1;
