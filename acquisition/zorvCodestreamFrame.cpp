@@ -47,7 +47,8 @@ zorvCodestreamFrame jpegFrame(const unsigned char* b, std::size_t size)
         if (marker == 0xDA || marker == 0xD9)
             return frame;
         const unsigned length = be16(b + pos + 2);
-        if (length < 2) {
+        // Segment markers lie from C0 on: a lower code is no marker at all.
+        if (marker < 0xC0 || length < 2) {
             frame.damaged = true;
             return frame;
         }
