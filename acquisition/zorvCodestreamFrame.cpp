@@ -47,7 +47,8 @@ zorvCodestreamFrame jpegFrame(const unsigned char* b, std::size_t size)
         if (marker == 0xDA || marker == 0xD9)
             return frame;
         const unsigned length = be16(b + pos + 2);
-        if (length < 2) {
+        // Segment markers lie from C0 on: a lower code is no marker at all.
+        if (marker < 0xC0 || length < 2) {
             frame.damaged = true;
             return frame;
         }
@@ -68,8 +69,20 @@ zorvCodestreamFrame jpegFrame(const unsigned char* b, std::size_t size)
     return frame;
 }
 
+bool isJ2kMainHeaderMarker(unsigned marker)
+{
+    // COD, COC, TLM, PLM, QCD, QCC, RGN, POC, PPM, CRG, COM.
+    static const unsigned markers[] = {0x52, 0x53, 0x55, 0x57, 0x5C, 0x5D, 0x5E, 0x5F, 0x60, 0x63, 0x64};
+    for (unsigned m : markers)
+        if (m == marker)
+            return true;
+    return false;
+}
+
 // JPEG 2000: SOC, then SIZ with the reference grid, its offset and the
-// components; a JP2 file wraps the codestream in boxes, which are searched.
+// components, then the main header's marker segments up to the first tile
+// (SOT), which must be known ones and include COD and QCD. A JP2 file wraps
+// the codestream in boxes, which are searched.
 zorvCodestreamFrame j2kFrame(const unsigned char* b, std::size_t size)
 {
     zorvCodestreamFrame frame;
@@ -87,6 +100,28 @@ zorvCodestreamFrame j2kFrame(const unsigned char* b, std::size_t size)
         frame.rows = height > 0xFFFFu ? -1 : int(height);
         frame.components = int(be16(siz + 36));
         frame.precision = (siz[38] & 0x7F) + 1;
+        const unsigned sizLength = be16(siz);
+        if (sizLength != 38 + 3u * unsigned(frame.components)) {
+            frame.damaged = true;
+            return frame;
+        }
+        bool cod = false;
+        bool qcd = false;
+        for (std::size_t at = pos + 4 + sizLength; at + 4 <= size;) {
+            const unsigned marker = b[at + 1];
+            if (b[at] == 0xFF && marker == 0x90) {
+                frame.damaged = !cod || !qcd;
+                return frame;
+            }
+            const unsigned length = be16(b + at + 2);
+            if (b[at] != 0xFF || !isJ2kMainHeaderMarker(marker) || length < 2) {
+                frame.damaged = true;
+                return frame;
+            }
+            cod = cod || marker == 0x52;
+            qcd = qcd || marker == 0x5C;
+            at += 2 + length;
+        }
         return frame;
     }
     return frame;

@@ -29,6 +29,20 @@ bool zorvDicomDirectoryScan::isImage(const Entry& entry)
     return gdcm::MediaStorage::IsImage(type) && entry.facts.hasPixelData;
 }
 
+// The first SOP class GDCM knows, the data set's before the meta
+// information's, decides.
+bool zorvDicomDirectoryScan::isKnownNonImage(const zorvDicomFileFacts& facts)
+{
+    for (const std::string* uid : {&facts.sopClass, &facts.metaSopClass}) {
+        if (uid->empty())
+            continue;
+        const gdcm::MediaStorage::MSType type = gdcm::MediaStorage::GetMSType(uid->c_str());
+        if (type != gdcm::MediaStorage::MS_END)
+            return !gdcm::MediaStorage::IsImage(type);
+    }
+    return false;
+}
+
 std::string zorvDicomDirectoryScan::modalityOf(const zorvDicomFileFacts& facts)
 {
     std::string text = facts.modality.bytes;

@@ -31,6 +31,9 @@ public:
     // A DICOM file whose SOP class is an image's (or, without a SOP class,
     // that holds pixel data).
     static bool isImage(const Entry& entry);
+    // A file whose SOP class is known and is no image's (a DICOMDIR, a
+    // report): GDCM's image reader need not, and must not, see it.
+    static bool isKnownNonImage(const zorvDicomFileFacts& facts);
     // Its Modality as a trimmed text, empty when absent.
     static std::string modalityOf(const zorvDicomFileFacts& facts);
     static bool isHandledModality(const std::string& modality);

@@ -303,7 +303,7 @@ private:
             if (h.element == 0x0010)
                 transferSyntax = textAt(h);
             else if (h.element == 0x0002)
-                sopClass = textAt(h);
+                sopClass = metaSopClass = textAt(h);
             pos = h.value + h.length;
         }
         if (pos >= size)
@@ -463,6 +463,7 @@ private:
             keep(facts.numberOfFrames, h);
             break;
         case 0x00280002: facts.samplesPerPixel = unsignedAt(h, syntax); break;
+        case 0x00280006: facts.planarConfiguration = unsignedAt(h, syntax); break;
         case 0x00280010: facts.rows = unsignedAt(h, syntax); break;
         case 0x00280011: facts.columns = unsignedAt(h, syntax); break;
         case 0x00280100: facts.bitsAllocated = unsignedAt(h, syntax); break;
@@ -634,6 +635,7 @@ private:
         checkDoseGrid();
         facts.transferSyntax = transferSyntax;
         facts.sopClass = sopClass;
+        facts.metaSopClass = metaSopClass;
         if (facts.hasPixelData)
             checkImageDescription(syntax);
     }
@@ -642,6 +644,8 @@ private:
     {
         if (facts.samplesPerPixel != -1 && facts.samplesPerPixel != 1 && facts.samplesPerPixel != 3)
             reject("Samples per Pixel other than 1 or 3");
+        if (facts.planarConfiguration > 1)
+            reject("Planar Configuration other than 0 or 1");
         const bool codec = facts.encapsulated || syntax.bigEndian;
         if (facts.bitsAllocated != -1 && codec && facts.bitsAllocated != 8 && facts.bitsAllocated != 16)
             reject("Bits Allocated other than 8 or 16 on compressed or big-endian pixel data");
@@ -721,6 +725,7 @@ private:
     zorvDicomFileFacts& facts;
     std::string transferSyntax;
     std::string sopClass;
+    std::string metaSopClass;
     std::size_t metaEnd = 0;
     std::vector<unsigned char> codestream;
     bool hasNumberOfFrames = false;

@@ -20,7 +20,9 @@ struct zorvDicomFileFacts
     };
 
     std::string transferSyntax;
+    // The data set's SOP class, or the meta information's when it has none.
     std::string sopClass;
+    std::string metaSopClass;
     Value modality;
     Value seriesUid;
     Value triggerTime;
@@ -36,6 +38,7 @@ struct zorvDicomFileFacts
     int rows = -1;
     int columns = -1;
     int samplesPerPixel = -1;
+    int planarConfiguration = -1;
     int bitsAllocated = -1;
     int bitsStored = -1;
     int pixelRepresentation = -1;

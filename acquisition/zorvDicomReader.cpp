@@ -3,6 +3,7 @@
 #include "zorvCTDicomProcessor.h"
 #include "zorvDicomDirectoryScan.h"
 #include "zorvDicomFileCheck.h"
+#include "zorvDicomFileFacts.h"
 #include "zorvMRIDicomProcessor.h"
 #include "zorvPETDicomProcessor.h"
 
@@ -50,6 +51,12 @@ zorvAcquisition* zorvDicomReader::getAcquisition()
 
 void zorvDicomReader::createDicomReader(const std::string& fileName)
 {
+    zorvDicomFileFacts facts;
+    if (zorvDicomFileCheck::scan(fileName, facts) == zorvDicomFileCheck::READABLE &&
+        zorvDicomDirectoryScan::isKnownNonImage(facts)) {
+        clean();
+        throw std::runtime_error(IMPORT_PREFIX + std::string("validateMediaStorageIsImage failed!"));
+    }
     imageReader = std::make_unique<gdcm::ImageReader>();
     if (!zorvDicomFileCheck::read(fileName, *imageReader, imageStream) &&
         !zorvDicomProcessor::readAsNonImage(*imageReader))

@@ -244,6 +244,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Image descriptions GDCM's assertions or codecs do not survive.
         BadInput{"two_samples_per_pixel", single([] { return mrSlice(0).us(0x0028, 0x0002, 2); }), IMPORT_FAILED,
                  nullptr},
+        BadInput{"planar_configuration_2",
+                 single([] {
+                     return mrSlice(0)
+                         .us(0x0028, 0x0002, 3)
+                         .text(0x0028, 0x0004, "CS", "RGB")
+                         .bits(8, 8, false)
+                         .us(0x0028, 0x0006, 2)
+                         .pixels8(std::vector<std::uint8_t>(36, 7));
+                 }),
+                 IMPORT_FAILED, nullptr},
         BadInput{"palette_without_its_tables",
                  single([] { return mrSlice(0).text(0x0028, 0x0004, "CS", "PALETTE COLOR"); }), IMPORT_FAILED, nullptr},
         BadInput{"argb", single([] { return mrSlice(0).text(0x0028, 0x0004, "CS", "ARGB"); }), IMPORT_FAILED, nullptr},
