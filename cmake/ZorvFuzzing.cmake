@@ -1,7 +1,7 @@
 # Fuzz drivers.
 #
 # zorv_add_fuzzer(<name> SOURCES <files...> [LIBS <targets...>]
-#                 [SEEDS <files or dirs...>] [REGRESSIONS <dir>] [SECONDS <n>] [MAX_LEN <bytes>])
+#                 [SEEDS <files or dirs...>] [REGRESSIONS <dir>] [SECONDS <n>] [RUNS <n>] [MAX_LEN <bytes>])
 #
 # A driver defines libFuzzer's entry
 #     extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -17,8 +17,9 @@
 # ZORV_SANITIZE=address,undefined) the driver is built with libFuzzer as
 # <name>, the target zorv_fuzzers builds them all, and each is listed in
 # <build>/fuzzers.txt, one line of tab-separated fields:
-#     name  binary  seconds  max_len  regressions  seeds (;-separated)
-# `tools/zorv.sh test` runs every listed fuzzer for its SECONDS (default 30),
+#     name  binary  seconds  runs  max_len  regressions  seeds (;-separated)
+# `tools/zorv.sh test` runs every listed fuzzer for its SECONDS (default 30)
+# or its RUNS inputs (default: no bound), whichever ends first,
 # starting from the files of SEEDS (directories are searched recursively;
 # files larger than MAX_LEN are left out) and REGRESSIONS, and copies each finding
 # into REGRESSIONS before it fails.
@@ -30,9 +31,12 @@ if(ZORV_FUZZ AND NOT TARGET zorv_fuzzers)
 endif()
 
 function(zorv_add_fuzzer name)
-  cmake_parse_arguments(ARG "" "REGRESSIONS;SECONDS;MAX_LEN" "SOURCES;LIBS;SEEDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "REGRESSIONS;SECONDS;RUNS;MAX_LEN" "SOURCES;LIBS;SEEDS" ${ARGN})
   if(NOT ARG_SECONDS)
     set(ARG_SECONDS 30)
+  endif()
+  if(NOT ARG_RUNS)
+    set(ARG_RUNS -1)
   endif()
   if(NOT ARG_MAX_LEN)
     set(ARG_MAX_LEN 65536)
@@ -53,6 +57,6 @@ function(zorv_add_fuzzer name)
     add_dependencies(zorv_fuzzers ${name})
     string(REPLACE ";" "\\;" seeds "${ARG_SEEDS}")
     file(APPEND "${ZORV_FUZZERS_LIST}"
-      "${name}\t${CMAKE_BINARY_DIR}/fuzz/${name}\t${ARG_SECONDS}\t${ARG_MAX_LEN}\t${ARG_REGRESSIONS}\t${ARG_SEEDS}\n")
+      "${name}\t${CMAKE_BINARY_DIR}/fuzz/${name}\t${ARG_SECONDS}\t${ARG_RUNS}\t${ARG_MAX_LEN}\t${ARG_REGRESSIONS}\t${ARG_SEEDS}\n")
   endif()
 endfunction()

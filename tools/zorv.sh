@@ -149,8 +149,8 @@ build_fuzzers() {
 # its fix, and fails the stage.
 run_fuzzers() {
     local dir=$1 failed=0
-    local name binary seconds maxlen regressions seeds
-    while IFS=$'\t' read -r name binary seconds maxlen regressions seeds; do
+    local name binary seconds runs maxlen regressions seeds
+    while IFS=$'\t' read -r name binary seconds runs maxlen regressions seeds; do
         [ -n "$name" ] || continue
         seconds=${ZORV_FUZZ_SECONDS:-$seconds}
         local work=$dir/fuzz/work/$name
@@ -168,7 +168,7 @@ run_fuzzers() {
         local inputs=("$work/corpus" "$work/seeds")
         [ -n "$regressions" ] && [ -d "$regressions" ] && inputs+=("$regressions")
         echo "$name: $seconds s from $(ls "$work/seeds" | wc -l) seed files"
-        if ! (cd "$work" && LSAN_OPTIONS=suppressions=$ROOT/cmake/ZorvLeakSuppressions.txt "$binary" -seed="${ZORV_FUZZ_SEED:-1}" -max_total_time="$seconds" -max_len="$maxlen" -timeout=20 \
+        if ! (cd "$work" && LSAN_OPTIONS=suppressions=$ROOT/cmake/ZorvLeakSuppressions.txt "$binary" -seed="${ZORV_FUZZ_SEED:-1}" -max_total_time="$seconds" -runs="$runs" -max_len="$maxlen" -timeout=20 \
                 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/findings/" \
                 "${inputs[@]}" >"$work/log" 2>&1); then
             failed=1
