@@ -4,7 +4,7 @@
 #include "zorvAcquisition.h"
 #include "zorvClipCube.h"
 #include "zorvControl.h"
-#include "zorvEmptySpaceMap.h"
+#include "zorvBrickFlagsTexture.h"
 #include "zorvFrameBufferObject.h"
 #include "zorvGLStateGuard.h"
 #include "zorvGeometryBuffer.h"
@@ -132,9 +132,7 @@ zorvRender3D::zorvRender3D()
       m_noiseThreshold(0.0f),
       m_threshold(0),
       m_stateCursor3D(false),
-      m_emptySpaceVolume(0),
-      m_emptySpaceTable(0),
-      m_emptySpaceThreshold(-1.0f),
+      m_brickFlags(std::make_unique<zorvBrickFlagsTexture>()),
       m_cubeChanged(true),
       m_w(0),
       m_h(0),
@@ -703,53 +701,16 @@ zorvRender3D::VolumeTextures zorvRender3D::bindVolumeTextures(zorvManagementShad
     return textures;
 }
 
-// Keeps the brick flags in step with the data the texture manager last
-// recorded for the volume and its transfer function, and with the
-// threshold; the manager's generations tell when either changed and its host
-// copies give the data, so no texture is read back.
-bool zorvRender3D::updateEmptySpace(const VolumeTextures& textures)
+// The brick flags of the volume and its transfer function on `unit`, off
+// while either texture is missing.
+void zorvRender3D::bindEmptySpace(zorvManagementShader& program, const VolumeTextures& textures, int unit)
 {
-    if (!volume() || textures.volume == 0 || textures.transferFunction == 0) {
-        return false;
-    }
-    const auto* manager = zorvOpenGLSharedTextureManager::getInstance();
-    const auto id = static_cast<unsigned short>(volumeId());
-    const zorvEmptySpaceMap* bricks = manager->get3DTextureBricks(id, ZORV_RESOURCE_VOLUME);
-    const std::vector<unsigned char>& table = manager->get1DTextureTable(id, ZORV_RESOURCE_TRANSFER_FUNCTION);
-    if (bricks == nullptr || !bricks->hasVolume() || table.empty()) {
-        return false;
-    }
-    const unsigned int volumeGeneration = manager->get3DTextureGeneration(id, ZORV_RESOURCE_VOLUME);
-    const unsigned int tableGeneration = manager->get1DTextureGeneration(id, ZORV_RESOURCE_TRANSFER_FUNCTION);
-    if (m_brickTexture && volumeGeneration == m_emptySpaceVolume && tableGeneration == m_emptySpaceTable &&
-        m_noiseThreshold == m_emptySpaceThreshold) {
-        return true;
-    }
-    const std::vector<unsigned char> flags =
-        bricks->flags(table.data(), static_cast<int>(table.size() / 4), m_noiseThreshold);
-    if (!m_brickTexture) {
-        m_brickTexture = std::make_unique<zorvTexture>(GL_TEXTURE_3D);
-    }
-    m_brickTexture->bindToUnit(5);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage3D(GL_TEXTURE_3D, 0, GL_R8UI, bricks->bricks(0), bricks->bricks(1), bricks->bricks(2), 0,
-                 GL_RED_INTEGER, GL_UNSIGNED_BYTE, flags.data());
-    m_brickTexture->setSampling(GL_NEAREST, GL_CLAMP_TO_EDGE);
-    m_emptySpaceVolume = volumeGeneration;
-    m_emptySpaceTable = tableGeneration;
-    m_emptySpaceThreshold = m_noiseThreshold;
-    return true;
-}
-
-void zorvRender3D::bindEmptySpace(zorvManagementShader& program, bool valid, int unit)
-{
-    program.setUniform("skip_empty_space", valid ? 1 : 0);
-    zorvTexture::bindToUnit(unit, GL_TEXTURE_3D, valid ? m_brickTexture->name() : 0);
-    program.setUniform("brick_flags", unit);
     const zorvAcquisition* record = volume();
-    const float brick = static_cast<float>(zorvEmptySpaceMap::kBrick);
-    program.setUniform("brick_size", Vector3(brick / record->getDimensions(0), brick / record->getDimensions(1),
-                                             brick / record->getDimensions(2)));
+    const bool valid = textures.volume != 0 && textures.transferFunction != 0 &&
+                       m_brickFlags->update(static_cast<unsigned short>(volumeId()), m_noiseThreshold, unit);
+    const int dimensions[3] = {static_cast<int>(record->getDimensions(0)), static_cast<int>(record->getDimensions(1)),
+                               static_cast<int>(record->getDimensions(2))};
+    m_brickFlags->bind(program, valid, unit, dimensions);
 }
 
 // What both ray-casting programs take alike: the volume's size, the sample
@@ -762,7 +723,7 @@ void zorvRender3D::setRayUniforms(zorvManagementShader& program, const zorvAcqui
     program.setUniform("depth", static_cast<int>(record.getDimensions(2)));
     program.setUniform("steps_mode", stepsMode());
     const VolumeTextures textures = bindVolumeTextures(program, true);
-    bindEmptySpace(program, updateEmptySpace(textures), brickUnit);
+    bindEmptySpace(program, textures, brickUnit);
     program.setUniform("noise_threshold", m_noiseThreshold);
     m_clippingPlane = computeClippingPlane();
     program.setUniform("clipping_plane", m_clippingPlane);

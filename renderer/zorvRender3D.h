@@ -13,7 +13,7 @@
 
 class QWidgetOpenGL;
 class zorvAcquisition;
-class zorvEmptySpaceMap;
+class zorvBrickFlagsTexture;
 class zorvClipCube;
 class zorvFrameBufferObject;
 class zorvGeometryBuffer;
@@ -168,9 +168,7 @@ private:
     // The volume texture on unit 1 and, `withTable`, the transfer function
     // on unit 0.
     VolumeTextures bindVolumeTextures(zorvManagementShader& program, bool withTable) const;
-    bool updateEmptySpace(const VolumeTextures& textures);
-    // The brick flags on the given unit for a ray-casting program.
-    void bindEmptySpace(zorvManagementShader& program, bool valid, int unit);
+    void bindEmptySpace(zorvManagementShader& program, const VolumeTextures& textures, int unit);
     void setRayUniforms(zorvManagementShader& program, const zorvAcquisition& record, int brickUnit);
     void drawCursorDepth(const vmath::Matrix4<float>& mvp);
     std::array<int, 4> centredSquare() const;
@@ -248,12 +246,8 @@ private:
     std::unique_ptr<zorvGeometryBuffer> m_resultPlane;
     std::unique_ptr<zorvGeometryBuffer> m_cursor;
 
-    // Flags of the bricks the ray caster may jump over, and the texture
-    // generations and threshold they were computed for.
-    unsigned int m_emptySpaceVolume;
-    unsigned int m_emptySpaceTable;
-    float m_emptySpaceThreshold;
-    std::unique_ptr<zorvTexture> m_brickTexture;
+    // Flags of the bricks the ray caster may jump over.
+    std::unique_ptr<zorvBrickFlagsTexture> m_brickFlags;
 
     bool m_cubeChanged;
     vmath::Vector3<float> m_cubeVertices[24];

@@ -2,6 +2,7 @@
 
 #include "zorvAcquisition.h"
 #include "zorvBackgroundClearing.h"
+#include "zorvBrickFlagsTexture.h"
 #include "zorvClipCube.h"
 #include "zorvControl.h"
 #include "zorvCoregistrationForms.h"
@@ -232,6 +233,7 @@ void zorvRenderRegistration3D::createGeometry()
     m_resultPlane->setIndices(quadIndices, 4, GL_STATIC_DRAW);
 
     m_cube = std::make_unique<zorvClipCube>();
+    m_referenceBricks = std::make_unique<zorvBrickFlagsTexture>();
     m_cubeChanged = true;
 
     static const GLushort cursorIndices[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
@@ -744,6 +746,23 @@ void zorvRenderRegistration3D::setRayUniforms(zorvManagementShader& program) con
     program.setUniform("clipping_plane", m_clippingPlane);
 }
 
+// A blended sample's opacity is the smaller of the two volumes', and its
+// compositing starts at the reference's threshold: where the reference's
+// table shows nothing the sample adds nothing, whatever the floating volume
+// holds there, so the reference's bricks alone tell what can be passed over.
+void zorvRenderRegistration3D::bindReferenceBricks(zorvManagementShader& program, int unit)
+{
+    const auto id = static_cast<unsigned short>(m_reference->id);
+    auto* manager = zorvOpenGLSharedTextureManager::getInstance();
+    const bool valid = manager->get3DTexture(id, ZORV_RESOURCE_VOLUME) != 0 &&
+                       manager->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION) != 0 &&
+                       m_referenceBricks->update(id, m_referenceNoise, unit);
+    const int dimensions[3] = {static_cast<int>(m_reference->getDimensions(0)),
+                               static_cast<int>(m_reference->getDimensions(1)),
+                               static_cast<int>(m_reference->getDimensions(2))};
+    m_referenceBricks->bind(program, valid, unit, dimensions);
+}
+
 void zorvRenderRegistration3D::raycasting()
 {
     m_raycastFBO->binding();
@@ -765,6 +784,7 @@ void zorvRenderRegistration3D::raycasting()
         zorvManagementShader& program = *m_raycastShader;
         bindVolumes(program, GL_TEXTURE3, GL_TEXTURE4);
         setRayUniforms(program);
+        bindReferenceBricks(program, 5);
         m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
         m_raycastShader->releasing();
     }

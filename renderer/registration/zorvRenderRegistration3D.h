@@ -15,6 +15,7 @@
 class QWidgetOpenGL;
 class RegistrationListener;
 class zorvAcquisition;
+class zorvBrickFlagsTexture;
 class zorvClipCube;
 class zorvFrameBufferObject;
 class zorvGeometryBuffer;
@@ -139,6 +140,7 @@ private:
     void drawCube() const;
     void bindVolumes(zorvManagementShader& program, GLenum floatingTF, GLenum floatingVolume) const;
     void setRayUniforms(zorvManagementShader& program) const;
+    void bindReferenceBricks(zorvManagementShader& program, int unit);
     void raycasting();
     void raycastingCrop();
     void resultPass();
@@ -191,6 +193,8 @@ private:
     std::unique_ptr<zorvManagementShader> m_cursorDepthShader;
     std::unique_ptr<zorvManagementShader> m_cursorShader;
 
+    // The reference's bricks that the blended rays may jump over.
+    std::unique_ptr<zorvBrickFlagsTexture> m_referenceBricks;
     std::unique_ptr<zorvClipCube> m_cube;
     std::unique_ptr<zorvGeometryBuffer> m_resultPlane;
     std::unique_ptr<zorvGeometryBuffer> m_cursor;

@@ -38,6 +38,16 @@ void main()
         if (cutByPlane(p)) {
             continue;
         }
+        // The opacity of a blended sample is at most the reference's, so the
+        // reference's empty bricks are empty here too.
+        float emptyEnd = emptyBrickEnd(ray, p, i, first);
+        if (emptyEnd >= 0.0) {
+            if (first) {
+                previousAlpha = accumulated.a;
+            }
+            i = emptyEnd;
+            continue;
+        }
         float r = textureLod(ref_volumetexture, p, 0.0).r;
         if (!first) {
             if (r < noise_threshold) {

@@ -111,6 +111,36 @@ TEST_F(RenderRegistration3DTest, TheBlendingFactorWeighsTheReferenceColour)
     }
 }
 
+// In 32 voxels a side the reference cube leaves the outer bricks empty, so
+// the rays pass over them before and behind it; the floating cube reaches
+// into those bricks, where the reference's transparency still hides it.
+TEST_F(RenderRegistration3DTest, RaysPassingOverEmptyBricksKeepTheBlend)
+{
+    reference = SyntheticVolume(32, 32, 32, [](float x, float y, float z) {
+        const auto inside = [](float t) { return t > 0.3f && t < 0.7f; };
+        return inside(x) && inside(y) && inside(z) ? 0.8f : 0.0f;
+    });
+    floating = SyntheticVolume(32, 32, 32, cube);
+    auto renderer = pairRenderer();
+    const struct {
+        float factor;
+        Colour colour;
+    } cases[] = {{1.0f, {255, 0, 0, 255}}, {0.0f, {0, 255, 0, 255}}, {0.5f, {128, 128, 0, 255}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factor);
+        renderer->setBlendingFactor(c.factor);
+        const std::vector<unsigned char> image = frame(*renderer);
+        const Colour centre = pixelAt(image, kView, kCentre, kCentre);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(centre[k], c.colour[k], 3) << "channel " << k;
+        }
+        const Colour outside = pixelAt(image, kView, kCentre, kCentre + 38);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(outside[k], 128, 2) << "channel " << k;
+        }
+    }
+}
+
 // The floating volume is sampled through the inverse matrix: shifting the
 // floating cube by a quarter of the box and telling the renderer so puts the
 // floating colour back on the reference cube.
