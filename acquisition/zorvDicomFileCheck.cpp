@@ -636,14 +636,21 @@ private:
         facts.transferSyntax = transferSyntax;
         facts.sopClass = sopClass;
         facts.metaSopClass = metaSopClass;
+        checkSamplesPerPixel();
         if (facts.hasPixelData)
             checkImageDescription(syntax);
     }
 
-    void checkImageDescription(Syntax syntax) const
+    // GDCM's image reader asserts on it wherever it finds it, in a file
+    // without pixel data too.
+    void checkSamplesPerPixel() const
     {
         if (facts.samplesPerPixel != -1 && facts.samplesPerPixel != 1 && facts.samplesPerPixel != 3)
             reject("Samples per Pixel other than 1 or 3");
+    }
+
+    void checkImageDescription(Syntax syntax) const
+    {
         if (facts.planarConfiguration > 1)
             reject("Planar Configuration other than 0 or 1");
         const bool codec = facts.encapsulated || syntax.bigEndian;

@@ -244,6 +244,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Image descriptions GDCM's assertions or codecs do not survive.
         BadInput{"two_samples_per_pixel", single([] { return mrSlice(0).us(0x0028, 0x0002, 2); }), IMPORT_FAILED,
                  nullptr},
+        // GDCM reads the pixel format of an image class whether or not the
+        // file holds pixel data.
+        BadInput{"no_samples_per_pixel_and_no_pixel_data",
+                 single([] { return mrSlice(0).us(0x0028, 0x0002, 0).remove(0x7FE0, 0x0010); }), IMPORT_FAILED,
+                 nullptr},
         BadInput{"planar_configuration_2",
                  single([] {
                      return mrSlice(0)
