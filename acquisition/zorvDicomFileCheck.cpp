@@ -707,6 +707,11 @@ private:
             reject("the codestream's precision differs from Bits Stored");
         if (facts.bitsAllocated != -1 && frame.precision > facts.bitsAllocated)
             reject("the codestream's precision exceeds Bits Allocated");
+        // GDCM's JPEG codecs come in these precisions only and assert on
+        // any other, lossless JPEG of 2 to 16 bits included.
+        if (frame.kind == zorvCodestreamFrame::JPEG && frame.precision != 8 && frame.precision != 12 &&
+            frame.precision != 16)
+            reject("a JPEG precision other than 8, 12 or 16 bits");
     }
 
     void checkDoseGrid() const

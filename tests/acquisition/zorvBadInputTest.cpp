@@ -72,6 +72,16 @@ std::vector<unsigned char> jpegLsFrame(unsigned rows, unsigned columns, unsigned
     return b;
 }
 
+// The start of a JPEG codestream of the given SOF marker: SOI and a
+// one-component frame header, then a scan no decoder needs to reach.
+std::vector<unsigned char> jpegFrame(unsigned char sof, unsigned rows, unsigned columns, unsigned precision)
+{
+    return {0xFF, 0xD8, 0xFF, sof, 0x00, 0x0B, static_cast<unsigned char>(precision),
+            static_cast<unsigned char>(rows >> 8), static_cast<unsigned char>(rows),
+            static_cast<unsigned char>(columns >> 8), static_cast<unsigned char>(columns), 0x01, 0x01, 0x11, 0x00,
+            0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, 0xFF, 0xD9};
+}
+
 // A file of a class GDCM asserts on, written as a one-file load.
 std::function<std::string(const ScratchDirectory&)> single(std::function<SyntheticDicom()> make)
 {
@@ -277,6 +287,19 @@ INSTANTIATE_TEST_SUITE_P(
                  single([] {
                      return mrSlice(0).bits(17, 17, false).encapsulated("1.2.840.10008.1.2.4.70",
                                                                         {0xFF, 0xD8, 0xFF, 0xD9});
+                 }),
+                 IMPORT_FAILED, nullptr},
+        // GDCM's JPEG codecs take precisions of 8, 12 and 16 bits only.
+        BadInput{"jpeg_lossless_of_10_bits",
+                 single([] {
+                     return mrSlice(0).bits(16, 10, false).encapsulated("1.2.840.10008.1.2.4.70",
+                                                                        jpegFrame(0xC3, 3, 4, 10));
+                 }),
+                 IMPORT_FAILED, nullptr},
+        BadInput{"jpeg_extended_of_4_bits",
+                 single([] {
+                     return mrSlice(0).bits(16, 12, false).encapsulated("1.2.840.10008.1.2.4.51",
+                                                                        jpegFrame(0xC1, 3, 4, 4));
                  }),
                  IMPORT_FAILED, nullptr},
         BadInput{"jpeg_ls_rows_disagree",
