@@ -79,10 +79,34 @@ bool isJ2kMainHeaderMarker(unsigned marker)
     return false;
 }
 
+// The number of tiles SIZ lays over the image; 0 when its tile size is 0.
+std::uint64_t j2kTileCount(const unsigned char* siz)
+{
+    const std::uint64_t width = be32(siz + 4), height = be32(siz + 8);
+    const std::uint64_t tileWidth = be32(siz + 20), tileHeight = be32(siz + 24);
+    const std::uint64_t tileX = be32(siz + 28), tileY = be32(siz + 32);
+    if (tileWidth == 0 || tileHeight == 0 || tileX >= width || tileY >= height)
+        return 0;
+    return ((width - tileX + tileWidth - 1) / tileWidth) * ((height - tileY + tileHeight - 1) / tileHeight);
+}
+
+// The first tile-part header (SOT): its fixed length, a tile of the image,
+// and part 0 of that tile. OpenJPEG refuses anything else, and GDCM then
+// reads outside its buffers. Bytes not in hand are not judged.
+bool soundFirstTilePart(const unsigned char* sot, std::size_t available, std::uint64_t tiles)
+{
+    if (available < 12)
+        return true;
+    const unsigned tile = be16(sot + 4);
+    const unsigned part = sot[10];
+    return be16(sot + 2) == 10 && tile < tiles && part == 0;
+}
+
 // JPEG 2000: SOC, then SIZ with the reference grid, its offset and the
 // components, then the main header's marker segments up to the first tile
-// (SOT), which must be known ones and include COD and QCD. A JP2 file wraps
-// the codestream in boxes, which are searched.
+// (SOT), which must be known ones and include COD and QCD, then a sound
+// first tile-part header. A JP2 file wraps the codestream in boxes, which
+// are searched.
 zorvCodestreamFrame j2kFrame(const unsigned char* b, std::size_t size)
 {
     zorvCodestreamFrame frame;
@@ -110,7 +134,7 @@ zorvCodestreamFrame j2kFrame(const unsigned char* b, std::size_t size)
         for (std::size_t at = pos + 4 + sizLength; at + 4 <= size;) {
             const unsigned marker = b[at + 1];
             if (b[at] == 0xFF && marker == 0x90) {
-                frame.damaged = !cod || !qcd;
+                frame.damaged = !cod || !qcd || !soundFirstTilePart(b + at, size - at, j2kTileCount(siz));
                 return frame;
             }
             const unsigned length = be16(b + at + 2);
