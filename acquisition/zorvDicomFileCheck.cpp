@@ -614,7 +614,8 @@ private:
         bool offsetTable = true;
         for (;;) {
             Header h = header(pos, end, Syntax{false, false});
-            if (h.group == 0xFFFE && h.element == 0xE0DD)
+            // GDCM reads a delimiter's length as a fragment's and allocates it.
+            if (h.group == 0xFFFE && h.element == 0xE0DD && h.length == 0)
                 return h.value;
             if (h.group != 0xFFFE || h.element != 0xE000 || h.length == UNDEFINED_LENGTH)
                 reject("encapsulated pixel data without proper fragments");
