@@ -1,6 +1,8 @@
 #include "zorvCodestreamFrame.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -69,14 +71,17 @@ zorvCodestreamFrame jpegFrame(const unsigned char* b, std::size_t size)
     return frame;
 }
 
+template <std::size_t N>
+bool among(unsigned marker, const unsigned (&markers)[N])
+{
+    return std::find(std::begin(markers), std::end(markers), marker) != std::end(markers);
+}
+
 bool isJ2kMainHeaderMarker(unsigned marker)
 {
     // COD, COC, TLM, PLM, QCD, QCC, RGN, POC, PPM, CRG, COM.
     static const unsigned markers[] = {0x52, 0x53, 0x55, 0x57, 0x5C, 0x5D, 0x5E, 0x5F, 0x60, 0x63, 0x64};
-    for (unsigned m : markers)
-        if (m == marker)
-            return true;
-    return false;
+    return among(marker, markers);
 }
 
 // The number of tiles SIZ lays over the image; 0 when its tile size is 0.
@@ -90,16 +95,41 @@ std::uint64_t j2kTileCount(const unsigned char* siz)
     return ((width - tileX + tileWidth - 1) / tileWidth) * ((height - tileY + tileHeight - 1) / tileHeight);
 }
 
-// The first tile-part header (SOT): its fixed length, a tile of the image,
-// and part 0 of that tile. OpenJPEG refuses anything else, and GDCM then
-// reads outside its buffers. Bytes not in hand are not judged.
+bool isJ2kTilePartHeaderMarker(unsigned marker)
+{
+    // COD, COC, PLT, QCD, QCC, RGN, POC, PPT, COM.
+    static const unsigned markers[] = {0x52, 0x53, 0x58, 0x5C, 0x5D, 0x5E, 0x5F, 0x61, 0x64};
+    return among(marker, markers);
+}
+
+// The first tile-part header: SOT of its fixed length, for part 0 of a
+// tile of the image, then known marker segments up to the start of the
+// data (SOD). On anything else OpenJPEG gives up or GDCM's own walk over
+// the markers reads outside its buffer. Bytes not in hand are not judged.
 bool soundFirstTilePart(const unsigned char* sot, std::size_t available, std::uint64_t tiles)
 {
     if (available < 12)
         return true;
     const unsigned tile = be16(sot + 4);
     const unsigned part = sot[10];
-    return be16(sot + 2) == 10 && tile < tiles && part == 0;
+    if (be16(sot + 2) != 10 || tile >= tiles || part != 0)
+        return false;
+    for (std::size_t at = 12; at + 2 <= available;) {
+        if (sot[at] != 0xFF)
+            return false;
+        const unsigned marker = sot[at + 1];
+        if (marker == 0x93)
+            return true;
+        if (!isJ2kTilePartHeaderMarker(marker))
+            return false;
+        if (at + 4 > available)
+            return true;
+        const unsigned length = be16(sot + at + 2);
+        if (length < 2)
+            return false;
+        at += 2 + length;
+    }
+    return true;
 }
 
 // JPEG 2000: SOC, then SIZ with the reference grid, its offset and the

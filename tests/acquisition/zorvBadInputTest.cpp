@@ -329,6 +329,15 @@ INSTANTIATE_TEST_SUITE_P(
                      return d.file("bad.dcm");
                  },
                  IMPORT_FAILED, nullptr},
+        BadInput{"jpeg_2000_tile_without_its_data_marker",
+                 [](const ScratchDirectory& d) {
+                     std::vector<unsigned char> bytes = fileBytes(testData("pydicom/693_J2KI.dcm"));
+                     const unsigned char sod[] = {0xFF, 0x93};
+                     std::search(bytes.begin(), bytes.end(), std::begin(sod), std::end(sod))[0] = 0xF7;
+                     writeBytes(d.file("bad.dcm"), bytes);
+                     return d.file("bad.dcm");
+                 },
+                 IMPORT_FAILED, nullptr},
         BadInput{"jpeg_ls_rows_disagree",
                  single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(5, 4, 16, 1)); }), IMPORT_FAILED,
                  nullptr},
