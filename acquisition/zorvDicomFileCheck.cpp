@@ -513,6 +513,7 @@ private:
         if (depth > MAX_DEPTH)
             reject("sequences nested too deep");
         bool first = depth == 0;
+        bool oddLength = false;
         while (pos < end) {
             if (depth == 0 && zeroPadding(pos, end)) {
                 contentEnd = pos;
@@ -521,8 +522,10 @@ private:
             Header h = first ? header(pos, end, syntax) : headerNoRetry(pos, end, syntax);
             first = false;
             if (h.group == 0xFFFE) {
-                if (h.element == 0xE00D && undefinedItem)
+                if (h.element == 0xE00D && undefinedItem) {
+                    checkItemLength(oddLength, syntax);
                     return h.value;
+                }
                 if (h.element == 0xE0DD && depth == 0 && h.length == 0) {
                     pos = h.value;
                     continue;
@@ -539,11 +542,22 @@ private:
                 walkItems(h.value, h.value + h.length, syntax, depth, false);
             if (depth == 0)
                 note(h, syntax);
+            oddLength = oddLength != (h.length % 2 == 1);
             pos = h.value + h.length;
         }
         if (undefinedItem)
             reject("an item has no delimiter");
+        if (depth > 0)
+            checkItemLength(oddLength, syntax);
         return pos;
+    }
+
+    // GDCM asserts that every item of an implicit data set holds an even
+    // number of bytes, which an odd count of odd-length values breaks.
+    static void checkItemLength(bool oddLength, Syntax syntax)
+    {
+        if (oddLength && !syntax.explicitVR)
+            reject("a sequence item of odd length");
     }
 
     // Some writers pad files with zero bytes after the last element; GDCM

@@ -467,4 +467,49 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// An implicit VR little endian file: a sequence of one undefined-length
+// item holding a value of the given length.
+std::vector<unsigned char> implicitFileWithAnItemValue(std::size_t valueLength)
+{
+    std::vector<unsigned char> out(128, 0);
+    const auto put16 = [&](unsigned v) { out.insert(out.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
+    const auto put32 = [&](std::uint32_t v) {
+        for (int shift = 0; shift < 32; shift += 8)
+            out.push_back(std::uint8_t(v >> shift));
+    };
+    const std::string syntax("1.2.840.10008.1.2", 18);
+    out.insert(out.end(), {'D', 'I', 'C', 'M', 0x02, 0x00, 0x00, 0x00, 'U', 'L', 0x04, 0x00});
+    put32(std::uint32_t(8 + syntax.size()));
+    out.insert(out.end(), {0x02, 0x00, 0x10, 0x00, 'U', 'I'});
+    put16(unsigned(syntax.size()));
+    out.insert(out.end(), syntax.begin(), syntax.end());
+    const auto element = [&](unsigned group, unsigned element, std::uint32_t length) {
+        put16(group);
+        put16(element);
+        put32(length);
+    };
+    const std::string modality = "MR";
+    element(0x0008, 0x0060, std::uint32_t(modality.size()));
+    out.insert(out.end(), modality.begin(), modality.end());
+    element(0x0008, 0x1140, 0xFFFFFFFF);
+    element(0xFFFE, 0xE000, 0xFFFFFFFF);
+    element(0x0008, 0x1150, std::uint32_t(valueLength));
+    out.insert(out.end(), valueLength, '1');
+    element(0xFFFE, 0xE00D, 0);
+    element(0xFFFE, 0xE0DD, 0);
+    return out;
+}
+
+// GDCM asserts that every item of an implicit data set has an even length.
+TEST(zorvBadInputTest, ImplicitItemsOfOddLengthAreRefused)
+{
+    for (const std::size_t length : {9u, 10u}) {
+        const std::vector<unsigned char> bytes = implicitFileWithAnItemValue(length);
+        std::string reason;
+        EXPECT_EQ(zorvDicomFileCheck::check(bytes.data(), bytes.size(), &reason),
+                  length % 2 ? zorvDicomFileCheck::MALFORMED : zorvDicomFileCheck::READABLE)
+            << length << ": " << reason;
+    }
+}
+
 } // namespace
