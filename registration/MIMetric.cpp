@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -20,6 +21,113 @@ inline void addToCell(double* floatingColumn, int r, int referenceBins, int floa
 {
     if (static_cast<unsigned>(r) < static_cast<unsigned>(referenceBins))
         floatingColumn[static_cast<long>(r) * floatingBins] += weight;
+}
+
+// Adds partial-volume samples of one reference volume to a histogram, with
+// the strides and the limits hoisted out of the work per sample.
+template <class Bin>
+class PartialVolumeCounter {
+public:
+    PartialVolumeCounter(const Bin* bins, int width, int height, int depth, double* cells, int referenceBins,
+                         int floatingBins)
+        : bins(bins)
+        , rowStride(width)
+        , sliceStride(static_cast<long>(width) * height)
+        , depth(depth)
+        , cells(cells)
+        , referenceBins(referenceBins)
+        , floatingBins(floatingBins)
+    {
+    }
+
+    // The sample of floating bin f at (u, v, w), each of u and v at most
+    // two voxels before the end of its axis and w at most one: its eight
+    // corners (four on the last slice) share out its weight by distance.
+    void add(int f, double u, double v, double w) const
+    {
+        const int x0 = static_cast<int>(u), y0 = static_cast<int>(v), z0 = static_cast<int>(w);
+        const Bin* const first = bins + x0 + rowStride * y0 + sliceStride * z0;
+        double* const column = cells + f;
+        const bool twoSlices = z0 + 1 < depth;
+        // Most samples of the background and of uniform tissue have all eight
+        // corners in one bin: their weights, which sum to one, need not be
+        // computed, and one cell gains 1 without the branches below that
+        // such a mix of samples mispredicts.
+        int bin;
+        if (twoSlices && oneBin(first, bin)) {
+            if (static_cast<unsigned>(bin) < static_cast<unsigned>(referenceBins))
+                column[static_cast<long>(bin) * floatingBins] += 1.0;
+            return;
+        }
+        const double wx[2] = {MIMetric::PVIKernel(x0 - u), MIMetric::PVIKernel(x0 + 1 - u)};
+        const double wy[2] = {MIMetric::PVIKernel(y0 - v), MIMetric::PVIKernel(y0 + 1 - v)};
+        const double wz[2] = {MIMetric::PVIKernel(z0 - w), MIMetric::PVIKernel(z0 + 1 - w)};
+        const double inPlane[4] = {wx[0] * wy[0], wx[0] * wy[1], wx[1] * wy[0], wx[1] * wy[1]};
+        const long offsets[4] = {0, rowStride, 1, rowStride + 1};
+        // The corners add to their cells in order, the weights of a run of
+        // corners in one cell summed first: the cell, which the sample
+        // before often wrote, is read and written once per run, and the
+        // run's sum does not wait for it.
+        int cellBin = -1;
+        double run = 0.0;
+        const int slicesUsed = twoSlices ? 2 : 1;
+        // Unrolled, each corner's branch is predicted on its own.
+#pragma GCC unroll 2
+        for (int c = 0; c < slicesUsed; ++c) {
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k) {
+                const int r = first[c * sliceStride + offsets[k]];
+                if (static_cast<unsigned>(r) >= static_cast<unsigned>(referenceBins))
+                    continue;
+                if (r != cellBin) {
+                    if (cellBin >= 0)
+                        column[static_cast<long>(cellBin) * floatingBins] += run;
+                    cellBin = r;
+                    run = 0.0;
+                }
+                run += inPlane[k] * wz[c];
+            }
+        }
+        if (cellBin >= 0)
+            column[static_cast<long>(cellBin) * floatingBins] += run;
+    }
+
+private:
+    // Whether the eight corners from first on share one bin, which is then
+    // the bin of the first.
+    bool oneBin(const Bin* first, int& bin) const
+    {
+        const Bin a = first[0];
+        bin = a;
+        return ((first[1] ^ a) | (first[rowStride] ^ a) | (first[rowStride + 1] ^ a) | (first[sliceStride] ^ a)
+                | (first[sliceStride + 1] ^ a) | (first[sliceStride + rowStride] ^ a)
+                | (first[sliceStride + rowStride + 1] ^ a))
+               == 0;
+    }
+
+    const Bin* bins;
+    long rowStride;
+    long sliceStride;
+    int depth;
+    double* cells;
+    int referenceBins;
+    int floatingBins;
+};
+
+// Bytes: the corners' pairs along x are read as four 16-bit words, compared
+// at once with the first corner repeated.
+template <>
+inline bool PartialVolumeCounter<std::uint8_t>::oneBin(const std::uint8_t* first, int& bin) const
+{
+    const auto pair = [](const std::uint8_t* p) {
+        std::uint16_t value;
+        std::memcpy(&value, p, sizeof value);
+        return static_cast<std::uint64_t>(value);
+    };
+    const std::uint64_t corners = pair(first) | pair(first + rowStride) << 16 | pair(first + sliceStride) << 32
+                                  | pair(first + sliceStride + rowStride) << 48;
+    bin = first[0];
+    return corners == static_cast<std::uint64_t>(bin) * 0x0101010101010101ull;
 }
 
 void printVector(std::ostream& stream, const char* label, const CImg<double>& values)
@@ -184,84 +292,32 @@ double MIMetric::HPVKernel(double t)
 }
 
 template <class Bin>
-inline void MIMetric::addPartialVolumeSample(const Bin* bins, int width, int height, int depth, int f, double u, double v,
-                                      double w, CImg<double>& histogram) const
-{
-    const int x0 = static_cast<int>(u), y0 = static_cast<int>(v), z0 = static_cast<int>(w);
-    const double wx[2] = {PVIKernel(x0 - u), PVIKernel(x0 + 1 - u)};
-    const double wy[2] = {PVIKernel(y0 - v), PVIKernel(y0 + 1 - v)};
-    const double wz[2] = {PVIKernel(z0 - w), PVIKernel(z0 + 1 - w)};
-    const long rowStride = width;
-    const long sliceStride = rowStride * height;
-    const Bin* const first = bins + x0 + rowStride * y0 + sliceStride * z0;
-    const long offsets[4] = {0, rowStride, 1, rowStride + 1};
-    const double inPlane[4] = {wx[0] * wy[0], wx[0] * wy[1], wx[1] * wy[0], wx[1] * wy[1]};
-    const int slicesUsed = z0 + 1 < depth ? 2 : 1;
-    double* const column = histogram.data() + f;
-
-    // Most samples of the background and of uniform tissue have all eight
-    // corners in one bin: one cell gains their weights' sum, without the
-    // branches below that such a mix of samples mispredicts. Consecutive
-    // samples of the background all add to one cell: each waits for the
-    // one before only for a single addition.
-    if (slicesUsed == 2) {
-        const int a = first[0];
-        const int differ = (first[offsets[1]] ^ a) | (first[offsets[2]] ^ a) | (first[offsets[3]] ^ a)
-                           | (first[sliceStride] ^ a) | (first[sliceStride + offsets[1]] ^ a)
-                           | (first[sliceStride + offsets[2]] ^ a) | (first[sliceStride + offsets[3]] ^ a);
-        if (differ == 0 && static_cast<unsigned>(a) < static_cast<unsigned>(numBinsReference)) {
-            const double inSlice = (inPlane[0] + inPlane[1]) + (inPlane[2] + inPlane[3]);
-            column[static_cast<long>(a) * numBinsFloating] += inSlice * wz[0] + inSlice * wz[1];
-            return;
-        }
-    }
-
-    // The corners add to their cells in order, the weights of a run of
-    // corners in one cell summed first: the cell, which the sample before
-    // often wrote, is read and written once per run, and the run's sum does
-    // not wait for it.
-    int cellBin = -1;
-    double run = 0.0;
-    // Unrolled, each corner's branch is predicted on its own.
-#pragma GCC unroll 2
-    for (int c = 0; c < slicesUsed; ++c) {
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            const int r = first[c * sliceStride + offsets[k]];
-            if (static_cast<unsigned>(r) >= static_cast<unsigned>(numBinsReference))
-                continue;
-            if (r != cellBin) {
-                if (cellBin >= 0)
-                    column[static_cast<long>(cellBin) * numBinsFloating] += run;
-                cellBin = r;
-                run = 0.0;
-            }
-            run += inPlane[k] * wz[c];
-        }
-    }
-    if (cellBin >= 0)
-        column[static_cast<long>(cellBin) * numBinsFloating] += run;
-}
-
-template <class Bin>
 void MIMetric::countPartialVolume(const CImg<int>& reference, const Bin* bins, const CImg<int>& floating,
                                   const Transform& transform, std::pair<int, int> slices, CImg<double>& histogram,
                                   double& weightSum) const
 {
+    const PartialVolumeCounter<Bin> counter(bins, reference.width(), reference.height(), reference.depth(),
+                                            histogram.data(), numBinsReference, numBinsFloating);
+    const MappedVoxels::Box box{reference.width() - 2.0, reference.height() - 2.0, reference.depth() - 1.0};
+    const int floatingBins = numBinsFloating;
+    if (!gradientWeight.isEnabled()) {
+        // Without weighting every weight is 0: the sum stays as it is.
+        MappedVoxels::forEach(reference, floating, transform, slices, box,
+            [&](int f, double, double, double, double, double, double, double u, double v, double w) {
+                if (static_cast<unsigned>(f) < static_cast<unsigned>(floatingBins))
+                    counter.add(f, u, v, w);
+            });
+        return;
+    }
     // Accumulated locally: workers writing one shared cache line per sample
     // would not scale.
     double sum = weightSum;
-    const bool weighted = gradientWeight.isEnabled();
-    const int width = reference.width(), height = reference.height(), depth = reference.depth();
-    const MappedVoxels::Box box{width - 2.0, height - 2.0, depth - 1.0};
     MappedVoxels::forEach(reference, floating, transform, slices, box,
         [&](int f, double px, double py, double pz, double X, double Y, double Z, double u, double v, double w) {
-            if (static_cast<unsigned>(f) >= static_cast<unsigned>(numBinsFloating))
+            if (static_cast<unsigned>(f) >= static_cast<unsigned>(floatingBins))
                 return;
-            // Without weighting every weight is 0: the sum stays as it is.
-            if (weighted)
-                sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
-            addPartialVolumeSample(bins, width, height, depth, f, u, v, w, histogram);
+            sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
+            counter.add(f, u, v, w);
         });
     weightSum = sum;
 }

@@ -97,9 +97,6 @@ private:
     // The prepared copy of the reference level's bins when it is the copy of
     // this volume; null otherwise.
     const std::uint8_t* preparedBins(const CImg<int>& reference) const;
-    template <class Bin>
-    void addPartialVolumeSample(const Bin* bins, int width, int height, int depth, int f, double u, double v,
-                                double w, CImg<double>& histogram) const;
     void addHPVSample(const CImg<int>& reference, int f, double u, double v, double w, CImg<double>& histogram) const;
     template <class Bin>
     void countPartialVolume(const CImg<int>& reference, const Bin* bins, const CImg<int>& floating,
