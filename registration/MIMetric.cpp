@@ -15,12 +15,13 @@ const double MIMetric::probabilityFloor = 1e-5;
 
 namespace {
 
-// Adds weight to the cell (f, r) when r is a bin; values outside the bins
-// (volumes that were not rescaled) are not counted anywhere.
-inline void addToCell(double* floatingColumn, int r, int referenceBins, int floatingBins, double weight)
+// Adds weight to the cell of reference bin r in the cells of one floating
+// bin when r is a bin; values outside the bins (volumes that were not
+// rescaled) are not counted anywhere.
+inline void addToCell(double* floatingCells, int r, int referenceBins, long referenceStride, double weight)
 {
     if (static_cast<unsigned>(r) < static_cast<unsigned>(referenceBins))
-        floatingColumn[static_cast<long>(r) * floatingBins] += weight;
+        floatingCells[r * referenceStride] += weight;
 }
 
 // Adds partial-volume samples of one reference volume to a histogram, with
@@ -28,26 +29,26 @@ inline void addToCell(double* floatingColumn, int r, int referenceBins, int floa
 template <class Bin>
 class PartialVolumeCounter {
 public:
-    PartialVolumeCounter(const Bin* bins, int width, int height, int depth, double* cells, int referenceBins,
-                         int floatingBins)
+    PartialVolumeCounter(const Bin* bins, int width, int height, int depth, double* cells,
+                         MIMetric::CellLayout layout, int referenceBins)
         : bins(bins)
         , rowStride(width)
         , sliceStride(static_cast<long>(width) * height)
         , depth(depth)
         , cells(cells)
+        , layout(layout)
         , referenceBins(referenceBins)
-        , floatingBins(floatingBins)
     {
     }
 
     // The sample of floating bin f at (u, v, w), each of u and v at most
     // two voxels before the end of its axis and w at most one: its eight
     // corners (four on the last slice) share out its weight by distance.
-    void add(int f, double u, double v, double w) const
+    __attribute__((always_inline)) void add(int f, double u, double v, double w) const
     {
         const int x0 = static_cast<int>(u), y0 = static_cast<int>(v), z0 = static_cast<int>(w);
         const Bin* const first = bins + x0 + rowStride * y0 + sliceStride * z0;
-        double* const column = cells + f;
+        double* const column = cells + f * layout.floatingStride;
         const bool twoSlices = z0 + 1 < depth;
         // Most samples of the background and of uniform tissue have all eight
         // corners in one bin: their weights, which sum to one, need not be
@@ -56,12 +57,22 @@ public:
         int bin;
         if (twoSlices && oneBin(first, bin)) {
             if (static_cast<unsigned>(bin) < static_cast<unsigned>(referenceBins))
-                column[static_cast<long>(bin) * floatingBins] += 1.0;
+                column[bin * layout.referenceStride] += 1.0;
             return;
         }
-        const double wx[2] = {MIMetric::PVIKernel(x0 - u), MIMetric::PVIKernel(x0 + 1 - u)};
-        const double wy[2] = {MIMetric::PVIKernel(y0 - v), MIMetric::PVIKernel(y0 + 1 - v)};
-        const double wz[2] = {MIMetric::PVIKernel(z0 - w), MIMetric::PVIKernel(z0 + 1 - w)};
+        addCorners(first, column, twoSlices, u - x0, v - y0, w - z0);
+    }
+
+private:
+    // The sample at the fractions (fx, fy, fz) of its cell from the corner
+    // first, whose cells are in column: kept out of line, so that the common
+    // case above is inlined into the walk along each row.
+    __attribute__((noinline)) void addCorners(const Bin* first, double* column, bool twoSlices, double fx, double fy,
+                                              double fz) const
+    {
+        const double wx[2] = {1.0 - fx, fx};
+        const double wy[2] = {1.0 - fy, fy};
+        const double wz[2] = {1.0 - fz, fz};
         const double inPlane[4] = {wx[0] * wy[0], wx[0] * wy[1], wx[1] * wy[0], wx[1] * wy[1]};
         const long offsets[4] = {0, rowStride, 1, rowStride + 1};
         // The corners add to their cells in order, the weights of a run of
@@ -81,7 +92,7 @@ public:
                     continue;
                 if (r != cellBin) {
                     if (cellBin >= 0)
-                        column[static_cast<long>(cellBin) * floatingBins] += run;
+                        column[cellBin * layout.referenceStride] += run;
                     cellBin = r;
                     run = 0.0;
                 }
@@ -89,10 +100,9 @@ public:
             }
         }
         if (cellBin >= 0)
-            column[static_cast<long>(cellBin) * floatingBins] += run;
+            column[cellBin * layout.referenceStride] += run;
     }
 
-private:
     // Whether the eight corners from first on share one bin, which is then
     // the bin of the first.
     bool oneBin(const Bin* first, int& bin) const
@@ -110,8 +120,8 @@ private:
     long sliceStride;
     int depth;
     double* cells;
+    MIMetric::CellLayout layout;
     int referenceBins;
-    int floatingBins;
 };
 
 // Bytes: the corners' pairs along x are read as four 16-bit words, compared
@@ -293,11 +303,11 @@ double MIMetric::HPVKernel(double t)
 
 template <class Bin>
 void MIMetric::countPartialVolume(const CImg<int>& reference, const Bin* bins, const CImg<int>& floating,
-                                  const Transform& transform, std::pair<int, int> slices, CImg<double>& histogram,
-                                  double& weightSum) const
+                                  const Transform& transform, std::pair<int, int> slices, double* cells,
+                                  CellLayout layout, double& weightSum) const
 {
-    const PartialVolumeCounter<Bin> counter(bins, reference.width(), reference.height(), reference.depth(),
-                                            histogram.data(), numBinsReference, numBinsFloating);
+    const PartialVolumeCounter<Bin> counter(bins, reference.width(), reference.height(), reference.depth(), cells,
+                                            layout, numBinsReference);
     const MappedVoxels::Box box{reference.width() - 2.0, reference.height() - 2.0, reference.depth() - 1.0};
     const int floatingBins = numBinsFloating;
     if (!gradientWeight.isEnabled()) {
@@ -326,23 +336,27 @@ void MIMetric::calculateJointHistogram(const CImg<int>& reference, const CImg<in
                                        const Transform& transform, std::pair<int, int> slices,
                                        CImg<double>& histogram, double& weightSum) const
 {
-    const int floatingBins = numBinsFloating;
-    if (histogram.width() != floatingBins || histogram.height() != numBinsReference)
-        return;
+    if (histogram.width() == numBinsFloating && histogram.height() == numBinsReference)
+        count(reference, floating, transform, slices, histogram.data(), CellLayout{1, numBinsFloating}, weightSum);
+}
+
+void MIMetric::count(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform,
+                     std::pair<int, int> slices, double* cells, CellLayout layout, double& weightSum) const
+{
     const double width = reference.width(), height = reference.height(), depth = reference.depth();
     if (reference.is_empty())
         return;
     double sum = weightSum;
-    double* const cells = histogram.data();
+    const int floatingBins = numBinsFloating;
     const auto accept = [&](int f) { return static_cast<unsigned>(f) < static_cast<unsigned>(floatingBins); };
     const bool weighted = gradientWeight.isEnabled();
 
     switch (histogramKind) {
     case PartialVolume:
         if (const std::uint8_t* bins = preparedBins(reference))
-            countPartialVolume(reference, bins, floating, transform, slices, histogram, sum);
+            countPartialVolume(reference, bins, floating, transform, slices, cells, layout, sum);
         else
-            countPartialVolume(reference, reference.data(), floating, transform, slices, histogram, sum);
+            countPartialVolume(reference, reference.data(), floating, transform, slices, cells, layout, sum);
         break;
     case HPV:
         MappedVoxels::forEach(reference, floating, transform, slices, MappedVoxels::Box{width, height, depth},
@@ -351,7 +365,7 @@ void MIMetric::calculateJointHistogram(const CImg<int>& reference, const CImg<in
                     return;
                 if (weighted)
                     sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
-                addHPVSample(reference, f, u, v, w, histogram);
+                addHPVSample(reference, u, v, w, cells + f * layout.floatingStride, layout.referenceStride);
             });
         break;
     default:
@@ -362,7 +376,7 @@ void MIMetric::calculateJointHistogram(const CImg<int>& reference, const CImg<in
                     return;
                 const int r = static_cast<int>(reference._linear_atXYZ(static_cast<float>(u), static_cast<float>(v),
                                                                        static_cast<float>(w)));
-                addToCell(cells + f, r, numBinsReference, floatingBins, 1.0);
+                addToCell(cells + f * layout.floatingStride, r, numBinsReference, layout.referenceStride, 1.0);
                 if (weighted)
                     sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
             });
@@ -371,20 +385,19 @@ void MIMetric::calculateJointHistogram(const CImg<int>& reference, const CImg<in
     weightSum = sum;
 }
 
-void MIMetric::addHPVSample(const CImg<int>& reference, int f, double u, double v, double w,
-                            CImg<double>& histogram) const
+void MIMetric::addHPVSample(const CImg<int>& reference, double u, double v, double w, double* floatingCells,
+                            long referenceStride) const
 {
     // Positions are floored, so every weight is non-negative: linear in x
     // and y, the cosine kernel over four slices in z.
     const int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v)),
               k = static_cast<int>(std::floor(w));
-    double* const column = histogram.data() + f;
     for (int a = 0; a < 2 && i + a < reference.width(); ++a) {
         const double wa = PVIKernel(i + a - u);
         for (int b = 0; b < 2 && j + b < reference.height(); ++b) {
             const double wb = PVIKernel(j + b - v);
             for (int c = std::max(k - 1, 0); c <= k + 2 && c < reference.depth(); ++c)
-                addToCell(column, reference(i + a, j + b, c), numBinsReference, numBinsFloating,
+                addToCell(floatingCells, reference(i + a, j + b, c), numBinsReference, referenceStride,
                           wa * wb * HPVKernel(c - w));
         }
     }
@@ -399,8 +412,9 @@ void MIMetric::threadEntryPoint(const CImg<int>& reference, const CImg<int>& flo
         record.histogram.fill(0.0);
         record.weightSum = 0.0;
     }
-    calculateJointHistogram(reference, floating, transform, std::make_pair(slice, slice), record.histogram,
-                            record.weightSum);
+    if (record.histogram.width() == numBinsReference && record.histogram.height() == numBinsFloating)
+        count(reference, floating, transform, std::make_pair(slice, slice), record.histogram.data(),
+              CellLayout{numBinsReference, 1}, record.weightSum);
 }
 
 void MIMetric::parallelizeHistogram(const CImg<int>& reference, const CImg<int>& floating,
@@ -409,25 +423,33 @@ void MIMetric::parallelizeHistogram(const CImg<int>& reference, const CImg<int>&
     histogram.assign(numBinsFloating, numBinsReference, 1, 1, 0.0);
     weightSum = 0.0;
     const int depth = floating.depth();
-    const int count = ParallelSlices::workerCount(maxThreads, depth);
+    // A limit below one is one worker, the calling thread.
+    const int count = ParallelSlices::workerCount(std::max(maxThreads, 1), depth);
     if (count == 0)
         return;
 
     workerRecords.resize(count);
     for (ThreadParameters& record : workerRecords)
-        record.histogram.assign(numBinsFloating, numBinsReference);
+        record.histogram.assign(numBinsReference, numBinsFloating);
     workers.forEachSlice(depth, workerRecords, [&](ThreadParameters& record, int slice) {
         threadEntryPoint(reference, floating, transform, slice, slice < count, record);
     });
-    // The histograms are added row by row on the workers too, each cell
-    // worker 0 first.
-    const int cellsPerRow = numBinsFloating;
-    workers.forEachSlice(numBinsReference, workerRecords, [&](ThreadParameters&, int row) {
-        double* const sum = histogram.data(0, row);
+    // The histograms are added on the workers too, each cell worker 0
+    // first, in blocks of floating bins that fill whole cache lines of the
+    // sum, so that no two workers write one line.
+    const int floatingBins = numBinsFloating, referenceBins = numBinsReference;
+    const int binsPerBlock = 8;
+    const int blocks = (floatingBins + binsPerBlock - 1) / binsPerBlock;
+    workers.forEachSlice(blocks, workerRecords, [&](ThreadParameters&, int block) {
+        const int firstBin = block * binsPerBlock;
+        const int endBin = std::min(firstBin + binsPerBlock, floatingBins);
         for (const ThreadParameters& record : workerRecords) {
-            const double* const part = record.histogram.data(0, row);
-            for (int cell = 0; cell < cellsPerRow; ++cell)
-                sum[cell] += part[cell];
+            for (int f = firstBin; f < endBin; ++f) {
+                const double* const part = record.histogram.data(0, f);
+                double* const sum = histogram.data(f);
+                for (int r = 0; r < referenceBins; ++r)
+                    sum[static_cast<long>(r) * floatingBins] += part[r];
+            }
         }
     });
     double total = 0.0;
@@ -440,15 +462,7 @@ double MIMetric::fillJointHistogram(const CImg<int>& reference, const CImg<int>&
                                     const Transform& transform)
 {
     double weightSum = 0.0;
-    if (maxThreads < 2) {
-        jointHistogram.assign(numBinsFloating, numBinsReference, 1, 1, 0.0);
-        calculateJointHistogram(reference, floating, transform, std::make_pair(0, floating.depth() - 1),
-                                jointHistogram, weightSum);
-        // A floating level without voxels has no mean weight: none is 0.
-        weightSum = floating.is_empty() ? 0.0 : weightSum / static_cast<double>(floating.size());
-    } else {
-        parallelizeHistogram(reference, floating, transform, jointHistogram, weightSum);
-    }
+    parallelizeHistogram(reference, floating, transform, jointHistogram, weightSum);
     return weightSum;
 }
 
