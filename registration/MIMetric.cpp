@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 const double MIMetric::probabilityFloor = 1e-5;
@@ -56,7 +57,7 @@ public:
         // such a mix of samples mispredicts.
         int bin;
         if (twoSlices && oneBin(first, bin)) {
-            if (static_cast<unsigned>(bin) < static_cast<unsigned>(referenceBins))
+            if (inBins(bin))
                 column[bin * layout.referenceStride] += 1.0;
             return;
         }
@@ -88,7 +89,7 @@ private:
 #pragma GCC unroll 4
             for (int k = 0; k < 4; ++k) {
                 const int r = first[c * sliceStride + offsets[k]];
-                if (static_cast<unsigned>(r) >= static_cast<unsigned>(referenceBins))
+                if (!inBins(r))
                     continue;
                 if (r != cellBin) {
                     if (cellBin >= 0)
@@ -101,6 +102,14 @@ private:
         }
         if (cellBin >= 0)
             column[cellBin * layout.referenceStride] += run;
+    }
+
+    // Whether r is one of the bins: always for bytes, which are made only
+    // from a volume whose every value is.
+    bool inBins(int r) const
+    {
+        return std::is_same<Bin, std::uint8_t>::value
+               || static_cast<unsigned>(r) < static_cast<unsigned>(referenceBins);
     }
 
     // Whether the eight corners from first on share one bin, which is then
