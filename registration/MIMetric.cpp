@@ -53,8 +53,7 @@ public:
         const bool twoSlices = z0 + 1 < depth;
         // Most samples of the background and of uniform tissue have all eight
         // corners in one bin: their weights, which sum to one, need not be
-        // computed, and one cell gains 1 without the branches below that
-        // such a mix of samples mispredicts.
+        // computed, and one cell gains 1 instead of eight additions.
         int bin;
         if (twoSlices && oneBin(first, bin)) {
             if (inBins(bin))
@@ -76,32 +75,20 @@ private:
         const double wz[2] = {1.0 - fz, fz};
         const double inPlane[4] = {wx[0] * wy[0], wx[0] * wy[1], wx[1] * wy[0], wx[1] * wy[1]};
         const long offsets[4] = {0, rowStride, 1, rowStride + 1};
-        // The corners add to their cells in order, the weights of a run of
-        // corners in one cell summed first: the cell, which the sample
-        // before often wrote, is read and written once per run, and the
-        // run's sum does not wait for it.
-        int cellBin = -1;
-        double run = 0.0;
+        // Each corner adds to its own cell, without a branch on the bins,
+        // which the corners of tissue mispredict (summing the weights of
+        // corners in one cell first took more branches than it saved
+        // additions); the cells of one sample mostly share a cache line.
         const int slicesUsed = twoSlices ? 2 : 1;
-        // Unrolled, each corner's branch is predicted on its own.
 #pragma GCC unroll 2
         for (int c = 0; c < slicesUsed; ++c) {
 #pragma GCC unroll 4
             for (int k = 0; k < 4; ++k) {
                 const int r = first[c * sliceStride + offsets[k]];
-                if (!inBins(r))
-                    continue;
-                if (r != cellBin) {
-                    if (cellBin >= 0)
-                        column[cellBin * layout.referenceStride] += run;
-                    cellBin = r;
-                    run = 0.0;
-                }
-                run += inPlane[k] * wz[c];
+                if (inBins(r))
+                    column[r * layout.referenceStride] += inPlane[k] * wz[c];
             }
         }
-        if (cellBin >= 0)
-            column[cellBin * layout.referenceStride] += run;
     }
 
     // Whether r is one of the bins: always for bytes, which are made only
