@@ -430,22 +430,30 @@ void MIMetric::parallelizeHistogram(const CImg<int>& reference, const CImg<int>&
     workers.forEachSlice(depth, workerRecords, [&](ThreadParameters& record, int slice) {
         threadEntryPoint(reference, floating, transform, slice, slice < count, record);
     });
-    // The histograms are added on the workers too, each cell worker 0
-    // first, in blocks of floating bins that fill whole cache lines of the
-    // sum, so that no two workers write one line.
+    // The histograms are added on the workers too, in blocks of floating
+    // bins, each cell worker 0 first: into worker 0's rows of the block,
+    // which lie next to each other as the others' do (no worker writes
+    // another's block), and then transposed into the joint histogram, one
+    // cache line per reference bin. Added straight into the joint
+    // histogram, its cells 256 doubles apart fell into few cache sets.
     const int floatingBins = numBinsFloating, referenceBins = numBinsReference;
     const int binsPerBlock = 8;
     const int blocks = (floatingBins + binsPerBlock - 1) / binsPerBlock;
     workers.forEachSlice(blocks, workerRecords, [&](ThreadParameters&, int block) {
         const int firstBin = block * binsPerBlock;
-        const int endBin = std::min(firstBin + binsPerBlock, floatingBins);
-        for (const ThreadParameters& record : workerRecords) {
-            for (int f = firstBin; f < endBin; ++f) {
-                const double* const part = record.histogram.data(0, f);
-                double* const sum = histogram.data(f);
-                for (int r = 0; r < referenceBins; ++r)
-                    sum[static_cast<long>(r) * floatingBins] += part[r];
-            }
+        const long cellsInBlock = static_cast<long>(std::min(firstBin + binsPerBlock, floatingBins) - firstBin)
+                                  * referenceBins;
+        double* const sum = workerRecords.front().histogram.data(0, firstBin);
+        for (std::size_t worker = 1; worker < workerRecords.size(); ++worker) {
+            const double* const part = workerRecords[worker].histogram.data(0, firstBin);
+            for (long cell = 0; cell < cellsInBlock; ++cell)
+                sum[cell] += part[cell];
+        }
+        const int bins = static_cast<int>(cellsInBlock / referenceBins);
+        for (int r = 0; r < referenceBins; ++r) {
+            double* const joint = histogram.data(firstBin, r);
+            for (int f = 0; f < bins; ++f)
+                joint[f] = sum[static_cast<long>(f) * referenceBins + r];
         }
     });
     double total = 0.0;
