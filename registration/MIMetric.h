@@ -96,8 +96,9 @@ protected:
     int histogramKind;
     GradientWeight gradientWeight;
     double floatingResample;
-    // The workers' records of the latest evaluation with workers: kept, so
-    // that their histograms are not allocated and faulted in again each time.
+    // The workers' records of the latest evaluation: kept, so that their
+    // histograms are not allocated and faulted in again each time. Worker
+    // 0's ends up holding the sum of all.
     mutable std::vector<ThreadParameters> workerRecords;
     mutable ParallelSlices workers;
 
