@@ -7,19 +7,133 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 const double MIMetric::probabilityFloor = 1e-5;
 
 namespace {
 
-// Adds weight to the cell (f, r) when r is a bin; values outside the bins
-// (volumes that were not rescaled) are not counted anywhere.
-inline void addToCell(double* floatingColumn, int r, int referenceBins, int floatingBins, double weight)
+// Adds weight to the cell of reference bin r in the cells of one floating
+// bin when r is a bin; values outside the bins (volumes that were not
+// rescaled) are not counted anywhere.
+inline void addToCell(double* floatingCells, int r, int referenceBins, long referenceStride, double weight)
 {
     if (static_cast<unsigned>(r) < static_cast<unsigned>(referenceBins))
-        floatingColumn[static_cast<long>(r) * floatingBins] += weight;
+        floatingCells[r * referenceStride] += weight;
+}
+
+// Adds partial-volume samples of one reference volume to a histogram, with
+// the strides and the limits hoisted out of the work per sample.
+template <class Bin>
+class PartialVolumeCounter {
+public:
+    PartialVolumeCounter(const Bin* bins, int width, int height, int depth, double* cells,
+                         MIMetric::CellLayout layout, int referenceBins)
+        : bins(bins)
+        , rowStride(width)
+        , sliceStride(static_cast<long>(width) * height)
+        , depth(depth)
+        , cells(cells)
+        , layout(layout)
+        , referenceBins(referenceBins)
+    {
+    }
+
+    // The sample of floating bin f at (u, v, w), each of u and v at most
+    // two voxels before the end of its axis and w at most one: its eight
+    // corners (four on the last slice) share out its weight by distance.
+    __attribute__((always_inline)) void add(int f, double u, double v, double w) const
+    {
+        const int x0 = static_cast<int>(u), y0 = static_cast<int>(v), z0 = static_cast<int>(w);
+        const Bin* const first = bins + x0 + rowStride * y0 + sliceStride * z0;
+        double* const column = cells + f * layout.floatingStride;
+        const bool twoSlices = z0 + 1 < depth;
+        // Most samples of the background and of uniform tissue have all eight
+        // corners in one bin: their weights, which sum to one, need not be
+        // computed, and one cell gains 1 instead of eight additions.
+        int bin;
+        if (twoSlices && oneBin(first, bin)) {
+            if (inBins(bin))
+                column[bin * layout.referenceStride] += 1.0;
+            return;
+        }
+        addCorners(first, column, twoSlices, u - x0, v - y0, w - z0);
+    }
+
+private:
+    // The sample at the fractions (fx, fy, fz) of its cell from the corner
+    // first, whose cells are in column: kept out of line, so that the common
+    // case above is inlined into the walk along each row.
+    __attribute__((noinline)) void addCorners(const Bin* first, double* column, bool twoSlices, double fx, double fy,
+                                              double fz) const
+    {
+        const double wx[2] = {1.0 - fx, fx};
+        const double wy[2] = {1.0 - fy, fy};
+        const double wz[2] = {1.0 - fz, fz};
+        const double inPlane[4] = {wx[0] * wy[0], wx[0] * wy[1], wx[1] * wy[0], wx[1] * wy[1]};
+        const long offsets[4] = {0, rowStride, 1, rowStride + 1};
+        // Each corner adds to its own cell, without a branch on the bins,
+        // which the corners of tissue mispredict (summing the weights of
+        // corners in one cell first took more branches than it saved
+        // additions); the cells of one sample mostly share a cache line.
+        const int slicesUsed = twoSlices ? 2 : 1;
+#pragma GCC unroll 2
+        for (int c = 0; c < slicesUsed; ++c) {
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k) {
+                const int r = first[c * sliceStride + offsets[k]];
+                if (inBins(r))
+                    column[r * layout.referenceStride] += inPlane[k] * wz[c];
+            }
+        }
+    }
+
+    // Whether r is one of the bins: always for bytes, which are made only
+    // from a volume whose every value is.
+    bool inBins(int r) const
+    {
+        return std::is_same<Bin, std::uint8_t>::value
+               || static_cast<unsigned>(r) < static_cast<unsigned>(referenceBins);
+    }
+
+    // Whether the eight corners from first on share one bin, which is then
+    // the bin of the first.
+    bool oneBin(const Bin* first, int& bin) const
+    {
+        const Bin a = first[0];
+        bin = a;
+        return ((first[1] ^ a) | (first[rowStride] ^ a) | (first[rowStride + 1] ^ a) | (first[sliceStride] ^ a)
+                | (first[sliceStride + 1] ^ a) | (first[sliceStride + rowStride] ^ a)
+                | (first[sliceStride + rowStride + 1] ^ a))
+               == 0;
+    }
+
+    const Bin* bins;
+    long rowStride;
+    long sliceStride;
+    int depth;
+    double* cells;
+    MIMetric::CellLayout layout;
+    int referenceBins;
+};
+
+// Bytes: the corners' pairs along x are read as four 16-bit words, compared
+// at once with the first corner repeated.
+template <>
+inline bool PartialVolumeCounter<std::uint8_t>::oneBin(const std::uint8_t* first, int& bin) const
+{
+    const auto pair = [](const std::uint8_t* p) {
+        std::uint16_t value;
+        std::memcpy(&value, p, sizeof value);
+        return static_cast<std::uint64_t>(value);
+    };
+    const std::uint64_t corners = pair(first) | pair(first + rowStride) << 16 | pair(first + sliceStride) << 32
+                                  | pair(first + sliceStride + rowStride) << 48;
+    bin = first[0];
+    return corners == static_cast<std::uint64_t>(bin) * 0x0101010101010101ull;
 }
 
 void printVector(std::ostream& stream, const char* label, const CImg<double>& values)
@@ -184,84 +298,32 @@ double MIMetric::HPVKernel(double t)
 }
 
 template <class Bin>
-inline void MIMetric::addPartialVolumeSample(const Bin* bins, int width, int height, int depth, int f, double u, double v,
-                                      double w, CImg<double>& histogram) const
-{
-    const int x0 = static_cast<int>(u), y0 = static_cast<int>(v), z0 = static_cast<int>(w);
-    const double wx[2] = {PVIKernel(x0 - u), PVIKernel(x0 + 1 - u)};
-    const double wy[2] = {PVIKernel(y0 - v), PVIKernel(y0 + 1 - v)};
-    const double wz[2] = {PVIKernel(z0 - w), PVIKernel(z0 + 1 - w)};
-    const long rowStride = width;
-    const long sliceStride = rowStride * height;
-    const Bin* const first = bins + x0 + rowStride * y0 + sliceStride * z0;
-    const long offsets[4] = {0, rowStride, 1, rowStride + 1};
-    const double inPlane[4] = {wx[0] * wy[0], wx[0] * wy[1], wx[1] * wy[0], wx[1] * wy[1]};
-    const int slicesUsed = z0 + 1 < depth ? 2 : 1;
-    double* const column = histogram.data() + f;
-
-    // Most samples of the background and of uniform tissue have all eight
-    // corners in one bin: one cell gains their weights' sum, without the
-    // branches below that such a mix of samples mispredicts. Consecutive
-    // samples of the background all add to one cell: each waits for the
-    // one before only for a single addition.
-    if (slicesUsed == 2) {
-        const int a = first[0];
-        const int differ = (first[offsets[1]] ^ a) | (first[offsets[2]] ^ a) | (first[offsets[3]] ^ a)
-                           | (first[sliceStride] ^ a) | (first[sliceStride + offsets[1]] ^ a)
-                           | (first[sliceStride + offsets[2]] ^ a) | (first[sliceStride + offsets[3]] ^ a);
-        if (differ == 0 && static_cast<unsigned>(a) < static_cast<unsigned>(numBinsReference)) {
-            const double inSlice = (inPlane[0] + inPlane[1]) + (inPlane[2] + inPlane[3]);
-            column[static_cast<long>(a) * numBinsFloating] += inSlice * wz[0] + inSlice * wz[1];
-            return;
-        }
-    }
-
-    // The corners add to their cells in order, the weights of a run of
-    // corners in one cell summed first: the cell, which the sample before
-    // often wrote, is read and written once per run, and the run's sum does
-    // not wait for it.
-    int cellBin = -1;
-    double run = 0.0;
-    // Unrolled, each corner's branch is predicted on its own.
-#pragma GCC unroll 2
-    for (int c = 0; c < slicesUsed; ++c) {
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            const int r = first[c * sliceStride + offsets[k]];
-            if (static_cast<unsigned>(r) >= static_cast<unsigned>(numBinsReference))
-                continue;
-            if (r != cellBin) {
-                if (cellBin >= 0)
-                    column[static_cast<long>(cellBin) * numBinsFloating] += run;
-                cellBin = r;
-                run = 0.0;
-            }
-            run += inPlane[k] * wz[c];
-        }
-    }
-    if (cellBin >= 0)
-        column[static_cast<long>(cellBin) * numBinsFloating] += run;
-}
-
-template <class Bin>
 void MIMetric::countPartialVolume(const CImg<int>& reference, const Bin* bins, const CImg<int>& floating,
-                                  const Transform& transform, std::pair<int, int> slices, CImg<double>& histogram,
-                                  double& weightSum) const
+                                  const Transform& transform, std::pair<int, int> slices, double* cells,
+                                  CellLayout layout, double& weightSum) const
 {
+    const PartialVolumeCounter<Bin> counter(bins, reference.width(), reference.height(), reference.depth(), cells,
+                                            layout, numBinsReference);
+    const MappedVoxels::Box box{reference.width() - 2.0, reference.height() - 2.0, reference.depth() - 1.0};
+    const int floatingBins = numBinsFloating;
+    if (!gradientWeight.isEnabled()) {
+        // Without weighting every weight is 0: the sum stays as it is.
+        MappedVoxels::forEach(reference, floating, transform, slices, box,
+            [&](int f, double, double, double, double, double, double, double u, double v, double w) {
+                if (static_cast<unsigned>(f) < static_cast<unsigned>(floatingBins))
+                    counter.add(f, u, v, w);
+            });
+        return;
+    }
     // Accumulated locally: workers writing one shared cache line per sample
     // would not scale.
     double sum = weightSum;
-    const bool weighted = gradientWeight.isEnabled();
-    const int width = reference.width(), height = reference.height(), depth = reference.depth();
-    const MappedVoxels::Box box{width - 2.0, height - 2.0, depth - 1.0};
     MappedVoxels::forEach(reference, floating, transform, slices, box,
         [&](int f, double px, double py, double pz, double X, double Y, double Z, double u, double v, double w) {
-            if (static_cast<unsigned>(f) >= static_cast<unsigned>(numBinsFloating))
+            if (static_cast<unsigned>(f) >= static_cast<unsigned>(floatingBins))
                 return;
-            // Without weighting every weight is 0: the sum stays as it is.
-            if (weighted)
-                sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
-            addPartialVolumeSample(bins, width, height, depth, f, u, v, w, histogram);
+            sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
+            counter.add(f, u, v, w);
         });
     weightSum = sum;
 }
@@ -270,23 +332,27 @@ void MIMetric::calculateJointHistogram(const CImg<int>& reference, const CImg<in
                                        const Transform& transform, std::pair<int, int> slices,
                                        CImg<double>& histogram, double& weightSum) const
 {
-    const int floatingBins = numBinsFloating;
-    if (histogram.width() != floatingBins || histogram.height() != numBinsReference)
-        return;
+    if (histogram.width() == numBinsFloating && histogram.height() == numBinsReference)
+        count(reference, floating, transform, slices, histogram.data(), CellLayout{1, numBinsFloating}, weightSum);
+}
+
+void MIMetric::count(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform,
+                     std::pair<int, int> slices, double* cells, CellLayout layout, double& weightSum) const
+{
     const double width = reference.width(), height = reference.height(), depth = reference.depth();
     if (reference.is_empty())
         return;
     double sum = weightSum;
-    double* const cells = histogram.data();
+    const int floatingBins = numBinsFloating;
     const auto accept = [&](int f) { return static_cast<unsigned>(f) < static_cast<unsigned>(floatingBins); };
     const bool weighted = gradientWeight.isEnabled();
 
     switch (histogramKind) {
     case PartialVolume:
         if (const std::uint8_t* bins = preparedBins(reference))
-            countPartialVolume(reference, bins, floating, transform, slices, histogram, sum);
+            countPartialVolume(reference, bins, floating, transform, slices, cells, layout, sum);
         else
-            countPartialVolume(reference, reference.data(), floating, transform, slices, histogram, sum);
+            countPartialVolume(reference, reference.data(), floating, transform, slices, cells, layout, sum);
         break;
     case HPV:
         MappedVoxels::forEach(reference, floating, transform, slices, MappedVoxels::Box{width, height, depth},
@@ -295,7 +361,7 @@ void MIMetric::calculateJointHistogram(const CImg<int>& reference, const CImg<in
                     return;
                 if (weighted)
                     sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
-                addHPVSample(reference, f, u, v, w, histogram);
+                addHPVSample(reference, u, v, w, cells + f * layout.floatingStride, layout.referenceStride);
             });
         break;
     default:
@@ -306,7 +372,7 @@ void MIMetric::calculateJointHistogram(const CImg<int>& reference, const CImg<in
                     return;
                 const int r = static_cast<int>(reference._linear_atXYZ(static_cast<float>(u), static_cast<float>(v),
                                                                        static_cast<float>(w)));
-                addToCell(cells + f, r, numBinsReference, floatingBins, 1.0);
+                addToCell(cells + f * layout.floatingStride, r, numBinsReference, layout.referenceStride, 1.0);
                 if (weighted)
                     sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
             });
@@ -315,20 +381,19 @@ void MIMetric::calculateJointHistogram(const CImg<int>& reference, const CImg<in
     weightSum = sum;
 }
 
-void MIMetric::addHPVSample(const CImg<int>& reference, int f, double u, double v, double w,
-                            CImg<double>& histogram) const
+void MIMetric::addHPVSample(const CImg<int>& reference, double u, double v, double w, double* floatingCells,
+                            long referenceStride) const
 {
     // Positions are floored, so every weight is non-negative: linear in x
     // and y, the cosine kernel over four slices in z.
     const int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v)),
               k = static_cast<int>(std::floor(w));
-    double* const column = histogram.data() + f;
     for (int a = 0; a < 2 && i + a < reference.width(); ++a) {
         const double wa = PVIKernel(i + a - u);
         for (int b = 0; b < 2 && j + b < reference.height(); ++b) {
             const double wb = PVIKernel(j + b - v);
             for (int c = std::max(k - 1, 0); c <= k + 2 && c < reference.depth(); ++c)
-                addToCell(column, reference(i + a, j + b, c), numBinsReference, numBinsFloating,
+                addToCell(floatingCells, reference(i + a, j + b, c), numBinsReference, referenceStride,
                           wa * wb * HPVKernel(c - w));
         }
     }
@@ -343,8 +408,9 @@ void MIMetric::threadEntryPoint(const CImg<int>& reference, const CImg<int>& flo
         record.histogram.fill(0.0);
         record.weightSum = 0.0;
     }
-    calculateJointHistogram(reference, floating, transform, std::make_pair(slice, slice), record.histogram,
-                            record.weightSum);
+    if (record.histogram.width() == numBinsReference && record.histogram.height() == numBinsFloating)
+        count(reference, floating, transform, std::make_pair(slice, slice), record.histogram.data(),
+              CellLayout{numBinsReference, 1}, record.weightSum);
 }
 
 void MIMetric::parallelizeHistogram(const CImg<int>& reference, const CImg<int>& floating,
@@ -353,25 +419,41 @@ void MIMetric::parallelizeHistogram(const CImg<int>& reference, const CImg<int>&
     histogram.assign(numBinsFloating, numBinsReference, 1, 1, 0.0);
     weightSum = 0.0;
     const int depth = floating.depth();
-    const int count = ParallelSlices::workerCount(maxThreads, depth);
+    // A limit below one is one worker, the calling thread.
+    const int count = ParallelSlices::workerCount(std::max(maxThreads, 1), depth);
     if (count == 0)
         return;
 
     workerRecords.resize(count);
     for (ThreadParameters& record : workerRecords)
-        record.histogram.assign(numBinsFloating, numBinsReference);
+        record.histogram.assign(numBinsReference, numBinsFloating);
     workers.forEachSlice(depth, workerRecords, [&](ThreadParameters& record, int slice) {
         threadEntryPoint(reference, floating, transform, slice, slice < count, record);
     });
-    // The histograms are added row by row on the workers too, each cell
-    // worker 0 first.
-    const int cellsPerRow = numBinsFloating;
-    workers.forEachSlice(numBinsReference, workerRecords, [&](ThreadParameters&, int row) {
-        double* const sum = histogram.data(0, row);
-        for (const ThreadParameters& record : workerRecords) {
-            const double* const part = record.histogram.data(0, row);
-            for (int cell = 0; cell < cellsPerRow; ++cell)
+    // The histograms are added on the workers too, in blocks of floating
+    // bins, each cell worker 0 first: into worker 0's rows of the block,
+    // which lie next to each other as the others' do (no worker writes
+    // another's block), and then transposed into the joint histogram, one
+    // cache line per reference bin. Added straight into the joint
+    // histogram, its cells 256 doubles apart fell into few cache sets.
+    const int floatingBins = numBinsFloating, referenceBins = numBinsReference;
+    const int binsPerBlock = 8;
+    const int blocks = (floatingBins + binsPerBlock - 1) / binsPerBlock;
+    workers.forEachSlice(blocks, workerRecords, [&](ThreadParameters&, int block) {
+        const int firstBin = block * binsPerBlock;
+        const long cellsInBlock = static_cast<long>(std::min(firstBin + binsPerBlock, floatingBins) - firstBin)
+                                  * referenceBins;
+        double* const sum = workerRecords.front().histogram.data(0, firstBin);
+        for (std::size_t worker = 1; worker < workerRecords.size(); ++worker) {
+            const double* const part = workerRecords[worker].histogram.data(0, firstBin);
+            for (long cell = 0; cell < cellsInBlock; ++cell)
                 sum[cell] += part[cell];
+        }
+        const int bins = static_cast<int>(cellsInBlock / referenceBins);
+        for (int r = 0; r < referenceBins; ++r) {
+            double* const joint = histogram.data(firstBin, r);
+            for (int f = 0; f < bins; ++f)
+                joint[f] = sum[static_cast<long>(f) * referenceBins + r];
         }
     });
     double total = 0.0;
@@ -384,15 +466,7 @@ double MIMetric::fillJointHistogram(const CImg<int>& reference, const CImg<int>&
                                     const Transform& transform)
 {
     double weightSum = 0.0;
-    if (maxThreads < 2) {
-        jointHistogram.assign(numBinsFloating, numBinsReference, 1, 1, 0.0);
-        calculateJointHistogram(reference, floating, transform, std::make_pair(0, floating.depth() - 1),
-                                jointHistogram, weightSum);
-        // A floating level without voxels has no mean weight: none is 0.
-        weightSum = floating.is_empty() ? 0.0 : weightSum / static_cast<double>(floating.size());
-    } else {
-        parallelizeHistogram(reference, floating, transform, jointHistogram, weightSum);
-    }
+    parallelizeHistogram(reference, floating, transform, jointHistogram, weightSum);
     return weightSum;
 }
 

@@ -16,8 +16,18 @@ class MIMetric : public Metric {
 public:
     enum HistogramKind { PartialVolume = 0, HPV = 1, Trilinear = 2 };
 
+    // Where the cell of floating bin f and reference bin r lies in an array
+    // of cells: at f floatingStride + r referenceStride.
+    struct CellLayout {
+        long floatingStride;
+        long referenceStride;
+    };
+
     // What one worker counts: its histogram and the sum of its samples'
-    // gradient weights.
+    // gradient weights. The histogram is laid out by floating bin, the
+    // reference bins next to each other (the transpose of the joint
+    // histogram): the corners of one sample, whose reference bins are
+    // close, mostly share one cache line.
     struct ThreadParameters {
         CImg<double> histogram;
         double weightSum;
@@ -86,8 +96,9 @@ protected:
     int histogramKind;
     GradientWeight gradientWeight;
     double floatingResample;
-    // The workers' records of the latest evaluation with workers: kept, so
-    // that their histograms are not allocated and faulted in again each time.
+    // The workers' records of the latest evaluation: kept, so that their
+    // histograms are not allocated and faulted in again each time. Worker
+    // 0's ends up holding the sum of all.
     mutable std::vector<ThreadParameters> workerRecords;
     mutable ParallelSlices workers;
 
@@ -97,14 +108,16 @@ private:
     // The prepared copy of the reference level's bins when it is the copy of
     // this volume; null otherwise.
     const std::uint8_t* preparedBins(const CImg<int>& reference) const;
-    template <class Bin>
-    void addPartialVolumeSample(const Bin* bins, int width, int height, int depth, int f, double u, double v,
-                                double w, CImg<double>& histogram) const;
-    void addHPVSample(const CImg<int>& reference, int f, double u, double v, double w, CImg<double>& histogram) const;
+    // Adds the samples of the floating slices of the range into cells laid
+    // out as given, their gradient weights into weightSum.
+    void count(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform,
+               std::pair<int, int> slices, double* cells, CellLayout layout, double& weightSum) const;
+    void addHPVSample(const CImg<int>& reference, double u, double v, double w, double* floatingCells,
+                      long referenceStride) const;
     template <class Bin>
     void countPartialVolume(const CImg<int>& reference, const Bin* bins, const CImg<int>& floating,
-                            const Transform& transform, std::pair<int, int> slices, CImg<double>& histogram,
-                            double& weightSum) const;
+                            const Transform& transform, std::pair<int, int> slices, double* cells,
+                            CellLayout layout, double& weightSum) const;
 
     // The reference level's bins, one byte each (reads of a quarter of the
     // memory), made by prepareLevel when every bin fits in a byte.

@@ -88,15 +88,18 @@ private:
                 voxelStart[i] = start[i] / rs[i];
                 narrow(voxelStart[i], voxelStep[i], limits[i], x0, x1);
             }
-            for (int x = x0; x <= x1; ++x) {
-                const double u = voxelStart[0] + x * voxelStep[0];
-                const double v = voxelStart[1] + x * voxelStep[1];
-                const double w = voxelStart[2] + x * voxelStep[2];
-                if (!inside(box, u, v, w))
-                    continue;
+            // Each position is monotonic in x, so the voxels inside form one
+            // run: its ends are found by the exact test, its inner voxels
+            // need none.
+            const auto at = [&](int x, int i) { return voxelStart[i] + x * voxelStep[i]; };
+            const auto insideAt = [&](int x) { return inside(box, at(x, 0), at(x, 1), at(x, 2)); };
+            while (x0 <= x1 && !insideAt(x0))
+                ++x0;
+            while (x1 > x0 && !insideAt(x1))
+                --x1;
+            for (int x = x0; x <= x1; ++x)
                 sample(voxel[x], x * sx, py, pz, start[0] + x * step[0], start[1] + x * step[1],
-                       start[2] + x * step[2], u, v, w);
-            }
+                       start[2] + x * step[2], at(x, 0), at(x, 1), at(x, 2));
         });
     }
 
