@@ -1,11 +1,46 @@
 #include "BinRescaling.h"
 
+#include "ParallelSlices.h"
+#include "Thread.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+namespace {
+
+struct Extremes {
+    int smallest = std::numeric_limits<int>::max();
+    int largest = std::numeric_limits<int>::min();
+};
+
+} // namespace
+
 void BinRescaling::rescale(CImg<int>& volume, int bins)
 {
     if (volume.is_empty())
         return;
-    const int smallest = volume.min();
-    const int largest = volume.max();
+    // Both passes shared out by planes of the buffer; each voxel's value
+    // depends on the extremes alone, so the result does not depend on the
+    // threads.
+    const int planes = volume.depth() * volume.spectrum();
+    const std::size_t planeSize = std::size_t(volume.width()) * volume.height();
+    ParallelSlices workers;
+    std::vector<Extremes> records(ParallelSlices::workerCount(Thread::availableCores(), planes));
+    workers.forEachSlice(planes, records, [&](Extremes& record, int plane) {
+        const int* const first = volume.data() + planeSize * plane;
+        const auto range = std::minmax_element(first, first + planeSize);
+        record.smallest = std::min(record.smallest, *range.first);
+        record.largest = std::max(record.largest, *range.second);
+    });
+    Extremes all;
+    for (const Extremes& record : records) {
+        all.smallest = std::min(all.smallest, record.smallest);
+        all.largest = std::max(all.largest, record.largest);
+    }
+    const int smallest = all.smallest;
+    const int largest = all.largest;
     if (smallest == largest) {
         volume.fill(0);
         return;
@@ -15,5 +50,10 @@ void BinRescaling::rescale(CImg<int>& volume, int bins)
     const float low = static_cast<float>(smallest);
     const float range = static_cast<float>(largest) - low;
     const float top = static_cast<float>(bins - 1);
-    cimg_for(volume, voxel, int) *voxel = static_cast<int>((static_cast<float>(*voxel) - low) / range * top);
+    std::vector<char> planeRecords(records.size());
+    workers.forEachSlice(planes, planeRecords, [&](char&, int plane) {
+        int* const first = volume.data() + planeSize * plane;
+        for (int* voxel = first; voxel != first + planeSize; ++voxel)
+            *voxel = static_cast<int>((static_cast<float>(*voxel) - low) / range * top);
+    });
 }

@@ -6,6 +6,7 @@
 #include "MetricFactory.h"
 #include "Optimizer.h"
 #include "OptimizerFactory.h"
+#include "ParallelSlices.h"
 #include "RegistrationAbortException.h"
 #include "RegistrationConfig.h"
 #include "RegistrationListener.h"
@@ -122,6 +123,8 @@ RegistrationFramework::RegistrationFramework(const RegistrationConfig& config)
     , saveOutputOption(false)
     , observer(nullptr)
     , floatingResample(1.0)
+    , maxThreads(1)
+    , preparedLevel(-1)
     , r_cx(0.0), r_cy(0.0), r_cz(0.0)
     , f_cx(0.0), f_cy(0.0), f_cz(0.0)
 {
@@ -157,6 +160,7 @@ void RegistrationFramework::parseConfig(const RegistrationConfig& config)
     fuseImagesOption = config.fuseImages();
     saveOutputOption = config.saveOutput();
     floatingResample = config.floatingResample();
+    maxThreads = config.maxThreads();
 
     delimstr_to_vecT(config.floatingPyramidLevels(), floatingLevelFactors);
     delimstr_to_vecT(config.referencePyramidLevels(), referenceLevelFactors);
@@ -179,20 +183,29 @@ void RegistrationFramework::parseConfig(const RegistrationConfig& config)
 }
 
 void RegistrationFramework::loadDicom(CImg<int>& image, int bitsAllocated, const std::uint16_t dims[3],
-                                      const double spacing[3], const unsigned char* buffer)
+                                      const double spacing[3], const unsigned char* buffer, int workers)
 {
-    image.assign(dims[0], dims[1], dims[2], 1, 0);
+    const bool known = bitsAllocated == 8 || bitsAllocated == 16;
+    if (known)
+        image.assign(dims[0], dims[1], dims[2], 1);
+    else
+        image.assign(dims[0], dims[1], dims[2], 1, 0);
     setSpacing(image, spacing[0], spacing[1], spacing[2]);
-    int* voxel = image.data();
-    const std::size_t count = image.size();
-    if (bitsAllocated == 8) {
-        for (std::size_t i = 0; i < count; ++i)
-            voxel[i] = buffer[i];
-    } else if (bitsAllocated == 16) {
-        const std::uint16_t* wide = reinterpret_cast<const std::uint16_t*>(buffer);
-        for (std::size_t i = 0; i < count; ++i)
-            voxel[i] = wide[i];
-    }
+    if (!known || image.is_empty())
+        return;
+    // Converted by slices on several threads: the new image's memory is
+    // first touched there, and a first touch costs far more than the copy.
+    const std::size_t sliceSize = std::size_t(image.width()) * image.height();
+    const std::uint16_t* const wide = reinterpret_cast<const std::uint16_t*>(buffer);
+    std::vector<char> records(ParallelSlices::workerCount(std::max(workers, 1), image.depth()));
+    ParallelSlices().forEachSlice(image.depth(), records, [&](char&, int slice) {
+        int* const voxel = image.data(0, 0, slice);
+        const std::size_t first = sliceSize * slice;
+        if (bitsAllocated == 8)
+            std::copy(buffer + first, buffer + first + sliceSize, voxel);
+        else
+            std::copy(wide + first, wide + first + sliceSize, voxel);
+    });
 }
 
 void RegistrationFramework::loadImages(int bitsR, const std::uint16_t dimsR[3], const double spacingR[3],
@@ -223,8 +236,11 @@ void RegistrationFramework::loadAligned(int bitsR, const std::uint16_t dimsR[3],
                                         const std::uint16_t dimsF[3], const double spacingF[3],
                                         const double dirCosF[3][3], const unsigned char* bufferF)
 {
-    loadDicom(referenceImage, bitsR, dimsR, spacingR, bufferR);
-    loadDicom(floatingImage, bitsF, dimsF, spacingF, bufferF);
+    // The level images may share the volumes about to be replaced.
+    referenceLevelImage.assign();
+    floatingLevelImage.assign();
+    loadDicom(referenceImage, bitsR, dimsR, spacingR, bufferR, maxThreads);
+    loadDicom(floatingImage, bitsF, dimsF, spacingF, bufferF, maxThreads);
     if (verbose)
         std::cout << "preprocessando..." << std::endl;
     floatingVoxelSize.assign(spacingF, spacingF + 3);
@@ -290,8 +306,11 @@ void RegistrationFramework::setTransformsCenter()
 
 void RegistrationFramework::downsampleImage(const CImg<int>& source, CImg<int>& target, int factor)
 {
+    // Ends any sharing first: an assignment to a shared image would write
+    // into the volume it shares.
+    target.assign();
     if (factor == 1) {
-        target = source;
+        target.assign(source.data(), source.width(), source.height(), source.depth(), source.spectrum(), true);
         setSpacing(target, source.voxelSpacing[0], source.voxelSpacing[1], source.voxelSpacing[2]);
         return;
     }
@@ -308,6 +327,7 @@ void RegistrationFramework::generatePyramidLevel(int level)
     downsampleImage(referenceImage, referenceLevelImage, levelFactor(referenceLevelFactors, level));
     downsampleImage(floatingImage, floatingLevelImage, levelFactor(floatingLevelFactors, level));
     metric->prepareLevel(referenceLevelImage, floatingLevelImage);
+    preparedLevel = level;
 }
 
 void RegistrationFramework::run(std::vector<double>& preAlign)
@@ -326,7 +346,9 @@ void RegistrationFramework::run(std::vector<double>& preAlign)
                 currentTransform = transformPyramid.back().get();
             }
             currentTransform->setPreAlignParameters(preAlign);
-            generatePyramidLevel(static_cast<int>(level));
+            // Level 0 was made at load.
+            if (static_cast<int>(level) != preparedLevel)
+                generatePyramidLevel(static_cast<int>(level));
             optimizer->updateLevel(static_cast<int>(level));
             optimizer->optimize(*this, currentTransform->getParameters());
             if (verbose)

@@ -51,8 +51,10 @@ public:
                     const unsigned char* bufferR,
                     int bitsF, const std::uint16_t dimsF[3], const double spacingF[3], const double dirCosF[3][3],
                     const unsigned char* bufferF);
+    // A voxel buffer of 8 or 16 bits as an int image, converted on at most
+    // the given number of threads; other widths give an image of zeros.
     static void loadDicom(cimg_library::CImg<int>& image, int bitsAllocated, const std::uint16_t dims[3],
-                          const double spacing[3], const unsigned char* buffer);
+                          const double spacing[3], const unsigned char* buffer, int workers = 1);
 
     void getFloatingPermutation(const double dirCosR[3][3], const double dirCosF[3][3]);
     void applyFloatingPermutation(const double dirCosR[3][3], const double dirCosF[3][3]);
@@ -62,6 +64,9 @@ public:
     void setTransformsCenter(double cx, double cy, double cz);
     void setTransformsCenter();
 
+    // Keeps every slice and every factor-th row and column; at factor 1 the
+    // target shares the source's voxels (a level is only read) until the
+    // next call for it.
     static void downsampleImage(const cimg_library::CImg<int>& source, cimg_library::CImg<int>& target, int factor);
     void generatePyramidLevel(int level);
 
@@ -144,6 +149,9 @@ private:
     RegistrationListener* observer;
     // The metric's resampling of the floating volume, for the size check.
     double floatingResample;
+    int maxThreads;
+    // The pyramid level the level images hold; -1 before the first.
+    int preparedLevel;
     double r_cx, r_cy, r_cz;
     double f_cx, f_cy, f_cz;
 };

@@ -1,11 +1,14 @@
 #include "zorvRegistration.h"
 
 #include "FloatingAxisAlignment.h"
+#include "ParallelSlices.h"
 #include "RegistrationConfig.h"
 #include "RegistrationFramework.h"
+#include "Thread.h"
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -115,26 +118,39 @@ void zorvRegistration::getCentroid(ImgFormat* volume, double& cx, double& cy, do
 {
     const std::size_t width = volume->dimensions[0];
     const std::size_t height = volume->dimensions[1];
-    const std::size_t depth = volume->dimensions[2];
-    double sums[3] = {0.0, 0.0, 0.0};
-    std::size_t count = 0;
-    std::size_t index = 0;
-    for (std::size_t z = 0; z < depth; ++z)
+    const int depth = volume->dimensions[2];
+    // Counted by slices on the cores; whole-number sums, so that the
+    // centroid does not depend on how the slices were shared out.
+    struct Sums {
+        std::uint64_t index[3] = {0, 0, 0};
+        std::uint64_t count = 0;
+    };
+    std::vector<Sums> records(ParallelSlices::workerCount(Thread::availableCores(), depth));
+    ParallelSlices().forEachSlice(depth, records, [&](Sums& sums, int z) {
+        std::size_t index = width * height * z;
         for (std::size_t y = 0; y < height; ++y)
             for (std::size_t x = 0; x < width; ++x, ++index) {
                 if (voxelAt(*volume, index) == 0)
                     continue;
-                sums[0] += x;
-                sums[1] += y;
-                sums[2] += z;
-                ++count;
+                sums.index[0] += x;
+                sums.index[1] += y;
+                sums.index[2] += z;
+                ++sums.count;
             }
+    });
+    Sums total;
+    for (const Sums& sums : records) {
+        for (int axis = 0; axis < 3; ++axis)
+            total.index[axis] += sums.index[axis];
+        total.count += sums.count;
+    }
+    const std::uint64_t count = total.count;
     std::cout << "Registration::getCentroid total_pixels = " << count << std::endl;
     if (count == 0)
         reject("getCentroid", "the volume has no voxel above its background");
-    cx = sums[0] / count;
-    cy = sums[1] / count;
-    cz = sums[2] / count;
+    cx = double(total.index[0]) / count;
+    cy = double(total.index[1]) / count;
+    cz = double(total.index[2]) / count;
     std::cout << "Registration::getCentroid Centroid: (" << cx << "," << cy << "," << cz << ")" << std::endl;
 }
 

@@ -33,6 +33,18 @@ TEST(BinRescaling, MapsTheRangeOntoTheBins)
     CImg<int> empty;
     BinRescaling::rescale(empty, 256);
     EXPECT_TRUE(empty.is_empty());
+
+    // Slices shared out among threads: the extremes lie in different
+    // slices, and every slice is mapped by both.
+    CImg<int> deep = synthetic::volume(2, 1, 40, 500);
+    deep(1, 0, 3) = 100;
+    deep(0, 0, 37) = 900;
+    BinRescaling::rescale(deep, 256);
+    EXPECT_EQ(deep(1, 0, 3), 0);
+    EXPECT_EQ(deep(0, 0, 37), 255);
+    for (int z = 0; z < 40; ++z)
+        if (z != 3 && z != 37)
+            EXPECT_EQ(deep(0, 0, z), 127) << z;
 }
 
 struct ResampleCase {

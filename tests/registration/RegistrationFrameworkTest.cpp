@@ -79,6 +79,14 @@ TEST(RegistrationFrameworkLoading, ReadsEightAndSixteenBitVoxels)
     RegistrationFramework::loadDicom(image, 12, dims, spacing, bytes);
     EXPECT_EQ(image.max(), 0);
     EXPECT_EQ(image.width(), 2);
+
+    // Slices converted on several threads land where they belong.
+    const std::uint16_t deep[3] = {2, 1, 5};
+    const std::uint16_t slices[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 60000};
+    RegistrationFramework::loadDicom(image, 16, deep, spacing, reinterpret_cast<const unsigned char*>(slices), 3);
+    ASSERT_EQ(image.size(), 10u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(image[i], slices[i]) << i;
 }
 
 struct PermutationCase {
@@ -155,6 +163,12 @@ TEST(RegistrationFrameworkPyramid, HalvesRowsAndColumnsByNearestNeighbour)
     RegistrationFramework::downsampleImage(source, target, 1);
     EXPECT_EQ(target, source);
     EXPECT_EQ(target.voxelSpacing[0], 0.8);
+
+    // A level made again from the same source leaves the source as it was.
+    const CImg<int> original = source;
+    RegistrationFramework::downsampleImage(source, target, 2);
+    EXPECT_EQ(target.width(), 128);
+    EXPECT_EQ(source, original);
 }
 
 TEST(RegistrationFrameworkPyramid, AShortFactorListServesLaterLevelsWithItsLastFactor)
