@@ -449,6 +449,10 @@ private:
             // in GDCM's own choice of the media storage.
             sopClass = textAt(h);
             break;
+        case 0x00080010:
+            hasRecognitionCode = true;
+            recognitionCode = textAt(h);
+            break;
         case 0x00080060: keep(facts.modality, h); break;
         case 0x0020000E: keep(facts.seriesUid, h); break;
         case 0x00181060: keep(facts.triggerTime, h); break;
@@ -648,6 +652,7 @@ private:
     void finish(Syntax syntax)
     {
         checkDoseGrid();
+        checkRecognitionCode();
         facts.transferSyntax = transferSyntax;
         facts.sopClass = sopClass;
         facts.metaSopClass = metaSopClass;
@@ -729,6 +734,18 @@ private:
             reject("a JPEG precision other than 8, 12 or 16 bits");
     }
 
+    // Without a SOP class GDCM takes the file for ACR-NEMA when it holds a
+    // Recognition Code, and asserts that the code names one of these.
+    void checkRecognitionCode() const
+    {
+        if (!hasRecognitionCode || !sopClass.empty() || !metaSopClass.empty())
+            return;
+        static const char* const known[] = {"ACR-NEMA", "ACRNEMA", "MIPS 2.0"};
+        if (std::none_of(std::begin(known), std::end(known),
+                         [&](const char* k) { return recognitionCode.compare(0, std::strlen(k), k) == 0; }))
+            reject("a Recognition Code of no known ACR-NEMA version");
+    }
+
     void checkDoseGrid() const
     {
         if (sopClass == RT_DOSE_STORAGE && hasGridFrameOffsets && !hasNumberOfFrames)
@@ -757,6 +774,8 @@ private:
     std::vector<unsigned char> codestream;
     bool hasNumberOfFrames = false;
     bool hasGridFrameOffsets = false;
+    bool hasRecognitionCode = false;
+    std::string recognitionCode;
 };
 
 } // namespace
