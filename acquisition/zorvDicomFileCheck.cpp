@@ -200,6 +200,10 @@ public:
             syntax = syntaxOf(transferSyntax);
         } else if (!magic) {
             return walkGuessed();
+        } else {
+            // GDCM guesses another encoding for what follows the prefix and
+            // allocates the lengths it then misreads.
+            reject("no meta information after the DICM prefix");
         }
         const std::size_t dataSetStart = pos;
         walkDataSet(pos, syntax, known);
