@@ -7,6 +7,7 @@
 #include "zorvDicomFileFacts.h"
 #include "zorvParallelFor.h"
 #include "zorvReorientImageVolumeToLPS.h"
+#include "zorvVolumeMemory.h"
 
 #include <gdcmAttribute.h>
 #include <gdcmDirectory.h>
@@ -26,7 +27,6 @@
 #include <set>
 #include <stdexcept>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -220,17 +220,6 @@ std::uint64_t storedLengthOf(const gdcm::Image& image, std::uint64_t decodedLeng
     return decodedLength;
 }
 
-// A volume is written once, slice by slice, into fresh memory: with huge
-// pages the kernel faults it in 2 MiB at a time instead of 4 KiB.
-void adviseHugePages(char* buffer, std::size_t length)
-{
-    constexpr std::uintptr_t huge = 2u << 20;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(buffer) + huge - 1) & ~(huge - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(buffer) + length) & ~(huge - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 // Puts the load's progress at its end whichever way the load ends, so the
 // progress display always stops.
 class ProgressEnd
@@ -300,7 +289,8 @@ char* zorvDicomProcessor::reallocMem(char* old, unsigned int oldLength, unsigned
                                        ? newLength
                                        : newLength / 2 * 2;
     char* grown = new char[allocated];
-    adviseHugePages(grown, allocated);
+    // Written once, slice by slice, into fresh memory.
+    zorvVolumeMemory::adviseHugePages(grown, allocated);
     if (old)
         std::memcpy(grown, old, std::min(oldLength, allocated));
     delete[] old;

@@ -5,9 +5,8 @@
 // time the registration took (loading excluded), the number of reports and
 // the forward matrix (floating voxel index to reference voxel index), row by
 // row. The report "output.txt" goes to the working directory. A failure
-// prints its error on standard error and exits with 1. The process keeps the
-// memory it frees for its next volumes, in huge pages where the system
-// grants them (see keepVolumeMemory).
+// prints its error on standard error and exits with 1. The process holds its
+// volumes' memory as the viewer does (zorvVolumeMemory).
 
 #include "ImgFormat.h"
 #include "RegistrationListener.h"
@@ -15,14 +14,9 @@
 #include "zorvAcquisitionFactory.h"
 #include "zorvBackgroundClearing.h"
 #include "zorvRegistration.h"
-
-#include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
+#include "zorvVolumeMemory.h"
 
 #include <chrono>
-#include <cstdint>
-#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -43,37 +37,6 @@ std::unique_ptr<zorvAcquisitionAbstract> load(const char* path)
     return std::unique_ptr<zorvAcquisitionAbstract>(zorvAcquisitionFactory::createAcquisition(parameters));
 }
 
-// A process that registers once allocates, fills and frees volumes of tens
-// of megabytes over and over (working copies, int images, resampling
-// passes, pyramid levels); the first touch of a 4 KiB page costs about
-// 20 us on a virtual machine, several times the work done in it. Freed
-// blocks stay in the heap for the next ones, and the heap's next gigabyte
-// of address space is laid in huge pages: 512 times fewer first touches there.
-void keepVolumeMemory()
-{
-    const int largestFromHeap = 32 << 20;
-    const std::size_t reserve = std::size_t(1) << 30;
-    mallopt(M_MMAP_THRESHOLD, largestFromHeap);
-    mallopt(M_TRIM_THRESHOLD, static_cast<int>(reserve));
-    mallopt(M_TOP_PAD, static_cast<int>(reserve));
-    const std::uintptr_t before = reinterpret_cast<std::uintptr_t>(sbrk(0));
-    void* const probe = std::malloc(largestFromHeap / 2);
-    const std::uintptr_t after = reinterpret_cast<std::uintptr_t>(sbrk(0));
-    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(probe);
-    std::free(probe);
-    mallopt(M_TOP_PAD, 128 << 10);
-    // Only the range the heap grew by to hold the probe, which nothing has
-    // touched yet; a system without huge pages refuses the advice and
-    // nothing changes.
-    if (after <= before || address >= after)
-        return;
-    const std::uintptr_t hugePage = 2 << 20;
-    const std::uintptr_t begin = (before + hugePage - 1) & ~(hugePage - 1);
-    const std::uintptr_t end = after & ~(hugePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -82,7 +45,7 @@ int main(int argc, char** argv)
         std::cerr << "usage: zorv-register REFERENCE FLOATING" << std::endl;
         return 2;
     }
-    keepVolumeMemory();
+    zorvVolumeMemory::keepFreedVolumes();
     try {
         const auto reference = load(argv[1]);
         const auto floating = load(argv[2]);

@@ -1,5 +1,6 @@
 #include "QMainWindowZORV.h"
 #include "QSplashScreenCopyright.h"
+#include "zorvVolumeMemory.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -29,6 +30,7 @@ void showSplash(QApplication& app, QMainWindowZORV& window)
 
 int main(int argc, char** argv)
 {
+    zorvVolumeMemory::keepFreedVolumes();
     QApplication app(argc, argv);
     int status = 0;
     {
