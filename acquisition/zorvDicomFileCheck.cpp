@@ -660,23 +660,23 @@ private:
         facts.transferSyntax = transferSyntax;
         facts.sopClass = sopClass;
         facts.metaSopClass = metaSopClass;
-        checkSamplesPerPixel();
+        checkPixelLayout();
         if (facts.hasPixelData)
             checkImageDescription(syntax);
     }
 
-    // GDCM's image reader asserts on it wherever it finds it, in a file
-    // without pixel data too.
-    void checkSamplesPerPixel() const
+    // GDCM's image reader asserts on these wherever it finds them, in a
+    // file without pixel data too.
+    void checkPixelLayout() const
     {
         if (facts.samplesPerPixel != -1 && facts.samplesPerPixel != 1 && facts.samplesPerPixel != 3)
             reject("Samples per Pixel other than 1 or 3");
+        if (facts.planarConfiguration > 1)
+            reject("Planar Configuration other than 0 or 1");
     }
 
     void checkImageDescription(Syntax syntax) const
     {
-        if (facts.planarConfiguration > 1)
-            reject("Planar Configuration other than 0 or 1");
         const bool codec = facts.encapsulated || syntax.bigEndian;
         if (facts.bitsAllocated != -1 && codec && facts.bitsAllocated != 8 && facts.bitsAllocated != 16)
             reject("Bits Allocated other than 8 or 16 on compressed or big-endian pixel data");

@@ -260,6 +260,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"no_samples_per_pixel_and_no_pixel_data",
                  single([] { return mrSlice(0).us(0x0028, 0x0002, 0).remove(0x7FE0, 0x0010); }), IMPORT_FAILED,
                  nullptr},
+        BadInput{"planar_configuration_2_and_no_pixel_data",
+                 single([] {
+                     return mrSlice(0).us(0x0028, 0x0002, 3).us(0x0028, 0x0006, 2).remove(0x7FE0, 0x0010);
+                 }),
+                 IMPORT_FAILED,
+                 nullptr},
         BadInput{"no_meta_information_after_the_prefix",
                  [](const ScratchDirectory& d) {
                      std::vector<unsigned char> bytes = fileBytes(testData("pydicom/CT_small.dcm"));
