@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -486,7 +487,10 @@ private:
         case 0x00281221:
         case 0x00281222:
         case 0x00281223: facts.paletteData = true; break;
-        case 0x3004000C: hasGridFrameOffsets = true; break;
+        case 0x3004000C:
+            hasGridFrameOffsets = true;
+            gridFrameOffsets = decimalCount(h);
+            break;
         case 0x7FE00010:
             facts.hasPixelData = true;
             facts.pixelDataOffset = h.value;
@@ -750,10 +754,35 @@ private:
             reject("a Recognition Code of no known ACR-NEMA version");
     }
 
+    // GDCM takes a dose grid's slice spacing from its frame offsets, one per
+    // frame, and asserts on a missing one.
     void checkDoseGrid() const
     {
-        if (sopClass == RT_DOSE_STORAGE && hasGridFrameOffsets && !hasNumberOfFrames)
+        if (sopClass != RT_DOSE_STORAGE || !hasGridFrameOffsets)
+            return;
+        if (!hasNumberOfFrames)
             reject("a dose grid without Number of Frames");
+        const std::string frames = trimmedText(reinterpret_cast<const unsigned char*>(facts.numberOfFrames.bytes.data()),
+                                               facts.numberOfFrames.bytes.size());
+        if (gridFrameOffsets < 0 || gridFrameOffsets < std::strtol(frames.c_str(), nullptr, 10))
+            reject("a dose grid's frame offsets do not match Number of Frames");
+    }
+
+    // The number of values of a decimal string, or -1 when one is no number.
+    long decimalCount(const Header& h) const
+    {
+        const std::size_t n = std::min<std::size_t>(h.length, std::size_t(1) << 20);
+        const char* const text = reinterpret_cast<const char*>(source.at(h.value, n));
+        std::istringstream values(std::string(text, n));
+        long count = 0;
+        for (std::string value; std::getline(values, value, '\\'); ++count) {
+            const std::string trimmed = trimmedText(reinterpret_cast<const unsigned char*>(value.data()), value.size());
+            char* end = nullptr;
+            std::strtod(trimmed.c_str(), &end);
+            if (trimmed.empty() || *end != '\0')
+                return -1;
+        }
+        return count;
     }
 
     // A UID-sized text value; longer ones are not UIDs anyway.
@@ -778,6 +807,7 @@ private:
     std::vector<unsigned char> codestream;
     bool hasNumberOfFrames = false;
     bool hasGridFrameOffsets = false;
+    long gridFrameOffsets = 0;
     bool hasRecognitionCode = false;
     std::string recognitionCode;
 };
