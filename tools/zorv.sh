@@ -154,9 +154,9 @@ run_fuzzers() {
         [ -n "$name" ] || continue
         seconds=${ZORV_FUZZ_SECONDS:-$seconds}
         local work=$dir/fuzz/work/$name
-        # A fixed seed and an empty corpus make every run the same sequence of
-        # inputs, so what passed here passes in CI; a slower machine runs a
-        # prefix of it within the same budget.
+        # A fixed seed and an empty corpus keep runs close to one sequence of
+        # inputs (the loader's threads still make coverage vary a little); a
+        # slower machine runs a prefix of it within the same budget.
         rm -rf "$work/corpus" "$work/seeds" "$work/findings"
         mkdir -p "$work/corpus" "$work/seeds" "$work/findings"
         local seed
