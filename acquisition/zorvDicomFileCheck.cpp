@@ -768,10 +768,12 @@ private:
             reject("a dose grid's frame offsets do not match Number of Frames");
     }
 
-    // The number of values of a decimal string, or -1 when one is no number.
+    // The number of values of a decimal string, or -1 when one is no number;
+    // its first window of bytes only (thousands of frames), which a file
+    // source holds at once.
     long decimalCount(const Header& h) const
     {
-        const std::size_t n = std::min<std::size_t>(h.length, std::size_t(1) << 20);
+        const std::size_t n = std::min<std::size_t>(h.length, ByteSource::WINDOW);
         const char* const text = reinterpret_cast<const char*>(source.at(h.value, n));
         std::istringstream values(std::string(text, n));
         long count = 0;
