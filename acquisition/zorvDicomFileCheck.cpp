@@ -32,6 +32,7 @@ const char* const IMPLICIT_LITTLE = "1.2.840.10008.1.2";
 const char* const EXPLICIT_BIG = "1.2.840.10008.1.2.2";
 const char* const DEFLATED = "1.2.840.10008.1.2.1.99";
 const char* const RT_DOSE_STORAGE = "1.2.840.10008.5.1.4.1.1.481.2";
+const char* const RLE_LOSSLESS = "1.2.840.10008.1.2.5";
 
 struct Syntax
 {
@@ -651,6 +652,8 @@ private:
                 const unsigned char* bytes = source.at(h.value, n);
                 codestream.assign(bytes, bytes + n);
             }
+            if (!offsetTable && transferSyntax == RLE_LOSSLESS)
+                rleSegmentCounts.push_back(h.length >= 4 ? long(readU32(h.value, false)) : 0);
             offsetTable = false;
             pos = h.value + h.length;
         }
@@ -693,6 +696,8 @@ private:
             reject("Rescale Intercept without Rescale Slope");
         if (facts.encapsulated)
             checkCodestream();
+        if (facts.encapsulated && transferSyntax == RLE_LOSSLESS)
+            checkRunLengthFrames();
     }
 
     static bool isBlank(const zorvDicomFileFacts::Value& value)
@@ -742,6 +747,41 @@ private:
             reject("a JPEG precision other than 8, 12 or 16 bits");
     }
 
+    // GDCM's RLE decoder divides a frame by the segment count its header
+    // gives and reads that many offsets from a table of 15: a count of 0
+    // divides by zero, a larger one reads past the table. Each frame is a
+    // fragment of its own when there are several; a single frame may be
+    // split over fragments, and only the first starts with the header.
+    // The decoder also asserts on two layouts the standard does not allow
+    // under RLE.
+    void checkRunLengthFrames() const
+    {
+        if (facts.bitsAllocated == 8 && facts.bitsStored != -1 && facts.bitsStored != 8)
+            reject("RLE pixel data of 8 bits allocated with fewer stored");
+        const std::string pi = trimmedText(reinterpret_cast<const unsigned char*>(facts.photometric.bytes.data()),
+                                           facts.photometric.bytes.size());
+        if (pi == "YBR_FULL_422" || pi == "YBR_PARTIAL_422")
+            reject("RLE pixel data of subsampled colour");
+        // Without Bits Allocated GDCM refuses the image before decoding it.
+        if (facts.bitsAllocated == -1)
+            return;
+        const long expected = std::max(facts.samplesPerPixel, 1) * (facts.bitsAllocated / 8);
+        const std::size_t headers =
+            frameCount() > 1 ? rleSegmentCounts.size() : std::min<std::size_t>(1, rleSegmentCounts.size());
+        for (std::size_t i = 0; i < headers; ++i)
+            if (rleSegmentCounts[i] != expected)
+                reject("an RLE frame whose segment count does not match its samples and bits");
+    }
+
+    long frameCount() const
+    {
+        if (!hasNumberOfFrames)
+            return 1;
+        const std::string frames = trimmedText(reinterpret_cast<const unsigned char*>(facts.numberOfFrames.bytes.data()),
+                                               facts.numberOfFrames.bytes.size());
+        return std::strtol(frames.c_str(), nullptr, 10);
+    }
+
     // Without a SOP class GDCM takes the file for ACR-NEMA when it holds a
     // Recognition Code, and asserts that the code names one of these.
     void checkRecognitionCode() const
@@ -762,9 +802,7 @@ private:
             return;
         if (!hasNumberOfFrames)
             reject("a dose grid without Number of Frames");
-        const std::string frames = trimmedText(reinterpret_cast<const unsigned char*>(facts.numberOfFrames.bytes.data()),
-                                               facts.numberOfFrames.bytes.size());
-        if (gridFrameOffsets < 0 || gridFrameOffsets < std::strtol(frames.c_str(), nullptr, 10))
+        if (gridFrameOffsets < 0 || gridFrameOffsets < frameCount())
             reject("a dose grid's frame offsets do not match Number of Frames");
     }
 
@@ -807,6 +845,8 @@ private:
     std::string metaSopClass;
     std::size_t metaEnd = 0;
     std::vector<unsigned char> codestream;
+    // The segment count at the start of each fragment of RLE pixel data.
+    std::vector<long> rleSegmentCounts;
     bool hasNumberOfFrames = false;
     bool hasGridFrameOffsets = false;
     long gridFrameOffsets = 0;

@@ -83,6 +83,28 @@ std::vector<unsigned char> jpegFrame(unsigned char sof, unsigned rows, unsigned 
             0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, 0xFF, 0xD9};
 }
 
+// An RLE frame whose header declares `declared` segments and which holds
+// `segments` of them, each a literal run of `length` bytes of 7.
+std::vector<unsigned char> rleFrame(std::uint32_t declared, unsigned segments, unsigned length)
+{
+    std::vector<unsigned char> b;
+    const auto put32 = [&](std::uint32_t v) {
+        for (int shift = 0; shift < 32; shift += 8)
+            b.push_back(std::uint8_t(v >> shift));
+    };
+    const unsigned stride = (length + 2) & ~1u;
+    put32(declared);
+    for (unsigned i = 0; i < 15; ++i)
+        put32(i < segments ? 64 + i * stride : 0);
+    for (unsigned i = 0; i < segments; ++i) {
+        b.push_back(std::uint8_t(length - 1));
+        b.insert(b.end(), stride - 1, 7);
+    }
+    return b;
+}
+
+const char* const RLE = "1.2.840.10008.1.2.5";
+
 // A file of a class GDCM asserts on, written as a one-file load.
 std::function<std::string(const ScratchDirectory&)> single(std::function<SyntheticDicom()> make)
 {
@@ -304,8 +326,28 @@ INSTANTIATE_TEST_SUITE_P(
                  IMPORT_FAILED, nullptr},
         BadInput{"rle_of_24_bits",
                  single([] {
-                     return mrSlice(0).bits(24, 24, false).encapsulated("1.2.840.10008.1.2.5",
-                                                                        std::vector<unsigned char>(64, 0));
+                     return mrSlice(0).bits(24, 24, false).encapsulated(RLE, std::vector<unsigned char>(64, 0));
+                 }),
+                 IMPORT_FAILED, nullptr},
+        // GDCM's RLE decoder divides the frame by the header's segment
+        // count and reads that many offsets from a table of 15.
+        BadInput{"rle_frame_of_no_segments",
+                 single([] { return mrSlice(0).bits(16, 16, false).encapsulated(RLE, rleFrame(0, 2, 12)); }),
+                 IMPORT_FAILED, nullptr},
+        BadInput{"rle_frame_of_more_segments_than_its_table",
+                 single([] { return mrSlice(0).bits(16, 16, false).encapsulated(RLE, rleFrame(1000000, 2, 12)); }),
+                 IMPORT_FAILED, nullptr},
+        BadInput{"rle_of_8_bits_with_7_stored",
+                 single([] { return mrSlice(0).bits(8, 7, false).encapsulated(RLE, rleFrame(1, 1, 12)); }),
+                 IMPORT_FAILED, nullptr},
+        BadInput{"rle_of_subsampled_colour",
+                 single([] {
+                     return mrSlice(0)
+                         .us(0x0028, 0x0002, 3)
+                         .text(0x0028, 0x0004, "CS", "YBR_FULL_422")
+                         .bits(8, 8, false)
+                         .us(0x0028, 0x0006, 1)
+                         .encapsulated(RLE, rleFrame(3, 3, 12));
                  }),
                  IMPORT_FAILED, nullptr},
         BadInput{"jpeg_lossless_of_17_bits",
