@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <vector>
 #include <fcntl.h>
@@ -449,6 +450,8 @@ private:
     void note(const Header& h, Syntax syntax)
     {
         const std::uint32_t tag = std::uint32_t(h.group) << 16 | h.element;
+        if (!firstOccurrence(tag))
+            return;
         switch (tag) {
         case 0x00080016:
             // The data set's SOP class wins over the meta information's, as
@@ -501,6 +504,10 @@ private:
         default: break;
         }
     }
+
+    // GDCM keeps the first of two elements of one tag and skips the other,
+    // so what the check learns must come from the first too.
+    bool firstOccurrence(std::uint32_t tag) { return noted.insert(tag).second; }
 
     // Short values only: texts of a few numbers or a UID.
     void keep(zorvDicomFileFacts::Value& value, const Header& h) const
@@ -594,13 +601,14 @@ private:
     std::size_t walkUndefined(const Header& h, std::size_t end, Syntax syntax, int depth)
     {
         checkRepresentation(h);
-        if (h.group == 0x7FE0 && h.element == 0x0010 && depth == 0) {
-            facts.hasPixelData = true;
-            facts.encapsulated = true;
-            return walkFragments(h.value, end);
+        if (h.group == 0x7FE0 && h.element == 0x0010) {
+            const bool kept = depth == 0 && firstOccurrence(0x7FE00010);
+            if (kept) {
+                facts.hasPixelData = true;
+                facts.encapsulated = true;
+            }
+            return walkFragments(h.value, end, kept);
         }
-        if (h.group == 0x7FE0 && h.element == 0x0010)
-            return walkFragments(h.value, end);
         if (h.hasVR && !is(h, "SQ") && !is(h, "UN"))
             reject("undefined length on a value that is no sequence");
         // A sequence of unknown representation is encoded as implicit VR
@@ -634,7 +642,8 @@ private:
         return pos;
     }
 
-    std::size_t walkFragments(std::size_t pos, std::size_t end)
+    // kept: the pixel data GDCM decodes, whose frame headers are counted.
+    std::size_t walkFragments(std::size_t pos, std::size_t end, bool kept)
     {
         // The first item is the offset table; the frame header is read from
         // the first fragment after it.
@@ -652,7 +661,7 @@ private:
                 const unsigned char* bytes = source.at(h.value, n);
                 codestream.assign(bytes, bytes + n);
             }
-            if (!offsetTable && transferSyntax == RLE_LOSSLESS)
+            if (kept && !offsetTable && transferSyntax == RLE_LOSSLESS)
                 rleSegmentCounts.push_back(h.length >= 4 ? long(readU32(h.value, false)) : 0);
             offsetTable = false;
             pos = h.value + h.length;
@@ -847,6 +856,7 @@ private:
     std::vector<unsigned char> codestream;
     // The segment count at the start of each fragment of RLE pixel data.
     std::vector<long> rleSegmentCounts;
+    std::set<std::uint32_t> noted;
     bool hasNumberOfFrames = false;
     bool hasGridFrameOffsets = false;
     long gridFrameOffsets = 0;

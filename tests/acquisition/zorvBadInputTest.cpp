@@ -275,6 +275,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"dose_without_number_of_frames",
                  [](const ScratchDirectory&) { return testData("pydicom/rtdose_1frame.dcm"); }, IMPORT_FAILED,
                  nullptr},
+        // GDCM keeps the first of two elements of one tag: here the SOP
+        // class that makes the file a dose grid.
+        BadInput{"dose_without_number_of_frames_and_a_second_sop_class",
+                 damaged("pydicom/rtdose_1frame.dcm",
+                         [](std::vector<unsigned char>& bytes) {
+                             const unsigned char manufacturer[] = {0x08, 0x00, 0x70, 0x00};
+                             std::search(bytes.begin(), bytes.end(), std::begin(manufacturer),
+                                         std::end(manufacturer))[2] = 0x16;
+                         }),
+                 IMPORT_FAILED, nullptr},
         BadInput{"dicomdir_without_offsets",
                  [](const ScratchDirectory&) { return testData("pydicom/dicomdirtests/DICOMDIR-nooffset"); },
                  IMPORT_FAILED, nullptr},
