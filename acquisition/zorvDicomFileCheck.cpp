@@ -375,6 +375,10 @@ private:
             // a file by lengths it misreads, allocating gigabytes for seconds.
             if (knownSyntax && isCompressedSyntax(transferSyntax))
                 reject("an implicit VR data set under a compressed transfer syntax");
+            // GDCM retries such a data set in little endian whatever the
+            // syntax says, and allocates the lengths it then misreads.
+            if (knownSyntax && syntax.bigEndian)
+                reject("a big-endian data set without value representations");
             walkElements(pos, size, Syntax{false, syntax.bigEndian}, 0, false);
         }
     }

@@ -83,19 +83,29 @@ std::vector<unsigned char> jpegFrame(unsigned char sof, unsigned rows, unsigned 
             0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, 0xFF, 0xD9};
 }
 
+void put16(std::vector<unsigned char>& out, unsigned v, bool bigEndian = false)
+{
+    if (bigEndian)
+        out.insert(out.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+    else
+        out.insert(out.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+}
+
+void put32(std::vector<unsigned char>& out, std::uint32_t v, bool bigEndian = false)
+{
+    put16(out, bigEndian ? v >> 16 : v & 0xFFFF, bigEndian);
+    put16(out, bigEndian ? v & 0xFFFF : v >> 16, bigEndian);
+}
+
 // An RLE frame whose header declares `declared` segments and which holds
 // `segments` of them, each a literal run of `length` bytes of 7.
 std::vector<unsigned char> rleFrame(std::uint32_t declared, unsigned segments, unsigned length)
 {
     std::vector<unsigned char> b;
-    const auto put32 = [&](std::uint32_t v) {
-        for (int shift = 0; shift < 32; shift += 8)
-            b.push_back(std::uint8_t(v >> shift));
-    };
     const unsigned stride = (length + 2) & ~1u;
-    put32(declared);
+    put32(b, declared);
     for (unsigned i = 0; i < 15; ++i)
-        put32(i < segments ? 64 + i * stride : 0);
+        put32(b, i < segments ? 64 + i * stride : 0);
     for (unsigned i = 0; i < segments; ++i) {
         b.push_back(std::uint8_t(length - 1));
         b.insert(b.end(), stride - 1, 7);
@@ -538,36 +548,43 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The preamble, prefix and meta information of a file of the given syntax.
+std::vector<unsigned char> metaInformation(std::string syntax)
+{
+    if (syntax.size() % 2)
+        syntax.push_back('\0');
+    std::vector<unsigned char> out(128, 0);
+    out.insert(out.end(), {'D', 'I', 'C', 'M', 0x02, 0x00, 0x00, 0x00, 'U', 'L', 0x04, 0x00});
+    put32(out, std::uint32_t(8 + syntax.size()));
+    out.insert(out.end(), {0x02, 0x00, 0x10, 0x00, 'U', 'I'});
+    put16(out, unsigned(syntax.size()));
+    out.insert(out.end(), syntax.begin(), syntax.end());
+    return out;
+}
+
+// An element header without value representation.
+void implicitElement(std::vector<unsigned char>& out, unsigned group, unsigned element, std::uint32_t length,
+                     bool bigEndian = false)
+{
+    put16(out, group, bigEndian);
+    put16(out, element, bigEndian);
+    put32(out, length, bigEndian);
+}
+
 // An implicit VR little endian file: a sequence of one undefined-length
 // item holding a value of the given length.
 std::vector<unsigned char> implicitFileWithAnItemValue(std::size_t valueLength)
 {
-    std::vector<unsigned char> out(128, 0);
-    const auto put16 = [&](unsigned v) { out.insert(out.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
-    const auto put32 = [&](std::uint32_t v) {
-        for (int shift = 0; shift < 32; shift += 8)
-            out.push_back(std::uint8_t(v >> shift));
-    };
-    const std::string syntax("1.2.840.10008.1.2", 18);
-    out.insert(out.end(), {'D', 'I', 'C', 'M', 0x02, 0x00, 0x00, 0x00, 'U', 'L', 0x04, 0x00});
-    put32(std::uint32_t(8 + syntax.size()));
-    out.insert(out.end(), {0x02, 0x00, 0x10, 0x00, 'U', 'I'});
-    put16(unsigned(syntax.size()));
-    out.insert(out.end(), syntax.begin(), syntax.end());
-    const auto element = [&](unsigned group, unsigned element, std::uint32_t length) {
-        put16(group);
-        put16(element);
-        put32(length);
-    };
+    std::vector<unsigned char> out = metaInformation("1.2.840.10008.1.2");
     const std::string modality = "MR";
-    element(0x0008, 0x0060, std::uint32_t(modality.size()));
+    implicitElement(out, 0x0008, 0x0060, std::uint32_t(modality.size()));
     out.insert(out.end(), modality.begin(), modality.end());
-    element(0x0008, 0x1140, 0xFFFFFFFF);
-    element(0xFFFE, 0xE000, 0xFFFFFFFF);
-    element(0x0008, 0x1150, std::uint32_t(valueLength));
+    implicitElement(out, 0x0008, 0x1140, 0xFFFFFFFF);
+    implicitElement(out, 0xFFFE, 0xE000, 0xFFFFFFFF);
+    implicitElement(out, 0x0008, 0x1150, std::uint32_t(valueLength));
     out.insert(out.end(), valueLength, '1');
-    element(0xFFFE, 0xE00D, 0);
-    element(0xFFFE, 0xE0DD, 0);
+    implicitElement(out, 0xFFFE, 0xE00D, 0);
+    implicitElement(out, 0xFFFE, 0xE0DD, 0);
     return out;
 }
 
@@ -580,6 +597,22 @@ TEST(zorvBadInputTest, ImplicitItemsOfOddLengthAreRefused)
         EXPECT_EQ(zorvDicomFileCheck::check(bytes.data(), bytes.size(), &reason),
                   length % 2 ? zorvDicomFileCheck::MALFORMED : zorvDicomFileCheck::READABLE)
             << length << ": " << reason;
+    }
+}
+
+// GDCM reads a data set under explicit big endian whose first element has no
+// value representation again in little endian, where it misreads lengths of
+// gigabytes; under explicit little endian it reads it as implicit VR.
+TEST(zorvBadInputTest, BigEndianDataSetsWithoutRepresentationsAreRefused)
+{
+    for (const bool bigEndian : {true, false}) {
+        std::vector<unsigned char> bytes = metaInformation(bigEndian ? "1.2.840.10008.1.2.2" : "1.2.840.10008.1.2.1");
+        implicitElement(bytes, 0x0008, 0x0060, 2, bigEndian);
+        bytes.insert(bytes.end(), {'M', 'R'});
+        std::string reason;
+        EXPECT_EQ(zorvDicomFileCheck::check(bytes.data(), bytes.size(), &reason),
+                  bigEndian ? zorvDicomFileCheck::MALFORMED : zorvDicomFileCheck::READABLE)
+            << bigEndian << ": " << reason;
     }
 }
 
