@@ -300,6 +300,10 @@ private:
             if (h.length == UNDEFINED_LENGTH)
                 reject("undefined length in the meta information");
             checkFits(h, size);
+            if (!firstOccurrence(0x00020000u | h.element)) {
+                pos = h.value + h.length;
+                continue;
+            }
             if (h.element == 0x0000) {
                 if (h.length != 4)
                     reject("a meta group length that is no 4-byte number");

@@ -97,6 +97,46 @@ void put32(std::vector<unsigned char>& out, std::uint32_t v, bool bigEndian = fa
     put16(out, bigEndian ? v & 0xFFFF : v >> 16, bigEndian);
 }
 
+// The preamble, prefix and meta information of a file of the given syntax,
+// naming each of sopClasses in a Media Storage SOP Class UID of its own.
+std::vector<unsigned char> metaInformation(const std::string& syntax, const std::vector<std::string>& sopClasses = {})
+{
+    std::vector<unsigned char> elements;
+    const auto uid = [&](unsigned element, std::string value) {
+        if (value.size() % 2)
+            value.push_back('\0');
+        elements.insert(elements.end(), {0x02, 0x00, std::uint8_t(element), 0x00, 'U', 'I'});
+        put16(elements, unsigned(value.size()));
+        elements.insert(elements.end(), value.begin(), value.end());
+    };
+    for (const std::string& sopClass : sopClasses)
+        uid(0x0002, sopClass);
+    uid(0x0010, syntax);
+    std::vector<unsigned char> out(128, 0);
+    out.insert(out.end(), {'D', 'I', 'C', 'M', 0x02, 0x00, 0x00, 0x00, 'U', 'L', 0x04, 0x00});
+    put32(out, std::uint32_t(elements.size()));
+    out.insert(out.end(), elements.begin(), elements.end());
+    return out;
+}
+
+// A file of the given bytes, written as a one-file load.
+std::function<std::string(const ScratchDirectory&)> raw(std::function<std::vector<unsigned char>()> make)
+{
+    return [make](const ScratchDirectory& d) {
+        writeBytes(d.file("bad.dcm"), make());
+        return d.file("bad.dcm");
+    };
+}
+
+// An element header without value representation.
+void implicitElement(std::vector<unsigned char>& out, unsigned group, unsigned element, std::uint32_t length,
+                     bool bigEndian = false)
+{
+    put16(out, group, bigEndian);
+    put16(out, element, bigEndian);
+    put32(out, length, bigEndian);
+}
+
 // An RLE frame whose header declares `declared` segments and which holds
 // `segments` of them, each a literal run of `length` bytes of 7.
 std::vector<unsigned char> rleFrame(std::uint32_t declared, unsigned segments, unsigned length)
@@ -295,6 +335,17 @@ INSTANTIATE_TEST_SUITE_P(
                                          std::end(manufacturer))[2] = 0x16;
                          }),
                  IMPORT_FAILED, nullptr},
+        // GDCM keeps the first of two meta elements of one tag: here a class
+        // that is no image, on which its image reader asserts when the data
+        // set names none.
+        BadInput{"second_sop_class_in_the_meta_information",
+                 raw([] {
+                     std::vector<unsigned char> bytes =
+                         metaInformation("1.2.840.10008.1.2.1", {"1.2.840.10008.5.1.4.1.1.88.11", "1.2.3.4"});
+                     bytes.insert(bytes.end(), {0x08, 0x00, 0x60, 0x00, 'C', 'S', 0x02, 0x00, 'M', 'R'});
+                     return bytes;
+                 }),
+                 NOT_IMAGE, nullptr},
         BadInput{"dicomdir_without_offsets",
                  [](const ScratchDirectory&) { return testData("pydicom/dicomdirtests/DICOMDIR-nooffset"); },
                  IMPORT_FAILED, nullptr},
@@ -547,29 +598,6 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;
     });
-
-// The preamble, prefix and meta information of a file of the given syntax.
-std::vector<unsigned char> metaInformation(std::string syntax)
-{
-    if (syntax.size() % 2)
-        syntax.push_back('\0');
-    std::vector<unsigned char> out(128, 0);
-    out.insert(out.end(), {'D', 'I', 'C', 'M', 0x02, 0x00, 0x00, 0x00, 'U', 'L', 0x04, 0x00});
-    put32(out, std::uint32_t(8 + syntax.size()));
-    out.insert(out.end(), {0x02, 0x00, 0x10, 0x00, 'U', 'I'});
-    put16(out, unsigned(syntax.size()));
-    out.insert(out.end(), syntax.begin(), syntax.end());
-    return out;
-}
-
-// An element header without value representation.
-void implicitElement(std::vector<unsigned char>& out, unsigned group, unsigned element, std::uint32_t length,
-                     bool bigEndian = false)
-{
-    put16(out, group, bigEndian);
-    put16(out, element, bigEndian);
-    put32(out, length, bigEndian);
-}
 
 // An implicit VR little endian file: a sequence of one undefined-length
 // item holding a value of the given length.
