@@ -3,9 +3,12 @@
 #include "zorvCodestreamFrame.h"
 #include "zorvDicomFileFacts.h"
 
+#include <gdcmAttribute.h>
 #include <gdcmDicts.h>
+#include <gdcmDirectionCosines.h>
 #include <gdcmReader.h>
 #include <gdcmGlobal.h>
+#include <gdcmMediaStorage.h>
 #include <gdcmTag.h>
 #include <gdcmVR.h>
 #include <zlib.h>
@@ -34,6 +37,10 @@ const char* const EXPLICIT_BIG = "1.2.840.10008.1.2.2";
 const char* const DEFLATED = "1.2.840.10008.1.2.1.99";
 const char* const RT_DOSE_STORAGE = "1.2.840.10008.5.1.4.1.1.481.2";
 const char* const RLE_LOSSLESS = "1.2.840.10008.1.2.5";
+constexpr std::uint32_t SHARED_FUNCTIONAL_GROUPS = 0x52009229;
+constexpr std::uint32_t PER_FRAME_FUNCTIONAL_GROUPS = 0x52009230;
+constexpr std::uint32_t PIXEL_MEASURES = 0x00289110;
+constexpr std::uint32_t PLANE_ORIENTATION = 0x00209116;
 
 struct Syntax
 {
@@ -455,9 +462,11 @@ private:
             reject("an image attribute has the wrong value representation");
     }
 
+    static std::uint32_t tagOf(const Header& h) { return std::uint32_t(h.group) << 16 | h.element; }
+
     void note(const Header& h, Syntax syntax)
     {
-        const std::uint32_t tag = std::uint32_t(h.group) << 16 | h.element;
+        const std::uint32_t tag = tagOf(h);
         if (!firstOccurrence(tag))
             return;
         switch (tag) {
@@ -476,6 +485,7 @@ private:
         case 0x00201041: keep(facts.sliceLocation, h); break;
         case 0x00200013: keep(facts.instanceNumber, h); break;
         case 0x00200032: keep(facts.imagePosition, h); break;
+        case 0x00200037: keep(imageOrientation, h); break;
         case 0x00280004: keep(facts.photometric, h); break;
         case 0x00281052: keep(facts.rescaleIntercept, h); break;
         case 0x00281053: keep(facts.rescaleSlope, h); break;
@@ -567,9 +577,11 @@ private:
             checkFits(h, end);
             checkRepresentation(h);
             if (isSequence(h))
-                walkItems(h.value, h.value + h.length, syntax, depth, false);
+                walkItems(tagOf(h), h.value, h.value + h.length, syntax, depth, false);
             if (depth == 0)
                 note(h, syntax);
+            else
+                noteFunctionalGroup(tagOf(h));
             oddLength = oddLength != (h.length % 2 == 1);
             pos = h.value + h.length;
         }
@@ -622,11 +634,13 @@ private:
         // A sequence of unknown representation is encoded as implicit VR
         // little endian.
         const Syntax inner = is(h, "UN") ? Syntax{false, false} : syntax;
-        return walkItems(h.value, end, inner, depth, true);
+        return walkItems(tagOf(h), h.value, end, inner, depth, true);
     }
 
-    std::size_t walkItems(std::size_t pos, std::size_t end, Syntax syntax, int depth, bool undefined)
+    std::size_t walkItems(std::uint32_t sequence, std::size_t pos, std::size_t end, Syntax syntax, int depth,
+                          bool undefined)
     {
+        std::size_t item = 0;
         while (undefined || pos < end) {
             Header h = header(pos, end, Syntax{false, syntax.bigEndian});
             if (h.group != 0xFFFE)
@@ -639,15 +653,32 @@ private:
             }
             if (h.element != 0xE000)
                 reject("a sequence holds something other than items");
+            nesting.push_back(Nesting{sequence, ++item});
             if (h.length == UNDEFINED_LENGTH) {
                 pos = walkElements(h.value, end, syntax, depth + 1, true);
-                continue;
+            } else {
+                checkFits(h, end);
+                walkElements(h.value, h.value + h.length, syntax, depth + 1, false);
+                pos = h.value + h.length;
             }
-            checkFits(h, end);
-            walkElements(h.value, h.value + h.length, syntax, depth + 1, false);
-            pos = h.value + h.length;
+            nesting.pop_back();
         }
         return pos;
+    }
+
+    // GDCM takes an enhanced image's pixel spacing and orientation from the
+    // first item of the shared functional groups, or else of the per-frame
+    // ones, each from the first item of its macro.
+    void noteFunctionalGroup(std::uint32_t tag)
+    {
+        if (nesting.size() != 2 || nesting[0].item != 1 || nesting[1].item != 1)
+            return;
+        if (nesting[0].sequence != SHARED_FUNCTIONAL_GROUPS && nesting[0].sequence != PER_FRAME_FUNCTIONAL_GROUPS)
+            return;
+        if (nesting[1].sequence == PIXEL_MEASURES && tag == 0x00280030)
+            groupPixelSpacing = true;
+        if (nesting[1].sequence == PLANE_ORIENTATION && tag == 0x00200037)
+            groupOrientation = true;
     }
 
     // kept: the pixel data GDCM decodes, whose frame headers are counted.
@@ -681,6 +712,7 @@ private:
     {
         checkDoseGrid();
         checkRecognitionCode();
+        checkEnhancedOrientation();
         facts.transferSyntax = transferSyntax;
         facts.sopClass = sopClass;
         facts.metaSopClass = metaSopClass;
@@ -823,6 +855,63 @@ private:
             reject("a dose grid's frame offsets do not match Number of Frames");
     }
 
+    // Once GDCM has an enhanced image's pixel spacing from its functional
+    // groups, it derives the slice spacing along the slices' normal and
+    // asserts that it found their orientation: in the functional groups or
+    // as a usable Image Orientation (Patient) of the data set.
+    void checkEnhancedOrientation() const
+    {
+        if (!groupPixelSpacing || groupOrientation || !spacedByFunctionalGroups(sopClass))
+            return;
+        if (!usableOrientation(imageOrientation))
+            reject("an enhanced image whose functional groups have no orientation");
+    }
+
+    static bool spacedByFunctionalGroups(const std::string& uid)
+    {
+        using MS = gdcm::MediaStorage;
+        static const MS::MSType classes[] = {MS::EnhancedCTImageStorage,
+                                             MS::EnhancedMRImageStorage,
+                                             MS::EnhancedMRColorImageStorage,
+                                             MS::EnhancedPETImageStorage,
+                                             MS::OphthalmicTomographyImageStorage,
+                                             MS::MultiframeSingleBitSecondaryCaptureImageStorage,
+                                             MS::MultiframeGrayscaleByteSecondaryCaptureImageStorage,
+                                             MS::MultiframeGrayscaleWordSecondaryCaptureImageStorage,
+                                             MS::MultiframeTrueColorSecondaryCaptureImageStorage,
+                                             MS::XRay3DAngiographicImageStorage,
+                                             MS::XRay3DCraniofacialImageStorage,
+                                             MS::SegmentationStorage,
+                                             MS::IVOCTForProcessing,
+                                             MS::IVOCTForPresentation,
+                                             MS::BreastTomosynthesisImageStorage,
+                                             MS::BreastProjectionXRayImageStorageForPresentation,
+                                             MS::BreastProjectionXRayImageStorageForProcessing,
+                                             MS::LegacyConvertedEnhancedMRImageStorage,
+                                             MS::LegacyConvertedEnhancedCTImageStorage,
+                                             MS::LegacyConvertedEnhancedPETImageStorage};
+        const MS::MSType type = MS::GetMSType(uid.c_str());
+        return std::find(std::begin(classes), std::end(classes), type) != std::end(classes);
+    }
+
+    // Read as GDCM reads it: an empty value stands for the axial default,
+    // and cosines that normalise to a valid pair are accepted.
+    static bool usableOrientation(const zorvDicomFileFacts::Value& orientation)
+    {
+        if (!orientation.present)
+            return false;
+        gdcm::DataElement element(gdcm::Tag(0x0020, 0x0037));
+        element.SetVR(gdcm::VR::DS);
+        element.SetByteValue(orientation.bytes.data(), std::uint32_t(orientation.bytes.size()));
+        gdcm::Attribute<0x0020, 0x0037> cosines = {{1, 0, 0, 0, 1, 0}};
+        cosines.SetFromDataElement(element);
+        gdcm::DirectionCosines direction(cosines.GetValues());
+        if (direction.IsValid())
+            return true;
+        direction.Normalize();
+        return direction.IsValid();
+    }
+
     // The number of values of a decimal string, or -1 when one is no number;
     // its first window of bytes only (thousands of frames), which a file
     // source holds at once.
@@ -865,6 +954,16 @@ private:
     // The segment count at the start of each fragment of RLE pixel data.
     std::vector<long> rleSegmentCounts;
     std::set<std::uint32_t> noted;
+    // The sequence and item number, from 1, of each level the walk is in.
+    struct Nesting
+    {
+        std::uint32_t sequence;
+        std::size_t item;
+    };
+    std::vector<Nesting> nesting;
+    bool groupPixelSpacing = false;
+    bool groupOrientation = false;
+    zorvDicomFileFacts::Value imageOrientation;
     bool hasNumberOfFrames = false;
     bool hasGridFrameOffsets = false;
     long gridFrameOffsets = 0;
