@@ -23,15 +23,61 @@ bool isStartOfFrame(unsigned marker)
            marker == 0xF7;
 }
 
+// Segments libjpeg passes over by their length without reading them:
+// APPn, COM, DAC (no arithmetic decoder) and DNL.
+bool isSkippedUnread(unsigned marker)
+{
+    return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE || marker == 0xCC || marker == 0xDC;
+}
+
+// What libjpeg takes from the first bytes of the JFIF (APP0) and Adobe
+// (APP14) segments it recognises, and where it warns on them.
+class JfifAndAdobe
+{
+public:
+    // data: the start of the segment's payload, of which available bytes
+    // are in hand. True when libjpeg warns on it: a JFIF version other
+    // than 1.
+    bool note(unsigned marker, const unsigned char* data, std::size_t available)
+    {
+        if (marker == 0xE0 && available >= 14 && std::equal(data, data + 5, "JFIF")) {
+            jfif = true;
+            return data[5] != 1;
+        }
+        if (marker == 0xEE && available >= 12 && std::equal(data, data + 5, "Adobe"))
+            adobeTransform = data[11];
+        return false;
+    }
+
+    // At the first scan libjpeg picks the colour space from them, and
+    // warns on an Adobe transform it does not know for the components.
+    bool warnsAtScan(int components) const
+    {
+        if (adobeTransform < 0)
+            return false;
+        if (components == 3)
+            return !jfif && adobeTransform != 0 && adobeTransform != 1;
+        return components == 4 && adobeTransform != 0 && adobeTransform != 2;
+    }
+
+private:
+    bool jfif = false;
+    int adobeTransform = -1;
+};
+
 // JPEG and JPEG-LS: marker segments from SOI on, each with its length, up
 // to the start of the first scan. The frame header is the first start of
 // frame; a segment that does not end where the next marker starts, or a
 // frame header whose length does not match its components, damages the
-// stream (libjpeg then reports what GDCM asserts on).
-zorvCodestreamFrame jpegFrame(const unsigned char* b, std::size_t size)
+// stream (libjpeg then reports what GDCM asserts on). A segment passed
+// over unread that ends past the stream, or a stream that ends before its
+// frame header, cuts the header short.
+zorvCodestreamFrame jpegFrame(const unsigned char* b, std::size_t size, std::size_t whole)
 {
     zorvCodestreamFrame frame;
+    JfifAndAdobe markers;
     std::size_t pos = 2;
+    const bool allInHand = size == whole;
     while (pos + 4 <= size) {
         if (b[pos] != 0xFF) {
             frame.damaged = true;
@@ -46,17 +92,28 @@ zorvCodestreamFrame jpegFrame(const unsigned char* b, std::size_t size)
             pos += 2;
             continue;
         }
-        if (marker == 0xDA || marker == 0xD9)
+        if (marker == 0xDA || marker == 0xD9) {
+            if (marker == 0xDA && frame.found && markers.warnsAtScan(frame.components))
+                frame.unknownJfifOrAdobe = true;
             return frame;
+        }
         const unsigned length = be16(b + pos + 2);
         // Segment markers lie from C0 on: a lower code is no marker at all.
         if (marker < 0xC0 || length < 2) {
             frame.damaged = true;
             return frame;
         }
+        if (isSkippedUnread(marker) && pos + 2 + length > whole) {
+            frame.cutShort = true;
+            return frame;
+        }
+        if (markers.note(marker, b + pos + 4, std::min<std::size_t>(length - 2, size - (pos + 4))))
+            frame.unknownJfifOrAdobe = true;
         if (isStartOfFrame(marker) && !frame.found) {
-            if (pos + 10 > size)
+            if (pos + 10 > size) {
+                frame.cutShort = allInHand;
                 return frame;
+            }
             frame.kind = marker == 0xF7 ? zorvCodestreamFrame::JPEG_LS : zorvCodestreamFrame::JPEG;
             frame.found = true;
             frame.precision = b[pos + 4];
@@ -68,6 +125,7 @@ zorvCodestreamFrame jpegFrame(const unsigned char* b, std::size_t size)
         }
         pos += 2 + length;
     }
+    frame.cutShort = allInHand && !frame.found;
     return frame;
 }
 
@@ -183,9 +241,9 @@ zorvCodestreamFrame j2kFrame(const unsigned char* b, std::size_t size)
 
 } // namespace
 
-zorvCodestreamFrame zorvCodestreamFrame::read(const unsigned char* bytes, std::size_t size)
+zorvCodestreamFrame zorvCodestreamFrame::read(const unsigned char* bytes, std::size_t size, std::size_t whole)
 {
     if (size >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8)
-        return jpegFrame(bytes, size);
+        return jpegFrame(bytes, size, whole);
     return j2kFrame(bytes, size);
 }

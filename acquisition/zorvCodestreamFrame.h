@@ -23,11 +23,18 @@ struct zorvCodestreamFrame
     int precision = 0;
     // The marker segments before the first scan do not follow each other.
     bool damaged = false;
+    // A JPEG header that runs past the end of the fragment: a segment
+    // passed over unread claims bytes beyond it, or the fragment ends
+    // before the frame header.
+    bool cutShort = false;
+    // A JPEG header with a JFIF segment of a version other than 1, or an
+    // Adobe segment of a colour transform unknown for its components.
+    bool unknownJfifOrAdobe = false;
 
-    // Looks for the frame header in the first bytes of a fragment; found
-    // stays false when they hold none (another codec, or a header further
-    // in than the bytes given).
-    static zorvCodestreamFrame read(const unsigned char* bytes, std::size_t size);
+    // Looks for the frame header in the first size bytes of a fragment of
+    // whole bytes; found stays false when they hold none (another codec,
+    // or a header further in than the bytes given).
+    static zorvCodestreamFrame read(const unsigned char* bytes, std::size_t size, std::size_t whole);
 };
 
 #endif

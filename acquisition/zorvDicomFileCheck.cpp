@@ -399,6 +399,16 @@ private:
         return uid.rfind("1.2.840.10008.1.2.4.", 0) == 0 || uid == "1.2.840.10008.1.2.5";
     }
 
+    // The JPEG processes GDCM decodes with libjpeg.
+    static bool isLibjpegSyntax(const std::string& uid)
+    {
+        static const char* const uids[] = {"1.2.840.10008.1.2.4.50", "1.2.840.10008.1.2.4.51",
+                                           "1.2.840.10008.1.2.4.52", "1.2.840.10008.1.2.4.53",
+                                           "1.2.840.10008.1.2.4.55", "1.2.840.10008.1.2.4.57",
+                                           "1.2.840.10008.1.2.4.70"};
+        return std::any_of(std::begin(uids), std::end(uids), [&](const char* u) { return uid == u; });
+    }
+
     struct Header
     {
         std::uint16_t group;
@@ -699,6 +709,7 @@ private:
                 const std::size_t n = std::min<std::size_t>(h.length, 4096);
                 const unsigned char* bytes = source.at(h.value, n);
                 codestream.assign(bytes, bytes + n);
+                codestreamLength = h.length;
             }
             if (kept && !offsetTable && transferSyntax == RLE_LOSSLESS)
                 rleSegmentCounts.push_back(h.length >= 4 ? long(readU32(h.value, false)) : 0);
@@ -774,9 +785,22 @@ private:
     // describe the image the header announces: the codecs trust both.
     void checkCodestream() const
     {
-        const zorvCodestreamFrame frame = zorvCodestreamFrame::read(codestream.data(), codestream.size());
+        const zorvCodestreamFrame frame =
+            zorvCodestreamFrame::read(codestream.data(), codestream.size(), codestreamLength);
         if (frame.damaged)
             reject("the codestream's marker segments are damaged");
+        // GDCM asserts on any warning libjpeg gives while reading the
+        // header, which it reads from the first fragment alone. Past the
+        // fragment's end libjpeg's skip over a segment wraps around the
+        // bytes left in its buffer and lands on data, which it warns on;
+        // a fragment that ends before the frame header leaves a precision
+        // of 0, which GDCM asserts on too.
+        if (isLibjpegSyntax(transferSyntax)) {
+            if (frame.cutShort)
+                reject("the codestream's header runs past its first fragment");
+            if (frame.unknownJfifOrAdobe)
+                reject("the codestream's JFIF version or Adobe colour transform is unknown");
+        }
         if (!frame.found)
             return;
         if ((facts.rows != -1 && frame.rows != facts.rows) || (facts.columns != -1 && frame.columns != facts.columns))
@@ -951,6 +975,8 @@ private:
     std::string metaSopClass;
     std::size_t metaEnd = 0;
     std::vector<unsigned char> codestream;
+    // The length of the fragment codestream starts.
+    std::size_t codestreamLength = 0;
     // The segment count at the start of each fragment of RLE pixel data.
     std::vector<long> rleSegmentCounts;
     std::set<std::uint32_t> noted;
