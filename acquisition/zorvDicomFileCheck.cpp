@@ -306,6 +306,10 @@ private:
             Header h = header(pos, size, meta);
             if (h.length == UNDEFINED_LENGTH)
                 reject("undefined length in the meta information");
+            // GDCM reads every meta element, a repeated one too, as a plain
+            // value and asserts on one marked a sequence.
+            if (is(h, "SQ"))
+                reject("a sequence in the meta information");
             checkFits(h, size);
             if (!firstOccurrence(0x00020000u | h.element)) {
                 pos = h.value + h.length;

@@ -346,6 +346,20 @@ INSTANTIATE_TEST_SUITE_P(
                      return bytes;
                  }),
                  NOT_IMAGE, nullptr},
+        // GDCM reads each meta element as a plain value, a repeated one as
+        // well, and asserts on one marked a sequence.
+        BadInput{"meta_element_marked_a_sequence",
+                 damaged("pydicom/CT_small.dcm",
+                         [](std::vector<unsigned char>& bytes) {
+                             const unsigned char version[] = {0x02, 0x00, 0x01, 0x00, 'O', 'B'};
+                             const auto vr = std::search(bytes.begin(), bytes.end(), std::begin(version),
+                                                         std::end(version)) + 4;
+                             vr[0] = 'S';
+                             vr[1] = 'Q';
+                         }),
+                 IMPORT_FAILED, nullptr},
+        BadInput{"repeated_meta_element_marked_a_sequence",
+                 single([] { return mrSlice(0).bytes(0x0002, 0x0001, "SQ", {}); }), IMPORT_FAILED, nullptr},
         BadInput{"dicomdir_without_offsets",
                  [](const ScratchDirectory&) { return testData("pydicom/dicomdirtests/DICOMDIR-nooffset"); },
                  IMPORT_FAILED, nullptr},
