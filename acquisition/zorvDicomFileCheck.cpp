@@ -483,6 +483,8 @@ private:
         const std::uint32_t tag = tagOf(h);
         if (!firstOccurrence(tag))
             return;
+        if (isCurveGroup(h.group))
+            noteCurveElement(h);
         switch (tag) {
         case 0x00080016:
             // The data set's SOP class wins over the meta information's, as
@@ -537,6 +539,67 @@ private:
         }
     }
 
+    // The retired curves: the public groups 5000 to 50FE.
+    static bool isCurveGroup(std::uint16_t group) { return group >= 0x5000 && group <= 0x50FF && group % 2 == 0; }
+
+    // The elements of a curve group GDCM decodes; it discards any empty or
+    // sequence element and asserts on a value under any other element.
+    static bool isKnownCurveElement(std::uint16_t element)
+    {
+        static const std::uint16_t known[] = {0x0000, 0x0005, 0x0010, 0x0020, 0x0022, 0x0030,
+                                              0x0040, 0x0103, 0x0104, 0x0105, 0x0106, 0x0110,
+                                              0x0112, 0x0114, 0x2500, 0x2600, 0x2610, 0x3000};
+        return std::find(std::begin(known), std::end(known), element) != std::end(known);
+    }
+
+    // A value GDCM holds as bytes: any of defined length but a sequence of
+    // explicit VR, whatever the dictionary says.
+    static bool isByteValue(const Header& h) { return h.length > 0 && h.length != UNDEFINED_LENGTH && !is(h, "SQ"); }
+
+    // The curve attributes GDCM decodes as unsigned shorts, asserting that
+    // their value representation allows it.
+    static bool isUnsignedShortCurveElement(std::uint16_t element)
+    {
+        return element == 0x0005 || element == 0x0010 || element == 0x0103 || element == 0x0110 ||
+               element == 0x0112 || element == 0x0114;
+    }
+
+    void noteCurveElement(const Header& h)
+    {
+        curveGroups.insert(h.group);
+        // GDCM steps from one element of a curve group to the next by adding
+        // one to the element number, which wraps round after FFFF: it then
+        // decodes the group again, forever.
+        if (h.element == 0xFFFF)
+            endlessCurveGroup = true;
+        // Curve data of undefined length is a sequence, which counts too.
+        if (h.element == 0x3000 && h.length > 0)
+            curveDataGroups.insert(h.group);
+        if (!isByteValue(h))
+            return;
+        if (!isKnownCurveElement(h.element))
+            unknownCurveElement = true;
+        if (h.hasVR && isUnsignedShortCurveElement(h.element) && !is(h, "US") && !is(h, "UN"))
+            curveElementOfWrongVR = true;
+    }
+
+    // GDCM's image reader decodes the curve groups once one of them holds
+    // curve data. It makes room for the groups with curve data and then
+    // decodes every group, so one without curve data runs past that room.
+    void checkCurves() const
+    {
+        if (curveDataGroups.empty())
+            return;
+        if (endlessCurveGroup)
+            reject("a curve group holds an element FFFF");
+        if (unknownCurveElement)
+            reject("a curve group holds an element of no known curve attribute");
+        if (curveGroups.size() != curveDataGroups.size())
+            reject("a curve group without curve data beside one with it");
+        if (curveElementOfWrongVR)
+            reject("a curve attribute has the wrong value representation");
+    }
+
     // GDCM keeps the first of two elements of one tag and skips the other,
     // so what the check learns must come from the first too.
     bool firstOccurrence(std::uint32_t tag) { return noted.insert(tag).second; }
@@ -585,6 +648,8 @@ private:
                 reject("misplaced delimiter");
             }
             if (h.length == UNDEFINED_LENGTH) {
+                if (depth == 0 && isCurveGroup(h.group) && firstOccurrence(tagOf(h)))
+                    noteCurveElement(h);
                 pos = walkUndefined(h, end, syntax, depth);
                 continue;
             }
@@ -728,6 +793,7 @@ private:
         checkDoseGrid();
         checkRecognitionCode();
         checkEnhancedOrientation();
+        checkCurves();
         facts.transferSyntax = transferSyntax;
         facts.sopClass = sopClass;
         facts.metaSopClass = metaSopClass;
@@ -999,6 +1065,12 @@ private:
     long gridFrameOffsets = 0;
     bool hasRecognitionCode = false;
     std::string recognitionCode;
+    // The curve groups, and those whose curve data has a value.
+    std::set<std::uint16_t> curveGroups;
+    std::set<std::uint16_t> curveDataGroups;
+    bool endlessCurveGroup = false;
+    bool unknownCurveElement = false;
+    bool curveElementOfWrongVR = false;
 };
 
 } // namespace

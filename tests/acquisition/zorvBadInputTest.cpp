@@ -55,6 +55,19 @@ SyntheticDicom mrSlice(double z, unsigned columns = 4, unsigned rows = 3)
     return SyntheticDicom::image("MR", columns, rows, z);
 }
 
+// A slice with curve groups as older angiography writers store them.
+SyntheticDicom curveSlice(std::initializer_list<std::uint16_t> groups = {0x5000})
+{
+    SyntheticDicom file = mrSlice(0);
+    for (const std::uint16_t group : groups)
+        file.us(group, 0x0005, 1)
+            .us(group, 0x0010, 4)
+            .text(group, 0x0020, "CS", "ECG")
+            .us(group, 0x0103, 0)
+            .bytes(group, 0x3000, "OW", {1, 0, 2, 0, 3, 0, 4, 0});
+    return file;
+}
+
 const char* const JPEG_LS = "1.2.840.10008.1.2.4.80";
 
 // The start of a JPEG-LS codestream: SOI and the SOF55 frame header, then a
@@ -540,6 +553,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"jpeg_ls_components_disagree",
                  single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(3, 4, 16, 3)); }), IMPORT_FAILED,
                  nullptr},
+        // GDCM asserts on an element of a curve group it does not decode, on
+        // a curve group without curve data beside one with it, and on a
+        // curve attribute it cannot read as an unsigned short.
+        BadInput{"curve_group_with_an_unknown_element", single([] { return curveSlice().us(0x5000, 0x2414, 40); }),
+                 IMPORT_FAILED, nullptr},
+        BadInput{"curve_group_without_curve_data", single([] { return curveSlice().us(0x5002, 0x0005, 1); }),
+                 IMPORT_FAILED, nullptr},
+        BadInput{"curve_attribute_of_wrong_representation",
+                 single([] { return curveSlice().bytes(0x5000, 0x0010, "SS", {4, 0}); }), IMPORT_FAILED, nullptr},
         // One damaged file ends the folder's load with its name, and nothing
         // else.
         BadInput{"one_damaged_file_in_a_series",
@@ -793,6 +815,77 @@ INSTANTIATE_TEST_SUITE_P(
         EnhancedOrientationCase{"empty_in_the_data_set", 0, "", zorvDicomFileCheck::READABLE},
         EnhancedOrientationCase{"null_in_the_data_set", 0, "0\\0\\0\\0\\0\\0", zorvDicomFileCheck::MALFORMED}),
     [](const testing::TestParamInfo<EnhancedOrientationCase>& info) { return std::string(info.param.label); });
+
+struct CurveCase
+{
+    const char* label;
+    std::function<SyntheticDicom()> make;
+    zorvDicomFileCheck::Verdict verdict;
+};
+
+void PrintTo(const CurveCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class CurveGroups : public testing::TestWithParam<CurveCase>
+{
+};
+
+// GDCM's image reader decodes the curve groups of a file in which one of
+// them holds curve data, and asserts or loops on some; a file the check
+// passes must load.
+TEST_P(CurveGroups, AreRefusedOnlyWhereGdcmCannotReadThem)
+{
+    ScratchDirectory dir;
+    const std::string name = dir.file("curve.dcm");
+    GetParam().make().write(name);
+    std::string reason;
+    EXPECT_EQ(zorvDicomFileCheck::check(name, &reason), GetParam().verdict) << reason;
+    if (GetParam().verdict == zorvDicomFileCheck::READABLE) {
+        EXPECT_EQ(load(name)->getDimensions(0), 4);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CurveGroups,
+    testing::Values(
+        CurveCase{"known_elements", [] { return curveSlice().text(0x5000, 0x2500, "LO", "Lead II"); },
+                  zorvDicomFileCheck::READABLE},
+        CurveCase{"two_groups", [] { return curveSlice({0x5000, 0x5002}); }, zorvDicomFileCheck::READABLE},
+        CurveCase{"unknown_element_in_a_second_group",
+                  [] { return curveSlice({0x5000, 0x5002}).us(0x5002, 0x2414, 40); }, zorvDicomFileCheck::MALFORMED},
+        CurveCase{"second_group_with_empty_curve_data",
+                  [] { return curveSlice({0x5000, 0x5002}).bytes(0x5002, 0x3000, "OW", {}); },
+                  zorvDicomFileCheck::MALFORMED},
+        CurveCase{"attribute_of_unknown_representation",
+                  [] { return curveSlice().bytes(0x5000, 0x0010, "UN", {4, 0}); }, zorvDicomFileCheck::READABLE},
+        CurveCase{"empty_attribute_of_wrong_representation",
+                  [] { return curveSlice().bytes(0x5000, 0x0010, "SS", {}); }, zorvDicomFileCheck::READABLE},
+        CurveCase{"text_of_another_representation", [] { return curveSlice().text(0x5000, 0x0020, "LO", "ECG"); },
+                  zorvDicomFileCheck::READABLE},
+        CurveCase{"empty_unknown_element", [] { return curveSlice().bytes(0x5000, 0x2414, "US", {}); },
+                  zorvDicomFileCheck::READABLE},
+        // GDCM would decode this group round and round.
+        CurveCase{"empty_element_ffff", [] { return curveSlice().bytes(0x5000, 0xFFFF, "US", {}); },
+                  zorvDicomFileCheck::MALFORMED},
+        CurveCase{"unknown_sequence",
+                  [] {
+                      return curveSlice().bytes(0x5000, 0x2414, "SQ",
+                                                oneItem(encodedElement(0x0008, 0x0100, "SH", ascii("T-1234"))));
+                  },
+                  zorvDicomFileCheck::READABLE},
+        CurveCase{"unknown_element_without_curve_data",
+                  [] { return curveSlice().remove(0x5000, 0x3000).us(0x5000, 0x2414, 40); },
+                  zorvDicomFileCheck::READABLE},
+        CurveCase{"unknown_element_beside_empty_curve_data",
+                  [] { return curveSlice().bytes(0x5000, 0x3000, "OW", {}).us(0x5000, 0x2414, 40); },
+                  zorvDicomFileCheck::READABLE},
+        CurveCase{"unknown_element_in_a_private_group", [] { return curveSlice().us(0x5001, 0x2414, 40); },
+                  zorvDicomFileCheck::READABLE},
+        CurveCase{"unknown_element_past_the_curve_groups", [] { return curveSlice().us(0x5100, 0x2414, 40); },
+                  zorvDicomFileCheck::READABLE}),
+    [](const testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.label); });
 
 // An APP1 segment longer than the bytes the check reads of a fragment is
 // measured against the whole fragment: one that fits in it is readable,
