@@ -491,10 +491,7 @@ private:
             // in GDCM's own choice of the media storage.
             sopClass = textAt(h);
             break;
-        case 0x00080010:
-            hasRecognitionCode = true;
-            recognitionCode = textAt(h);
-            break;
+        case 0x00080010: keep(recognitionCode, h); break;
         case 0x00080060: keep(facts.modality, h); break;
         case 0x0020000E: keep(facts.seriesUid, h); break;
         case 0x00181060: keep(facts.triggerTime, h); break;
@@ -925,16 +922,31 @@ private:
         return std::strtol(frames.c_str(), nullptr, 10);
     }
 
-    // Without a SOP class GDCM takes the file for ACR-NEMA when it holds a
-    // Recognition Code, and asserts that the code names one of these.
+    // GDCM's image reader asserts that a Recognition Code that is not empty
+    // starts with one of these. Where no SOP class names an image class, it
+    // reads the file as ACR-NEMA and asserts that the code is, whole, one of
+    // the versions its ACR-NEMA reader takes.
     void checkRecognitionCode() const
     {
-        if (!hasRecognitionCode || !sopClass.empty() || !metaSopClass.empty())
+        const std::string& code = recognitionCode.bytes;
+        if (code.empty())
             return;
-        static const char* const known[] = {"ACR-NEMA", "ACRNEMA", "MIPS 2.0"};
-        if (std::none_of(std::begin(known), std::end(known),
-                         [&](const char* k) { return recognitionCode.compare(0, std::strlen(k), k) == 0; }))
+        static const char* const prefixes[] = {"ACR-NEMA", "ACRNEMA", "MIPS 2.0"};
+        if (std::none_of(std::begin(prefixes), std::end(prefixes),
+                         [&](const char* k) { return code.compare(0, std::strlen(k), k) == 0; }))
             reject("a Recognition Code of no known ACR-NEMA version");
+        if (namesImage(sopClass) || namesImage(metaSopClass))
+            return;
+        const std::string text = code.substr(0, code.find('\0'));
+        if (text != "ACRNEMA_LIBIDO_1.1" && text != "ACRNEMA_LIBIDO_1.0" && code != "ACR-NEMA 2.0" &&
+            code != "ACR-NEMA 1.0")
+            reject("a Recognition Code GDCM's ACR-NEMA reader does not take");
+    }
+
+    static bool namesImage(const std::string& uid)
+    {
+        const gdcm::MediaStorage::MSType type = gdcm::MediaStorage::GetMSType(uid.c_str());
+        return type != gdcm::MediaStorage::MS_END && gdcm::MediaStorage::IsImage(type);
     }
 
     // GDCM takes a dose grid's slice spacing from its frame offsets, one per
@@ -1063,8 +1075,7 @@ private:
     bool hasNumberOfFrames = false;
     bool hasGridFrameOffsets = false;
     long gridFrameOffsets = 0;
-    bool hasRecognitionCode = false;
-    std::string recognitionCode;
+    zorvDicomFileFacts::Value recognitionCode;
     // The curve groups, and those whose curve data has a value.
     std::set<std::uint16_t> curveGroups;
     std::set<std::uint16_t> curveDataGroups;

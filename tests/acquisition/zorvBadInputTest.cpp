@@ -141,6 +141,20 @@ std::function<std::string(const ScratchDirectory&)> raw(std::function<std::vecto
     };
 }
 
+// The data set of an encoded file alone, as ACR-NEMA files come: no
+// preamble, prefix or meta information.
+std::vector<unsigned char> withoutMetaInformation(const std::vector<unsigned char>& file)
+{
+    std::size_t pos = 132;
+    while (file[pos] == 0x02 && file[pos + 1] == 0x00) {
+        const std::string vr{char(file[pos + 4]), char(file[pos + 5])};
+        const bool longVR = vr == "OB" || vr == "OW" || vr == "UN" || vr == "SQ" || vr == "UT";
+        pos += longVR ? 12 + (file[pos + 8] | file[pos + 9] << 8 | file[pos + 10] << 16 | file[pos + 11] << 24)
+                      : 8 + (file[pos + 6] | file[pos + 7] << 8);
+    }
+    return std::vector<unsigned char>(file.begin() + std::ptrdiff_t(pos), file.end());
+}
+
 // An element header without value representation.
 void implicitElement(std::vector<unsigned char>& out, unsigned group, unsigned element, std::uint32_t length,
                      bool bigEndian = false)
@@ -373,6 +387,16 @@ INSTANTIATE_TEST_SUITE_P(
                  IMPORT_FAILED, nullptr},
         BadInput{"repeated_meta_element_marked_a_sequence",
                  single([] { return mrSlice(0).bytes(0x0002, 0x0001, "SQ", {}); }), IMPORT_FAILED, nullptr},
+        // GDCM's image reader asserts that a Recognition Code starts with an
+        // ACR-NEMA version, and its ACR-NEMA reader that it is one whole.
+        BadInput{"recognition_code_of_no_acr_nema_version",
+                 single([] { return mrSlice(0).text(0x0008, 0x0010, "SH", "GARBAGE1"); }), IMPORT_FAILED, nullptr},
+        BadInput{"acr_nema_file_of_another_version",
+                 raw([] {
+                     return withoutMetaInformation(
+                         mrSlice(0).remove(0x0008, 0x0016).text(0x0008, 0x0010, "SH", "ACR-NEMA 3.0").encode());
+                 }),
+                 IMPORT_FAILED, nullptr},
         BadInput{"dicomdir_without_offsets",
                  [](const ScratchDirectory&) { return testData("pydicom/dicomdirtests/DICOMDIR-nooffset"); },
                  IMPORT_FAILED, nullptr},
