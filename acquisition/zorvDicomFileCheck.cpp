@@ -395,6 +395,51 @@ private:
             if (knownSyntax && syntax.bigEndian)
                 reject("a big-endian data set without value representations");
             walkElements(pos, size, Syntax{false, syntax.bigEndian}, 0, false);
+            if (knownSyntax)
+                checkSixteenBitReading(pos);
+        }
+    }
+
+    // Before GDCM reads such a data set as implicit VR, it reads it once more
+    // as explicit VR with a 16-bit length after each invalid VR. It falls back
+    // to implicit VR only where that reading throws: a value cut off by the
+    // end, or an empty element 0000,0000. It asserts where the reading ends
+    // inside an element's header or meets a delimiter, and keeps it where it
+    // gets through, seeing none of what the implicit walk saw.
+    void checkSixteenBitReading(std::size_t pos) const
+    {
+        const char* const why = "a data set GDCM would misread with 16-bit lengths";
+        const std::size_t end = contentEnd;
+        for (;;) {
+            if (end - pos < 6)
+                reject(why);
+            const std::uint16_t group = readU16(pos, false), element = readU16(pos + 2, false);
+            if ((group == 0xFFFE && element != 0xE000) || (group == 0x00FF && element == 0x4AA5))
+                reject(why);
+            const unsigned char* bytes = source.at(pos + 4, 2);
+            const char vr[2] = {char(bytes[0]), char(bytes[1])};
+            const bool known = isKnownVR(vr);
+            if (!known && group == 0xFFFE)
+                return;
+            std::size_t value = pos + 8;
+            std::uint32_t length = 0;
+            if (known && isLongVR(vr)) {
+                if (end - pos < 12 || (vr[0] == 'S' && vr[1] == 'Q'))
+                    reject(why);
+                length = readU32(pos + 8, false);
+                value = pos + 12;
+                if (length == UNDEFINED_LENGTH)
+                    reject(why);
+            } else {
+                if (end - pos < 8 || (!known && group == 0x7FE0 && element == 0x0010))
+                    reject(why);
+                length = readU16(pos + 6, false);
+                if (!known && group == 0 && element == 0 && length == 0)
+                    return;
+            }
+            if (length > end - value)
+                return;
+            pos = value + length;
         }
     }
 

@@ -736,21 +736,52 @@ TEST(zorvBadInputTest, ImplicitItemsOfOddLengthAreRefused)
     }
 }
 
-// GDCM reads a data set under explicit big endian whose first element has no
-// value representation again in little endian, where it misreads lengths of
-// gigabytes; under explicit little endian it reads it as implicit VR.
-TEST(zorvBadInputTest, BigEndianDataSetsWithoutRepresentationsAreRefused)
+struct UnlabelledDataSet
 {
-    for (const bool bigEndian : {true, false}) {
-        std::vector<unsigned char> bytes = metaInformation(bigEndian ? "1.2.840.10008.1.2.2" : "1.2.840.10008.1.2.1");
-        implicitElement(bytes, 0x0008, 0x0060, 2, bigEndian);
-        bytes.insert(bytes.end(), {'M', 'R'});
-        std::string reason;
-        EXPECT_EQ(zorvDicomFileCheck::check(bytes.data(), bytes.size(), &reason),
-                  bigEndian ? zorvDicomFileCheck::MALFORMED : zorvDicomFileCheck::READABLE)
-            << bigEndian << ": " << reason;
-    }
+    const char* label;
+    bool bigEndian;
+    // Elements after the first, (0008,0060) "MR", all without VR.
+    std::vector<unsigned char> rest;
+    zorvDicomFileCheck::Verdict verdict;
+};
+
+void PrintTo(const UnlabelledDataSet& c, std::ostream* os)
+{
+    *os << c.label;
 }
+
+class UnlabelledDataSetCase : public testing::TestWithParam<UnlabelledDataSet>
+{
+};
+
+// A data set under an explicit syntax whose first element has no value
+// representation. GDCM reads it under explicit big endian again in little
+// endian, where it misreads lengths of gigabytes. Under explicit little
+// endian it first reads it with a 16-bit length after each invalid VR,
+// asserts where that reading ends inside a header (the fuzz regressions show
+// it) and keeps it where it gets through, as here after the first element;
+// it reads the data set as implicit VR only when that reading throws, here
+// on (0010,424F), which it reads as a value of VR OB and 0xFFFF0000 bytes.
+TEST_P(UnlabelledDataSetCase, IsReadableOnlyWhereGdcmFallsBackToImplicitVR)
+{
+    const UnlabelledDataSet& c = GetParam();
+    std::vector<unsigned char> bytes = metaInformation(c.bigEndian ? "1.2.840.10008.1.2.2" : "1.2.840.10008.1.2.1");
+    implicitElement(bytes, 0x0008, 0x0060, 2, c.bigEndian);
+    bytes.insert(bytes.end(), {'M', 'R'});
+    bytes.insert(bytes.end(), c.rest.begin(), c.rest.end());
+    std::string reason;
+    EXPECT_EQ(zorvDicomFileCheck::check(bytes.data(), bytes.size(), &reason), c.verdict) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnlabelledDataSetCase,
+    testing::Values(UnlabelledDataSet{"big_endian", true, {}, zorvDicomFileCheck::MALFORMED},
+                    UnlabelledDataSet{"sixteen_bit_reading_kept", false, {}, zorvDicomFileCheck::MALFORMED},
+                    UnlabelledDataSet{"sixteen_bit_reading_cut_off",
+                                      false,
+                                      {0x10, 0x00, 0x4F, 0x42, 0x04, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x7F},
+                                      zorvDicomFileCheck::READABLE}),
+    [](const testing::TestParamInfo<UnlabelledDataSet>& info) { return std::string(info.param.label); });
 
 // One explicit VR little endian element, as an item holds it.
 std::vector<unsigned char> encodedElement(std::uint16_t group, std::uint16_t element, const char* vr,
