@@ -15,10 +15,12 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -303,6 +305,7 @@ private:
     {
         const Syntax meta{true, false};
         while (pos + 8 <= size && readU16(pos, false) == 0x0002) {
+            hasMeta = true;
             Header h = header(pos, size, meta);
             if (h.length == UNDEFINED_LENGTH)
                 reject("undefined length in the meta information");
@@ -340,6 +343,7 @@ private:
         const std::vector<unsigned char> dataSet = inflated(pos);
         MemorySource memory(dataSet.data(), dataSet.size());
         Walker inner(memory, facts);
+        inner.hasMeta = true;
         inner.walkDataSet(0, Syntax{true, false}, true);
         inner.finish(Syntax{true, false});
         // The offsets are the inflated data set's, not the file's.
@@ -577,7 +581,10 @@ private:
             facts.pixelDataLength = h.length;
             facts.pixelDataInPlace = !syntax.bigEndian;
             break;
-        default: break;
+        default:
+            if (isOverlayGroup(h.group))
+                noteOverlay(h, syntax, h.length != 0, h.length != 0 && !isSequence(h));
+            break;
         }
     }
 
@@ -660,6 +667,68 @@ private:
     int unsignedAt(const Header& h, Syntax syntax) const
     {
         return h.length >= 2 ? readU16(h.value, syntax.bigEndian) : -1;
+    }
+
+    // GDCM's image reader takes each even group from 6000 to 60FE for an
+    // overlay plane.
+    static bool isOverlayGroup(std::uint16_t group) { return group >= 0x6000 && group <= 0x60FE && group % 2 == 0; }
+
+    // filled: the element has a value; bytes: one GDCM decodes, which a
+    // sequence's is not.
+    void noteOverlay(const Header& h, Syntax syntax, bool filled, bool bytes)
+    {
+        OverlayPlane& plane = overlays[h.group];
+        const unsigned descriptor = h.element == 0x0010   ? OverlayPlane::ROWS
+                                    : h.element == 0x0011 ? OverlayPlane::COLUMNS
+                                    : h.element == 0x0102 ? OverlayPlane::BIT_POSITION
+                                                          : 0u;
+        if (filled)
+            plane.described |= descriptor;
+        // GDCM reads a one-byte dimension into a number it leaves partly
+        // unset; the check takes it for 0.
+        const int dimension = bytes ? std::max(unsignedAt(h, syntax), 0) : 0;
+        if (h.element == 0x0010)
+            plane.rows = dimension;
+        else if (h.element == 0x0011)
+            plane.columns = dimension;
+        else if (h.element == 0x3000) {
+            plane.hasData = true;
+            plane.dataFilled = filled;
+            plane.dataCopied = bytes;
+        }
+        if (bytes && !plane.fault)
+            plane.fault = overlayFault(h);
+    }
+
+    // What GDCM asserts on as it decodes an element of an overlay plane.
+    const char* overlayFault(const Header& h) const
+    {
+        static const std::uint16_t known[] = {0x0000, 0x0010, 0x0011, 0x0015, 0x0022, 0x0040, 0x0045,
+                                              0x0050, 0x0051, 0x0060, 0x0100, 0x0102, 0x0110, 0x0200,
+                                              0x1301, 0x1302, 0x1303, 0x1500, 0x3000};
+        static const std::uint16_t numeric[] = {0x0010, 0x0011, 0x0015, 0x0050, 0x0051, 0x0100, 0x0102, 0x0200};
+        const auto among = [&](const auto& elements) {
+            return std::find(std::begin(elements), std::end(elements), h.element) != std::end(elements);
+        };
+        if (!among(known))
+            return "an overlay element GDCM does not know";
+        // Compared as stored, padding included.
+        if (h.element == 0x0060 && !valueIs(h, "NONE"))
+            return "an Overlay Compression Code other than NONE";
+        if (h.element == 0x0110 && !valueIs(h, "RECT"))
+            return "an Overlay Format other than RECT";
+        if (among(numeric) && h.hasVR &&
+            !dictionaryVR(0x6000, h.element).Compatible(gdcm::VR::GetVRTypeFromFile(h.vr)))
+            return "an overlay attribute has the wrong value representation";
+        if (h.element == 0x0050 && h.length < 2)
+            return "an Overlay Origin shorter than one value";
+        return nullptr;
+    }
+
+    bool valueIs(const Header& h, const char* text) const
+    {
+        const std::size_t n = std::strlen(text);
+        return h.length == n && std::memcmp(source.at(h.value, n), text, n) == 0;
     }
 
     // Walks elements from pos up to end; inside an item of undefined length
@@ -752,6 +821,8 @@ private:
         }
         if (h.hasVR && !is(h, "SQ") && !is(h, "UN"))
             reject("undefined length on a value that is no sequence");
+        if (depth == 0 && isOverlayGroup(h.group) && firstOccurrence(tagOf(h)))
+            noteOverlay(h, syntax, true, false);
         // A sequence of unknown representation is encoded as implicit VR
         // little endian.
         const Syntax inner = is(h, "UN") ? Syntax{false, false} : syntax;
@@ -842,6 +913,7 @@ private:
         checkPixelLayout();
         if (facts.hasPixelData)
             checkImageDescription(syntax);
+        checkOverlays();
     }
 
     // GDCM's image reader asserts on these wherever it finds them, in a
@@ -876,6 +948,83 @@ private:
     {
         return !value.present || std::all_of(value.bytes.begin(), value.bytes.end(),
                                               [](char c) { return c == ' ' || c == '\0'; });
+    }
+
+    // GDCM's image reader counts at most 16 overlay planes and decodes each
+    // element of every plane it counts (see overlayFault). It sizes a plane
+    // of Overlay Data in an int, and throws a length error on one it cannot.
+    void checkOverlays() const
+    {
+        if (overlays.empty() || !readAsImage())
+            return;
+        int planes = 0;
+        for (const auto& entry : overlays) {
+            const OverlayPlane& plane = entry.second;
+            if (!plane.counted())
+                continue;
+            ++planes;
+            if (plane.fault)
+                reject(plane.fault);
+            const std::uint64_t area = std::uint64_t(plane.rows) * std::uint64_t(plane.columns);
+            if (plane.dataCopied && area > std::uint64_t(INT_MAX - 7))
+                reject("overlay dimensions too large for GDCM");
+            if (!plane.dataCopied || area == 0)
+                checkOverlayInPixelData(area);
+        }
+        if (planes > 16)
+            reject("more than 16 overlay planes");
+    }
+
+    // A plane left without Overlay Data GDCM reads from a bit of each
+    // sample of a one-sample image's native pixel data, as many samples as
+    // the plane covers: it asserts that they fill whole bytes of the plane,
+    // and reads past the pixel data where they outnumber its samples.
+    void checkOverlayInPixelData(std::uint64_t area) const
+    {
+        const int bits = bitsAllocatedAsGdcmTakesThem();
+        if (!singleSample() || (bits != 8 && bits != 16) || !facts.hasPixelData || facts.encapsulated ||
+            facts.pixelDataLength == 0)
+            return;
+        if (area % 8 != 0)
+            reject("an overlay in the pixel data in no whole bytes");
+        // GDCM holds a value of odd length with a padding byte.
+        const std::uint64_t held = (std::uint64_t(facts.pixelDataLength) + 1) / 2 * 2;
+        if (area * std::uint64_t(bits / 8) > held)
+            reject("an overlay in the pixel data covers more than the pixel data");
+    }
+
+    // GDCM reads some masks written for Bits Allocated as the bits they mean.
+    int bitsAllocatedAsGdcmTakesThem() const
+    {
+        if (facts.bitsAllocated == 0xFFFF)
+            return 16;
+        if (facts.bitsAllocated == 0x00FF)
+            return 8;
+        return facts.bitsAllocated;
+    }
+
+    // Samples per pixel as GDCM's image reader settles them: from the
+    // Photometric Interpretation when there is one, and always one in a
+    // file it reads as ACR-NEMA, which has no SOP class nor meta information.
+    bool singleSample() const
+    {
+        if (!hasMeta && sopClass.empty())
+            return true;
+        if (isBlank(facts.photometric))
+            return facts.samplesPerPixel == -1 || facts.samplesPerPixel == 1;
+        const std::string pi = trimmedText(reinterpret_cast<const unsigned char*>(facts.photometric.bytes.data()),
+                                           facts.photometric.bytes.size());
+        return pi == "MONOCHROME1" || pi == "MONOCHROME2" || pi == "PALETTE COLOR";
+    }
+
+    // GDCM reads a file as an image, overlays included, unless its SOP
+    // classes name something else.
+    bool readAsImage() const
+    {
+        using MS = gdcm::MediaStorage;
+        const MS::MSType meta = MS::GetMSType(metaSopClass.c_str());
+        const MS::MSType own = MS::GetMSType(sopClass.c_str());
+        return MS::IsImage(meta) || MS::IsImage(own) || (meta == MS::MS_END && own == MS::MS_END);
     }
 
     void checkPhotometric() const
@@ -1127,6 +1276,27 @@ private:
     bool endlessCurveGroup = false;
     bool unknownCurveElement = false;
     bool curveElementOfWrongVR = false;
+    bool hasMeta = false;
+    // What GDCM's image reader learns of an overlay group.
+    struct OverlayPlane
+    {
+        enum : unsigned { ROWS = 1, COLUMNS = 2, BIT_POSITION = 4 };
+        // Overlay Data: present, with a value, and with one GDCM copies.
+        bool hasData = false;
+        bool dataFilled = false;
+        bool dataCopied = false;
+        // The plane's descriptors that have a value.
+        unsigned described = 0;
+        int rows = 0;
+        int columns = 0;
+        // The first element GDCM asserts on, if any.
+        const char* fault = nullptr;
+
+        // GDCM counts a group with Overlay Data that has a value, or else
+        // with Rows, Columns and Bit Position that have one.
+        bool counted() const { return hasData ? dataFilled : described == (ROWS | COLUMNS | BIT_POSITION); }
+    };
+    std::map<std::uint16_t, OverlayPlane> overlays;
 };
 
 } // namespace

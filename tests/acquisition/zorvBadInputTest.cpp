@@ -182,6 +182,27 @@ std::vector<unsigned char> rleFrame(std::uint32_t declared, unsigned segments, u
 
 const char* const RLE = "1.2.840.10008.1.2.5";
 
+// An overlay plane of rows x columns in group: in Overlay Data, or without
+// it in bit 15 of the pixel data, as older writers kept it.
+SyntheticDicom withOverlay(SyntheticDicom file, std::uint16_t group, std::uint16_t rows, std::uint16_t columns,
+                           bool inOverlayData = true)
+{
+    file.us(group, 0x0010, rows).us(group, 0x0011, columns).text(group, 0x0040, "CS", "G");
+    file.bytes(group, 0x0050, "SS", {1, 0, 1, 0});
+    if (!inOverlayData)
+        return file.us(group, 0x0100, 16).us(group, 0x0102, 15);
+    const std::size_t bytes = (std::size_t(rows) * columns + 15) / 16 * 2;
+    return file.us(group, 0x0100, 1).us(group, 0x0102, 0).bytes(group, 0x3000, "OW",
+                                                                std::vector<unsigned char>(bytes, 0x55));
+}
+
+SyntheticDicom withOverlays(SyntheticDicom file, unsigned planes)
+{
+    for (unsigned i = 0; i < planes; ++i)
+        file = withOverlay(file, std::uint16_t(0x6000 + 2 * i), 3, 4);
+    return file;
+}
+
 // A file of a class GDCM asserts on, written as a one-file load.
 std::function<std::string(const ScratchDirectory&)> single(std::function<SyntheticDicom()> make)
 {
@@ -586,6 +607,33 @@ INSTANTIATE_TEST_SUITE_P(
                  IMPORT_FAILED, nullptr},
         BadInput{"curve_attribute_of_wrong_representation",
                  single([] { return curveSlice().bytes(0x5000, 0x0010, "SS", {4, 0}); }), IMPORT_FAILED, nullptr},
+        BadInput{"overlay_element_gdcm_does_not_know",
+                 single([] { return withOverlay(mrSlice(0), 0x6000, 3, 4).us(0x6000, 0x0012, 1); }), IMPORT_FAILED,
+                 nullptr},
+        BadInput{"overlay_compression_other_than_none",
+                 single([] { return withOverlay(mrSlice(0), 0x6000, 3, 4).text(0x6000, 0x0060, "CS", "PACK"); }),
+                 IMPORT_FAILED, nullptr},
+        BadInput{"overlay_format_other_than_rect",
+                 single([] { return withOverlay(mrSlice(0), 0x6002, 3, 4).text(0x6002, 0x0110, "CS", "PACK"); }),
+                 IMPORT_FAILED, nullptr},
+        BadInput{"overlay_rows_of_the_wrong_representation",
+                 single([] { return withOverlay(mrSlice(0), 0x6000, 3, 4).bytes(0x6000, 0x0010, "SS", {3, 0}); }),
+                 IMPORT_FAILED, nullptr},
+        BadInput{"overlay_origin_of_one_byte",
+                 single([] { return withOverlay(mrSlice(0), 0x6000, 3, 4).bytes(0x6000, 0x0050, "SS", {1}); }),
+                 IMPORT_FAILED, nullptr},
+        // Counted up to group 60FE, past the sixteen groups of the standard.
+        BadInput{"seventeen_overlay_planes", single([] { return withOverlays(mrSlice(0), 17); }), IMPORT_FAILED,
+                 nullptr},
+        BadInput{"overlay_data_too_large_to_size",
+                 single([] {
+                     return withOverlay(mrSlice(0), 0x6000, 3, 4).us(0x6000, 0x0010, 65535).us(0x6000, 0x0011, 65535);
+                 }),
+                 IMPORT_FAILED, nullptr},
+        BadInput{"overlay_in_the_pixel_data_in_no_whole_bytes",
+                 single([] { return withOverlay(mrSlice(0), 0x6000, 3, 3, false); }), IMPORT_FAILED, nullptr},
+        BadInput{"overlay_in_the_pixel_data_past_its_end",
+                 single([] { return withOverlay(mrSlice(0), 0x6000, 4, 8, false); }), IMPORT_FAILED, nullptr},
         // One damaged file ends the folder's load with its name, and nothing
         // else.
         BadInput{"one_damaged_file_in_a_series",
@@ -604,6 +652,76 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "zorv", [](const ScratchDirectory& d) { return "Failed to read: " + d.file("dose.dcm"); }}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.label); });
+
+struct ReadableOverlay
+{
+    const char* label;
+    std::function<SyntheticDicom()> make;
+    // Whether the file loads as an image.
+    bool loads;
+};
+
+void PrintTo(const ReadableOverlay& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class ReadableOverlayCase : public testing::TestWithParam<ReadableOverlay>
+{
+};
+
+// Overlays GDCM reads, or skips, without fault pass the check and load.
+TEST_P(ReadableOverlayCase, IsNotRefused)
+{
+    const std::vector<unsigned char> bytes = GetParam().make().encode();
+    std::string reason;
+    EXPECT_EQ(zorvDicomFileCheck::check(bytes.data(), bytes.size(), &reason), zorvDicomFileCheck::READABLE) << reason;
+    if (GetParam().loads) {
+        ScratchDirectory dir;
+        writeBytes(dir.file("overlay.dcm"), bytes);
+        EXPECT_EQ(load(dir.file("overlay.dcm"))->getDimensions(2), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadableOverlayCase,
+    testing::Values(
+        ReadableOverlay{"in_overlay_data",
+                        [] {
+                            return withOverlay(mrSlice(0), 0x6000, 3, 4)
+                                .text(0x6000, 0x0060, "CS", "NONE")
+                                .text(0x6000, 0x0110, "CS", "RECT");
+                        },
+                        true},
+        ReadableOverlay{"sixteen_planes", [] { return withOverlays(mrSlice(0), 16); }, true},
+        ReadableOverlay{"in_the_pixel_data", [] { return withOverlay(mrSlice(0, 8, 8), 0x6000, 8, 8, false); }, true},
+        ReadableOverlay{"unknown_element_without_a_value",
+                        [] { return withOverlay(mrSlice(0), 0x6000, 3, 4).bytes(0x6000, 0x0012, "US", {}); }, true},
+        // Without Overlay Data nor Bit Position GDCM sees no plane there.
+        ReadableOverlay{"unknown_element_in_no_plane",
+                        [] { return mrSlice(0).us(0x6000, 0x0010, 3).us(0x6000, 0x0011, 4).us(0x6000, 0x0012, 1); },
+                        true},
+        // GDCM skips an overlay in the pixel data of a colour image.
+        ReadableOverlay{"in_the_pixel_data_of_a_colour_image",
+                        [] {
+                            return withOverlay(mrSlice(0)
+                                                   .us(0x0028, 0x0002, 3)
+                                                   .text(0x0028, 0x0004, "CS", "RGB")
+                                                   .bits(8, 8, false)
+                                                   .pixels8(std::vector<std::uint8_t>(36, 0)),
+                                               0x6000, 3, 3, false);
+                        },
+                        true},
+        // A presentation state's overlay, which GDCM does not read as an
+        // image's, may carry an Overlay Activation Layer.
+        ReadableOverlay{"in_a_presentation_state",
+                        [] {
+                            return withOverlay(mrSlice(0), 0x6000, 3, 4)
+                                .text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.11.1")
+                                .text(0x6000, 0x1001, "CS", "LAYER1");
+                        },
+                        false}),
+    [](const testing::TestParamInfo<ReadableOverlay>& info) { return std::string(info.param.label); });
 
 // A file nobody may read. As root permissions do not stop reading, the
 // check runs in a child process that has given up root.
