@@ -515,10 +515,10 @@ private:
         case 0x00281103: facts.paletteDescriptors = true; break;
         case 0x00281201:
         case 0x00281202:
-        case 0x00281203:
+        case 0x00281203: facts.paletteTables |= 1u << (h.element - 0x1201); break;
         case 0x00281221:
         case 0x00281222:
-        case 0x00281223: facts.paletteData = true; break;
+        case 0x00281223: facts.paletteTables |= 1u << (h.element - 0x1221); break;
         case 0x3004000C:
             hasGridFrameOffsets = true;
             gridFrameOffsets = decimalCount(h);
@@ -728,6 +728,7 @@ private:
         facts.sopClass = sopClass;
         facts.metaSopClass = metaSopClass;
         checkPixelLayout();
+        checkPalette();
         if (facts.hasPixelData)
             checkImageDescription(syntax);
     }
@@ -777,8 +778,30 @@ private:
                                            facts.photometric.bytes.size());
         if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return pi == k; }))
             reject("an unknown Photometric Interpretation");
-        if (pi == "PALETTE COLOR" && (!facts.paletteDescriptors || !facts.paletteData))
+    }
+
+    // GDCM's image reader builds a palette image's colours in a file
+    // without pixel data too, and asserts on a colour, red, green or blue,
+    // that has no table, plain or segmented.
+    void checkPalette() const
+    {
+        constexpr unsigned ALL_COLOURS = 0x7;
+        if (facts.photometric.present && readAsPalette(facts.photometric.bytes) &&
+            (!facts.paletteDescriptors || facts.paletteTables != ALL_COLOURS))
             reject("PALETTE COLOR without its lookup tables");
+    }
+
+    // GDCM reads the Photometric Interpretation up to its first NUL, trims
+    // its spaces and takes any leading part of a name for the name, so
+    // "PALETTE" and "PALETTE COL" are palette images to it.
+    static bool readAsPalette(const std::string& stored)
+    {
+        const std::string value = stored.substr(0, stored.find('\0'));
+        const std::size_t first = value.find_first_not_of(' ');
+        if (first == std::string::npos)
+            return false;
+        const std::string name = value.substr(first, value.find_last_not_of(' ') - first + 1);
+        return std::string("PALETTE COLOR").rfind(name, 0) == 0;
     }
 
     // The frame header of a JPEG, JPEG-LS or JPEG 2000 codestream must

@@ -43,7 +43,9 @@ struct zorvDicomFileFacts
     int bitsStored = -1;
     int pixelRepresentation = -1;
     bool paletteDescriptors = false;
-    bool paletteData = false;
+    // A bit for each colour, red, green and blue, that has its table data,
+    // plain or segmented.
+    unsigned paletteTables = 0;
 
     bool hasPixelData = false;
     bool encapsulated = false;

@@ -176,6 +176,23 @@ std::function<std::string(const ScratchDirectory&)> damaged(const char* file,
     };
 }
 
+constexpr unsigned RED = 1, GREEN = 2, BLUE = 4;
+
+// An 8-bit palette image named photometric, with a 256-entry table of
+// 16-bit values for each of the given colours.
+SyntheticDicom paletteSlice(const std::string& photometric, unsigned colours)
+{
+    SyntheticDicom file = mrSlice(0).text(0x0028, 0x0004, "CS", photometric).bits(8, 8, false);
+    file.pixels8(std::vector<std::uint8_t>(12, 3));
+    for (std::uint16_t colour = 0; colour < 3; ++colour) {
+        if (!(colours & 1u << colour))
+            continue;
+        file.bytes(0x0028, std::uint16_t(0x1101 + colour), "US", {0x00, 0x01, 0x00, 0x00, 0x10, 0x00})
+            .bytes(0x0028, std::uint16_t(0x1201 + colour), "OW", std::vector<unsigned char>(512, 0x40));
+    }
+    return file;
+}
+
 struct BadInput
 {
     const char* label;
@@ -400,6 +417,13 @@ INSTANTIATE_TEST_SUITE_P(
                  IMPORT_FAILED, nullptr},
         BadInput{"palette_without_its_tables",
                  single([] { return mrSlice(0).text(0x0028, 0x0004, "CS", "PALETTE COLOR"); }), IMPORT_FAILED, nullptr},
+        // GDCM builds a palette image's colours without pixel data too, and
+        // takes a leading part of the name for the name.
+        BadInput{"palette_without_pixel_data",
+                 single([] { return mrSlice(0).text(0x0028, 0x0004, "CS", "PALETTE COL").remove(0x7FE0, 0x0010); }),
+                 IMPORT_FAILED, nullptr},
+        BadInput{"palette_without_a_blue_table", single([] { return paletteSlice("PALETTE COLOR", RED | GREEN); }),
+                 IMPORT_FAILED, nullptr},
         BadInput{"argb", single([] { return mrSlice(0).text(0x0028, 0x0004, "CS", "ARGB"); }), IMPORT_FAILED, nullptr},
         BadInput{"intercept_without_slope",
                  single([] { return mrSlice(0).text(0x0028, 0x1052, "DS", "-10"); }), IMPORT_FAILED, nullptr},
@@ -779,6 +803,63 @@ INSTANTIATE_TEST_SUITE_P(
         EnhancedOrientationCase{"empty_in_the_data_set", 0, "", zorvDicomFileCheck::READABLE},
         EnhancedOrientationCase{"null_in_the_data_set", 0, "0\\0\\0\\0\\0\\0", zorvDicomFileCheck::MALFORMED}),
     [](const testing::TestParamInfo<EnhancedOrientationCase>& info) { return std::string(info.param.label); });
+
+struct PaletteCase
+{
+    const char* label;
+    std::string photometric;
+    unsigned colours;
+    bool pixelData;
+    zorvDicomFileCheck::Verdict verdict;
+};
+
+void PrintTo(const PaletteCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class PaletteTables : public testing::TestWithParam<PaletteCase>
+{
+};
+
+// GDCM asserts on a palette image, as it reads the name, that lacks a
+// colour's table, with or without pixel data; any other image is its own
+// business.
+TEST_P(PaletteTables, AreRequiredWhereGdcmReadsAPalette)
+{
+    const PaletteCase& c = GetParam();
+    SyntheticDicom file = paletteSlice(c.photometric, c.colours);
+    if (!c.pixelData)
+        file.remove(0x7FE0, 0x0010);
+    const std::vector<unsigned char> bytes = file.encode();
+    std::string reason;
+    EXPECT_EQ(zorvDicomFileCheck::check(bytes.data(), bytes.size(), &reason), c.verdict) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PaletteTables,
+    testing::Values(
+        PaletteCase{"complete_without_pixel_data", "PALETTE COLOR", RED | GREEN | BLUE, false,
+                    zorvDicomFileCheck::READABLE},
+        PaletteCase{"without_green", "PALETTE COLOR", RED | BLUE, true, zorvDicomFileCheck::MALFORMED},
+        PaletteCase{"without_red_and_pixel_data", "PALETTE COLOR", GREEN | BLUE, false,
+                    zorvDicomFileCheck::MALFORMED},
+        PaletteCase{"named_in_part_and_padded", " PALETTE", 0, false, zorvDicomFileCheck::MALFORMED},
+        PaletteCase{"named_in_part_up_to_a_nul", std::string("PALETTE\0X", 9), 0, false,
+                    zorvDicomFileCheck::MALFORMED},
+        PaletteCase{"named_past_the_name", "PALETTE COLORS", 0, false, zorvDicomFileCheck::READABLE},
+        PaletteCase{"monochrome_without_tables", "MONOCHROME2", 0, false, zorvDicomFileCheck::READABLE}),
+    [](const testing::TestParamInfo<PaletteCase>& info) { return std::string(info.param.label); });
+
+TEST(zorvBadInputTest, APaletteImageWithItsTablesLoads)
+{
+    ScratchDirectory dir;
+    paletteSlice("PALETTE COLOR", RED | GREEN | BLUE).write(dir.file("palette.dcm"));
+    const auto record = load(dir.file("palette.dcm"));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->getDimensions(0), 4);
+    EXPECT_EQ(record->getDimensions(1), 3);
+}
 
 // An APP1 segment longer than the bytes the check reads of a fragment is
 // measured against the whole fragment: one that fits in it is readable,
