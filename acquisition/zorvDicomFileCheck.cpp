@@ -2,6 +2,7 @@
 
 #include "zorvCodestreamFrame.h"
 #include "zorvDicomFileFacts.h"
+#include "zorvPaletteTables.h"
 
 #include <gdcmAttribute.h>
 #include <gdcmDicts.h>
@@ -512,13 +513,13 @@ private:
         case 0x00280103: facts.pixelRepresentation = unsignedAt(h, syntax); break;
         case 0x00281101:
         case 0x00281102:
-        case 0x00281103: facts.paletteDescriptors = true; break;
+        case 0x00281103: describePalette(h, syntax); break;
         case 0x00281201:
         case 0x00281202:
-        case 0x00281203: facts.paletteTables |= 1u << (h.element - 0x1201); break;
+        case 0x00281203: palette.plainData(zorvPaletteTables::Colour(h.element - 0x1201), h.length); break;
         case 0x00281221:
         case 0x00281222:
-        case 0x00281223: facts.paletteTables |= 1u << (h.element - 0x1221); break;
+        case 0x00281223: palette.segmentedData(zorvPaletteTables::Colour(h.element - 0x1221), h.length); break;
         case 0x3004000C:
             hasGridFrameOffsets = true;
             gridFrameOffsets = decimalCount(h);
@@ -531,6 +532,15 @@ private:
             break;
         default: break;
         }
+    }
+
+    void describePalette(const Header& h, Syntax syntax)
+    {
+        std::uint16_t values[3] = {0, 0, 0};
+        const std::size_t count = std::min<std::size_t>(h.length / 2, 3);
+        for (std::size_t i = 0; i < count; ++i)
+            values[i] = readU16(h.value + 2 * i, syntax.bigEndian);
+        palette.describe(zorvPaletteTables::Colour(h.element - 0x1101), values, count);
     }
 
     // GDCM keeps the first of two elements of one tag and skips the other,
@@ -782,13 +792,14 @@ private:
 
     // GDCM's image reader builds a palette image's colours in a file
     // without pixel data too, and asserts on a colour, red, green or blue,
-    // that has no table, plain or segmented.
+    // that has no table, plain or segmented, and on table sizes that do
+    // not agree.
     void checkPalette() const
     {
-        constexpr unsigned ALL_COLOURS = 0x7;
-        if (facts.photometric.present && readAsPalette(facts.photometric.bytes) &&
-            (!facts.paletteDescriptors || facts.paletteTables != ALL_COLOURS))
-            reject("PALETTE COLOR without its lookup tables");
+        if (!facts.photometric.present || !readAsPalette(facts.photometric.bytes))
+            return;
+        if (const char* why = palette.problem(facts.bitsAllocated))
+            reject(why);
     }
 
     // GDCM reads the Photometric Interpretation up to its first NUL, trims
@@ -1018,6 +1029,7 @@ private:
     long gridFrameOffsets = 0;
     bool hasRecognitionCode = false;
     std::string recognitionCode;
+    zorvPaletteTables palette;
 };
 
 } // namespace

@@ -42,10 +42,6 @@ struct zorvDicomFileFacts
     int bitsAllocated = -1;
     int bitsStored = -1;
     int pixelRepresentation = -1;
-    bool paletteDescriptors = false;
-    // A bit for each colour, red, green and blue, that has its table data,
-    // plain or segmented.
-    unsigned paletteTables = 0;
 
     bool hasPixelData = false;
     bool encapsulated = false;

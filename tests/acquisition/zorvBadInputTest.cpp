@@ -178,18 +178,27 @@ std::function<std::string(const ScratchDirectory&)> damaged(const char* file,
 
 constexpr unsigned RED = 1, GREEN = 2, BLUE = 4;
 
+// One colour's descriptor (entries, first mapped value, bits per entry)
+// and table data of the given length.
+void paletteTable(SyntheticDicom& file, std::uint16_t colour, unsigned entries, unsigned firstMapped, unsigned bits,
+                  std::size_t length)
+{
+    std::vector<unsigned char> descriptor;
+    for (const unsigned v : {entries, firstMapped, bits})
+        descriptor.insert(descriptor.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+    file.bytes(0x0028, std::uint16_t(0x1101 + colour), "US", descriptor)
+        .bytes(0x0028, std::uint16_t(0x1201 + colour), "OW", std::vector<unsigned char>(length, 0x40));
+}
+
 // An 8-bit palette image named photometric, with a 256-entry table of
 // 16-bit values for each of the given colours.
 SyntheticDicom paletteSlice(const std::string& photometric, unsigned colours)
 {
     SyntheticDicom file = mrSlice(0).text(0x0028, 0x0004, "CS", photometric).bits(8, 8, false);
     file.pixels8(std::vector<std::uint8_t>(12, 3));
-    for (std::uint16_t colour = 0; colour < 3; ++colour) {
-        if (!(colours & 1u << colour))
-            continue;
-        file.bytes(0x0028, std::uint16_t(0x1101 + colour), "US", {0x00, 0x01, 0x00, 0x00, 0x10, 0x00})
-            .bytes(0x0028, std::uint16_t(0x1201 + colour), "OW", std::vector<unsigned char>(512, 0x40));
-    }
+    for (std::uint16_t colour = 0; colour < 3; ++colour)
+        if (colours & 1u << colour)
+            paletteTable(file, colour, 256, 0, 16, 512);
     return file;
 }
 
@@ -851,15 +860,70 @@ INSTANTIATE_TEST_SUITE_P(
         PaletteCase{"monochrome_without_tables", "MONOCHROME2", 0, false, zorvDicomFileCheck::READABLE}),
     [](const testing::TestParamInfo<PaletteCase>& info) { return std::string(info.param.label); });
 
-TEST(zorvBadInputTest, APaletteImageWithItsTablesLoads)
+struct PaletteSizeCase
 {
-    ScratchDirectory dir;
-    paletteSlice("PALETTE COLOR", RED | GREEN | BLUE).write(dir.file("palette.dcm"));
-    const auto record = load(dir.file("palette.dcm"));
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->getDimensions(0), 4);
-    EXPECT_EQ(record->getDimensions(1), 3);
+    const char* label;
+    unsigned bitsAllocated;
+    // The one colour whose table is given here; the others have 256
+    // entries of 16 bits.
+    std::uint16_t colour;
+    unsigned entries;
+    unsigned firstMapped;
+    unsigned bits;
+    std::size_t length;
+    // Readable: the image loads; otherwise the check refuses it.
+    bool readable;
+};
+
+void PrintTo(const PaletteSizeCase& c, std::ostream* os)
+{
+    *os << c.label;
 }
+
+class PaletteSizes : public testing::TestWithParam<PaletteSizeCase>
+{
+};
+
+// GDCM fills a colour table of 256 entries for 8-bit images and 65536 for
+// 16-bit ones, asserting on tables whose sizes do not fit it or their
+// descriptor (a 16-bit image's table of 256 entries only once an earlier
+// colour has another count); a palette image whose tables fit loads.
+TEST_P(PaletteSizes, LoadWhereTheyFitAndFailCleanlyElsewhere)
+{
+    const PaletteSizeCase& c = GetParam();
+    SyntheticDicom file = paletteSlice("PALETTE COLOR", RED | GREEN | BLUE).bits(c.bitsAllocated, 8, false);
+    if (c.bitsAllocated == 16)
+        file.pixels16(std::vector<std::uint16_t>(12, 3));
+    paletteTable(file, c.colour, c.entries, c.firstMapped, c.bits, c.length);
+    ScratchDirectory dir;
+    file.write(dir.file("palette.dcm"));
+    if (c.readable) {
+        const auto record = load(dir.file("palette.dcm"));
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->getDimensions(0), 4);
+    } else {
+        EXPECT_EQ(loadError(dir.file("palette.dcm")).rfind(IMPORT_FAILED, 0), 0u);
+    }
+}
+
+constexpr std::uint16_t RED_TABLE = 0, BLUE_TABLE = 2;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PaletteSizes,
+    testing::Values(PaletteSizeCase{"entries_of_16_bits", 8, RED_TABLE, 256, 0, 16, 512, true},
+                    PaletteSizeCase{"entries_of_8_bits", 8, BLUE_TABLE, 256, 0, 8, 256, true},
+                    PaletteSizeCase{"fewer_entries", 8, BLUE_TABLE, 200, 0, 16, 400, true},
+                    PaletteSizeCase{"sixteen_bit_image_of_4096_entries", 16, RED_TABLE, 4096, 0, 16, 8192, true},
+                    PaletteSizeCase{"red_twice_its_descriptor", 8, RED_TABLE, 256, 0, 8, 512, true},
+                    PaletteSizeCase{"blue_twice_its_descriptor", 8, BLUE_TABLE, 256, 0, 8, 512, false},
+                    PaletteSizeCase{"twelve_bits_allocated", 12, RED_TABLE, 256, 0, 16, 512, false},
+                    PaletteSizeCase{"first_mapped_value_1", 8, RED_TABLE, 256, 1, 16, 512, false},
+                    PaletteSizeCase{"sixteen_bit_image_of_256_entries", 16, RED_TABLE, 256, 0, 16, 512, false},
+                    PaletteSizeCase{"eight_bit_image_of_4096_entries", 8, BLUE_TABLE, 4096, 0, 16, 8192, false},
+                    PaletteSizeCase{"eight_bit_image_of_65536_entries", 8, RED_TABLE, 0, 0, 16, 131072, false},
+                    PaletteSizeCase{"data_short_of_its_entries", 8, RED_TABLE, 256, 0, 16, 510, false},
+                    PaletteSizeCase{"empty_data", 8, RED_TABLE, 256, 0, 16, 0, false}),
+    [](const testing::TestParamInfo<PaletteSizeCase>& info) { return std::string(info.param.label); });
 
 // An APP1 segment longer than the bytes the check reads of a fragment is
 // measured against the whole fragment: one that fits in it is readable,
