@@ -57,10 +57,20 @@ const char* zorvPaletteTables::problem(int bitsAllocated) const
     if (bitSample != 8 && bitSample != 16)
         return "a palette image of Bits Allocated other than 8 or 16";
     // Segmented tables, which GDCM expands by their own rules, are read
-    // as such once red has one.
+    // as such once red has one: in 16-bit images only, of 16-bit words.
     if (tables[RED].segmented >= 0)
-        return nullptr;
+        return segmentedProblem(bitSample);
     return fillProblem(bitSample);
+}
+
+const char* zorvPaletteTables::segmentedProblem(unsigned bitSample) const
+{
+    if (bitSample != 16)
+        return "a segmented palette in an image of other than 16 bits";
+    for (const Table& t : tables)
+        if ((t.plain >= 0 ? t.plain : t.segmented) % 2 == 1)
+            return "a segmented palette of odd length";
+    return nullptr;
 }
 
 // GDCM's reading of the plain tables, colour by colour. A table of other

@@ -43,6 +43,7 @@ private:
     };
 
     const char* fillProblem(unsigned bitSample) const;
+    const char* segmentedProblem(unsigned bitSample) const;
     static const char* entryProblem(unsigned bitSample, unsigned entries, unsigned bits, std::size_t length);
 
     Table tables[3];

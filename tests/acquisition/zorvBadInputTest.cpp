@@ -431,6 +431,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"palette_without_pixel_data",
                  single([] { return mrSlice(0).text(0x0028, 0x0004, "CS", "PALETTE COL").remove(0x7FE0, 0x0010); }),
                  IMPORT_FAILED, nullptr},
+        // GDCM expands segmented tables in 16-bit images only.
+        BadInput{"segmented_palette_in_an_8_bit_image",
+                 single([] {
+                     return paletteSlice("PALETTE COLOR", RED | GREEN | BLUE)
+                         .remove(0x0028, 0x1201)
+                         .bytes(0x0028, 0x1221, "OW", {0x00, 0x00, 0x02, 0x00, 0x10, 0x00, 0x20, 0x00});
+                 }),
+                 IMPORT_FAILED, nullptr},
         BadInput{"palette_without_a_blue_table", single([] { return paletteSlice("PALETTE COLOR", RED | GREEN); }),
                  IMPORT_FAILED, nullptr},
         BadInput{"argb", single([] { return mrSlice(0).text(0x0028, 0x0004, "CS", "ARGB"); }), IMPORT_FAILED, nullptr},
