@@ -2,6 +2,7 @@
 
 #include "zorvCodestreamFrame.h"
 #include "zorvDicomFileFacts.h"
+#include "zorvPaletteTables.h"
 
 #include <gdcmAttribute.h>
 #include <gdcmDicts.h>
@@ -564,13 +565,13 @@ private:
         case 0x00280103: facts.pixelRepresentation = unsignedAt(h, syntax); break;
         case 0x00281101:
         case 0x00281102:
-        case 0x00281103: facts.paletteDescriptors = true; break;
+        case 0x00281103: describePalette(h, syntax); break;
         case 0x00281201:
         case 0x00281202:
-        case 0x00281203:
+        case 0x00281203: palette.plainData(zorvPaletteTables::Colour(h.element - 0x1201), h.length); break;
         case 0x00281221:
         case 0x00281222:
-        case 0x00281223: facts.paletteData = true; break;
+        case 0x00281223: palette.segmentedData(zorvPaletteTables::Colour(h.element - 0x1221), h.length); break;
         case 0x3004000C:
             hasGridFrameOffsets = true;
             gridFrameOffsets = decimalCount(h);
@@ -647,6 +648,15 @@ private:
             reject("a curve group without curve data beside one with it");
         if (curveElementOfWrongVR)
             reject("a curve attribute has the wrong value representation");
+    }
+
+    void describePalette(const Header& h, Syntax syntax)
+    {
+        std::uint16_t values[3] = {0, 0, 0};
+        const std::size_t count = std::min<std::size_t>(h.length / 2, 3);
+        for (std::size_t i = 0; i < count; ++i)
+            values[i] = readU16(h.value + 2 * i, syntax.bigEndian);
+        palette.describe(zorvPaletteTables::Colour(h.element - 0x1101), values, count);
     }
 
     // GDCM keeps the first of two elements of one tag and skips the other,
@@ -911,6 +921,7 @@ private:
         facts.sopClass = sopClass;
         facts.metaSopClass = metaSopClass;
         checkPixelLayout();
+        checkPalette();
         if (facts.hasPixelData)
             checkImageDescription(syntax);
         checkOverlays();
@@ -1038,8 +1049,31 @@ private:
                                            facts.photometric.bytes.size());
         if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return pi == k; }))
             reject("an unknown Photometric Interpretation");
-        if (pi == "PALETTE COLOR" && (!facts.paletteDescriptors || !facts.paletteData))
-            reject("PALETTE COLOR without its lookup tables");
+    }
+
+    // GDCM's image reader builds a palette image's colours in a file
+    // without pixel data too, and asserts on a colour, red, green or blue,
+    // that has no table, plain or segmented, and on table sizes that do
+    // not agree.
+    void checkPalette() const
+    {
+        if (!facts.photometric.present || !readAsPalette(facts.photometric.bytes))
+            return;
+        if (const char* why = palette.problem(facts.bitsAllocated))
+            reject(why);
+    }
+
+    // GDCM reads the Photometric Interpretation up to its first NUL, trims
+    // its spaces and takes any leading part of a name for the name, so
+    // "PALETTE" and "PALETTE COL" are palette images to it.
+    static bool readAsPalette(const std::string& stored)
+    {
+        const std::string value = stored.substr(0, stored.find('\0'));
+        const std::size_t first = value.find_first_not_of(' ');
+        if (first == std::string::npos)
+            return false;
+        const std::string name = value.substr(first, value.find_last_not_of(' ') - first + 1);
+        return std::string("PALETTE COLOR").rfind(name, 0) == 0;
     }
 
     // The frame header of a JPEG, JPEG-LS or JPEG 2000 codestream must
@@ -1297,6 +1331,7 @@ private:
         bool counted() const { return hasData ? dataFilled : described == (ROWS | COLUMNS | BIT_POSITION); }
     };
     std::map<std::uint16_t, OverlayPlane> overlays;
+    zorvPaletteTables palette;
 };
 
 } // namespace

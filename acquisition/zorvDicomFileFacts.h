@@ -42,8 +42,6 @@ struct zorvDicomFileFacts
     int bitsAllocated = -1;
     int bitsStored = -1;
     int pixelRepresentation = -1;
-    bool paletteDescriptors = false;
-    bool paletteData = false;
 
     bool hasPixelData = false;
     bool encapsulated = false;

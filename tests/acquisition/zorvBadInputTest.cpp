@@ -224,6 +224,32 @@ std::function<std::string(const ScratchDirectory&)> damaged(const char* file,
     };
 }
 
+constexpr unsigned RED = 1, GREEN = 2, BLUE = 4;
+
+// One colour's descriptor (entries, first mapped value, bits per entry)
+// and table data of the given length.
+void paletteTable(SyntheticDicom& file, std::uint16_t colour, unsigned entries, unsigned firstMapped, unsigned bits,
+                  std::size_t length)
+{
+    std::vector<unsigned char> descriptor;
+    for (const unsigned v : {entries, firstMapped, bits})
+        descriptor.insert(descriptor.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+    file.bytes(0x0028, std::uint16_t(0x1101 + colour), "US", descriptor)
+        .bytes(0x0028, std::uint16_t(0x1201 + colour), "OW", std::vector<unsigned char>(length, 0x40));
+}
+
+// An 8-bit palette image named photometric, with a 256-entry table of
+// 16-bit values for each of the given colours.
+SyntheticDicom paletteSlice(const std::string& photometric, unsigned colours)
+{
+    SyntheticDicom file = mrSlice(0).text(0x0028, 0x0004, "CS", photometric).bits(8, 8, false);
+    file.pixels8(std::vector<std::uint8_t>(12, 3));
+    for (std::uint16_t colour = 0; colour < 3; ++colour)
+        if (colours & 1u << colour)
+            paletteTable(file, colour, 256, 0, 16, 512);
+    return file;
+}
+
 struct BadInput
 {
     const char* label;
@@ -472,6 +498,21 @@ INSTANTIATE_TEST_SUITE_P(
                  IMPORT_FAILED, nullptr},
         BadInput{"palette_without_its_tables",
                  single([] { return mrSlice(0).text(0x0028, 0x0004, "CS", "PALETTE COLOR"); }), IMPORT_FAILED, nullptr},
+        // GDCM builds a palette image's colours without pixel data too, and
+        // takes a leading part of the name for the name.
+        BadInput{"palette_without_pixel_data",
+                 single([] { return mrSlice(0).text(0x0028, 0x0004, "CS", "PALETTE COL").remove(0x7FE0, 0x0010); }),
+                 IMPORT_FAILED, nullptr},
+        // GDCM expands segmented tables in 16-bit images only.
+        BadInput{"segmented_palette_in_an_8_bit_image",
+                 single([] {
+                     return paletteSlice("PALETTE COLOR", RED | GREEN | BLUE)
+                         .remove(0x0028, 0x1201)
+                         .bytes(0x0028, 0x1221, "OW", {0x00, 0x00, 0x02, 0x00, 0x10, 0x00, 0x20, 0x00});
+                 }),
+                 IMPORT_FAILED, nullptr},
+        BadInput{"palette_without_a_blue_table", single([] { return paletteSlice("PALETTE COLOR", RED | GREEN); }),
+                 IMPORT_FAILED, nullptr},
         BadInput{"argb", single([] { return mrSlice(0).text(0x0028, 0x0004, "CS", "ARGB"); }), IMPORT_FAILED, nullptr},
         BadInput{"intercept_without_slope",
                  single([] { return mrSlice(0).text(0x0028, 0x1052, "DS", "-10"); }), IMPORT_FAILED, nullptr},
@@ -1059,6 +1100,118 @@ INSTANTIATE_TEST_SUITE_P(
         CurveCase{"unknown_element_past_the_curve_groups", [] { return curveSlice().us(0x5100, 0x2414, 40); },
                   zorvDicomFileCheck::READABLE}),
     [](const testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.label); });
+
+struct PaletteCase
+{
+    const char* label;
+    std::string photometric;
+    unsigned colours;
+    bool pixelData;
+    zorvDicomFileCheck::Verdict verdict;
+};
+
+void PrintTo(const PaletteCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class PaletteTables : public testing::TestWithParam<PaletteCase>
+{
+};
+
+// GDCM asserts on a palette image, as it reads the name, that lacks a
+// colour's table, with or without pixel data; any other image is its own
+// business.
+TEST_P(PaletteTables, AreRequiredWhereGdcmReadsAPalette)
+{
+    const PaletteCase& c = GetParam();
+    SyntheticDicom file = paletteSlice(c.photometric, c.colours);
+    if (!c.pixelData)
+        file.remove(0x7FE0, 0x0010);
+    const std::vector<unsigned char> bytes = file.encode();
+    std::string reason;
+    EXPECT_EQ(zorvDicomFileCheck::check(bytes.data(), bytes.size(), &reason), c.verdict) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PaletteTables,
+    testing::Values(
+        PaletteCase{"complete_without_pixel_data", "PALETTE COLOR", RED | GREEN | BLUE, false,
+                    zorvDicomFileCheck::READABLE},
+        PaletteCase{"without_green", "PALETTE COLOR", RED | BLUE, true, zorvDicomFileCheck::MALFORMED},
+        PaletteCase{"without_red_and_pixel_data", "PALETTE COLOR", GREEN | BLUE, false,
+                    zorvDicomFileCheck::MALFORMED},
+        PaletteCase{"named_in_part_and_padded", " PALETTE", 0, false, zorvDicomFileCheck::MALFORMED},
+        PaletteCase{"named_in_part_up_to_a_nul", std::string("PALETTE\0X", 9), 0, false,
+                    zorvDicomFileCheck::MALFORMED},
+        PaletteCase{"named_past_the_name", "PALETTE COLORS", 0, false, zorvDicomFileCheck::READABLE},
+        PaletteCase{"monochrome_without_tables", "MONOCHROME2", 0, false, zorvDicomFileCheck::READABLE}),
+    [](const testing::TestParamInfo<PaletteCase>& info) { return std::string(info.param.label); });
+
+struct PaletteSizeCase
+{
+    const char* label;
+    unsigned bitsAllocated;
+    // The one colour whose table is given here; the others have 256
+    // entries of 16 bits.
+    std::uint16_t colour;
+    unsigned entries;
+    unsigned firstMapped;
+    unsigned bits;
+    std::size_t length;
+    // Readable: the image loads; otherwise the check refuses it.
+    bool readable;
+};
+
+void PrintTo(const PaletteSizeCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class PaletteSizes : public testing::TestWithParam<PaletteSizeCase>
+{
+};
+
+// GDCM fills a colour table of 256 entries for 8-bit images and 65536 for
+// 16-bit ones, asserting on tables whose sizes do not fit it or their
+// descriptor (a 16-bit image's table of 256 entries only once an earlier
+// colour has another count); a palette image whose tables fit loads.
+TEST_P(PaletteSizes, LoadWhereTheyFitAndFailCleanlyElsewhere)
+{
+    const PaletteSizeCase& c = GetParam();
+    SyntheticDicom file = paletteSlice("PALETTE COLOR", RED | GREEN | BLUE).bits(c.bitsAllocated, 8, false);
+    if (c.bitsAllocated == 16)
+        file.pixels16(std::vector<std::uint16_t>(12, 3));
+    paletteTable(file, c.colour, c.entries, c.firstMapped, c.bits, c.length);
+    ScratchDirectory dir;
+    file.write(dir.file("palette.dcm"));
+    if (c.readable) {
+        const auto record = load(dir.file("palette.dcm"));
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->getDimensions(0), 4);
+    } else {
+        EXPECT_EQ(loadError(dir.file("palette.dcm")).rfind(IMPORT_FAILED, 0), 0u);
+    }
+}
+
+constexpr std::uint16_t RED_TABLE = 0, BLUE_TABLE = 2;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PaletteSizes,
+    testing::Values(PaletteSizeCase{"entries_of_16_bits", 8, RED_TABLE, 256, 0, 16, 512, true},
+                    PaletteSizeCase{"entries_of_8_bits", 8, BLUE_TABLE, 256, 0, 8, 256, true},
+                    PaletteSizeCase{"fewer_entries", 8, BLUE_TABLE, 200, 0, 16, 400, true},
+                    PaletteSizeCase{"sixteen_bit_image_of_4096_entries", 16, RED_TABLE, 4096, 0, 16, 8192, true},
+                    PaletteSizeCase{"red_twice_its_descriptor", 8, RED_TABLE, 256, 0, 8, 512, true},
+                    PaletteSizeCase{"blue_twice_its_descriptor", 8, BLUE_TABLE, 256, 0, 8, 512, false},
+                    PaletteSizeCase{"twelve_bits_allocated", 12, RED_TABLE, 256, 0, 16, 512, false},
+                    PaletteSizeCase{"first_mapped_value_1", 8, RED_TABLE, 256, 1, 16, 512, false},
+                    PaletteSizeCase{"sixteen_bit_image_of_256_entries", 16, RED_TABLE, 256, 0, 16, 512, false},
+                    PaletteSizeCase{"eight_bit_image_of_4096_entries", 8, BLUE_TABLE, 4096, 0, 16, 8192, false},
+                    PaletteSizeCase{"eight_bit_image_of_65536_entries", 8, RED_TABLE, 0, 0, 16, 131072, false},
+                    PaletteSizeCase{"data_short_of_its_entries", 8, RED_TABLE, 256, 0, 16, 510, false},
+                    PaletteSizeCase{"empty_data", 8, RED_TABLE, 256, 0, 16, 0, false}),
+    [](const testing::TestParamInfo<PaletteSizeCase>& info) { return std::string(info.param.label); });
 
 // An APP1 segment longer than the bytes the check reads of a fragment is
 // measured against the whole fragment: one that fits in it is readable,
