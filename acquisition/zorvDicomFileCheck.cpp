@@ -49,6 +49,10 @@ struct Syntax
 {
     bool explicitVR;
     bool bigEndian;
+    // Explicit VR where an element has a valid one, implicit VR elsewhere:
+    // how GDCM reads a data set its syntax calls explicit but whose first
+    // element has no VR.
+    bool mixed = false;
 };
 
 struct Rejection
@@ -82,6 +86,14 @@ bool isKnownVR(const char* vr)
         if (vr[0] == a[0] && vr[1] == a[1])
             return true;
     return false;
+}
+
+// GDCM reads a pair of printable characters that names no value
+// representation as UN, with a 32-bit length; only other pairs are invalid.
+bool readAsUN(const char* vr)
+{
+    const auto printable = [](char c) { return c >= ' ' && c <= '~'; };
+    return printable(vr[0]) && printable(vr[1]) && !isKnownVR(vr);
 }
 
 // Groups whose attributes GDCM decodes while it reads an image (pixel
@@ -399,18 +411,22 @@ private:
             // syntax says, and allocates the lengths it then misreads.
             if (knownSyntax && syntax.bigEndian)
                 reject("a big-endian data set without value representations");
-            walkElements(pos, size, Syntax{false, syntax.bigEndian}, 0, false);
-            if (knownSyntax)
+            if (knownSyntax) {
+                walkElements(pos, size, Syntax{true, false, true}, 0, false);
                 checkSixteenBitReading(pos);
+            } else {
+                walkElements(pos, size, Syntax{false, syntax.bigEndian}, 0, false);
+            }
         }
     }
 
-    // Before GDCM reads such a data set as implicit VR, it reads it once more
-    // as explicit VR with a 16-bit length after each invalid VR. It falls back
-    // to implicit VR only where that reading throws: a value cut off by the
-    // end, or an empty element 0000,0000. It asserts where the reading ends
-    // inside an element's header or meets a delimiter, and keeps it where it
-    // gets through, seeing none of what the implicit walk saw.
+    // Before GDCM reads such a data set as a mix of explicit and implicit VR,
+    // it reads it once more as explicit VR with a 16-bit length after each
+    // invalid VR. It falls back to the mix only where that reading throws: a
+    // value cut off by the end, or an empty element 0000,0000; it allocates
+    // a cut-off value first, which a 32-bit length makes gigabytes. It asserts
+    // where the reading ends inside an element's header or meets a delimiter,
+    // and keeps it where it gets through, seeing none of what the walk saw.
     void checkSixteenBitReading(std::size_t pos) const
     {
         const char* const why = "a data set GDCM would misread with 16-bit lengths";
@@ -422,7 +438,11 @@ private:
             if ((group == 0xFFFE && element != 0xE000) || (group == 0x00FF && element == 0x4AA5))
                 reject(why);
             const unsigned char* bytes = source.at(pos + 4, 2);
-            const char vr[2] = {char(bytes[0]), char(bytes[1])};
+            char vr[2] = {char(bytes[0]), char(bytes[1])};
+            if (readAsUN(vr)) {
+                vr[0] = 'U';
+                vr[1] = 'N';
+            }
             const bool known = isKnownVR(vr);
             if (!known && group == 0xFFFE)
                 return;
@@ -442,8 +462,11 @@ private:
                 if (!known && group == 0 && element == 0 && length == 0)
                     return;
             }
-            if (length > end - value)
+            if (length > end - value) {
+                if (value == pos + 12)
+                    reject(why);
                 return;
+            }
             pos = value + length;
         }
     }
@@ -485,9 +508,19 @@ private:
         const unsigned char* vr = source.at(pos + 4, 2);
         h.vr[0] = char(vr[0]);
         h.vr[1] = char(vr[1]);
+        if (readAsUN(h.vr)) {
+            if (!syntax.mixed)
+                reject("a value representation GDCM would read as UN");
+            h.vr[0] = 'U';
+            h.vr[1] = 'N';
+        } else if (!isKnownVR(h.vr)) {
+            if (!syntax.mixed)
+                throw NotExplicit{};
+            h.vr[0] = h.vr[1] = 0;
+            h.length = readU32(pos + 4, syntax.bigEndian);
+            return h;
+        }
         h.hasVR = true;
-        if (!isKnownVR(h.vr))
-            throw NotExplicit{};
         if (isLongVR(h.vr)) {
             if (end - pos < 12)
                 reject("truncated element");

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <tuple>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -899,8 +900,8 @@ struct UnlabelledDataSet
 {
     const char* label;
     bool bigEndian;
-    // Elements after the first, (0008,0060) "MR", all without VR.
-    std::vector<unsigned char> rest;
+    // The data set's elements, none with a VR: (group, element, value).
+    std::vector<std::tuple<unsigned, unsigned, std::string>> elements;
     zorvDicomFileCheck::Verdict verdict;
 };
 
@@ -918,28 +919,38 @@ class UnlabelledDataSetCase : public testing::TestWithParam<UnlabelledDataSet>
 // endian, where it misreads lengths of gigabytes. Under explicit little
 // endian it first reads it with a 16-bit length after each invalid VR,
 // asserts where that reading ends inside a header (the fuzz regressions show
-// it) and keeps it where it gets through, as here after the first element;
-// it reads the data set as implicit VR only when that reading throws, here
-// on (0010,424F), which it reads as a value of VR OB and 0xFFFF0000 bytes.
-TEST_P(UnlabelledDataSetCase, IsReadableOnlyWhereGdcmFallsBackToImplicitVR)
+// it) and keeps it where it gets through, as after (0008,0060) "MR". It
+// reads the data set as a mix of explicit and implicit VR only when that
+// reading throws, as on the empty 0000,0000 it finds in the value of eight
+// zeros.
+TEST_P(UnlabelledDataSetCase, IsReadableOnlyWhereGdcmFallsBackToMixedVR)
 {
     const UnlabelledDataSet& c = GetParam();
     std::vector<unsigned char> bytes = metaInformation(c.bigEndian ? "1.2.840.10008.1.2.2" : "1.2.840.10008.1.2.1");
-    implicitElement(bytes, 0x0008, 0x0060, 2, c.bigEndian);
-    bytes.insert(bytes.end(), {'M', 'R'});
-    bytes.insert(bytes.end(), c.rest.begin(), c.rest.end());
+    for (const auto& [group, element, value] : c.elements) {
+        implicitElement(bytes, group, element, std::uint32_t(value.size()), c.bigEndian);
+        bytes.insert(bytes.end(), value.begin(), value.end());
+    }
     std::string reason;
     EXPECT_EQ(zorvDicomFileCheck::check(bytes.data(), bytes.size(), &reason), c.verdict) << reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, UnlabelledDataSetCase,
-    testing::Values(UnlabelledDataSet{"big_endian", true, {}, zorvDicomFileCheck::MALFORMED},
-                    UnlabelledDataSet{"sixteen_bit_reading_kept", false, {}, zorvDicomFileCheck::MALFORMED},
-                    UnlabelledDataSet{"sixteen_bit_reading_cut_off",
-                                      false,
-                                      {0x10, 0x00, 0x4F, 0x42, 0x04, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x7F},
-                                      zorvDicomFileCheck::READABLE}),
+    testing::Values(
+        UnlabelledDataSet{"big_endian", true, {{0x0008, 0x0060, "MR"}}, zorvDicomFileCheck::MALFORMED},
+        UnlabelledDataSet{"sixteen_bit_reading_kept", false, {{0x0008, 0x0060, "MR"}}, zorvDicomFileCheck::MALFORMED},
+        UnlabelledDataSet{"sixteen_bit_reading_falling_back",
+                          false,
+                          {{0x0008, 0x0060, ""}, {0x0010, 0x0010, std::string(8, '\0')}},
+                          zorvDicomFileCheck::READABLE},
+        // GDCM takes any two printable characters for a VR, UN when they
+        // name none, and reads a 32-bit length after them: here the
+        // length's own bytes, "2.".
+        UnlabelledDataSet{"length_read_as_a_vr_of_un",
+                          false,
+                          {{0x0008, 0x0005, std::string(0x2E32, 'x')}},
+                          zorvDicomFileCheck::MALFORMED}),
     [](const testing::TestParamInfo<UnlabelledDataSet>& info) { return std::string(info.param.label); });
 
 // One explicit VR little endian element, as an item holds it.
