@@ -968,6 +968,9 @@ private:
             reject("Samples per Pixel other than 1 or 3");
         if (facts.planarConfiguration > 1)
             reject("Planar Configuration other than 0 or 1");
+        // GDCM has no signed type of one bit and asserts on asking for it.
+        if (facts.bitsAllocated == 1 && facts.pixelRepresentation > 0)
+            reject("signed pixels of one bit");
     }
 
     void checkImageDescription(Syntax syntax) const

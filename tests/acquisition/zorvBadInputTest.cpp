@@ -520,6 +520,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"intercept_with_an_empty_slope",
                  single([] { return mrSlice(0).text(0x0028, 0x1052, "DS", "-10").text(0x0028, 0x1053, "DS", ""); }),
                  IMPORT_FAILED, nullptr},
+        BadInput{"signed_pixels_of_one_bit",
+                 single([] { return mrSlice(0).bits(1, 1, true).pixels8(std::vector<std::uint8_t>(2, 0)); }),
+                 IMPORT_FAILED, nullptr},
         BadInput{"rle_of_24_bits",
                  single([] {
                      return mrSlice(0).bits(24, 24, false).encapsulated(RLE, std::vector<unsigned char>(64, 0));
