@@ -960,14 +960,16 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<unsigned char> encodedElement(std::uint16_t group, std::uint16_t element, const char* vr,
                                           const std::vector<unsigned char>& value)
 {
-    std::vector<unsigned char> out = {std::uint8_t(group),   std::uint8_t(group >> 8), std::uint8_t(element),
-                                      std::uint8_t(element >> 8), std::uint8_t(vr[0]), std::uint8_t(vr[1])};
-    const auto size = std::uint32_t(value.size());
-    if (std::string(vr) == "SQ")
-        out.insert(out.end(), {0, 0, std::uint8_t(size), std::uint8_t(size >> 8), std::uint8_t(size >> 16),
-                               std::uint8_t(size >> 24)});
-    else
-        out.insert(out.end(), {std::uint8_t(size), std::uint8_t(size >> 8)});
+    std::vector<unsigned char> out;
+    put16(out, group);
+    put16(out, element);
+    out.insert(out.end(), {std::uint8_t(vr[0]), std::uint8_t(vr[1])});
+    if (std::string(vr) == "SQ") {
+        put16(out, 0);
+        put32(out, std::uint32_t(value.size()));
+    } else {
+        put16(out, unsigned(value.size()));
+    }
     out.insert(out.end(), value.begin(), value.end());
     return out;
 }
@@ -975,9 +977,8 @@ std::vector<unsigned char> encodedElement(std::uint16_t group, std::uint16_t ele
 // A sequence's value of one item holding the given encoded elements.
 std::vector<unsigned char> oneItem(const std::vector<unsigned char>& elements)
 {
-    const auto size = std::uint32_t(elements.size());
-    std::vector<unsigned char> out = {0xFE, 0xFF, 0x00, 0xE0, std::uint8_t(size), std::uint8_t(size >> 8),
-                                      std::uint8_t(size >> 16), std::uint8_t(size >> 24)};
+    std::vector<unsigned char> out;
+    implicitElement(out, 0xFFFE, 0xE000, std::uint32_t(elements.size()));
     out.insert(out.end(), elements.begin(), elements.end());
     return out;
 }
