@@ -131,6 +131,7 @@ private:
     void filtering(ImgFormat& volume, GLuint texture, float noise);
     void desenheMapaProfundidade(const DepthPass& pass, const ImgFormat& volume, GLuint texture, float noise,
                                  DepthTarget& target, std::vector<float>& depth);
+    static void refuseUnlessAdoptable(const vmath::Matrix4<float>& stored);
     void adopt(const vmath::Matrix4<float>& forward, const vmath::Matrix4<float>& inverse);
 
     void updateView();

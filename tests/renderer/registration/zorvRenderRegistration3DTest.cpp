@@ -5,11 +5,13 @@
 #include "GLTestHarness.h"
 #include "Render3DTestVolumes.h"
 #include "zorvControl.h"
+#include "zorvCoregistrationFile.h"
 #include "zorvRender3D.h"
 #include "zorvRenderRegistration3D.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
@@ -168,6 +170,39 @@ TEST_F(RenderRegistration3DTest, ASingularLoadedMatrixIsRefusedAndLeavesTheStudy
     EXPECT_FALSE(renderer->registrationError().empty());
     for (float value : zorvControl::m_new_inv_registrationMatrix3D.data) {
         EXPECT_TRUE(std::isfinite(value));
+    }
+}
+
+// The matrix file's reader accepts what is adopted here: an oblique matrix,
+// written with six significant digits, whose inverse taken in single
+// precision ends its last row in 0.99999994, and a transposed one refused by
+// both.
+TEST_F(RenderRegistration3DTest, ALoadedMatrixIsAdoptedExactlyWhenTheFileReaderAcceptsIt)
+{
+    const struct {
+        const char* what;
+        float stored[16];
+        bool adopted;
+    } cases[] = {
+        {"oblique",
+         {0.498097f, -0.043412f, 0.0113942f, 4.0f, 0.0435779f, 0.496202f, -0.130236f, -3.0f, 0.0f, 0.0435779f,
+          1.49429f, 2.0f, 0.0f, 0.0f, 0.0f, 1.0f},
+         true},
+        {"transposed", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, -3, 2, 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zorvCoregistrationFile::Contents written{};
+        std::copy(c.stored, c.stored + 16, written.matrix.begin());
+        zorvCoregistrationFile::Contents read{};
+        const auto status = zorvCoregistrationFile::parse(zorvCoregistrationFile::format(written), {1, 1}, &read);
+        EXPECT_EQ(status == zorvCoregistrationFile::Status::Ok, c.adopted);
+
+        zorvControl::m_coregister_ok = false;
+        std::copy(c.stored, c.stored + 16, &zorvControl::m_registration_matrix.data[0]);
+        auto renderer = pairRenderer();
+        EXPECT_EQ(zorvControl::m_coregister_ok, c.adopted);
+        EXPECT_EQ(renderer->registrationError().empty(), c.adopted) << renderer->registrationError();
     }
 }
 
