@@ -54,6 +54,7 @@ public:
     void setAcquisition(zorvAcquisitionAbstract* reference, zorvAcquisitionAbstract* floating);
     // Not owned; may be null (the engine then runs without reports).
     void setRegistrationListener(RegistrationListener* listener) { m_listener = listener; }
+    RegistrationListener* registrationListener() const { return m_listener; }
     void setWidget(QWidgetOpenGL* widget) { m_widget = widget; }
     QWidgetOpenGL* getWidget() const { return m_widget; }
 

@@ -1,5 +1,7 @@
 #include "zorvAbstractRender.h"
 #include "zorvRender2D.h"
+#include "zorvRenderRegistration2D.h"
+#include "zorvRenderRegistration3D.h"
 #include "zorvRendererFactory.h"
 
 #include <gtest/gtest.h>
@@ -75,5 +77,35 @@ TEST(zorvRendererFactory, MakesSliceRenderersWithTheirAxes)
         const auto* slice = dynamic_cast<const zorvRender2D*>(renderer.get());
         ASSERT_NE(slice, nullptr);
         EXPECT_EQ(slice->getAxis(), c.axis);
+    }
+}
+
+// The registration tab's renderers: one 3D renderer and three slice
+// renderers with the volume tabs' axes.
+TEST(zorvRendererFactory, MakesTheRegistrationRenderersWithTheirAxes)
+{
+    const struct {
+        zorvRendererType type;
+        int axis;
+    } cases[] = {{ZORV_RENDERER_REGISTRATION_3D_GL_330_CORE, -1},
+                 {ZORV_RENDERER_REGISTRATION_2D_CORONAL_GL_330_CORE, 2},
+                 {ZORV_RENDERER_REGISTRATION_2D_SAGITTAL_GL_330_CORE, 1},
+                 {ZORV_RENDERER_REGISTRATION_2D_AXIAL_GL_330_CORE, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const short next = NullRender().getId() + 1;
+        const auto renderer = make(c.type);
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_EQ(renderer->getType(), c.type);
+        EXPECT_EQ(renderer->getId(), next);
+        const auto* slice = dynamic_cast<const zorvRenderRegistration2D*>(renderer.get());
+        const auto* view3D = dynamic_cast<const zorvRenderRegistration3D*>(renderer.get());
+        if (c.axis < 0) {
+            EXPECT_NE(view3D, nullptr);
+            EXPECT_EQ(slice, nullptr);
+        } else {
+            ASSERT_NE(slice, nullptr);
+            EXPECT_EQ(slice->getAxis(), c.axis);
+        }
     }
 }
