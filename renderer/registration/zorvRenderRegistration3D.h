@@ -74,6 +74,10 @@ public:
     // Framebuffer scale 2^(index - 3): index 3 renders at the window size.
     void setFBOSize(int index);
     float getFBOScale() const { return m_fboScale; }
+    // The size the face passes, the ray casting and the crop layers draw at:
+    // the frame-buffer size times the scale, at least one pixel.
+    int scaledWidth() const;
+    int scaledHeight() const;
     void resizeFBO(int width, int height);
     void setSteps(int steps) { m_steps = steps; }
     void setFixedLowSteps();
@@ -114,8 +118,6 @@ public:
 private:
 
     zorvAcquisition* reference() const { return m_reference; }
-    int scaledWidth() const;
-    int scaledHeight() const;
     void centredSquareViewport() const;
     void bindTarget() const;
 
