@@ -88,7 +88,7 @@ Matrix zorvCoregistrationForms::form2D(const Matrix& storedInverse, const zorvAc
     return floatingToTexture * mathematical(storedInverse) * dimensionsScale(reference);
 }
 
-void zorvCoregistrationForms::publish(const zorvAcquisition& reference, const zorvAcquisition& floating)
+void zorvCoregistrationForms::setSharedRegisterData(const zorvAcquisition& reference, const zorvAcquisition& floating)
 {
     zorvControl::m_ref_volume_id = reference.id;
     zorvControl::m_float_volume_id = floating.id;

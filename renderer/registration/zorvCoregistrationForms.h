@@ -34,7 +34,7 @@ public:
 
     // Records the pair, the reference scale factors and the three forms of
     // zorvControl's matrices in zorvControl, for the volume tabs' views.
-    static void publish(const zorvAcquisition& reference, const zorvAcquisition& floating);
+    static void setSharedRegisterData(const zorvAcquisition& reference, const zorvAcquisition& floating);
 };
 
 #endif

@@ -350,7 +350,7 @@ void zorvRenderRegistration3D::adopt(const Matrix& forward, const Matrix& invers
     zorvControl::m_registration_matrix = forward;
     zorvControl::m_registration_matrix_inv = inverse;
     zorvControl::m_coregister_ok = true;
-    zorvCoregistrationForms::publish(*m_reference, *m_floating);
+    zorvCoregistrationForms::setSharedRegisterData(*m_reference, *m_floating);
 }
 
 // --- background removal --------------------------------------------------------

@@ -96,7 +96,7 @@ TEST(zorvCoregistrationForms, PublishingRecordsThePairAndTheForms)
     const zorvAcquisition& floating = *floatingHolder;
     zorvControl::m_registration_matrix = stored(kIdentity);
     zorvControl::m_registration_matrix_inv = stored(kIdentity);
-    zorvCoregistrationForms::publish(reference, floating);
+    zorvCoregistrationForms::setSharedRegisterData(reference, floating);
     EXPECT_EQ(zorvControl::m_ref_volume_id, reference.id);
     EXPECT_EQ(zorvControl::m_float_volume_id, floating.id);
     EXPECT_FLOAT_EQ(zorvControl::m_reg_ref_scale[0], 1.0f);
