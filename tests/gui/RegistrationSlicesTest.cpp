@@ -139,6 +139,17 @@ protected:
         return c;
     }
 
+    // A drag from the middle of the Reg tab's axial view towards its lower
+    // left.
+    void dragInAxialView()
+    {
+        QWidgetOpenGLRegistration2D* axial = registrationView(1);
+        const QPointF centre(axial->width() / 2.0, axial->height() / 2.0);
+        const double side = std::min(axial->width(), axial->height());
+        drag(axial, centre, centre + QPointF(-0.3 * side, 0.25 * side), 6);
+        QApplication::processEvents();
+    }
+
     void expectBlendingShowsEachVolume()
     {
         for (int number = 1; number <= 3; ++number) {
@@ -212,13 +223,9 @@ TEST_F(RegistrationSlicesTest, TheSliceViewsWorkAndASavedMatrixRegistersTheNextR
     // through it, and the sliders follow.
     window->ui->m_checkBoxCursor->click();
     ASSERT_TRUE(zorvControl::m_state_cursor);
-    QWidgetOpenGLRegistration2D* axial = registrationView(1);
     const int sagittalBefore = registrationRenderer(2)->getSliced();
     const int coronalBefore = registrationRenderer(3)->getSliced();
-    const QPointF centre(axial->width() / 2.0, axial->height() / 2.0);
-    const double side = std::min(axial->width(), axial->height());
-    drag(axial, centre, centre + QPointF(-0.3 * side, 0.25 * side), 6);
-    QApplication::processEvents();
+    dragInAxialView();
     EXPECT_NE(registrationRenderer(2)->getSliced(), sagittalBefore);
     EXPECT_NE(registrationRenderer(3)->getSliced(), coronalBefore);
     EXPECT_EQ(window->ui->m_sliderSagitalSlice->value(), registrationRenderer(2)->getSliced());
@@ -227,7 +234,8 @@ TEST_F(RegistrationSlicesTest, TheSliceViewsWorkAndASavedMatrixRegistersTheNextR
 
     // The rotate tool turns the slice by the horizontal distance to the press.
     window->idGroupMouseTools2D(QWidgetOpenGLSlice::kToolRotate);
-    const double y = centre.y();
+    QWidgetOpenGLRegistration2D* axial = registrationView(1);
+    const double y = axial->height() / 2.0;
     press(axial, QPointF(100, y));
     moveHeld(axial, QPointF(130, y));
     EXPECT_EQ(registrationRenderer(1)->getModelViewMatrix(),
@@ -317,12 +325,8 @@ TEST_F(RegistrationSlicesTest, TheFirstCheckedTabIsTheReferenceAndTheControlsAgr
     // Without toggling the box, a drag in the Reg tab's axial view moves the
     // cursor, and the other two views with it.
     selectRegistrationTab();
-    QWidgetOpenGLRegistration2D* axial = registrationView(1);
     const int sagittalBefore = registrationRenderer(2)->getSliced();
-    const QPointF centre(axial->width() / 2.0, axial->height() / 2.0);
-    const double side = std::min(axial->width(), axial->height());
-    drag(axial, centre, centre + QPointF(-0.3 * side, 0.25 * side), 6);
-    QApplication::processEvents();
+    dragInAxialView();
     EXPECT_NE(registrationRenderer(2)->getSliced(), sagittalBefore);
 
     EXPECT_EQ(window->ui->m_horizontalSliderBlender->value(), 50);
