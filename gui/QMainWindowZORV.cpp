@@ -65,10 +65,6 @@ const char* const kPlainStyle = "QWidget { border: 0;}";
 const int kStudyLimit = 2;
 const int kTransferFunctionEntries = 4096;
 
-// Set by the register request once the co-registration exists: until then
-// the slice sliders drive no view of a co-registered study.
-bool change_slice = false;
-
 void setSliderRange(QSlider* slider, int maximum, int minimum, int pageStep, int value)
 {
     slider->setMaximum(maximum);
@@ -118,6 +114,7 @@ QMainWindowZORV::QMainWindowZORV(QWidget* parent)
     , m_progressRequestDone(false)
     , m_openingClipBox(false)
     , m_firstModelWindow(0)
+    , change_slice(false)
 {
     QCheckingOpenGL::checkingCurrentSystemProfile();
     QCheckingOpenGL::settingGLFormat(m_format);

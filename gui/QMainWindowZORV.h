@@ -344,6 +344,10 @@ private:
     // The model outlives this window and keeps the windows made for an
     // earlier one: this window's tabs start at the first made after it.
     int m_firstModelWindow;
+    // Set by the register request once the co-registration exists: until
+    // then the slice sliders drive no view of a co-registered study. The
+    // window's own, so that a window made after another starts without it.
+    bool change_slice;
 };
 
 #endif
