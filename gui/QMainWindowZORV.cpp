@@ -1034,6 +1034,9 @@ void QMainWindowZORV::createNewTabWidget(std::vector<zorvAbstractRender*> render
         for (QWidgetOpenGL2D* view : slices) {
             connect(view, SIGNAL(updateCursor()), this, SLOT(updateValueSliderfromCursor2D()));
         }
+        enableComponents(studyTabCount());
+        keepCursorWithItsCheckBox({m_widgetsAxial[study], m_widgetsSagittal[study], m_widgetsCoronal[study]});
+        return;
     }
     enableComponents(studyTabCount());
 }
@@ -1213,14 +1216,15 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     if (!zorvControl::m_coregister_ok) {
         reportRegistrationFailure();
         dropRegistrationTab(previousTab);
-        keepCursorWithItsCheckBox();
+        keepCursorWithItsCheckBox({});
         startStatusClear();
         return;
     }
     InitialValuesComponents();
     ui->m_tabWidget_reg->adjustSize();
     connectRegistrationControls();
-    keepCursorWithItsCheckBox();
+    keepCursorWithItsCheckBox({m_widgetsRegistrationAxial.back(), m_widgetsRegistrationSagittal.back(),
+                               m_widgetsRegistrationCoronal.back()});
     change_slice = true;
     startStatusClear();
 }
@@ -1246,17 +1250,19 @@ void QMainWindowZORV::dropRegistrationTab(int previousTab)
     zorvControl::forgetCoregistration();
 }
 
-// Every registration slice view starts with the cursor off, which turns off
-// the cursor all views share; the check box says what it is.
-void QMainWindowZORV::keepCursorWithItsCheckBox()
+// Every slice view starts with the cursor off, which turns off the cursor
+// all views share; the check box says what it is, for the new views too,
+// and with the cursor on the slice tools stay off.
+void QMainWindowZORV::keepCursorWithItsCheckBox(const std::array<QWidgetOpenGLSlice*, 3>& newSlices)
 {
     const bool cursor = ui->m_checkBoxCursor->isChecked();
-    if (cursor && !m_widgetsRegistration3D.isEmpty()) {
-        for (QWidgetOpenGLRegistration2D* slice : {m_widgetsRegistrationAxial.back(),
-                                                   m_widgetsRegistrationSagittal.back(),
-                                                   m_widgetsRegistrationCoronal.back()}) {
-            slice->setMouseState(true);
+    if (cursor) {
+        for (QWidgetOpenGLSlice* slice : newSlices) {
+            if (slice) {
+                slice->setMouseState(true);
+            }
         }
+        enable2DMouseTools(false);
     }
     zorvControl::m_state_cursor = cursor;
 }

@@ -244,7 +244,7 @@ private:
     void connectRegistrationControls();
     void reportRegistrationFailure();
     void dropRegistrationTab(int previousTab);
-    void keepCursorWithItsCheckBox();
+    void keepCursorWithItsCheckBox(const std::array<QWidgetOpenGLSlice*, 3>& newSlices);
     // A registration tab whose co-registration was computed or loaded.
     bool registrationSucceeded();
 

@@ -63,6 +63,7 @@ protected:
     void SetUp() override
     {
         InteractionTest::SetUp();
+        zorvControl::forgetCoregistration();
         window->setRestart([this] { ++restarts; });
         // The engine writes its report into the working directory.
         previousDir = QDir::currentPath();
@@ -167,7 +168,8 @@ protected:
         window->ui->m_horizontalSliderBlender->setValue(50);
     }
 
-    // The co-registration is static: each test starts unregistered.
+    // The co-registration is static: each test starts unregistered and
+    // leaves the shared state as it found it.
     ControlStateGuard sharedState;
     int restarts = 0;
     QString previousDir;
