@@ -1002,6 +1002,7 @@ void QMainWindowZORV::createNewTabWidget(std::vector<zorvAbstractRender*> render
 {
     const int tab = counterTabs();
     const int study = studyTabCount();
+    std::array<QWidgetOpenGLSlice*, 3> newSlices = {nullptr, nullptr, nullptr};
     if (renderers.size() == 4 && renderers[0] && renderers[0]->getType() == 1) {
         createStudyViews(renderers);
         createStudyPage(tab, study, renderers[0]);
@@ -1034,11 +1035,10 @@ void QMainWindowZORV::createNewTabWidget(std::vector<zorvAbstractRender*> render
         for (QWidgetOpenGL2D* view : slices) {
             connect(view, SIGNAL(updateCursor()), this, SLOT(updateValueSliderfromCursor2D()));
         }
-        enableComponents(studyTabCount());
-        keepCursorWithItsCheckBox({m_widgetsAxial[study], m_widgetsSagittal[study], m_widgetsCoronal[study]});
-        return;
+        newSlices = {slices[0], slices[1], slices[2]};
     }
     enableComponents(studyTabCount());
+    keepCursorWithItsCheckBox(newSlices);
 }
 
 // --- registration ------------------------------------------------------------------
