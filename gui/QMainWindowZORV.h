@@ -219,6 +219,8 @@ private:
     int studyTabCount();
     std::string splashStatePath() const;
 
+    // Shows why no third study can be opened; false while one can.
+    bool refuseThirdStudy();
     bool loadVolume(const QString& path);
     void showBusy(const QString& text);
     void showLoadFailure(const QString& text);
@@ -241,6 +243,10 @@ private:
     void createRegistrationPage(int tab);
     void connectRegistrationControls();
     void reportRegistrationFailure();
+    void dropRegistrationTab(int previousTab);
+    void keepCursorWithItsCheckBox(const std::array<QWidgetOpenGLSlice*, 3>& newSlices);
+    // A registration tab whose co-registration was computed or loaded.
+    bool registrationSucceeded();
 
     void createStudyViews(const std::vector<zorvAbstractRender*>& renderers);
     void createStudyPage(int tab, int study, zorvAbstractRender* renderer3D);
@@ -335,6 +341,13 @@ private:
     bool m_openingClipBox;
     // Why the last load failed, as the loader said; empty after a success.
     QString m_loadFailureReason;
+    // The model outlives this window and keeps the windows made for an
+    // earlier one: this window's tabs start at the first made after it.
+    int m_firstModelWindow;
+    // Set by the register request once the co-registration exists: until
+    // then the slice sliders drive no view of a co-registered study. The
+    // window's own, so that a window made after another starts without it.
+    bool change_slice;
 };
 
 #endif

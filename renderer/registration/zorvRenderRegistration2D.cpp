@@ -96,13 +96,13 @@ void zorvRenderRegistration2D::setSliced(int slice)
 {
     const int count = static_cast<int>(m_sliceCount);
     m_slice = count > 0 ? std::clamp(slice, 1, count) : slice;
-    publishSlice();
+    setSharedRegisterData();
     m_overlay->update(m_slice, count, m_axis, neurological(), m_windowSize[0], m_windowSize[1]);
 }
 
 // The main window follows these with its slice sliders; the texture
 // coordinate is that of the slice's voxel centre.
-void zorvRenderRegistration2D::publishSlice() const
+void zorvRenderRegistration2D::setSharedRegisterData() const
 {
     const float t = Geometry::sliceTexCoord(m_slice, m_sliceCount);
     const auto n = static_cast<unsigned short>(m_slice);

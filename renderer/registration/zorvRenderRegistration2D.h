@@ -91,7 +91,7 @@ public:
 private:
     unsigned short referenceDimension(int volumeAxis) const;
     int slicedVolumeAxis() const;
-    void publishSlice() const;
+    void setSharedRegisterData() const;
     void buildProgramsAndBuffers();
     void drawSlice();
     void fillSliceQuad();

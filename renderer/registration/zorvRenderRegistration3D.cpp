@@ -5,6 +5,7 @@
 #include "zorvBrickFlagsTexture.h"
 #include "zorvClipCube.h"
 #include "zorvControl.h"
+#include "zorvCoregistrationCheck.h"
 #include "zorvCoregistrationForms.h"
 #include "zorvFrameBufferObject.h"
 #include "zorvGLStateGuard.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 
 namespace {
 
@@ -307,7 +309,10 @@ void zorvRenderRegistration3D::filtering_volumes(float referenceNoise, float flo
         // Nothing reads the cleaned copies of a loaded co-registration.
         referenceCopy.reset();
         floatingCopy.reset();
-        adopt(zorvControl::m_registration_matrix, zorvControl::m_registration_matrix.inverse());
+        // The check of a matrix covers the inverse the views take of it.
+        const Matrix loaded = zorvControl::m_registration_matrix;
+        refuseUnlessAdoptable(loaded);
+        adopt(loaded, loaded.inverse());
         return;
     }
     // The listener's dialog processes events while the engine runs, and a
@@ -322,23 +327,30 @@ void zorvRenderRegistration3D::filtering_volumes(float referenceNoise, float flo
     if (context && QGLContext::currentContext() != context) {
         const_cast<QGLContext*>(context)->makeCurrent();
     }
-    adopt(zorvCoregistrationForms::storedFromEngine(forward), zorvCoregistrationForms::storedFromEngine(inverse));
+    const Matrix engineForward = zorvCoregistrationForms::storedFromEngine(forward);
+    const Matrix engineInverse = zorvCoregistrationForms::storedFromEngine(inverse);
+    refuseUnlessAdoptable(engineForward);
+    refuseUnlessAdoptable(engineInverse);
+    adopt(engineForward, engineInverse);
+}
+
+// The matrix file's reader asks the same: what it accepts is adopted here.
+void zorvRenderRegistration3D::refuseUnlessAdoptable(const Matrix& stored)
+{
+    const std::string reason = zorvCoregistrationCheck::refusal(&stored.data[0]);
+    if (!reason.empty()) {
+        throw std::runtime_error(reason);
+    }
 }
 
 // A loaded matrix is kept in zorvControl's layout; its inverse is taken in
 // the same layout, which is the inverse's transpose as well.
 void zorvRenderRegistration3D::adopt(const Matrix& forward, const Matrix& inverse)
 {
-    for (const Matrix* m : {&forward, &inverse}) {
-        const std::string reason = zorvCoregistrationForms::rejection(*m);
-        if (!reason.empty()) {
-            throw std::runtime_error(reason);
-        }
-    }
     zorvControl::m_registration_matrix = forward;
     zorvControl::m_registration_matrix_inv = inverse;
     zorvControl::m_coregister_ok = true;
-    zorvCoregistrationForms::publish(*m_reference, *m_floating);
+    zorvCoregistrationForms::setSharedRegisterData(*m_reference, *m_floating);
 }
 
 // --- background removal --------------------------------------------------------

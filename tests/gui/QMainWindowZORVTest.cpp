@@ -52,13 +52,19 @@ protected:
     void TearDown() override
     {
         window.reset();
+        zorvControl::forgetCoregistration();
         QDir::setCurrent(previousDir);
     }
 
     QString status() const { return window->m_labelStatus->text(); }
 
-    // A tab titled "Reg" stands for a registration for the window's counts.
-    void addRegistrationTab() { window->ui->m_tabWidget_reg->addTab(new QWidget(), "Reg"); }
+    // A tab titled "Reg" stands for a registration for the window's counts;
+    // with the co-registration flag, for one that succeeded.
+    void addRegistrationTab(bool succeeded = true)
+    {
+        window->ui->m_tabWidget_reg->addTab(new QWidget(), "Reg");
+        zorvControl::m_coregister_ok = succeeded;
+    }
 
     QString lastInformation() const
     {
@@ -112,7 +118,10 @@ TEST_F(MainWindowTest, StartsWithFourToolTabsAndNoStudy)
     EXPECT_EQ(window->m_groupMouseTools2D->id(ui->m_radioButtonMouseMovePlane2D), -6);
     EXPECT_EQ(window->m_groupOrientation->id(ui->m_radioButtonNeurological), -3);
 
-    // The spin box and slider of the blending factor follow each other.
+    // The spin box and slider of the blending factor follow each other,
+    // from the start on.
+    EXPECT_EQ(ui->m_horizontalSliderBlender->value(), 50);
+    EXPECT_EQ(ui->m_spinBoxBlender->value(), 50);
     ui->m_spinBoxBlender->setValue(37);
     EXPECT_EQ(ui->m_horizontalSliderBlender->value(), 37);
 
@@ -239,7 +248,7 @@ TEST_F(MainWindowTest, ClosingTheWindowLeavesExactlyZeroInTheStateFile)
 // With a registration tab the reset asks first; Cancel keeps the study.
 TEST_F(MainWindowTest, ResetWithARegistrationTabAsksAndCancelKeepsEverything)
 {
-    window->ui->m_tabWidget_reg->addTab(new QWidget(), "Reg");
+    addRegistrationTab();
     window->on_m_pushButtonCloseAll_clicked();
     ASSERT_EQ(dialogs->questions.size(), 1u);
     EXPECT_EQ(dialogs->questions[0].title, "Warning");
@@ -326,6 +335,23 @@ TEST_F(MainWindowTest, ResetRestartsOnlyWhenNoRegistrationIsLost)
     EXPECT_EQ(dialogs->filters.back(), "(*.txt)");
 }
 
+// A registration tab whose co-registration failed holds nothing to save:
+// zorvControl's identity would "register" the studies when loaded.
+TEST_F(MainWindowTest, NeitherSaveNorTheResetsQuestionWriteAFailedRegistration)
+{
+    addRegistrationTab(false);
+    dialogs->saveFiles = {workDir.filePath("matrix.txt")};
+    window->on_m_pushButtonSaveRegister_clicked();
+    EXPECT_EQ(lastInformation(), "You need to have a registry done.");
+    EXPECT_TRUE(dialogs->captions.empty()) << "no save dialog";
+
+    dialogs->answers = {QMessageBox::Yes};
+    window->on_m_pushButtonCloseAll_clicked();
+    EXPECT_TRUE(dialogs->questions.empty()) << "nothing to save: no question";
+    EXPECT_EQ(restarts, 1);
+    EXPECT_FALSE(QFile::exists(workDir.filePath("matrix.txt")));
+}
+
 TEST_F(MainWindowTest, SavingWritesTheMatrixAndBothThresholdsExactly)
 {
     window->on_m_pushButtonSaveRegister_clicked();
@@ -373,7 +399,8 @@ TEST_F(MainWindowTest, AMatrixFileIsTakenOnlyWhenItsThresholdsFitTheVolumes)
     } cases[] = {
         {"", "The file is empty."},
         {"1 0 0 0 0 1 0 0 0 0 1", "The file does not hold a co-registering matrix and two thresholds."},
-        {"0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", "The matrix of the file can not be inverted."},
+        {"0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
+         "The matrix of the file can not be adopted: its last row must be 0 0 0 1, and it must have an inverse."},
         {"1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 0 0", "A threshold of the file lies outside the values of its volume."},
     };
     for (const auto& c : cases) {

@@ -1,12 +1,15 @@
+#include "ControlStateGuard.h"
 #include "InteractionFixture.h"
 #include "QCheckedTabWidget.h"
 #include "QMainWindowZORV.h"
 #include "QWidgetOpenGLRegistration2D.h"
+#include "QWidgetOpenGLRegistration3D.h"
 #include "ScriptedDialogs.h"
 #include "Ui_QMainWindowZORV.h"
 #include "WidgetEvents.h"
 #include "zorvControl.h"
 #include "zorvRenderRegistration2D.h"
+#include "zorvRenderRegistration3D.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -16,6 +19,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -23,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
+#include <array>
 #include <sstream>
 #include <string>
 
@@ -58,6 +63,7 @@ protected:
     void SetUp() override
     {
         InteractionTest::SetUp();
+        zorvControl::forgetCoregistration();
         window->setRestart([this] { ++restarts; });
         // The engine writes its report into the working directory.
         previousDir = QDir::currentPath();
@@ -134,6 +140,17 @@ protected:
         return c;
     }
 
+    // A drag from the middle of the Reg tab's axial view towards its lower
+    // left.
+    void dragInAxialView()
+    {
+        QWidgetOpenGLRegistration2D* axial = registrationView(1);
+        const QPointF centre(axial->width() / 2.0, axial->height() / 2.0);
+        const double side = std::min(axial->width(), axial->height());
+        drag(axial, centre, centre + QPointF(-0.3 * side, 0.25 * side), 6);
+        QApplication::processEvents();
+    }
+
     void expectBlendingShowsEachVolume()
     {
         for (int number = 1; number <= 3; ++number) {
@@ -151,6 +168,9 @@ protected:
         window->ui->m_horizontalSliderBlender->setValue(50);
     }
 
+    // The co-registration is static: each test starts unregistered and
+    // leaves the shared state as it found it.
+    ControlStateGuard sharedState;
     int restarts = 0;
     QString previousDir;
     std::string referenceSeries;
@@ -205,13 +225,9 @@ TEST_F(RegistrationSlicesTest, TheSliceViewsWorkAndASavedMatrixRegistersTheNextR
     // through it, and the sliders follow.
     window->ui->m_checkBoxCursor->click();
     ASSERT_TRUE(zorvControl::m_state_cursor);
-    QWidgetOpenGLRegistration2D* axial = registrationView(1);
     const int sagittalBefore = registrationRenderer(2)->getSliced();
     const int coronalBefore = registrationRenderer(3)->getSliced();
-    const QPointF centre(axial->width() / 2.0, axial->height() / 2.0);
-    const double side = std::min(axial->width(), axial->height());
-    drag(axial, centre, centre + QPointF(-0.3 * side, 0.25 * side), 6);
-    QApplication::processEvents();
+    dragInAxialView();
     EXPECT_NE(registrationRenderer(2)->getSliced(), sagittalBefore);
     EXPECT_NE(registrationRenderer(3)->getSliced(), coronalBefore);
     EXPECT_EQ(window->ui->m_sliderSagitalSlice->value(), registrationRenderer(2)->getSliced());
@@ -220,7 +236,8 @@ TEST_F(RegistrationSlicesTest, TheSliceViewsWorkAndASavedMatrixRegistersTheNextR
 
     // The rotate tool turns the slice by the horizontal distance to the press.
     window->idGroupMouseTools2D(QWidgetOpenGLSlice::kToolRotate);
-    const double y = centre.y();
+    QWidgetOpenGLRegistration2D* axial = registrationView(1);
+    const double y = axial->height() / 2.0;
     press(axial, QPointF(100, y));
     moveHeld(axial, QPointF(130, y));
     EXPECT_EQ(registrationRenderer(1)->getModelViewMatrix(),
@@ -279,6 +296,122 @@ TEST_F(RegistrationSlicesTest, TheSliceViewsWorkAndASavedMatrixRegistersTheNextR
     const QByteArray output = next.readAll();
     EXPECT_EQ(next.exitCode(), 0) << output.right(6000).constData();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.right(2000).constData();
+}
+
+// The reference is the first checked tab in tab order, whichever was
+// checked first. A registration leaves the tool controls as they say: the
+// cursor check box on keeps the cursor on in every view, the Reg tab's
+// included, and the blending spin box shows the slider's 50.
+TEST_F(RegistrationSlicesTest, TheFirstCheckedTabIsTheReferenceAndTheControlsAgreeWithTheRegTab)
+{
+    writePair();
+    openPair(referenceSeries, floatingSeries);
+    QCheckedTabWidget* tabs = window->ui->m_tabWidget_reg;
+    tabs->tabChecked(tabs->widget(0), false);
+    tabs->tabChecked(tabs->widget(1), false);
+    tabs->tabChecked(tabs->widget(1), true);
+    tabs->tabChecked(tabs->widget(0), true);
+    window->ui->m_checkBoxCursor->click();
+    ASSERT_TRUE(zorvControl::m_state_cursor);
+
+    window->on_m_pushButtonRegister_clicked();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    EXPECT_EQ(zorvControl::m_ref_volume_id, volume(0)->id);
+    EXPECT_EQ(zorvControl::m_float_volume_id, volume(1)->id);
+
+    EXPECT_TRUE(window->ui->m_checkBoxCursor->isChecked());
+    EXPECT_TRUE(zorvControl::m_state_cursor);
+    for (int number = 1; number <= 3; ++number) {
+        EXPECT_TRUE(registrationRenderer(number)->getStateCursor2D()) << "registration view " << number;
+    }
+    // Without toggling the box, a drag in the Reg tab's axial view moves the
+    // cursor, and the other two views with it.
+    selectRegistrationTab();
+    const int sagittalBefore = registrationRenderer(2)->getSliced();
+    dragInAxialView();
+    EXPECT_NE(registrationRenderer(2)->getSliced(), sagittalBefore);
+
+    EXPECT_EQ(window->ui->m_horizontalSliderBlender->value(), 50);
+    EXPECT_EQ(window->ui->m_spinBoxBlender->value(), 50);
+    EXPECT_FLOAT_EQ(registrationRenderer(1)->blendingFactor(), 0.5f);
+}
+
+// The Reg tab's clip sliders reach the blended view as 2v - 1 of their
+// fractions v, in cube coordinates, the z pair nearest first.
+TEST_F(RegistrationSlicesTest, TheRegTabsClipBoxReachesTheBlendedViewInCubeCoordinates)
+{
+    writePair();
+    openPair(referenceSeries, floatingSeries);
+    window->on_m_pushButtonRegister_clicked();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    selectRegistrationTab();
+    auto* renderer = static_cast<zorvRenderRegistration3D*>(window->m_widgetsRegistration3D[0]->getRendered());
+    // The reference has 40 x 32 x 24 voxels; a bound at position p of n
+    // stands at the fraction (p - 1) / (n - 1).
+    window->ui->m_sliderClipXLeft->setValue(11);
+    window->ui->m_sliderClipYTop->setValue(25);
+    window->ui->m_sliderClipZFront->setValue(12);
+    const std::array<float, 6> clip = renderer->getClippingValues();
+    EXPECT_FLOAT_EQ(clip[0], 2.0f * 10 / 39 - 1);
+    EXPECT_FLOAT_EQ(clip[1], 1.0f);
+    EXPECT_FLOAT_EQ(clip[2], -1.0f);
+    EXPECT_FLOAT_EQ(clip[3], 2.0f * 24 / 31 - 1);
+    EXPECT_FLOAT_EQ(clip[4], 2.0f * 11 / 23 - 1);
+    EXPECT_FLOAT_EQ(clip[5], -1.0f);
+    // The view itself maps each fraction so.
+    const struct {
+        float fraction;
+        float cube;
+    } cases[] = {{0.0f, -1.0f}, {0.25f, -0.5f}, {0.5f, 0.0f}, {0.9f, 0.8f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fraction);
+        window->m_widgetsRegistration3D[0]->setClippingValues(c.fraction, 1.0f, 0.0f, 1.0f, 1.0f, c.fraction);
+        const std::array<float, 6> box = renderer->getClippingValues();
+        EXPECT_FLOAT_EQ(box[0], c.cube);
+        EXPECT_FLOAT_EQ(box[1], 1.0f);
+        EXPECT_FLOAT_EQ(box[2], -1.0f);
+        EXPECT_FLOAT_EQ(box[4], 1.0f);
+        EXPECT_FLOAT_EQ(box[5], c.cube);
+    }
+}
+
+// A matrix file that no study can adopt (a transposed file with the shift
+// in its last row; one scaled by 0.009, whose inverse is useless) is refused
+// as it is read: no "Reg" tab, nothing stored, nothing set, and Register
+// works afterwards.
+TEST_F(RegistrationSlicesTest, AMatrixFileNoStudyCanAdoptLeavesNothingAndRegisterWorksAfterIt)
+{
+    writePair();
+    openPair(referenceSeries, floatingSeries);
+    const struct {
+        const char* what;
+        const char* text;
+    } cases[] = {
+        {"transposed", "1 0 0 0 \n0 1 0 0 \n0 0 1 0 \n2 1 1 1 \n\n0\n\n0\n"},
+        {"scaled by 0.009", "0.009 0 0 2 \n0 0.009 0 1 \n0 0 0.009 1 \n0 0 0 1 \n\n0\n\n0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = scratch.file(std::string(c.what) + ".txt");
+        std::FILE* out = std::fopen(file.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fputs(c.text, out);
+        std::fclose(out);
+        dialogs->files = {QString::fromStdString(file)};
+        window->on_m_pushButtonLoadRegister_clicked();
+        EXPECT_EQ(dialogs->informations.back().title, "Alert");
+        EXPECT_EQ(dialogs->informations.back().text,
+                  "The matrix of the file can not be adopted: its last row must be 0 0 0 1, and it must have an "
+                  "inverse.");
+        EXPECT_EQ(window->counterTabs(), 2);
+        EXPECT_FALSE(zorvControl::m_coregister_ok);
+        EXPECT_FALSE(zorvControl::m_state_load_reg_parameters);
+        EXPECT_EQ(zorvControl::m_registration_matrix, vmath::Matrix4<float>());
+        EXPECT_FALSE(window->m_thresholdData[0]->enabled);
+    }
+    window->on_m_pushButtonRegister_clicked();
+    EXPECT_TRUE(zorvControl::m_coregister_ok);
+    EXPECT_EQ(window->counterRegister(), 1);
 }
 
 // The run after the reset: a fresh viewer opens the same two series and
