@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <set>
 #include <vector>
 
@@ -161,6 +163,73 @@ TEST(ZipOverlap, TrimmingCutsTheOverlapAndLeavesOneRim)
     }
 }
 
+// The faces of a surface whose centroid lies in the rectangle.
+std::set<long> facesWithin(const zorvHalfMesh& mesh, float x0, float y0, float x1, float y1)
+{
+    std::set<long> faces;
+    std::vector<long> corners;
+    for (long face : zorvSurfaceTopology::faces(&mesh)) {
+        corners.clear();
+        mesh.getFVertices(face, &corners);
+        float x = 0.0f;
+        float y = 0.0f;
+        for (long id : corners) {
+            x += zorvSurfaceTopology::point(&mesh, id)->x / 3.0f;
+            y += zorvSurfaceTopology::point(&mesh, id)->y / 3.0f;
+        }
+        if (x >= x0 && x <= x1 && y >= y0 && y <= y1) {
+            faces.insert(face);
+        }
+    }
+    return faces;
+}
+
+// The cut takes what the new rim encloses: overlapped faces round an
+// island that is not overlapped take the island with them, and an overlap
+// the rim does not reach stays. Either way the surface is one sound disc.
+TEST(ZipOverlap, TrimmingCutsWhatTheNewRimEnclosesAndLeavesASoundDisc)
+{
+    ZipScene scene;
+    struct Case {
+        const char* name;
+        std::array<float, 4> overlap;
+        std::array<float, 4> other;  // an island cut out of the overlap, or a second overlap
+        bool island;
+    };
+    const Case cases[] = {
+        {"island", {0.15f, -0.4f, 0.7f, 0.4f}, {0.3f, -0.1f, 0.45f, 0.1f}, true},
+        {"second overlap", {-0.2f, -0.4f, 0.05f, 0.4f}, {0.35f, -0.1f, 0.5f, 0.1f}, false},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<zorvHalfMesh> right = flatSurface(kRight);
+        std::set<long> overlapped = facesWithin(*right, c.overlap[0], c.overlap[1], c.overlap[2], c.overlap[3]);
+        const std::set<long> other = facesWithin(*right, c.other[0], c.other[1], c.other[2], c.other[3]);
+        ASSERT_FALSE(other.empty()) << c.name;
+        for (long face : other) {
+            if (c.island) {
+                overlapped.erase(face);
+            } else {
+                overlapped.insert(face);
+            }
+        }
+        HalfEdge* start = nullptr;
+        HalfEdge* end = nullptr;
+        ASSERT_EQ(zorvZipOverlap(scene.view).transition_vertices(right.get(), overlapped, &start, &end), 2) << c.name;
+        const long before = countFaces(*right);
+        ASSERT_EQ(zorvZipOverlap::removeOverlappedFaces(right.get(), start, end, overlapped), 0) << c.name;
+        EXPECT_TRUE(isValidMesh(*right, MeshShape{1, 1, 1})) << c.name;
+        const std::vector<long> left = zorvSurfaceTopology::faces(right.get());
+        const std::set<long> remaining(left.begin(), left.end());
+        for (long face : other) {
+            EXPECT_EQ(remaining.count(face), c.island ? 0u : 1u) << c.name;
+        }
+        const long removed = before - countFaces(*right);
+        EXPECT_EQ(removed, static_cast<long>(c.island ? overlapped.size() + other.size()
+                                                        : overlapped.size() - other.size()))
+            << c.name;
+    }
+}
+
 class ZipStitch : public ::testing::Test {
 protected:
     void TearDown() override { zorvSurfaceList::destroyAll(&meshes); }
@@ -179,31 +248,45 @@ protected:
 TEST_F(ZipStitch, TwoOverlappingSurfacesBecomeOneSoundSurface)
 {
     meshes = {flatSurface(kLeft).release(), flatSurface(kRight).release()};
-    zorvHalfMesh* first = meshes[0];
-    const long faces = countFaces(*meshes[0]) + countFaces(*meshes[1]);
+    const long left = countFaces(*meshes[0]);
+    const long faces = left + countFaces(*meshes[1]);
     ASSERT_EQ(zip(), zorvZipStitcher::Joined);
     ASSERT_EQ(meshes.size(), 1u);
-    // Equal overlaps: the last surface is cut, and the first, left with the
-    // larger face table, absorbs it.
-    EXPECT_EQ(meshes[0], first);
-    EXPECT_LT(countFaces(*first), faces);
+    // Equal overlaps: the last surface is cut, and the joined surface
+    // spans both strips.
+    EXPECT_LT(countFaces(*meshes[0]), faces);
+    EXPECT_GT(countFaces(*meshes[0]), left);
+    float lowest = 1.0f;
+    float highest = -1.0f;
+    for (long id : zorvSurfaceTopology::verticesInFaces(meshes[0])) {
+        lowest = std::min(lowest, zorvSurfaceTopology::point(meshes[0], id)->x);
+        highest = std::max(highest, zorvSurfaceTopology::point(meshes[0], id)->x);
+    }
+    EXPECT_LT(lowest, -0.55f);
+    EXPECT_GT(highest, 0.55f);
+    EXPECT_TRUE(isValidMesh(*meshes[0], MeshShape{1, 1, 1}));
     zorvZipStitcher::collpaseTrianglesArea(meshes[0]);
     meshes[0]->computeNormals();
-    EXPECT_TRUE(isValidMesh(*meshes[0], MeshShape{1, 1}));
+    EXPECT_TRUE(isValidMesh(*meshes[0], MeshShape{1, 1, 1}));
 }
 
-TEST_F(ZipStitch, SurfacesThatDoNotOverlapAreRefusedAndTheLastGoes)
+// Surfaces that do not overlap give no transition: the zip is refused and
+// the user's two surfaces stay, untouched.
+TEST_F(ZipStitch, SurfacesThatDoNotOverlapAreRefusedAndBothStay)
 {
     meshes = {flatSurface(kLeft).release(), flatSurface({0.7f, 0.5f, 5, 5, 0.05f}).release()};
-    zorvHalfMesh* first = meshes[0];
+    const std::vector<zorvHalfMesh*> before = meshes;
+    const long faces[2] = {countFaces(*meshes[0]), countFaces(*meshes[1])};
     scene.rightMap = coverage(scene.view, 0.7f, 0.5f, 0.9f, 0.7f);
     testing::internal::CaptureStderr();
     EXPECT_EQ(zip(), zorvZipStitcher::Refused);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Aviso: mais de dois vertices de transicao!!!"),
               std::string::npos);
-    ASSERT_EQ(meshes.size(), 1u);
-    EXPECT_EQ(meshes[0], first);
-    EXPECT_TRUE(isValidMesh(*first));
+    ASSERT_EQ(meshes, before);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(countFaces(*meshes[i]), faces[i]);
+        EXPECT_TRUE(isValidMesh(*meshes[i]));
+    }
 }
 
 TEST(ZipStitchMeasures, DistancesAndCrossProduct)
