@@ -11,6 +11,7 @@
 #include "zorvSurfaceTools.h"
 #include "zorvZipStitcher.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -28,6 +29,8 @@ QWidgetOpenGL3D::QWidgetOpenGL3D(zorvAbstractRender* renderer, const QGLFormat& 
     , m_maskWidth(0)
     , m_maskHeight(0)
     , m_mesh_build(nullptr)
+    , m_keepingEveryMove(false)
+    , m_compressedBefore(true)
 {
     if (renderer && renderer->getType() == ZORV_RENDERER_3D_GL_330_CORE_TOLVEN) {
         m_renderer = static_cast<zorvRender3D*>(renderer);
@@ -188,15 +191,34 @@ void QWidgetOpenGL3D::mousePressEvent(QMouseEvent* event)
     const float y = static_cast<float>(event->localPos().y());
     m_tools.press(x, y);
     m_lastPaintPosition = vmath::Vector2<float>(x, y);
+    if (zorvControl::m_status_paint && event->button() == Qt::LeftButton) {
+        keepEveryMove(true);
+    }
     emit lastFocus(0);
 }
 
 void QWidgetOpenGL3D::mouseReleaseEvent(QMouseEvent*)
 {
+    keepEveryMove(false);
     if (zorvControl::m_status_paint) {
         endStroke();
     }
     emit releaseMouseOnWidget();
+}
+
+// While the GUI thread draws a frame, the pointer moves on, and Qt merges
+// the motion events queued meanwhile into the last one: a stroke drawn
+// quickly over a slow view would keep one corner per frame. While a stroke
+// is painted every motion event is delivered instead.
+void QWidgetOpenGL3D::keepEveryMove(bool keep)
+{
+    if (keep && !m_keepingEveryMove) {
+        m_compressedBefore = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+        QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    } else if (!keep && m_keepingEveryMove) {
+        QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, m_compressedBefore);
+    }
+    m_keepingEveryMove = keep;
 }
 
 void QWidgetOpenGL3D::mouseMoveEvent(QMouseEvent* event)

@@ -155,6 +155,7 @@ private:
     void paintMaskPixel(int column, int row);
     void endStroke();
     void reportNoSurface(int outcome, bool oneSlice);
+    void keepEveryMove(bool keep);
     void toolStep(int tool, QMouseEvent* event);
     // The frame the renderer drew the surfaces' depth maps in.
     zorvZipOverlap::View zipView() const;
@@ -174,6 +175,10 @@ private:
     Decimate m_decimate;
     // The surface built by the last release; null when it was discarded.
     zorvHalfMesh* m_mesh_build;
+    // Whether every motion event is being delivered for the stroke under
+    // way, and the application's setting before it.
+    bool m_keepingEveryMove;
+    bool m_compressedBefore;
 };
 
 #endif
