@@ -132,8 +132,14 @@ int zorvZipStitcher::linkMeshes(zorvHalfMesh* target, zorvHalfMesh* absorbed, Ha
         target->setBoundary(b1->prev);
         matchVertices(target, b1, b2, a1, a2, &holes);
     }
+    // A splice may have put a hole's half-edge back on the surface's own
+    // rim: that is no gap, and filling it would close the rim.
     for (HalfEdge* hole : holes) {
-        fillHoles(target, hole);
+        std::vector<HalfEdge*> rim;
+        if (zorvEntities::isOuter(hole) && zorvSurfaceTopology::loop(hole, &rim) &&
+            std::find(rim.begin(), rim.end(), target->getBoundary()) == rim.end()) {
+            fillHoles(target, hole);
+        }
     }
     // The rim now runs over half-edges of both surfaces: all of it belongs
     // to the target's outer loop.
