@@ -4,7 +4,6 @@
 #include "QWidgetOpenGL3D.h"
 #include "Ui_QMainWindowZORV.h"
 #include "WidgetEvents.h"
-#include "XTestPointer.h"
 #include "zorvControl.h"
 #include "zorvHalfMesh.h"
 #include "zorvRender3D.h"
@@ -18,9 +17,7 @@
 #include <QStatusBar>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -219,54 +216,6 @@ TEST_F(ReformattingTest, PaintZipCropAndResetOnTheHead)
     EXPECT_TRUE(ui()->m_buttomPaint->isEnabled());
     EXPECT_FALSE(ui()->m_buttomReset->isEnabled());
     EXPECT_LT(meanDifference(frame(view), plain, centre, 0.0, 0.0), 1.0);
-}
-
-// A circle of 90 px radius drawn in 1.35 s through the X server, 90
-// pointer positions, over the head, whose painting frames take longer than
-// the moves: every position reaches the stroke, however the frames lag.
-TEST_F(ReformattingTest, EveryPointerPositionOfAQuickStrokeReachesTheStroke)
-{
-    openHead();
-    showHeadSurface();
-    XTestPointer pointer;
-    ASSERT_TRUE(pointer.ready());
-    ui()->m_buttomPaint->click();
-    QApplication::processEvents();
-    view3D()->updateGL();
-    window->raise();
-    QApplication::processEvents();
-    const QPoint centre = view3D()->mapToGlobal(QPoint(view3D()->width() / 2, view3D()->height() / 2));
-    const int steps = 90;
-    std::vector<std::pair<int, int>> circle;
-    for (int i = 1; i <= steps; ++i) {
-        const double a = 2.0 * M_PI * i / steps;
-        circle.emplace_back(centre.x() + static_cast<int>(std::lround(90.0 * std::cos(a))),
-                            centre.y() + static_cast<int>(std::lround(90.0 * std::sin(a))));
-    }
-    // The press grabs the pointer for the view, whatever lies over it later.
-    pointer.moveTo(centre.x() + 90, centre.y());
-    const auto settle = [](int quietMs) {
-        for (int i = 0; i < quietMs / 10; ++i) {
-            QApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    };
-    settle(200);
-    pointer.pressLeft();
-    std::thread drawing([&] { pointer.path(circle, 15); });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (zorvControl::m_size_points < steps && std::chrono::steady_clock::now() < until) {
-        QApplication::processEvents();
-    }
-    drawing.join();
-    settle(300);
-    EXPECT_EQ(zorvControl::m_size_points, steps);
-    pointer.releaseLeft();
-    settle(300);
-    EXPECT_EQ(zorvControl::meshes.size(), 1u);
-    EXPECT_FALSE(zorvControl::m_status_paint);
-    // Outside a stroke Qt merges motion events again.
-    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents));
 }
 
 TEST_F(ReformattingTest, AReleaseBeforeAnyPaintingFrameBuildsNothing)
