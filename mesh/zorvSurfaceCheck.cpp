@@ -2,8 +2,8 @@
 
 #include "zorvHalfMesh.h"
 
-#include <map>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 using zorvEntities::HalfEdge;
@@ -11,18 +11,32 @@ using zorvEntities::Vertex;
 
 namespace {
 
+typedef std::unordered_set<const HalfEdge*> HalfEdgeSet;
+
 // The live half-edges: both of every edge record's pair.
-std::set<HalfEdge*> halfEdgesOf(const zorvHalfMesh& mesh)
+HalfEdgeSet halfEdgesOf(const zorvHalfMesh& mesh)
 {
-    std::set<HalfEdge*> halves;
-    for (const auto& entry : mesh.getHashEdges()) {
+    HalfEdgeSet halves;
+    const zorvHalfMesh::EdgeMap edges = mesh.getHashEdges();
+    halves.reserve(2 * edges.size());
+    for (const auto& entry : edges) {
         halves.insert(entry.second->half);
         halves.insert(entry.second->half->twin);
     }
     return halves;
 }
 
-bool facesAreTriangles(const zorvHalfMesh& mesh, const std::set<HalfEdge*>& halves)
+bool linksHold(const HalfEdgeSet& halves)
+{
+    for (const HalfEdge* h : halves) {
+        if (!halves.count(h->next) || !halves.count(h->prev) || !halves.count(h->twin) || h->twin->twin != h
+            || h->next->prev != h)
+            return false;
+    }
+    return true;
+}
+
+bool facesAreTriangles(const zorvHalfMesh& mesh, const HalfEdgeSet& halves)
 {
     for (const auto& entry : mesh.getHashFaces()) {
         const zorvEntities::Loop* face = entry.second;
@@ -30,7 +44,7 @@ bool facesAreTriangles(const zorvHalfMesh& mesh, const std::set<HalfEdge*>& halv
             continue;
         const HalfEdge* h = face->half;
         for (int side = 0; side < 3; ++side, h = h->next) {
-            if (!halves.count(const_cast<HalfEdge*>(h)) || h->loop != face)
+            if (!halves.count(h) || h->loop != face)
                 return false;
         }
         if (h != face->half)
@@ -40,9 +54,10 @@ bool facesAreTriangles(const zorvHalfMesh& mesh, const std::set<HalfEdge*>& halv
 }
 
 // Every vertex that half-edges leave turns once round all of them.
-bool turnsClose(const std::set<HalfEdge*>& halves)
+bool turnsClose(const HalfEdgeSet& halves)
 {
-    std::map<const Vertex*, std::size_t> leaving;
+    std::unordered_map<const Vertex*, std::size_t> leaving;
+    leaving.reserve(halves.size() / 2);
     for (const HalfEdge* h : halves)
         ++leaving[h->origin];
     std::vector<HalfEdge*> fan;
@@ -55,9 +70,9 @@ bool turnsClose(const std::set<HalfEdge*>& halves)
     return true;
 }
 
-int boundaryCycles(const std::set<HalfEdge*>& halves)
+int boundaryCycles(const HalfEdgeSet& halves)
 {
-    std::set<const HalfEdge*> seen;
+    HalfEdgeSet seen;
     int cycles = 0;
     for (const HalfEdge* start : halves) {
         if (!zorvEntities::isOuter(start) || seen.count(start))
@@ -67,49 +82,40 @@ int boundaryCycles(const std::set<HalfEdge*>& halves)
         do {
             seen.insert(h);
             h = h->next;
-        } while (h != start && halves.count(const_cast<HalfEdge*>(h)) && !seen.count(h));
+        } while (h != start && !seen.count(h));
         if (h != start)
             return -1;
     }
     return cycles;
 }
 
-bool connected(const std::set<HalfEdge*>& halves)
+// Every half-edge is reached from one of them along twins and nexts.
+bool connected(const HalfEdgeSet& halves)
 {
     if (halves.empty())
         return false;
-    std::set<const Vertex*> reached = {(*halves.begin())->origin};
-    std::vector<const Vertex*> pending(reached.begin(), reached.end());
-    std::multimap<const Vertex*, const Vertex*> neighbours;
-    for (const HalfEdge* h : halves)
-        neighbours.emplace(h->origin, h->twin->origin);
+    HalfEdgeSet reached;
+    reached.reserve(halves.size());
+    std::vector<const HalfEdge*> pending = {*halves.begin()};
+    reached.insert(pending.front());
     while (!pending.empty()) {
-        const Vertex* v = pending.back();
+        const HalfEdge* h = pending.back();
         pending.pop_back();
-        const auto range = neighbours.equal_range(v);
-        for (auto it = range.first; it != range.second; ++it) {
-            if (reached.insert(it->second).second)
-                pending.push_back(it->second);
+        for (const HalfEdge* n : {h->twin, h->next}) {
+            if (reached.insert(n).second)
+                pending.push_back(n);
         }
     }
-    std::set<const Vertex*> used;
-    for (const HalfEdge* h : halves)
-        used.insert(h->origin);
-    return reached.size() == used.size();
+    return reached.size() == halves.size();
 }
 
 } // namespace
 
 bool zorvSurfaceCheck::isJoinedSurface(const zorvHalfMesh& mesh)
 {
-    const std::set<HalfEdge*> halves = halfEdgesOf(mesh);
-    HalfEdge* boundary = mesh.getBoundary();
-    if (!boundary || !halves.count(boundary) || !zorvEntities::isOuter(boundary))
+    const HalfEdgeSet halves = halfEdgesOf(mesh);
+    const HalfEdge* boundary = mesh.getBoundary();
+    if (!boundary || !halves.count(boundary) || !zorvEntities::isOuter(boundary) || !linksHold(halves))
         return false;
-    for (const HalfEdge* h : halves) {
-        if (!halves.count(h->next) || !halves.count(h->prev) || !halves.count(h->twin) || h->twin->twin != h
-            || h->next->prev != h)
-            return false;
-    }
     return facesAreTriangles(mesh, halves) && turnsClose(halves) && boundaryCycles(halves) == 1 && connected(halves);
 }

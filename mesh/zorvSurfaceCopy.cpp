@@ -19,14 +19,21 @@ public:
 
     void run()
     {
-        for (const auto& entry : m_source.getHashVertices())
+        const zorvHalfMesh::VertexMap vertices = m_source.getHashVertices();
+        const zorvHalfMesh::FaceMap faces = m_source.getHashFaces();
+        const zorvHalfMesh::EdgeMap edges = m_source.getHashEdges();
+        m_vertices.reserve(vertices.size());
+        m_loops.reserve(faces.size());
+        m_edges.reserve(edges.size());
+        m_halves.reserve(2 * edges.size());
+        for (const auto& entry : vertices)
             copyVertex(entry.second);
-        for (const auto& entry : m_source.getHashFaces())
+        for (const auto& entry : faces)
             copyLoop(entry.second);
-        for (const auto& entry : m_source.getHashEdges())
+        for (const auto& entry : edges)
             copyEdge(entry.second);
         // Half-edges of faces whose edge records a zip left behind.
-        for (const auto& entry : m_source.getHashFaces()) {
+        for (const auto& entry : faces) {
             if (entry.second->type == zorvEntities::FACE_LOOP)
                 copyLoopHalfEdges(entry.second->half);
         }
