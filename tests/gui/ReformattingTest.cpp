@@ -159,9 +159,9 @@ TEST_F(ReformattingTest, PaintZipCropAndResetOnTheHead)
                 }
                 float front[3];
                 float under[3];
-                zorvSurfaceBuilder::glhfUnproject(column, row, surface[i], drawn, zorvControl::viewportMesh, front);
-                zorvSurfaceBuilder::glhfUnproject(column, row, scalp[i], zorvControl::mvpMesh, zorvControl::viewportMesh,
-                                                  under);
+                int* viewport = zorvControl::viewportMesh;
+                zorvSurfaceBuilder::glhfUnproject(column, row, surface[i], drawn, viewport, front);
+                zorvSurfaceBuilder::glhfUnproject(column, row, scalp[i], zorvControl::mvpMesh, viewport, under);
                 gaps.push_back(std::hypot(front[0] - under[0], front[1] - under[1], front[2] - under[2]) / mm);
             }
         }

@@ -41,7 +41,9 @@ public:
         std::vector<SyntheticScene::Blob> first;
         std::vector<SyntheticScene::Blob> second;
         const std::vector<unsigned char> mask1 = m_scene.paintStroke(m_source, &first);
-        const std::vector<unsigned char> mask2 = m_scene.paintStroke(m_source, &second, &first[static_cast<std::size_t>(m_source.below(static_cast<int>(first.size())))]);
+        const SyntheticScene::Blob& near =
+            first[static_cast<std::size_t>(m_source.below(static_cast<int>(first.size())))];
+        const std::vector<unsigned char> mask2 = m_scene.paintStroke(m_source, &second, &near);
         for (const std::vector<unsigned char>* mask : {&mask1, &mask2}) {
             if (!build(*mask))
                 return m_outcome;
@@ -57,7 +59,10 @@ public:
     }
 
 private:
-    void problem(const std::string& step, const std::string& what) { m_outcome.problems.push_back(step + ": " + what); }
+    void problem(const std::string& step, const std::string& what)
+    {
+        m_outcome.problems.push_back(step + ": " + what);
+    }
 
     bool check(const std::string& step, const zorvHalfMesh& mesh, MeshShape shape)
     {
@@ -72,8 +77,10 @@ private:
         std::vector<unsigned char> mask = painted;
         zorvSurfaceBuilder::fillSeletedRegion(mask.data(), m_scene.size(), m_scene.size());
         zorvSurfaceBuilder builder(m_decimate);
-        std::unique_ptr<zorvHalfMesh> surface = builder.buildMesh({mask.data(), m_scene.size(), m_scene.size()},
-                                                                  m_scene.depthView(), {{1.0, 1.0, 1.0}, {200, 200, 200}});
+        // A volume of 200 voxels of 1 mm along each axis.
+        const zorvSurfaceBuilder::VolumeExtent volume{{1.0, 1.0, 1.0}, {200, 200, 200}};
+        std::unique_ptr<zorvHalfMesh> surface =
+            builder.buildMesh({mask.data(), m_scene.size(), m_scene.size()}, m_scene.depthView(), volume);
         if (!surface)
             return false;
         ++m_outcome.surfacesBuilt;

@@ -410,7 +410,9 @@ TEST(ZipMatch, DrivingVerticesMergeOnlyWithinTheMatchDistance)
         for (HalfEdge* hole : holes) {
             zorvZipStitcher::fillHoles(seam.mesh.get(), hole);
         }
-        EXPECT_TRUE(c.merged ? isValidMesh(*seam.mesh, MeshShape{1, 1, 1}) : isValidMesh(*seam.mesh, MeshShape{2, 2, 2}));
+        // Unmatched, the strips stay two pieces.
+        const MeshShape shape = c.merged ? MeshShape{1, 1, 1} : MeshShape{2, 2, 2};
+        EXPECT_TRUE(isValidMesh(*seam.mesh, shape));
     }
 }
 
