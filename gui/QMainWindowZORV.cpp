@@ -43,6 +43,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -64,6 +65,8 @@ const char* const kFocusedStyle =
 const char* const kPlainStyle = "QWidget { border: 0;}";
 const int kStudyLimit = 2;
 const int kTransferFunctionEntries = 4096;
+// How long a line on why the reformatting made nothing stays shown.
+const int kReformattingMessageMs = 8000;
 
 void setSliderRange(QSlider* slider, int maximum, int minimum, int pageStep, int value)
 {
@@ -1022,6 +1025,7 @@ void QMainWindowZORV::createNewTabWidget(std::vector<zorvAbstractRender*> render
 
         if (study == 0) {
             connect(view3D, SIGNAL(releaseMouseOnWidget()), this, SLOT(releaseMousefromWidget()));
+            connect(view3D, SIGNAL(reformattingMessage(QString)), this, SLOT(showReformattingMessage(QString)));
         }
         QWidgetOpenGL2D* const slices[] = {m_widgetsAxial[study], m_widgetsSagittal[study],
                                            m_widgetsCoronal[study]};
@@ -2023,8 +2027,12 @@ void QMainWindowZORV::on_m_buttomCrop_clicked()
     depth->setEnabled(true);
 }
 
+// A zip that joins nothing keeps both surfaces and leaves Zip as it was,
+// so the user may paint again and retry; the view says why in the status
+// bar.
 void QMainWindowZORV::on_m_buttomZip_clicked()
 {
+    const std::size_t surfaces = zorvControl::meshes.size();
     zorvControl::m_status_zip = true;
     if (!m_widgets3D.isEmpty()) {
         m_widgets3D[0]->on_m_Zip();
@@ -2032,8 +2040,16 @@ void QMainWindowZORV::on_m_buttomZip_clicked()
     if (zorvControl::m_status_zip) {
         ui->m_buttomCrop->setEnabled(true);
     }
-    ui->m_buttomZip->setEnabled(false);
+    const bool refused = surfaces >= 2 && zorvControl::meshes.size() == surfaces;
+    if (!refused) {
+        ui->m_buttomZip->setEnabled(false);
+    }
     zorvControl::m_status_zip = false;
+}
+
+void QMainWindowZORV::showReformattingMessage(const QString& message)
+{
+    ui->m_statusBar->showMessage(message, kReformattingMessageMs);
 }
 
 void QMainWindowZORV::on_m_buttomReset_clicked()
@@ -2062,17 +2078,26 @@ void QMainWindowZORV::on_m_buttomReset_clicked()
     ui->m_buttomReset->setEnabled(!zorvControl::meshes.empty());
 }
 
+// One repaint per step: the spin box is set quietly and asks for it once.
 void QMainWindowZORV::on_m_sliderDepthCR_valueChanged(int value)
 {
     zorvControl::slider_crop = value;
     const float depth = static_cast<float>(value) * zorvControl::displace_offset - 5.0f;
-    ui->m_spinBoxDepthCR->setValue(static_cast<double>(depth));
+    {
+        const QSignalBlocker quiet(ui->m_spinBoxDepthCR);
+        ui->m_spinBoxDepthCR->setValue(static_cast<double>(depth));
+    }
     on_m_spinBoxDepthCR_valueChanged(static_cast<double>(depth));
 }
 
+// The repaint is scheduled, not drawn at once: steps that come faster than
+// frames (a held arrow key) share the next frame, so the view never lags
+// more than a frame behind the slider.
 void QMainWindowZORV::on_m_spinBoxDepthCR_valueChanged(double)
 {
-    updateWindow3DInCurrentTab();
+    if (QWidgetOpenGL* view = currentTabViews()[0]) {
+        view->update();
+    }
 }
 
 void QMainWindowZORV::releaseMousefromWidget()

@@ -194,6 +194,9 @@ public slots:
     void on_m_sliderDepthCR_valueChanged(int value);
     void on_m_spinBoxDepthCR_valueChanged(double value);
     void releaseMousefromWidget();
+    // A line from the reference 3D view on why a stroke or a zip made
+    // nothing.
+    void showReformattingMessage(const QString& message);
 
     // Saving the focused view of the current tab as an image.
     void on_m_pushButtonSaveImage_clicked();
