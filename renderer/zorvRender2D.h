@@ -86,10 +86,8 @@ public:
     // the shared cursor in this view.
     void setMouseInitPosition(int x, int y) override;
 
-    // Window position to view coordinates. Only element (0, 0) of the
-    // inverse enters: the zoom is undone, the view's move and rotation are
-    // not, which keeps the move tool's differences of unprojected points
-    // stable.
+    // Window position to view coordinates (zorvSliceGeometry::unproject):
+    // the zoom is undone, the view's move and rotation are not.
     void glhfUnproject(float winx, float winy, float winz, vmath::Matrix4<float> m, const int* viewport,
                        float* out) const override;
 

@@ -144,7 +144,13 @@ void zorvSliceGeometry::unproject(float winx, float winy, float winz, const vmat
     const double dx = 2.0 * (winx - viewport[0]) / viewport[2] - 1.0;
     const double dy = 2.0 * (winy - viewport[1]) / viewport[3] - 1.0;
     const double dz = 2.0 * winz - 1.0;
-    const double k = m.inverse().at(0, 0);
+    // The view's rotation keeps lengths, so the first row of the inverse has
+    // length 1 / zoom whatever the angle; its first element alone would be
+    // cos(angle) / zoom.
+    const vmath::Matrix4<float> inverse = m.inverse();
+    const double k = std::sqrt(static_cast<double>(inverse.at(0, 0)) * inverse.at(0, 0) +
+                               static_cast<double>(inverse.at(1, 0)) * inverse.at(1, 0) +
+                               static_cast<double>(inverse.at(2, 0)) * inverse.at(2, 0));
     out[0] = static_cast<float>(k * dx);
     out[1] = static_cast<float>(k * dy);
     out[2] = static_cast<float>(k * dz);

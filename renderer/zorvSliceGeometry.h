@@ -60,11 +60,11 @@ public:
                            const vmath::Matrix4<float>& modelView, const vmath::Matrix4<float>& projection,
                            const int* viewport, int out[2]);
 
-    // Window position to view coordinates. Only element (0, 0) of the
-    // inverse of m enters: the zoom is undone, the view's move and rotation
-    // are not. The views' move tool adds differences of unprojected points
-    // to the translation; were the translation undone as well, each step
-    // would be measured against the matrix the step before it changed.
+    // Window position to view coordinates. Only the zoom of m is undone,
+    // the view's move and rotation are not: the cursor lands where the
+    // pointer is, and the views' move tool adds differences of unprojected
+    // points to the translation; were the translation undone as well, each
+    // step would be measured against the matrix the step before it changed.
     static void unproject(float winx, float winy, float winz, const vmath::Matrix4<float>& m, const int* viewport,
                           float* out);
 

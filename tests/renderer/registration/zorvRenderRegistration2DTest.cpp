@@ -271,6 +271,34 @@ TEST_F(RegistrationSliceTest, ACursorPlacedInOneViewMovesTheOtherTwo)
     }
 }
 
+// A rotated view unprojects the pointer as an unrotated one: only the zoom
+// is undone, so the cursor lands where the pointer is whatever the angle.
+TEST_F(RegistrationSliceTest, ARotatedViewPutsTheCursorWhereThePointerIs)
+{
+    RegistrationSlice axial(zorvSliceGeometry::kAxial, *reference, *floating);
+    axial.renderer().setStateCursor2D(true);
+    zorvControl::last_focus_cursor3D = zorvSliceGeometry::kAxial + 1;
+    for (float degrees : {0.0f, 60.0f, 90.0f, 180.0f}) {
+        for (float zoom : {1.0f, 2.0f}) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, zoom " + std::to_string(zoom));
+            axial.renderer().setRotationMatrix(vmath::Matrix4<float>::createRotationAroundAxis(0.0f, 0.0f, degrees));
+            axial.renderer().setScaleMatrix(vmath::Matrix4<float>::createScale(zoom, zoom, zoom));
+            axial.draw();
+            const std::array<int, 2> pointer = axial.widgetOf(0.5f, 0.25f);
+            axial.renderer().setMousePosition(pointer[0], pointer[1]);
+            axial.renderer().setMousePosition(pointer[0], pointer[1]);
+            const std::vector<unsigned char> frame = axial.draw();
+            EXPECT_NEAR(zorvControl::m_position_mouse3D.x, 0.5f / zoom, 0.01f);
+            EXPECT_NEAR(zorvControl::m_position_mouse3D.y, -0.25f / zoom, 0.01f);
+            if (zoom == 1.0f) {
+                EXPECT_TRUE(isColour(axial.pixel(frame, pointer[0], pointer[1] - 7), 255, 0, 0)) << "the bar above";
+                EXPECT_FALSE(isColour(axial.pixel(frame, pointer[0], pointer[1]), 255, 0, 0)) << "the gap";
+            }
+        }
+    }
+    zorvControl::last_focus_cursor3D = -1;
+}
+
 // A drag straight away from the plane point gives a cosine that rounding
 // can push past 1: the normal the other views read stays defined.
 TEST_F(RegistrationSliceTest, APlaneRotationAlongTheLineThroughThePlanePointKeepsTheNormalDefined)
