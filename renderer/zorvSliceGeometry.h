@@ -83,6 +83,26 @@ public:
     // The trace colour of each view.
     static void traceColour(int sliceAxis, float out[4]);
 
+    // Whether a view's slices count from the high end of the volume axis it
+    // slices along: coronal slices from the back, sagittal ones in
+    // neurological order.
+    static bool slicesFromOtherSide(int sliceAxis, bool neurological);
+    // A view's coordinates (u right, v up) of a model point or direction:
+    // sagittal (y, z), coronal (x, z), axial (x, -y), u mirrored in
+    // neurological order. The cursor, the plane point and the plane normal
+    // are mapped alike, so every view draws them where they are.
+    static void toView(int sliceAxis, bool neurological, const vmath::Vector3<float>& p, float* u, float* v);
+    // The model point at view coordinates (u, v) whose coordinate along the
+    // view's slicing axis is `along`.
+    static vmath::Vector3<float> fromView(int sliceAxis, bool neurological, float u, float v, float along);
+    // The trace in a view of the plane through `point` with `normal`.
+    static void planeTraceInView(int sliceAxis, bool neurological, const vmath::Vector3<float>& point,
+                                 const vmath::Vector3<float>& normal, vmath::Vector3<float> out[4]);
+    // Turns a plane normal about a view's slicing axis by the angle a drag
+    // swept around the plane point in the view (`swept`, as sweptAngle gives
+    // it), so that the trace turns with the pointer.
+    static void turnNormal(int sliceAxis, bool neurological, float swept, vmath::Vector3<float>& normal);
+
     // The angle from (ux, uy) to (wx, wy), negative counter-clockwise; false
     // when either is too short to give a direction. The cosine is kept in
     // [-1, 1], so rounding never yields an undefined angle.

@@ -345,12 +345,14 @@ protected:
     }
 };
 
-// The normal of the start plane as each view draws it.
+// The normal of the start plane as each view draws it: (0, -1, 1) / sqrt(2)
+// points to the front (the sagittal view's left in radiological order) and
+// up.
 std::array<float, 2> startNormal(int axis, bool neurological)
 {
     const float half = 0.70710677f;
     if (axis == kSagittal) {
-        return {neurological ? -half : half, half};
+        return {neurological ? half : -half, half};
     }
     return {0.0f, 1.0f};
 }

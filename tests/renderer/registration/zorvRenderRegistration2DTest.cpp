@@ -330,6 +330,56 @@ TEST_F(RegistrationSliceTest, APlaneRotationAlongTheLineThroughThePlanePointKeep
     EXPECT_FALSE(zorvSliceGeometry::sweptAngle(0.0f, 0.0f, 0.2f, 0.6f, &angle)) << "from the plane point";
 }
 
+// A drag a quarter turn around the plane point turns the plane's trace a
+// quarter turn the same way, in every view and order.
+TEST_F(RegistrationSliceTest, APlaneTurnsWithThePointerAroundThePlanePoint)
+{
+    const float half = 0.70710677f;
+    for (int axis : {zorvSliceGeometry::kAxial, zorvSliceGeometry::kSagittal, zorvSliceGeometry::kCoronal}) {
+        for (bool neurological : {false, true}) {
+            for (int sense : {1, -1}) {
+                SCOPED_TRACE(std::string(sliceAxisName(axis)) + (neurological ? " neurological" : " radiological") +
+                             (sense > 0 ? " counter-clockwise" : " clockwise"));
+                RegistrationSlice view(axis, *reference, *floating);
+                view.renderer().setVoxelOrder(neurological ? 1 : 0);
+                view.draw();
+                zorvControl::m_stateClipPlane = true;
+                zorvControl::m_stateMPRrotation = true;
+                zorvControl::mouseInMove = true;
+                zorvControl::last_focus_cursor3D = axis + 1;
+                zorvControl::p_mean = vmath::Vector3<float>(0.0f, 0.0f, 0.0f);
+                zorvControl::direction = vmath::Vector3<float>(0.0f, -half, half);
+                // The start normal as the view draws it: front and up.
+                std::array<float, 2> before = {0.0f, half};
+                if (axis == zorvSliceGeometry::kSagittal) {
+                    before[0] = neurological ? half : -half;
+                }
+                const std::array<int, 2> from = view.widgetOf(0.5f, 0.0f);
+                const std::array<int, 2> to = view.widgetOf(0.0f, sense * 0.5f);
+                view.renderer().setMousePosition(from[0], from[1]);
+                view.renderer().setMousePosition(to[0], to[1]);
+                const std::vector<unsigned char> frame = view.draw();
+                const std::array<float, 2> after = {-sense * before[1], sense * before[0]};
+                const float length = std::hypot(after[0], after[1]);
+                const std::array<int, 2> tick = view.widgetOf(0.07f * after[0] / length, 0.07f * after[1] / length);
+                const std::array<int, 2> away = view.widgetOf(-0.07f * after[0] / length, -0.07f * after[1] / length);
+                float colour[4];
+                zorvSliceGeometry::traceColour(axis, colour);
+                const auto isTrace = [&](const std::array<int, 2>& at) {
+                    return isColour(view.pixel(frame, at[0], at[1]), static_cast<int>(colour[0] * 255),
+                                    static_cast<int>(colour[1] * 255), static_cast<int>(colour[2] * 255));
+                };
+                EXPECT_TRUE(isTrace(tick)) << "the tick along the turned normal";
+                EXPECT_FALSE(isTrace(away));
+                zorvControl::m_stateClipPlane = false;
+                zorvControl::m_stateMPRrotation = false;
+                zorvControl::mouseInMove = false;
+                zorvControl::last_focus_cursor3D = -1;
+            }
+        }
+    }
+}
+
 // The master writes the plane point under the pointer; a slave moves to the
 // slice through it and draws the trace through the same place.
 TEST_F(RegistrationSliceTest, APlaneMovedInOneViewIsFollowedByTheOthers)
