@@ -6,6 +6,7 @@
 #include <QGLFormat>
 #include <QList>
 #include <QMainWindow>
+#include <QMargins>
 
 #include "zorvMainView.h"
 
@@ -209,6 +210,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Refits the window whenever the window manager frames it anew.
+    bool event(QEvent* event) override;
 
 private:
     // The current tab's 3D, axial, sagittal and coronal views; null entries
@@ -226,6 +229,8 @@ private:
     // status bar until the next load, anything else goes after two ticks.
     void finishOpenRequest(bool loaded, const QString& failure);
     void startStatusClear();
+    // The form's size and place, but never more than the screen can show
+    // with the window's frame, title bar included.
     void fitIntoScreen();
     void restartProgram();
     // False when nothing was written: no registration, a cancelled dialog or
@@ -335,6 +340,8 @@ private:
     bool m_openingClipBox;
     // Why the last load failed, as the loader said; empty after a success.
     QString m_loadFailureReason;
+    // The frame the window was last fitted with: none before it is shown.
+    QMargins m_fittedFrame;
 };
 
 #endif
