@@ -595,6 +595,11 @@ void QMainWindowZORV::enableComponents(int n)
 
 void QMainWindowZORV::on_m_tabWidget_reg_currentChanged(int index)
 {
+    // The tab's controls are set one after the other, each repainting its
+    // view: every view of the new tab draws one frame as they are all set,
+    // the slice views first, which draw fastest.
+    const std::array<QWidgetOpenGL*, 4> views = currentTabViews();
+    QWidgetOpenGL::RepaintHold hold({views[1], views[2], views[3]});
     const bool registration =
         index >= 0 && ui->m_tabWidget_reg->tabText(index) == QLatin1String(kRegistrationTitle);
     ui->m_checkBoxEnableThreshold->setEnabled(!registration);
@@ -623,6 +628,7 @@ void QMainWindowZORV::on_m_tabWidget_reg_currentChanged(int index)
     }
 
     updateValuesComponents(index);
+    updateWindowsInCurrentTab();
 
     if (index != zorvControl::m_tabCurrent) {
         zorvControl::last_focus_cursor3D = -1;
