@@ -1,13 +1,17 @@
 // Registers two DICOM paths through the real main window, as a user does:
-// opens both, checks both tabs, presses "Register" and waits for the "Reg"
-// tab; then times frames of the blended 3D view and of the reference tab's
-// 3D view at N x N pixels (each frame closed with glFinish, wall clock), both
-// with the noise threshold at an eighth of the reference's range.
+// opens both in a window of the size the viewer gives itself, checks both
+// tabs, presses "Register" and waits for the "Reg" tab: the request, then
+// the first frames of the tab's four views (the pending paints, each view
+// closed with glFinish). Then it times frames of the blended 3D view and of
+// the reference tab's 3D view at N x N pixels (each frame closed with
+// glFinish, wall clock), both with the noise threshold at an eighth of the
+// reference's range.
 // With --loaded the co-registration is taken as loaded from a file (the
 // identity), so the request runs the background removal and builds the tab
 // but skips the engine. Prints, last,
 //
-//   register-view ms <request> reg3d_ms <median> study3d_ms <median> fwd <16 numbers, row by row>
+//   register-view ms <request> tab_ms <press to the drawn tab> reg3d_ms <median> study3d_ms <median>
+//       fwd <16 numbers, row by row>
 //
 //   zorv-register-view REFERENCE FLOATING [--loaded] [--size N] [--frames K]
 //
@@ -19,11 +23,13 @@
 #include "QDialogService.h"
 #include "QMainWindowZORV.h"
 #include "QWidgetOpenGL3D.h"
+#include "QWidgetOpenGLRegistration2D.h"
 #include "QWidgetOpenGLRegistration3D.h"
 #include "Ui_QMainWindowZORV.h"
 #include "zorvAbstractRender.h"
 #include "zorvAcquisition.h"
 #include "zorvControl.h"
+#include "zorvVolumeMemory.h"
 
 #include <QApplication>
 #include <QtTest/QTest>
@@ -33,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -94,6 +101,8 @@ double medianFrame(QGLWidget* view, int size, int frames)
 
 int main(int argc, char** argv)
 {
+    // The volumes' memory as the viewer holds it.
+    zorvVolumeMemory::keepFreedVolumes();
     QApplication application(argc, argv);
     if (argc < 3) {
         std::cerr << "usage: zorv-register-view REFERENCE FLOATING [--loaded] [--size N] [--frames K]" << std::endl;
@@ -117,7 +126,6 @@ int main(int argc, char** argv)
     auto dialogs = std::make_unique<PathDialogs>();
     dialogs->paths = {QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2])};
     window.setDialogService(std::move(dialogs));
-    window.resize(1200, 900);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {
         std::cerr << "zorv-register-view: the window was not shown" << std::endl;
@@ -149,6 +157,14 @@ int main(int argc, char** argv)
         std::cerr << "zorv-register-view: no co-registration" << std::endl;
         return 1;
     }
+    QApplication::processEvents();
+    for (QGLWidget* view : std::initializer_list<QGLWidget*>{
+             window.m_widgetsRegistration3D[0], window.m_widgetsRegistrationAxial[0],
+             window.m_widgetsRegistrationSagittal[0], window.m_widgetsRegistrationCoronal[0]}) {
+        view->makeCurrent();
+        glFinish();
+    }
+    const double tab = milliseconds(start);
 
     // Both 3D views hide what lies below an eighth of the reference's range
     // (the air): the rays then run through the box to the head.
@@ -162,7 +178,8 @@ int main(int argc, char** argv)
     const double study3D = medianFrame(study, size, frames);
 
     std::cout.flush();
-    std::printf("register-view ms %.0f reg3d_ms %.2f study3d_ms %.2f fwd", request, registration3D, study3D);
+    std::printf("register-view ms %.0f tab_ms %.0f reg3d_ms %.2f study3d_ms %.2f fwd", request, tab, registration3D,
+                study3D);
     for (int k = 0; k < 16; ++k) {
         std::printf(" %.9g", zorvControl::m_registration_matrix.data[k]);
     }
