@@ -2,7 +2,10 @@
 // opens both in a window of the size the viewer gives itself, checks both
 // tabs, presses "Register" and waits for the "Reg" tab: the request, then
 // the first frames of the tab's four views (the pending paints, each view
-// closed with glFinish). Then it times frames of the blended 3D view and of
+// closed with glFinish). Just before, the same process registers the pair
+// the way zorv-register does (the engine alone, on plain copies of the
+// voxels), so that what the viewer adds is measured against the engine at
+// the same moment of a busy machine. Then it times frames of the blended 3D view and of
 // the reference tab's 3D view at N x N pixels (each frame closed with
 // glFinish, wall clock), both with the noise threshold at an eighth of the
 // reference's range.
@@ -10,8 +13,10 @@
 // identity), so the request runs the background removal and builds the tab
 // but skips the engine. Prints, last,
 //
-//   register-view ms <request> tab_ms <press to the drawn tab> reg3d_ms <median> study3d_ms <median>
-//       fwd <16 numbers, row by row>
+//   register-view ms <request> tab_ms <press to the drawn tab> engine_ms <engine alone> reg3d_ms <median>
+//       study3d_ms <median> fwd <16 numbers, row by row>
+//
+// (engine_ms is 0 with --loaded.)
 //
 //   zorv-register-view REFERENCE FLOATING [--loaded] [--size N] [--frames K]
 //
@@ -28,7 +33,10 @@
 #include "Ui_QMainWindowZORV.h"
 #include "zorvAbstractRender.h"
 #include "zorvAcquisition.h"
+#include "RegistrationListener.h"
+#include "zorvBackgroundClearing.h"
 #include "zorvControl.h"
+#include "zorvRegistration.h"
 #include "zorvVolumeMemory.h"
 
 #include <QApplication>
@@ -78,6 +86,33 @@ public:
 double milliseconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+class SilentListener : public RegistrationListener {
+public:
+    void onProgressUpdate() override {}
+};
+
+// The engine alone on the two studies' voxels, as zorv-register times it.
+double engineAlone(QMainWindowZORV& window)
+{
+    std::unique_ptr<unsigned char[]> copies[2];
+    ImgFormat records[2];
+    for (int study = 0; study < 2; ++study) {
+        auto* volume = static_cast<zorvAcquisition*>(window.m_widgets3D[study]->getRendered()->getAcquisition());
+        records[study] = zorvBackgroundClearing::describe(*volume, copies[study]);
+    }
+    double forward[4][4];
+    double inverse[4][4];
+    SilentListener listener;
+    const auto start = std::chrono::steady_clock::now();
+    zorvRegistration().registering(&records[0], &records[1], forward, inverse, &listener);
+    const double elapsed = milliseconds(start);
+    // The engine released both copies.
+    for (std::unique_ptr<unsigned char[]>& copy : copies) {
+        copy.release();
+    }
+    return elapsed;
 }
 
 double medianFrame(QGLWidget* view, int size, int frames)
@@ -145,6 +180,7 @@ int main(int argc, char** argv)
         tabs->currentTabChecked(true);
     }
     QApplication::processEvents();
+    const double engine = loaded ? 0.0 : engineAlone(window);
     if (loaded) {
         zorvControl::m_state_load_reg_parameters = true;
         zorvControl::m_registration_matrix = vmath::Matrix4<float>();
@@ -178,8 +214,8 @@ int main(int argc, char** argv)
     const double study3D = medianFrame(study, size, frames);
 
     std::cout.flush();
-    std::printf("register-view ms %.0f tab_ms %.0f reg3d_ms %.2f study3d_ms %.2f fwd", request, tab, registration3D,
-                study3D);
+    std::printf("register-view ms %.0f tab_ms %.0f engine_ms %.0f reg3d_ms %.2f study3d_ms %.2f fwd", request, tab,
+                engine, registration3D, study3D);
     for (int k = 0; k < 16; ++k) {
         std::printf(" %.9g", zorvControl::m_registration_matrix.data[k]);
     }
