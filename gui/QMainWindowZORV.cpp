@@ -437,17 +437,49 @@ void QMainWindowZORV::startStatusClear()
     m_timerStatus->start(1000);
 }
 
-// The form's size, but never more than the screen can show: a window past
-// the bottom hides the transfer-function strip, the player and the status
-// bar.
+// A window past the bottom of the screen hides the transfer-function strip,
+// the player and the status bar, where load failures are explained. The
+// window manager frames the window only once it is shown: until then there
+// is no frame to count.
 void QMainWindowZORV::fitIntoScreen()
 {
     const QRect available = QApplication::desktop()->availableGeometry(this);
-    if (size().width() <= available.width() && size().height() <= available.height()) {
+    const QRect frame = frameGeometry();
+    const QSize decoration = frame.size() - size();
+    const QSize room = available.size() - decoration;
+    if (size().width() <= room.width() && size().height() <= room.height() && available.contains(frame)) {
         return;
     }
-    resize(size().boundedTo(available.size()));
-    move(available.topLeft());
+    resize(size().boundedTo(room));
+    // A window's position is its frame's.
+    const QSize framed = size() + decoration;
+    move(std::clamp(frame.x(), available.left(), std::max(available.left(), available.right() + 1 - framed.width())),
+         std::clamp(frame.y(), available.top(), std::max(available.top(), available.bottom() + 1 - framed.height())));
+}
+
+// A frame is fitted once: a window the user moves or resizes afterwards
+// stays as the user left it.
+bool QMainWindowZORV::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate: {
+        const QRect inner = geometry();
+        const QRect outer = frameGeometry();
+        const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                             outer.bottom() - inner.bottom());
+        if (frame != m_fittedFrame) {
+            m_fittedFrame = frame;
+            fitIntoScreen();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return handled;
 }
 
 bool QMainWindowZORV::refuseThirdStudy()
@@ -575,6 +607,11 @@ void QMainWindowZORV::enableComponents(int n)
 
 void QMainWindowZORV::on_m_tabWidget_reg_currentChanged(int index)
 {
+    // The tab's controls are set one after the other, each repainting its
+    // view: every view of the new tab draws one frame as they are all set,
+    // the slice views first, which draw fastest.
+    const std::array<QWidgetOpenGL*, 4> views = currentTabViews();
+    QWidgetOpenGL::RepaintHold hold({views[1], views[2], views[3]});
     const bool registration =
         index >= 0 && ui->m_tabWidget_reg->tabText(index) == QLatin1String(kRegistrationTitle);
     ui->m_checkBoxEnableThreshold->setEnabled(!registration);
@@ -603,6 +640,7 @@ void QMainWindowZORV::on_m_tabWidget_reg_currentChanged(int index)
     }
 
     updateValuesComponents(index);
+    updateWindowsInCurrentTab();
 
     if (index != zorvControl::m_tabCurrent) {
         zorvControl::last_focus_cursor3D = -1;

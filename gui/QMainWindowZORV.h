@@ -6,6 +6,7 @@
 #include <QGLFormat>
 #include <QList>
 #include <QMainWindow>
+#include <QMargins>
 
 #include "zorvMainView.h"
 
@@ -212,6 +213,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Refits the window whenever the window manager frames it anew.
+    bool event(QEvent* event) override;
 
 private:
     // The current tab's 3D, axial, sagittal and coronal views; null entries
@@ -231,6 +234,8 @@ private:
     // status bar until the next load, anything else goes after two ticks.
     void finishOpenRequest(bool loaded, const QString& failure);
     void startStatusClear();
+    // The form's size and place, but never more than the screen can show
+    // with the window's frame, title bar included.
     void fitIntoScreen();
     void restartProgram();
     // False when nothing was written: no registration, a cancelled dialog or
@@ -351,6 +356,8 @@ private:
     // then the slice sliders drive no view of a co-registered study. The
     // window's own, so that a window made after another starts without it.
     bool change_slice;
+    // The frame the window was last fitted with: none before it is shown.
+    QMargins m_fittedFrame;
 };
 
 #endif

@@ -118,7 +118,6 @@ private:
     void updateMasterMPRTranslation(const float* previous, const float* current);
     void updateMasterMPRRotation(const float* previous, const float* current);
     void updateSlaveMPR();
-    void traceThroughPlane();
     void drawLine();
 
     std::unique_ptr<zorvManagementShader> m_sliceShader;

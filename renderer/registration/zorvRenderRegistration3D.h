@@ -132,8 +132,9 @@ private:
     void filtering_volumes(float referenceNoise, float floatingNoise);
     class DepthTarget;
     void filtering(ImgFormat& volume, GLuint texture, float noise);
+    // Draws one depth map into `target`, to be read from it.
     void desenheMapaProfundidade(const DepthPass& pass, const ImgFormat& volume, GLuint texture, float noise,
-                                 DepthTarget& target, std::vector<float>& depth);
+                                 DepthTarget& target);
     static void refuseUnlessAdoptable(const vmath::Matrix4<float>& stored);
     void adopt(const vmath::Matrix4<float>& forward, const vmath::Matrix4<float>& inverse);
 

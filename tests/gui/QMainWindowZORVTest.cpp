@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,6 +22,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -205,8 +208,24 @@ TEST_F(MainWindowTest, FailedLoadsAreReportedAsNotLoaded)
     EXPECT_TRUE(window->m_timerStatus->isActive());
 }
 
-// The form asks for 1900 x 1500; a 1920 x 1200 screen gets the width and
-// no more height than it has room for.
+// Under a window manager (the screen tests run with one) the window is
+// framed some time after it is shown; the fitted window settles after that.
+void waitForTheFrame(QMainWindowZORV& window)
+{
+    if (qEnvironmentVariableIsEmpty("ZORV_TEST_WINDOW_MANAGER")) {
+        return;
+    }
+    const QRect available = QApplication::desktop()->availableGeometry(&window);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }, 5000))
+        << "the window manager framed no window";
+    // A window that does not fit is only refitted once it is framed.
+    static_cast<void>(QTest::qWaitFor([&] { return available.contains(window.frameGeometry()); }, 2000));
+    QTest::qWait(100);
+}
+
+// The form asks for 1900 x 1500; a screen gets no more of it than it can
+// show with the window's frame, title bar included, and every control lies
+// on the screen.
 TEST_F(MainWindowTest, TheWindowKeepsTheFormsSizeWithinTheScreen)
 {
     const QRect available = QApplication::desktop()->availableGeometry(window.get());
@@ -214,7 +233,28 @@ TEST_F(MainWindowTest, TheWindowKeepsTheFormsSizeWithinTheScreen)
     EXPECT_EQ(window->height(), std::min(1500, available.height()));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    EXPECT_TRUE(available.contains(window->geometry())) << window->geometry().y() << " " << window->height();
+    waitForTheFrame(*window);
+    const QRect frame = window->frameGeometry();
+    EXPECT_TRUE(available.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                           << frame.height() << " on " << available.width() << "x"
+                                           << available.height();
+    EXPECT_EQ(window->width(), std::min(1900, available.width() - (frame.width() - window->width())));
+    EXPECT_EQ(window->height(), std::min(1500, available.height() - (frame.height() - window->height())));
+
+    QTabWidget* tools = window->ui->m_tabWidgetTools;
+    for (int page = 0; page < tools->count(); ++page) {
+        tools->setCurrentIndex(page);
+        QApplication::processEvents();
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            if (!widget->isVisible() || widget->window() != window.get() || widget->size().isEmpty()) {
+                continue;
+            }
+            const QRect onScreen(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+            EXPECT_TRUE(available.contains(onScreen))
+                << widget->objectName().toStdString() << " at " << onScreen.x() << "," << onScreen.y() << " "
+                << onScreen.width() << "x" << onScreen.height();
+        }
+    }
 }
 
 TEST_F(MainWindowTest, SplashStateReadsAsTheStreamExtractionDoesAndMissingAsZero)
@@ -260,21 +300,50 @@ TEST_F(MainWindowTest, ResetWithARegistrationTabAsksAndCancelKeepsEverything)
     EXPECT_EQ(window->currentTabIndexMod(), 0);
 }
 
-// The 3D and 2D tool pages fit the form's 100-pixel tool row: every label,
-// number and button text has the height its font needs and lies wholly
-// inside its page and its group, and the slice and clip sliders are wide
-// enough to move by about a slice per pixel.
+// The rectangle of a button's text (and icon) inside its padding and border.
+QRect buttonContents(const QAbstractButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    const QStyle::SubElement element = qobject_cast<const QPushButton*>(button)    ? QStyle::SE_PushButtonContents
+                                       : qobject_cast<const QRadioButton*>(button) ? QStyle::SE_RadioButtonContents
+                                                                                    : QStyle::SE_CheckBoxContents;
+    return button->style()->subElementRect(element, &option, button);
+}
+
+QRect groupBoxPart(const QGroupBox* group, QStyle::SubControl part)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.textAlignment = group->alignment();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    return group->style()->subControlRect(QStyle::CC_GroupBox, &option, part, group);
+}
+
+// The tool pages fit the form's 100-pixel tool row: every label, number and
+// button text has the height its font needs and lies wholly inside its page
+// and inside its group's frame below the group's title, which keeps some of
+// the frame's top edge on both sides; the slice and clip sliders are wide
+// enough to move by about a slice per pixel, and on a narrow screen keep
+// two thirds of that.
 TEST_F(MainWindowTest, TheToolPagesShowEveryTextAndNumberWhole)
 {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    waitForTheFrame(*window);
     QTabWidget* tools = window->ui->m_tabWidgetTools;
-    for (QWidget* page : {window->ui->m_tab3DTools, window->ui->m_tab2DTools}) {
+    for (QWidget* page :
+         {window->ui->m_tab3DTools, window->ui->m_tab2DTools, window->ui->m_tabViewerTools, window->ui->m_tabRegister}) {
         tools->setCurrentWidget(page);
         QApplication::processEvents();
         int checked = 0;
         for (QWidget* widget : page->findChildren<QWidget*>()) {
-            const bool text = qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget);
+            const auto* button = qobject_cast<QAbstractButton*>(widget);
+            const bool text = qobject_cast<QLabel*>(widget) || button;
             const bool number = qobject_cast<QAbstractSpinBox*>(widget);
             if (!widget->isVisibleTo(page) || (!text && !number)) {
                 continue;
@@ -285,21 +354,39 @@ TEST_F(MainWindowTest, TheToolPagesShowEveryTextAndNumberWhole)
                                                        << page->height();
             QWidget* parent = widget->parentWidget();
             EXPECT_TRUE(parent->rect().contains(widget->geometry()));
+            if (const auto* group = qobject_cast<QGroupBox*>(parent)) {
+                EXPECT_TRUE(group->contentsRect().contains(widget->geometry()))
+                    << widget->geometry().bottom() << " below the frame's " << group->contentsRect().bottom();
+                EXPECT_GT(widget->geometry().top(), groupBoxPart(group, QStyle::SC_GroupBoxLabel).bottom())
+                    << "under the title";
+            }
             // A number needs its frame around the digits; a text the height of
-            // its glyphs.
+            // its glyphs, inside a button's padding.
             const QFontMetrics metrics = widget->fontMetrics();
             EXPECT_GE(widget->height(), number ? metrics.height() + 2 : metrics.ascent() + metrics.descent());
+            if (button && !button->text().isEmpty()) {
+                EXPECT_GE(buttonContents(button).height(), metrics.ascent() + metrics.descent()) << "cut";
+            }
             if (qobject_cast<QLabel*>(widget)) {
                 EXPECT_GE(widget->width(), widget->minimumSizeHint().width());
             }
             ++checked;
         }
-        EXPECT_GT(checked, 10);
+        EXPECT_GT(checked, 3);
+        for (const QGroupBox* group : page->findChildren<QGroupBox*>()) {
+            SCOPED_TRACE(group->objectName().toStdString());
+            const QRect title = groupBoxPart(group, QStyle::SC_GroupBoxLabel);
+            const QRect frame = groupBoxPart(group, QStyle::SC_GroupBoxFrame);
+            EXPECT_TRUE(group->rect().contains(title));
+            EXPECT_GE(title.left() - frame.left(), 8) << "the frame's edge left of the title";
+            EXPECT_GE(frame.right() - title.right(), 8) << "the frame's edge right of the title";
+        }
     }
+    const bool roomy = QApplication::desktop()->availableGeometry(window.get()).width() >= 1600;
     for (QSlider* slider : {window->ui->m_sliderAxialSlice, window->ui->m_sliderSagitalSlice,
                             window->ui->m_sliderCoronalSlice, window->ui->m_sliderClipXLeft,
                             window->ui->m_sliderClipXRight, window->ui->m_sliderClipZBack}) {
-        EXPECT_GE(slider->width(), 150) << slider->objectName().toStdString();
+        EXPECT_GE(slider->width(), roomy ? 150 : 100) << slider->objectName().toStdString();
     }
 }
 

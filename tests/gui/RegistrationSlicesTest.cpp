@@ -8,8 +8,10 @@
 #include "Ui_QMainWindowZORV.h"
 #include "WidgetEvents.h"
 #include "zorvControl.h"
+#include "zorvRender2D.h"
 #include "zorvRenderRegistration2D.h"
 #include "zorvRenderRegistration3D.h"
+#include "zorvSliceGeometry.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -18,6 +20,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -412,6 +415,114 @@ TEST_F(RegistrationSlicesTest, AMatrixFileNoStudyCanAdoptLeavesNothingAndRegiste
     window->on_m_pushButtonRegister_clicked();
     EXPECT_TRUE(zorvControl::m_coregister_ok);
     EXPECT_EQ(window->counterRegister(), 1);
+}
+
+// The model coordinate of the centre of voxel `index` of `count` along an
+// axis of half extent `scale`.
+float voxelCentre(int index, int count, float scale)
+{
+    return scale * (2.0f * (static_cast<float>(index) + 0.5f) / static_cast<float>(count) - 1.0f);
+}
+
+// The pointer position at view coordinates (u, v) of an unzoomed slice view,
+// as the views unproject the pointer.
+QPointF pointerAt(const QWidget* view, float u, float v)
+{
+    int square[4];
+    zorvSliceGeometry::squareViewport(view->width(), view->height(), square);
+    const double windowX = square[0] + (u + 1.0) / 2.0 * square[2];
+    const double windowY = square[1] + (v + 1.0) / 2.0 * square[3];
+    return QPointF(windowX + 0.5, (square[1] + square[3]) - windowY + 0.5);
+}
+
+// The sign of the slope, y up, of the sagittal view's plane trace (cyan).
+int traceSlope(const QImage& image)
+{
+    std::vector<QPoint> trace;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xffffffu) == 0x00ffffu) {
+                trace.emplace_back(x, -y);
+            }
+        }
+    }
+    if (trace.size() < 20) {
+        return 0;
+    }
+    double mx = 0.0;
+    double my = 0.0;
+    for (const QPoint& p : trace) {
+        mx += p.x();
+        my += p.y();
+    }
+    mx /= static_cast<double>(trace.size());
+    my /= static_cast<double>(trace.size());
+    double covariance = 0.0;
+    for (const QPoint& p : trace) {
+        covariance += (p.x() - mx) * (p.y() - my);
+    }
+    return covariance > 0.0 ? 1 : -1;
+}
+
+// The plane moved in either tab's axial view puts both tabs' sagittal views,
+// and the sagittal slider, on the slice through the plane point, and both
+// draw the plane's trace sloping the same way.
+TEST_F(RegistrationSlicesTest, ThePlaneToolsPutBothTabsOnTheSameSlice)
+{
+    writePair();
+    openPair(referenceSeries, floatingSeries);
+    // The phantom's ball lies in sagittal slices 22 to 29, not in their
+    // mirror images about the middle, 12 to 19.
+    QWidgetOpenGL* studySagittal = view(0, 2);
+    window->ui->m_tabWidget_reg->setCurrentIndex(0);
+    const float ballY = voxelCentre(13, 32, 0.8f);
+    const float ballZ = voxelCentre(10, 24, 0.6f);
+    const QPointF inBall = pointerAt(studySagittal, ballY, ballZ - 0.1f);
+    const auto sagittalPixel = [&] { return frame(studySagittal).pixel(inBall.toPoint()); };
+    window->ui->m_sliderSagitalSlice->setValue(26);
+    const QRgb ball = sagittalPixel();
+    window->ui->m_sliderSagitalSlice->setValue(15);
+    ASSERT_NE(sagittalPixel(), ball) << "slice 15 has no ball";
+
+    window->on_m_pushButtonRegister_clicked();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    selectRegistrationTab();
+    window->ui->m_radioButtonMouseMovePlane2D->click();
+    ASSERT_TRUE(zorvControl::m_stateClipPlane);
+
+    const struct {
+        int from;
+        int column;
+        int slice;
+    } cases[] = {{2, 25, 26}, {0, 14, 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from == 2 ? "moved in the registration tab" : "moved in the reference tab");
+        window->ui->m_tabWidget_reg->setCurrentIndex(c.from);
+        QApplication::processEvents();
+        QWidget* axial = c.from == 2 ? static_cast<QWidget*>(registrationView(1)) : view(0, 1);
+        // The press frames the view, which narrows it: aim once it is framed.
+        click(axial, pointerAt(axial, 0.0f, 0.0f));
+        QApplication::processEvents();
+        drag(axial, pointerAt(axial, 0.0f, 0.0f), pointerAt(axial, voxelCentre(c.column, 40, 1.0f), -ballY), 4);
+        QApplication::processEvents();
+
+        window->ui->m_tabWidget_reg->setCurrentIndex(2);
+        QApplication::processEvents();
+        const QImage registered = frame(registrationView(2));
+        EXPECT_EQ(registrationRenderer(2)->getSliced(), c.slice);
+        EXPECT_EQ(window->ui->m_sliderSagitalSlice->value(), c.slice);
+
+        window->ui->m_tabWidget_reg->setCurrentIndex(0);
+        QApplication::processEvents();
+        const QImage study = frame(studySagittal);
+        EXPECT_EQ(window->ui->m_sliderSagitalSlice->value(), c.slice);
+        EXPECT_EQ(renderer2D(0, 2)->getSliceLabel(), "Im: " + std::to_string(c.slice) + "/40 SAG");
+        EXPECT_EQ(study.pixel(inBall.toPoint()) == ball, c.slice == 26) << "the ball shows in slice 26 only";
+
+        EXPECT_NE(traceSlope(study), 0);
+        EXPECT_EQ(traceSlope(study), traceSlope(registered));
+    }
+    window->ui->m_radioButtonMouseMovePlane2D->click();
 }
 
 // The run after the reset: a fresh viewer opens the same two series and

@@ -145,6 +145,23 @@ TEST_F(RenderRegistration3DTest, RaysPassingOverEmptyBricksKeepTheBlend)
     }
 }
 
+// Tables whose opacity lies at the bottom leave the rays almost transparent:
+// the background shows through the volume instead of black.
+TEST_F(RenderRegistration3DTest, ANearlyTransparentPairShowsTheBackground)
+{
+    reference = SyntheticVolume(16, 16, 16, [](float, float, float) { return 0.8f; });
+    floating = SyntheticVolume(16, 16, 16, [](float, float, float) { return 0.8f; });
+    referenceTF = TransferFunction(std::vector<TransferFunction::Entry>(256, {0, 0, 0, 2.0f / 255}));
+    floatingTF = referenceTF;
+    auto renderer = pairRenderer();
+    const Colour centre = pixelAt(frame(*renderer), kView, kCentre, kCentre);
+    // About 32 samples keep (1 - 2/255)^32 of the background's 128.
+    EXPECT_GT(centre[0], 80);
+    EXPECT_LE(centre[0], 128);
+    EXPECT_EQ(centre[1], centre[0]);
+    EXPECT_EQ(centre[2], centre[0]);
+}
+
 // The floating volume is sampled through the inverse matrix: shifting the
 // floating cube by a quarter of the box and telling the renderer so puts the
 // floating colour back on the reference cube.
