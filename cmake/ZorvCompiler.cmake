@@ -14,5 +14,6 @@ if(ZORV_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "ZORV_FUZZ needs clang (CXX=clang++-14)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_compile_options(-fsanitize=fuzzer-no-link
+    -fsanitize-coverage-ignorelist=${CMAKE_SOURCE_DIR}/cmake/ZorvFuzzCoverageIgnore.txt)
 endif()

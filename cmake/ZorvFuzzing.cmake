@@ -2,7 +2,7 @@
 #
 # zorv_add_fuzzer(<name> SOURCES <files...> [LIBS <targets...>]
 #                 [SEEDS <files or dirs...>] [REGRESSIONS <dir>] [RUNS <n>] [SECONDS <n>]
-#                 [MAX_LEN <bytes>] [DISPLAY])
+#                 [MAX_LEN <bytes>] [DISPLAY] [LEAKS_AT_EXIT])
 #
 # A driver defines libFuzzer's entry
 #     extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -15,13 +15,17 @@
 # <name>_replay, and the test <name>_regressions feeds it every file of
 # REGRESSIONS (committed findings, one file each), so the normal and the
 # sanitizer trees replay them. DISPLAY marks a driver that opens widgets: it
-# and its replay test need an X display.
+# and its replay test need an X display. LEAKS_AT_EXIT marks a driver whose
+# inputs may end with more blocks allocated than freed whatever they hold
+# (a library's cache growing or dropping entries at random): libFuzzer would
+# run such an input again to look for a leak, which shifts the gate's count
+# of runs, so the gate looks for leaks once, when the run ends.
 #
 # In a tree configured with -DZORV_FUZZ=ON (clang, with
 # ZORV_SANITIZE=address,undefined) the driver is built with libFuzzer as
 # <name>, the target zorv_fuzzers builds them all, and each is listed in
 # <build>/fuzzers.txt, one line of tab-separated fields:
-#     name  binary  runs  seconds  max_len  display  regressions  seeds (;-separated)
+#     name  binary  runs  seconds  max_len  display  leaks_at_exit  regressions  seeds (;-separated)
 # The fuzz stage of `tools/zorv.sh test` replays every file of SEEDS
 # (directories are searched recursively) and REGRESSIONS, then fuzzes from
 # them, from a fixed seed, for RUNS inputs in all (default 10000; the replayed
@@ -37,7 +41,7 @@ if(ZORV_FUZZ AND NOT TARGET zorv_fuzzers)
 endif()
 
 function(zorv_add_fuzzer name)
-  cmake_parse_arguments(ARG "DISPLAY" "REGRESSIONS;SECONDS;RUNS;MAX_LEN" "SOURCES;LIBS;SEEDS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY;LEAKS_AT_EXIT" "REGRESSIONS;SECONDS;RUNS;MAX_LEN" "SOURCES;LIBS;SEEDS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "zorv_add_fuzzer(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -50,10 +54,13 @@ function(zorv_add_fuzzer name)
   if(NOT ARG_MAX_LEN)
     set(ARG_MAX_LEN 65536)
   endif()
+  set(display 0)
   if(ARG_DISPLAY)
     set(display 1)
-  else()
-    set(display 0)
+  endif()
+  set(leaks_at_exit 0)
+  if(ARG_LEAKS_AT_EXIT)
+    set(leaks_at_exit 1)
   endif()
 
   add_executable(${name}_replay ${ARG_SOURCES} "${CMAKE_SOURCE_DIR}/cmake/ZorvFuzzReplayMain.cpp")
@@ -75,6 +82,6 @@ function(zorv_add_fuzzer name)
     add_dependencies(zorv_fuzzers ${name})
     list(JOIN ARG_SEEDS ";" seeds)
     file(APPEND "${ZORV_FUZZERS_LIST}"
-      "${name}\t${CMAKE_BINARY_DIR}/fuzz/${name}\t${ARG_RUNS}\t${ARG_SECONDS}\t${ARG_MAX_LEN}\t${display}\t${ARG_REGRESSIONS}\t${seeds}\n")
+      "${name}\t${CMAKE_BINARY_DIR}/fuzz/${name}\t${ARG_RUNS}\t${ARG_SECONDS}\t${ARG_MAX_LEN}\t${display}\t${leaks_at_exit}\t${ARG_REGRESSIONS}\t${seeds}\n")
   endif()
 endfunction()

@@ -219,7 +219,10 @@ fixed_addresses() {
 # Nothing there depends on the time an input takes, on the cores or on where
 # memory lies: the addresses are fixed, and the values the code compares,
 # pointers among them, are not fed back into the inputs (-use_cmp=0; the
-# open-ended search uses them). The coverage figures it prints at the end are
+# open-ended search uses them); a LEAKS_AT_EXIT driver, whose inputs may end
+# with more blocks allocated than freed whatever they hold, is checked for
+# leaks at the end rather than input by input, since libFuzzer would run
+# such an input a second time. The coverage figures it prints at the end are
 # the same in every run. A finding fails the stage and is copied into the
 # driver's regression folder. An input slower than a minute is a finding;
 # the whole run is stopped after ZORV_FUZZ_SAFETY_SECONDS (3600), which
@@ -230,8 +233,8 @@ run_fuzzers() {
     read -ra fixed <<<"$(fixed_addresses)"
     [ ${#fixed[@]} -gt 0 ] ||
         echo "WARNING: address-space randomisation cannot be switched off here; the fuzz sequence may differ from run to run"
-    local name binary runs seconds maxlen display regressions seeds
-    while IFS=$'\t' read -r name binary runs seconds maxlen display regressions seeds; do
+    local name binary runs seconds maxlen display leaksatexit regressions seeds
+    while IFS=$'\t' read -r name binary runs seconds maxlen display leaksatexit regressions seeds; do
         [ -n "$name" ] || continue
         gate_fuzzer || failed=1
     done <"$dir/fuzzers.txt"
@@ -256,7 +259,8 @@ gate_fuzzer() {
         return 1
     fi
     (cd "$work" && fuzz_binary "$display" "$work/log" timeout "$safety" "${fixed[@]}" "$binary" -seed=1 \
-        -runs="$runs" -use_cmp=0 -max_len="$maxlen" -reload=0 -timeout=60 -artifact_prefix="$work/findings/" \
+        -runs="$runs" -use_cmp=0 -detect_leaks=$((1 - leaksatexit)) -max_len="$maxlen" -reload=0 -timeout=60 \
+        -artifact_prefix="$work/findings/" \
         -seed_inputs="@$work/inputs.txt" "$work/corpus") || status=$?
     if [ $status -ne 0 ]; then
         tail -n 60 "$work/log"
@@ -275,8 +279,8 @@ gate_fuzzer() {
 search_fuzzers() {
     local dir=$1 budget=$2; shift 2
     local seeds=("$@") failed=0
-    local name binary runs seconds maxlen display regressions seedpaths
-    while IFS=$'\t' read -r name binary runs seconds maxlen display regressions seedpaths; do
+    local name binary runs seconds maxlen display leaksatexit regressions seedpaths
+    while IFS=$'\t' read -r name binary runs seconds maxlen display leaksatexit regressions seedpaths; do
         [ -n "$name" ] || continue
         local work=$dir/fuzz/search/$name
         seconds=${budget:-$seconds}
