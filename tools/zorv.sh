@@ -271,6 +271,19 @@ gate_fuzzer() {
     grep -E '^#[0-9]+[[:space:]]+DONE|^stat::number_of_executed_units|^stat::new_units_added' "$work/log" | sed "s/^/$name: /"
 }
 
+# Replays the inputs of <dir> and leaves out, naming them, those that still
+# fail (findings not mended yet): libFuzzer would stop at them before it
+# searched at all.
+drop_failing_inputs() {
+    local display=$1 binary=$2 dir=$3 log=$4 failing
+    while [ -n "$(ls "$dir")" ] && ! fuzz_binary "$display" "$log" "$binary" -timeout=60 "$dir"/*; do
+        failing=$(grep '^Running: ' "$log" | tail -n1 | cut -d' ' -f2-)
+        [ -f "$failing" ] || { tail -n 20 "$log"; return 1; }
+        echo "$name: $(basename "$failing") still fails; left out of the search"
+        rm "$failing"
+    done
+}
+
 # The open-ended search (`tools/zorv.sh fuzz`): every fuzzer for <seconds>
 # (default: each driver's own), one process per seed, all at once, sharing
 # one corpus that is kept in <dir>/fuzz/search between searches. A process
@@ -287,6 +300,8 @@ search_fuzzers() {
         rm -rf "$work/inputs" "$work/findings"
         mkdir -p "$work/corpus" "$work/findings"
         collect_inputs "$work/inputs" "$maxlen" "$regressions" "$seedpaths" || { failed=1; continue; }
+        (cd "$work" && drop_failing_inputs "$display" "$binary" "$work/inputs" "$work/replay.log") ||
+            { failed=1; continue; }
         input_list "$work/inputs" >"$work/inputs.txt"
         echo "$name: $seconds s, seeds ${seeds[*]}, from $(ls "$work/corpus" | wc -l) corpus files"
         local seed pids=()
