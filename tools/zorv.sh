@@ -205,7 +205,9 @@ fuzz_binary() {
 
 # The command prefix that runs a program without address-space
 # randomisation, empty where the kernel does not allow it: GDCM's reading
-# of some files covers other branches of ours at other addresses.
+# of some files covers other branches of ours at other addresses. Where
+# the libraries and the heap lie also follows the stack's size limit, which
+# the gate therefore sets to the usual 8 MiB.
 fixed_addresses() {
     if setarch "$(uname -m)" -R true 2>/dev/null; then
         echo setarch "$(uname -m)" -R
@@ -258,7 +260,8 @@ gate_fuzzer() {
         echo "$name: a seed or committed finding fails (the last file replayed above)"
         return 1
     fi
-    (cd "$work" && fuzz_binary "$display" "$work/log" timeout "$safety" "${fixed[@]}" "$binary" -seed=1 \
+    (cd "$work" && { ulimit -s 8192 2>/dev/null || true; } &&
+        fuzz_binary "$display" "$work/log" timeout "$safety" "${fixed[@]}" "$binary" -seed=1 \
         -runs="$runs" -use_cmp=0 -detect_leaks=$((1 - leaksatexit)) -max_len="$maxlen" -reload=0 -timeout=60 \
         -artifact_prefix="$work/findings/" \
         -seed_inputs="@$work/inputs.txt" "$work/corpus") || status=$?
