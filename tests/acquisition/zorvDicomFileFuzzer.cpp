@@ -4,6 +4,7 @@
 
 #include "zorvAcquisition.h"
 #include "zorvAcquisitionFactory.h"
+#include "zorvParallelFor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,15 +19,21 @@
 
 namespace {
 
-std::string& inputPath()
+std::string& inputDirectory()
 {
     static std::string path;
     return path;
 }
 
+std::string inputPath()
+{
+    return inputDirectory() + "/input.dcm";
+}
+
 void removeInput()
 {
     std::remove(inputPath().c_str());
+    ::rmdir(inputDirectory().c_str());
 }
 
 } // namespace
@@ -36,8 +43,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // The loader's dumps and diagnostics would flood the fuzzer's output.
     std::cout.rdbuf(nullptr);
     std::cerr.rdbuf(nullptr);
-    const char* tmp = std::getenv("TMPDIR");
-    inputPath() = std::string(tmp && *tmp ? tmp : "/tmp") + "/zorv-fuzz-" + std::to_string(::getpid()) + ".dcm";
+    // One thread, and a file name of the same length in every run and on
+    // every machine: what an input covers then depends on its bytes alone.
+    zorvParallelFor::limitThreads(1);
+    char directory[] = "/tmp/zorv-fuzz-XXXXXX";
+    if (!::mkdtemp(directory))
+        std::abort();
+    inputDirectory() = directory;
     std::atexit(removeInput);
     return 0;
 }
