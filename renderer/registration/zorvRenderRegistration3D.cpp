@@ -379,50 +379,23 @@ std::vector<GLfloat> proxyBox(const Vector4& s)
 
 } // namespace
 
-// The float target of one volume's depth maps: a framebuffer with a
-// rectangle texture of each map's size. A float format: an unsized RGB
-// texture would quantise the depths to 1/255, about a voxel of a 256-voxel
-// axis.
-class zorvRenderRegistration3D::DepthTarget {
-public:
-    DepthTarget() { glGenFramebuffers(1, &m_framebuffer); }
-    ~DepthTarget() { glDeleteFramebuffers(1, &m_framebuffer); }
-    DepthTarget(const DepthTarget&) = delete;
-    DepthTarget& operator=(const DepthTarget&) = delete;
+namespace {
 
-    void associeFBO(int width, int height)
-    {
-        m_width = width;
-        m_height = height;
-        m_texture = zorvTexture(GL_TEXTURE_RECTANGLE);
-        m_texture.bind();
-        glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGB32F, width, height, 0, GL_RGB, GL_FLOAT, nullptr);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, m_texture.name(), 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
-    GLuint framebuffer() const { return m_framebuffer; }
+// The float target of one depth map: a rectangle texture of the map's size.
+// A float format: an unsized RGB texture would quantise the depths to 1/255,
+// about a voxel of a 256-voxel axis.
+const zorvFrameBufferObject::ColourFormat kDepthMapFormat = {GL_TEXTURE_RECTANGLE, GL_RGB32F, GL_RGB, GL_FLOAT,
+                                                              GL_NEAREST};
 
-    // The map drawn last, row 0 at the bottom, column fastest; waits for the
-    // drawing to end.
-    void read(std::vector<float>& depth) const
-    {
-        depth.resize(static_cast<std::size_t>(m_width) * m_height);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-        glReadBuffer(GL_COLOR_ATTACHMENT0);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, m_width, m_height, GL_RED, GL_FLOAT, depth.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
+// The map drawn last, row 0 at the bottom, column fastest; waits for the
+// drawing to end.
+void readDepthMap(const zorvFrameBufferObject& target, std::vector<float>& depth)
+{
+    depth.resize(static_cast<std::size_t>(target.width()) * target.height());
+    target.readPixels(target.width(), target.height(), GL_RED, GL_FLOAT, depth.data(), 1);
+}
 
-private:
-    GLuint m_framebuffer = 0;
-    int m_width = 0;
-    int m_height = 0;
-    zorvTexture m_texture{GL_TEXTURE_RECTANGLE, 0};
-};
+} // namespace
 
 std::vector<float> zorvRenderRegistration3D::depthMap(zorvAcquisition& volume, int pass, float noise)
 {
@@ -430,10 +403,10 @@ std::vector<float> zorvRenderRegistration3D::depthMap(zorvAcquisition& volume, i
     const ImgFormat record = zorvBackgroundClearing::describe(volume, copy);
     const GLuint texture = zorvOpenGLSharedTextureManager::getInstance()->get3DTexture(
         static_cast<unsigned short>(volume.id), ZORV_RESOURCE_VOLUME);
-    DepthTarget target;
-    desenheMapaProfundidade(depthPasses()[std::clamp(pass, 0, 2)], record, texture, noise, target);
+    const zorvFrameBufferObject target =
+        desenheMapaProfundidade(depthPasses()[std::clamp(pass, 0, 2)], record, texture, noise);
     std::vector<float> depth;
-    target.read(depth);
+    readDepthMap(target, depth);
     return depth;
 }
 
@@ -442,18 +415,17 @@ void zorvRenderRegistration3D::filtering(ImgFormat& volume, GLuint texture, floa
     while (glGetError() != GL_NO_ERROR) {
     }
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    DepthTarget target;
     std::vector<float> drawn;
     std::vector<float> previous;
     for (int pass = 0; pass < 3; ++pass) {
-        desenheMapaProfundidade(depthPasses()[pass], volume, texture, noise, target);
+        const zorvFrameBufferObject target = desenheMapaProfundidade(depthPasses()[pass], volume, texture, noise);
         // The voxels in front of the previous map are cleared while the
         // driver's threads draw this one: the passes read the volume
         // texture, never the working copy.
         if (pass > 0) {
             zorvBackgroundClearing::clear(volume, previous, depthPasses()[pass - 1].clearing);
         }
-        target.read(drawn);
+        readDepthMap(target, drawn);
         std::swap(previous, drawn);
     }
     zorvBackgroundClearing::clear(volume, previous, depthPasses()[2].clearing);
@@ -461,12 +433,12 @@ void zorvRenderRegistration3D::filtering(ImgFormat& volume, GLuint texture, floa
     }
 }
 
-void zorvRenderRegistration3D::desenheMapaProfundidade(const DepthPass& pass, const ImgFormat& volume,
-                                                       GLuint texture, float noise, DepthTarget& target)
+zorvFrameBufferObject zorvRenderRegistration3D::desenheMapaProfundidade(const DepthPass& pass, const ImgFormat& volume,
+                                                                        GLuint texture, float noise)
 {
     const int width = volume.dimensions[pass.u];
     const int height = volume.dimensions[pass.v];
-    target.associeFBO(width, height);
+    zorvFrameBufferObject target(width, height, kDepthMapFormat);
 
     const Vector4 s(zorvCoregistrationForms::scaleFactors(volume), 1.0f);
     const Vector4 h(s.x / 2.0f, s.y / 2.0f, s.z / 2.0f, 1.0f);
@@ -493,8 +465,7 @@ void zorvRenderRegistration3D::desenheMapaProfundidade(const DepthPass& pass, co
     state.disable(GL_DEPTH_TEST);
     state.disable(GL_BLEND);
     state.viewport(0, 0, width, height);
-    state.bindFramebuffer(target.framebuffer());
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    state.bindFramebuffer(target.getFbo());
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     if (m_depthShader->binding()) {
@@ -515,6 +486,7 @@ void zorvRenderRegistration3D::desenheMapaProfundidade(const DepthPass& pass, co
     glFlush();
     m_projectionMatrix = projection;
     m_viewMatrix = view;
+    return target;
 }
 
 // --- sizes and settings -----------------------------------------------------------

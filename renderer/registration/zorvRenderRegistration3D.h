@@ -130,11 +130,10 @@ private:
 
     void coregister();
     void filtering_volumes(float referenceNoise, float floatingNoise);
-    class DepthTarget;
     void filtering(ImgFormat& volume, GLuint texture, float noise);
-    // Draws one depth map into `target`, to be read from it.
-    void desenheMapaProfundidade(const DepthPass& pass, const ImgFormat& volume, GLuint texture, float noise,
-                                 DepthTarget& target);
+    // Draws one depth map into a target of its size, to be read from it.
+    zorvFrameBufferObject desenheMapaProfundidade(const DepthPass& pass, const ImgFormat& volume, GLuint texture,
+                                                  float noise);
     static void refuseUnlessAdoptable(const vmath::Matrix4<float>& stored);
     void adopt(const vmath::Matrix4<float>& forward, const vmath::Matrix4<float>& inverse);
 
