@@ -146,6 +146,8 @@ TEST_F(GLResources, StateGuardPutsBackWhatThePassChanged)
     glBlendFunc(GL_ONE, GL_ZERO);
     glViewport(1, 2, 30, 40);
     glDepthMask(GL_TRUE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glPointSize(2.0f);
     {
         zorvGLStateGuard outer;
         outer.enable(GL_BLEND);
@@ -154,6 +156,8 @@ TEST_F(GLResources, StateGuardPutsBackWhatThePassChanged)
         outer.cullFace(GL_FRONT);
         outer.viewport(0, 0, 5, 5);
         outer.depthMask(false);
+        outer.polygonMode(GL_FILL);
+        outer.pointSize(6.0f);
         {
             zorvGLStateGuard inner;
             inner.disable(GL_BLEND);
@@ -175,6 +179,14 @@ TEST_F(GLResources, StateGuardPutsBackWhatThePassChanged)
     GLboolean mask = GL_FALSE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
     EXPECT_EQ(mask, GL_TRUE);
+    GLint modes[2] = {};
+    glGetIntegerv(GL_POLYGON_MODE, modes);
+    EXPECT_EQ(modes[0], GL_LINE);
+    GLfloat size = 0.0f;
+    glGetFloatv(GL_POINT_SIZE, &size);
+    EXPECT_EQ(size, 2.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glPointSize(1.0f);
     glDisable(GL_CULL_FACE);
 }
 
