@@ -32,8 +32,7 @@ std::unique_ptr<zorvFrameBufferObject> makeFrameBuffer(int width, int height)
 } // namespace
 
 zorvRayCastFrame::zorvRayCastFrame()
-    : m_textRenderer(std::make_unique<zorvTextRenderer>()),
-      m_fboHeight(0),
+    : m_fboHeight(0),
       m_fboWidth(0),
       m_w(0),
       m_h(0),
@@ -42,7 +41,8 @@ zorvRayCastFrame::zorvRayCastFrame()
       m_enableFixedLowSteps(false),
       m_enableProgressiveRefinement(false),
       m_fboScale(1.0f),
-      m_widget(nullptr)
+      m_widget(nullptr),
+      m_textRenderer(std::make_unique<zorvTextRenderer>())
 {
 }
 

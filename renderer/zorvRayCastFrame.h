@@ -112,6 +112,21 @@ protected:
     void setText();
     void renderText();
 
+    int m_fboHeight;
+    int m_fboWidth;
+    int m_w;
+    int m_h;
+    int m_steps;
+    bool m_fixedLowSteps;
+    bool m_enableFixedLowSteps;
+    bool m_enableProgressiveRefinement;
+    float m_fboScale;
+
+    vmath::Matrix4<float> m_rotationMatrix;
+    vmath::Matrix4<float> m_scaleMatrix;
+    vmath::Matrix4<float> m_translationMatrix;
+    QWidgetOpenGL* m_widget;
+
     std::unique_ptr<zorvFrameBufferObject> m_frontFacesFBO;
     std::unique_ptr<zorvFrameBufferObject> m_backFacesFBO;
     std::unique_ptr<zorvFrameBufferObject> m_raycastFBO;
@@ -128,21 +143,6 @@ protected:
     std::unique_ptr<zorvGeometryBuffer> m_resultPlane;
     std::unique_ptr<zorvGeometryBuffer> m_cursor;
     std::unique_ptr<zorvTextRenderer> m_textRenderer;
-
-    int m_fboHeight;
-    int m_fboWidth;
-    int m_w;
-    int m_h;
-    int m_steps;
-    bool m_fixedLowSteps;
-    bool m_enableFixedLowSteps;
-    bool m_enableProgressiveRefinement;
-    float m_fboScale;
-
-    vmath::Matrix4<float> m_rotationMatrix;
-    vmath::Matrix4<float> m_scaleMatrix;
-    vmath::Matrix4<float> m_translationMatrix;
-    QWidgetOpenGL* m_widget;
 };
 
 #endif

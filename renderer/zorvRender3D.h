@@ -11,12 +11,8 @@
 #include <memory>
 #include <vector>
 
-class zorvAcquisition;
 class zorvBrickFlagsTexture;
 class zorvClipCube;
-class zorvFrameBufferObject;
-class zorvGeometryBuffer;
-class zorvManagementShader;
 class zorvBufferObject;
 class zorvHalfMesh;
 class zorvVertexArray;

@@ -13,12 +13,8 @@
 #include <vector>
 
 class RegistrationListener;
-class zorvAcquisition;
 class zorvBrickFlagsTexture;
 class zorvClipCube;
-class zorvFrameBufferObject;
-class zorvGeometryBuffer;
-class zorvManagementShader;
 
 // The 3D view of the registration tab. Its first initialisation computes the
 // co-registration of the study's two volumes: it removes the background of a
