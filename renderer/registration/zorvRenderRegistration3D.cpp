@@ -14,7 +14,6 @@
 #include "zorvOpenGLSharedTextureManager.h"
 #include "zorvRegistration.h"
 #include "zorvTextRenderer.h"
-#include "zorvTexture.h"
 
 #include <QGLContext>
 
