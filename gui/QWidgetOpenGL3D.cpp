@@ -12,9 +12,7 @@
 #include "zorvZipStitcher.h"
 
 #include <QCoreApplication>
-#include <QImage>
 #include <QMouseEvent>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -22,9 +20,8 @@
 
 QWidgetOpenGL3D::QWidgetOpenGL3D(zorvAbstractRender* renderer, const QGLFormat& format, QWidget* parent,
                                  const QGLWidget* shareWidget, Qt::WindowFlags flags)
-    : QWidgetOpenGL(format, parent, shareWidget, flags)
+    : QWidgetOpenGLRayCast(format, parent, shareWidget, flags)
     , m_renderer(nullptr)
-    , m_idButtomMenuMouseTools(zorvMouseTools3D::kToolRotate)
     , m_lastPaintPosition(0.0f, 0.0f)
     , m_maskWidth(0)
     , m_maskHeight(0)
@@ -34,6 +31,7 @@ QWidgetOpenGL3D::QWidgetOpenGL3D(zorvAbstractRender* renderer, const QGLFormat& 
 {
     if (renderer && renderer->getType() == ZORV_RENDERER_3D_GL_330_CORE_TOLVEN) {
         m_renderer = static_cast<zorvRender3D*>(renderer);
+        setFrame(m_renderer);
     } else {
         std::cerr << "QWidgetOpenGL3D: Renderer is not a ZORV_RENDERER_3D_GL_330_CORE_TOLVEN!" << std::endl;
     }
@@ -48,27 +46,9 @@ void QWidgetOpenGL3D::resetPaintMask()
     m_mask_paint.assign(static_cast<size_t>(m_maskWidth) * static_cast<size_t>(m_maskHeight), 0);
 }
 
-void QWidgetOpenGL3D::doInitializeGL()
-{
-    m_tools.reset();
-    if (m_renderer) {
-        m_renderer->setWidget(this);
-    }
-    m_idButtomMenuMouseTools = zorvMouseTools3D::kToolRotate;
-    makeCurrent();
-    if (m_renderer) {
-        glDepthFunc(GL_LEQUAL);
-        glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
-        m_renderer->initialize();
-    }
-}
-
 void QWidgetOpenGL3D::doResizeGL(int width, int height)
 {
-    makeCurrent();
-    if (m_renderer) {
-        m_renderer->resize(width, height);
-    }
+    QWidgetOpenGLRayCast::doResizeGL(width, height);
     if (!zorvControl::m_status_paint) {
         resetPaintMask();
     }
@@ -82,21 +62,6 @@ void QWidgetOpenGL3D::doPaintGL()
     glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     m_renderer->render();
-}
-
-zorvAbstractRender* QWidgetOpenGL3D::getRendered()
-{
-    return m_renderer;
-}
-
-void QWidgetOpenGL3D::saveImageToFile(QString filename)
-{
-    grabFrameBuffer(false).save(filename);
-}
-
-void QWidgetOpenGL3D::setIdButtomMenuMouseTools(int m_idButtomMenuMouseTools)
-{
-    this->m_idButtomMenuMouseTools = m_idButtomMenuMouseTools;
 }
 
 void QWidgetOpenGL3D::setEnabledThreshold(int id)
@@ -117,49 +82,6 @@ void QWidgetOpenGL3D::setThreshold(int value)
     updateGL();
 }
 
-// The renderer rebuilds its framebuffers here: they must land in this
-// view's context, not in whichever context was current before.
-void QWidgetOpenGL3D::setFBOSize(int iSelected)
-{
-    if (!m_renderer) {
-        return;
-    }
-    makeCurrent();
-    m_renderer->setFBOSize(iSelected);
-    m_renderer->render();
-    updateGL();
-}
-
-void QWidgetOpenGL3D::setSteps(int numSteps)
-{
-    if (!m_renderer) {
-        return;
-    }
-    m_renderer->setSteps(numSteps);
-    updateGL();
-}
-
-// The low-steps mode may resize the framebuffers (progressive refinement).
-void QWidgetOpenGL3D::setFixedLowSteps()
-{
-    if (!m_renderer) {
-        return;
-    }
-    makeCurrent();
-    m_renderer->setFixedLowSteps();
-    updateGL();
-}
-
-void QWidgetOpenGL3D::unsetFixedLowSteps()
-{
-    if (!m_renderer) {
-        return;
-    }
-    makeCurrent();
-    m_renderer->unsetFixedLowSteps();
-    updateGL();
-}
-
 void QWidgetOpenGL3D::setEnableFixedLowSteps(bool enable)
 {
     if (m_renderer) {
@@ -172,17 +94,6 @@ void QWidgetOpenGL3D::setEnableProgressiveRefinement(bool enable)
     if (m_renderer) {
         m_renderer->setEnableProgressiveRefinement(enable);
     }
-}
-
-void QWidgetOpenGL3D::setClippingValues(float fXLeft, float fXRight, float fYBottom, float fYTop, float fZFront,
-                                        float fZBack)
-{
-    if (!m_renderer) {
-        return;
-    }
-    m_renderer->setClippingValues(2 * fXLeft - 1, 2 * fXRight - 1, 2 * fYBottom - 1, 2 * fYTop - 1, 2 * fZFront - 1,
-                                  2 * fZBack - 1);
-    updateGL();
 }
 
 void QWidgetOpenGL3D::mousePressEvent(QMouseEvent* event)
@@ -234,35 +145,9 @@ void QWidgetOpenGL3D::mouseMoveEvent(QMouseEvent* event)
     }
 }
 
-void QWidgetOpenGL3D::wheelEvent(QWheelEvent* event)
+bool QWidgetOpenGL3D::toolsAct() const
 {
-    if (zorvControl::m_status_paint || !m_renderer) {
-        return;
-    }
-    const zorvMouseTools3D::Change change = m_tools.wheel(event->angleDelta().y());
-    if (change != zorvMouseTools3D::None) {
-        m_tools.handOver(change, *m_renderer);
-        updateGL();
-    }
-}
-
-void QWidgetOpenGL3D::mouseEventTools(QMouseEvent* event)
-{
-    coordinateTransformationMatrices();
-    if (!zorvControl::m_status_paint && m_renderer) {
-        toolStep(m_idButtomMenuMouseTools, event);
-    }
-    updateCoordinatedTransformationMatrices();
-}
-
-void QWidgetOpenGL3D::toolStep(int tool, QMouseEvent* event)
-{
-    const zorvMouseTools3D::Change change =
-        m_tools.drag(tool, static_cast<float>(event->localPos().x()), static_cast<float>(event->localPos().y()));
-    if (change != zorvMouseTools3D::None) {
-        m_tools.handOver(change, *m_renderer);
-        updateGL();
-    }
+    return !zorvControl::m_status_paint;
 }
 
 void QWidgetOpenGL3D::rotate3DMouseTools(QMouseEvent* event)
@@ -278,30 +163,6 @@ void QWidgetOpenGL3D::zoom3DMouseTools(QMouseEvent* event)
 void QWidgetOpenGL3D::move3DMouseTools(QMouseEvent* event)
 {
     toolStep(zorvMouseTools3D::kToolMove, event);
-}
-
-void QWidgetOpenGL3D::coordinateTransformationMatrices()
-{
-    if (m_renderer) {
-        m_tools.adopt(m_renderer->getId());
-    }
-}
-
-void QWidgetOpenGL3D::updateCoordinatedTransformationMatrices()
-{
-    if (m_renderer) {
-        m_tools.publish(m_renderer->getId());
-    }
-}
-
-void QWidgetOpenGL3D::resetTransformationMouseTools()
-{
-    m_tools.reset();
-    if (m_renderer) {
-        m_tools.handAll(*m_renderer);
-    }
-    updateCoordinatedTransformationMatrices();
-    updateGL();
 }
 
 // The mask counts rows from the bottom. Indices come from whole pixels, so

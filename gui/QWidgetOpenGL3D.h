@@ -1,8 +1,7 @@
 #ifndef ZORV_QWIDGETOPENGL3D_H
 #define ZORV_QWIDGETOPENGL3D_H
 
-#include "QWidgetOpenGL.h"
-#include "zorvMouseTools3D.h"
+#include "QWidgetOpenGLRayCast.h"
 
 #include "Decimate.h"
 #include "vmath.h"
@@ -20,34 +19,22 @@ class zorvHalfMesh;
 class zorvRender3D;
 
 // The ray-cast 3D view of a study tab, driving one 3D renderer. The renderer
-// belongs to the model; the view only drives it.
-class QWidgetOpenGL3D : public QWidgetOpenGL {
+// belongs to the model; the view only drives it. The view is also where the
+// stroke of the curvilinear reformatting is painted.
+class QWidgetOpenGL3D : public QWidgetOpenGLRayCast {
     Q_OBJECT
 
 public:
     QWidgetOpenGL3D(zorvAbstractRender* renderer, const QGLFormat& format, QWidget* parent,
                     const QGLWidget* shareWidget, Qt::WindowFlags flags);
 
-    void doInitializeGL() override;
     void doResizeGL(int width, int height) override;
     void doPaintGL() override;
 
-    zorvAbstractRender* getRendered();
-    void saveImageToFile(QString filename);
-
-    // One step of the mouse tool chosen, between adopting and publishing
-    // the transforms that co-registered 3D views share.
-    void mouseEventTools(QMouseEvent* event);
     void rotate3DMouseTools(QMouseEvent* event);
     void zoom3DMouseTools(QMouseEvent* event);
     void move3DMouseTools(QMouseEvent* event);
-    // Take over what another co-registered 3D view published last.
-    void coordinateTransformationMatrices();
-    // Publish this view's transforms to the other co-registered 3D views.
-    void updateCoordinatedTransformationMatrices();
 
-    float zoomFactor() const { return m_tools.zoomFactor(); }
-    const vmath::Quaternion<float>& rotation() const { return m_tools.rotation(); }
     // The painted outline of the stroke in progress, rows from the bottom,
     // with the size it was made for.
     const std::vector<unsigned char>& paintMask() const { return m_mask_paint; }
@@ -118,26 +105,18 @@ public:
     void linkVertices(zorvHalfMesh* mesh, zorvEntities::HalfEdge* e, zorvEntities::HalfEdge* b);
 
 public slots:
-    void setIdButtomMenuMouseTools(int m_idButtomMenuMouseTools);
     void setEnabledThreshold(int id);
     void setThreshold(int value);
-    void setFBOSize(int iSelected);
-    void setSteps(int numSteps);
-    void setFixedLowSteps();
-    void unsetFixedLowSteps();
     // The renderer's interactive options; they take effect with the next
     // low-steps switch, so no repaint.
     void setEnableFixedLowSteps(bool enable);
     void setEnableProgressiveRefinement(bool enable);
-    void setClippingValues(float fXLeft, float fXRight, float fYBottom, float fYTop, float fZFront, float fZBack);
-    void resetTransformationMouseTools();
     // Peels the first surface into layers down to the crop depth.
     void on_m_Crop();
     // Zips the last two surfaces into one.
     void on_m_Zip();
 
 signals:
-    void lastFocus(int view);
     void releaseMouseOnWidget();
     // Why a stroke built no surface, or a zip joined nothing: a line for
     // the status bar.
@@ -147,7 +126,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
+    // The tools rest while a stroke is painted.
+    bool toolsAct() const override;
 
 private:
     void resetPaintMask();
@@ -156,15 +136,12 @@ private:
     void endStroke();
     void reportNoSurface(int outcome, bool oneSlice);
     void keepEveryMove(bool keep);
-    void toolStep(int tool, QMouseEvent* event);
     // The frame the renderer drew the surfaces' depth maps in.
     zorvZipOverlap::View zipView() const;
     // The zip over this view's own surface depth maps.
     zorvZipStitcher stitcher();
 
     zorvRender3D* m_renderer;
-    int m_idButtomMenuMouseTools;
-    zorvMouseTools3D m_tools;
     vmath::Vector2<float> m_lastPaintPosition;
     // The paint mask of the widget's size, rows from the bottom, with the
     // size it was made for: a resize in paint mode keeps the old mask.

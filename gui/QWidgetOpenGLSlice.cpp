@@ -37,8 +37,6 @@ void QWidgetOpenGLSlice::doInitializeGL()
     m_temp_qrotation = m_qrotation;
     if (m_renderer) {
         initializeGlew();
-        glDepthFunc(GL_LEQUAL);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         m_rendered->initialize();
     }
 }
@@ -127,8 +125,7 @@ vmath::Vector3<float> QWidgetOpenGLSlice::coordinatesMousePosition(QMouseEvent* 
     makeCurrent();
     const int px = static_cast<int>(event->localPos().x());
     const int py = static_cast<int>(event->localPos().y());
-    int viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
+    const int* viewport = m_renderer->viewport();
     const float windowY = static_cast<float>(viewport[3]) - static_cast<float>(py);
     // A pointer outside the framebuffer reads nothing: it then lies on the
     // far plane, the depth the views are cleared to.

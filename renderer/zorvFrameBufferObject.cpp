@@ -1,70 +1,112 @@
 #include "zorvFrameBufferObject.h"
 
 #include <iostream>
+#include <utility>
 
-zorvFrameBufferObject::zorvFrameBufferObject(int width, int height, GLenum target, Attachment)
-    : m_target(target), m_fbo(0), m_texture(0), m_depthTexture(0)
+namespace {
+
+// The renderers' colour texture: bytes, sampled at the nearest texel.
+zorvFrameBufferObject::ColourFormat rgbaColour(GLenum target)
 {
-    build(width, height);
+    return {target, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST};
 }
 
-zorvFrameBufferObject::~zorvFrameBufferObject()
+} // namespace
+
+zorvFrameBufferObject::zorvFrameBufferObject(int width, int height, GLenum target, Attachment)
+    : zorvFrameBufferObject(width, height, rgbaColour(target), true)
+{
+}
+
+zorvFrameBufferObject::zorvFrameBufferObject(int width, int height, const ColourFormat& colour)
+    : zorvFrameBufferObject(width, height, colour, false)
+{
+}
+
+zorvFrameBufferObject::zorvFrameBufferObject(int width, int height, const ColourFormat& colour, bool withDepth)
+    : m_colour(colour),
+      m_fbo(0),
+      m_texture(colour.target, 0),
+      m_depthTexture(colour.target, 0),
+      m_width(width),
+      m_height(height)
+{
+    build(width, height, withDepth);
+}
+
+zorvFrameBufferObject::~zorvFrameBufferObject() { destroy(); }
+
+zorvFrameBufferObject::zorvFrameBufferObject(zorvFrameBufferObject&& other) noexcept
+    : m_colour(other.m_colour),
+      m_fbo(std::exchange(other.m_fbo, 0)),
+      m_texture(std::move(other.m_texture)),
+      m_depthTexture(std::move(other.m_depthTexture)),
+      m_width(other.m_width),
+      m_height(other.m_height)
+{
+}
+
+zorvFrameBufferObject& zorvFrameBufferObject::operator=(zorvFrameBufferObject&& other) noexcept
+{
+    if (this != &other) {
+        destroy();
+        m_colour = other.m_colour;
+        m_fbo = std::exchange(other.m_fbo, 0);
+        m_texture = std::move(other.m_texture);
+        m_depthTexture = std::move(other.m_depthTexture);
+        m_width = other.m_width;
+        m_height = other.m_height;
+    }
+    return *this;
+}
+
+// The textures go with their zorvTexture holders.
+void zorvFrameBufferObject::destroy()
 {
     if (m_fbo != 0) {
         glDeleteFramebuffers(1, &m_fbo);
-    }
-    if (m_texture != 0) {
-        glDeleteTextures(1, &m_texture);
-    }
-    if (m_depthTexture != 0) {
-        glDeleteTextures(1, &m_depthTexture);
+        m_fbo = 0;
     }
 }
 
-void zorvFrameBufferObject::build(int width, int height)
+void zorvFrameBufferObject::build(int width, int height, bool withDepth)
 {
     glGenFramebuffers(1, &m_fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
 
-    glGenTextures(1, &m_texture);
-    glBindTexture(m_target, m_texture);
-    defineColorTexture(width, height);
-    glTexParameteri(m_target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(m_target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(m_target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(m_target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(m_target, 0);
+    m_texture = zorvTexture(m_colour.target);
+    m_texture.setSampling(m_colour.filter, GL_CLAMP_TO_EDGE);
+    if (withDepth) {
+        m_depthTexture = zorvTexture(m_colour.target);
+        m_depthTexture.setSampling(GL_LINEAR, GL_CLAMP_TO_EDGE);
+    }
+    defineTextures(width, height);
 
-    glGenTextures(1, &m_depthTexture);
-    glBindTexture(m_target, m_depthTexture);
-    glTexParameteri(m_target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(m_target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(m_target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(m_target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    defineDepthTexture(width, height);
-    glBindTexture(m_target, 0);
-
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, m_target, m_texture, 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, m_target, m_depthTexture, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, m_colour.target, m_texture.name(), 0);
+    if (m_depthTexture.name() != 0) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, m_colour.target, m_depthTexture.name(), 0);
+    }
     const GLenum drawBuffers[] = {GL_COLOR_ATTACHMENT0};
     glDrawBuffers(1, drawBuffers);
 
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         std::cout << "framebuffer is not ok" << std::endl;
     }
-    glBindTexture(m_target, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void zorvFrameBufferObject::defineColorTexture(int width, int height)
+// Leaves the target unbound.
+void zorvFrameBufferObject::defineTextures(int width, int height) const
 {
-    glTexImage2D(m_target, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+    m_texture.bind();
+    glTexImage2D(m_colour.target, 0, m_colour.internalFormat, width, height, 0, m_colour.format, m_colour.type,
                  nullptr);
-}
-
-void zorvFrameBufferObject::defineDepthTexture(int width, int height)
-{
-    glTexImage2D(m_target, 0, GL_DEPTH_COMPONENT, width, height, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    if (m_depthTexture.name() != 0) {
+        m_depthTexture.bind();
+        glTexImage2D(m_colour.target, 0, GL_DEPTH_COMPONENT, width, height, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                     nullptr);
+    }
+    glBindTexture(m_colour.target, 0);
 }
 
 bool zorvFrameBufferObject::binding()
@@ -87,18 +129,28 @@ bool zorvFrameBufferObject::releasing()
 
 GLuint zorvFrameBufferObject::getFbo() const { return m_fbo; }
 
-GLuint zorvFrameBufferObject::getTexture() const { return m_texture; }
+GLuint zorvFrameBufferObject::getTexture() const { return m_texture.name(); }
 
-GLuint zorvFrameBufferObject::getDepthTexture() const { return m_depthTexture; }
+GLuint zorvFrameBufferObject::getDepthTexture() const { return m_depthTexture.name(); }
 
 void zorvFrameBufferObject::resizing(int width, int height)
 {
-    if (m_texture == 0 || m_depthTexture == 0) {
+    if (m_texture.name() == 0) {
         return;
     }
-    glBindTexture(m_target, m_texture);
-    defineColorTexture(width, height);
-    glBindTexture(m_target, m_depthTexture);
-    defineDepthTexture(width, height);
-    glBindTexture(m_target, 0);
+    m_width = width;
+    m_height = height;
+    defineTextures(width, height);
+}
+
+void zorvFrameBufferObject::readPixels(int width, int height, GLenum format, GLenum type, void* pixels,
+                                       GLint alignment) const
+{
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    glReadPixels(0, 0, width, height, format, type, pixels);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
 }

@@ -28,6 +28,12 @@ zorvGLStateGuard::~zorvGLStateGuard()
     if (m_viewportSaved) {
         glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
     }
+    if (m_polygonModeSaved) {
+        glPolygonMode(GL_FRONT_AND_BACK, static_cast<GLenum>(m_polygonMode[0]));
+    }
+    if (m_pointSizeSaved) {
+        glPointSize(m_pointSize);
+    }
     if (m_framebufferSaved) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(m_drawFramebuffer));
         glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(m_readFramebuffer));
@@ -98,6 +104,26 @@ void zorvGLStateGuard::viewport(GLint x, GLint y, GLsizei width, GLsizei height)
         m_viewportSaved = true;
     }
     glViewport(x, y, width, height);
+}
+
+void zorvGLStateGuard::viewport(const std::array<int, 4>& box) { viewport(box[0], box[1], box[2], box[3]); }
+
+void zorvGLStateGuard::polygonMode(GLenum mode)
+{
+    if (!m_polygonModeSaved) {
+        glGetIntegerv(GL_POLYGON_MODE, m_polygonMode.data());
+        m_polygonModeSaved = true;
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, mode);
+}
+
+void zorvGLStateGuard::pointSize(float size)
+{
+    if (!m_pointSizeSaved) {
+        glGetFloatv(GL_POINT_SIZE, &m_pointSize);
+        m_pointSizeSaved = true;
+    }
+    glPointSize(size);
 }
 
 void zorvGLStateGuard::bindFramebuffer(GLuint framebuffer)

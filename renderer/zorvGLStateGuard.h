@@ -27,6 +27,11 @@ public:
     void depthFunc(GLenum function);
     void depthMask(bool write);
     void viewport(GLint x, GLint y, GLsizei width, GLsizei height);
+    // x, y, width, height.
+    void viewport(const std::array<int, 4>& box);
+    // For both faces: core profiles know no other.
+    void polygonMode(GLenum mode);
+    void pointSize(float size);
     // Binds `framebuffer` for drawing and reading.
     void bindFramebuffer(GLuint framebuffer);
 
@@ -49,6 +54,11 @@ private:
     GLboolean m_depthMask = GL_TRUE;
     bool m_viewportSaved = false;
     std::array<GLint, 4> m_viewport{};
+    bool m_polygonModeSaved = false;
+    // Front and back, as GL reports them.
+    std::array<GLint, 2> m_polygonMode{};
+    bool m_pointSizeSaved = false;
+    GLfloat m_pointSize = 1.0f;
     bool m_framebufferSaved = false;
     GLint m_drawFramebuffer = 0;
     GLint m_readFramebuffer = 0;

@@ -2,12 +2,54 @@
 
 #include "QManagementResource.h"
 
+#include <algorithm>
 #include <iostream>
+#include <utility>
 #include <vector>
 
 zorvManagementShader::zorvManagementShader()
     : m_shaders{0, 0, 0, 0}, m_count(0), m_program(0), m_linkStatus(GL_FALSE)
 {
+}
+
+zorvManagementShader::~zorvManagementShader() { destroy(); }
+
+zorvManagementShader::zorvManagementShader(zorvManagementShader&& other) noexcept
+    : m_uniforms(std::move(other.m_uniforms)),
+      m_count(other.m_count),
+      m_program(std::exchange(other.m_program, 0)),
+      m_linkStatus(std::exchange(other.m_linkStatus, GL_FALSE))
+{
+    std::copy(std::begin(other.m_shaders), std::end(other.m_shaders), m_shaders);
+}
+
+zorvManagementShader& zorvManagementShader::operator=(zorvManagementShader&& other) noexcept
+{
+    if (this != &other) {
+        destroy();
+        m_uniforms = std::move(other.m_uniforms);
+        std::copy(std::begin(other.m_shaders), std::end(other.m_shaders), m_shaders);
+        m_count = other.m_count;
+        m_program = std::exchange(other.m_program, 0);
+        m_linkStatus = std::exchange(other.m_linkStatus, GL_FALSE);
+    }
+    return *this;
+}
+
+void zorvManagementShader::destroy()
+{
+    if (m_program != 0) {
+        glDeleteProgram(m_program);
+        m_program = 0;
+    }
+}
+
+void zorvManagementShader::linkOwnedStages()
+{
+    linking();
+    for (int i = 0; i < m_count; ++i) {
+        glDeleteShader(m_shaders[i]);
+    }
 }
 
 std::unique_ptr<zorvManagementShader> zorvManagementShader::fromResources(const std::string& vertex,
@@ -27,7 +69,7 @@ std::unique_ptr<zorvManagementShader> zorvManagementShader::fromResources(const 
         QManagementResource loader;
         program->setShader(loader.compileResourceFileShader(stage.first, *stage.second));
     }
-    program->linking();
+    program->linkOwnedStages();
     return program;
 }
 
@@ -42,7 +84,7 @@ std::unique_ptr<zorvManagementShader> zorvManagementShader::fromResourcesWithCom
     program->setShader(fragmentCommon.empty()
                            ? fragmentLoader.compileResourceFileShader(GL_FRAGMENT_SHADER, fragment)
                            : fragmentLoader.compileResourceFileShader(GL_FRAGMENT_SHADER, fragment, fragmentCommon));
-    program->linking();
+    program->linkOwnedStages();
     return program;
 }
 
@@ -85,6 +127,7 @@ bool zorvManagementShader::linking(GLuint s1, GLuint s2, GLuint s3, GLuint s4)
 bool zorvManagementShader::link(const GLuint* shaders, int count)
 {
     m_uniforms.clear();
+    destroy();
     m_program = glCreateProgram();
     for (int i = 0; i < count; ++i) {
         glAttachShader(m_program, shaders[i]);

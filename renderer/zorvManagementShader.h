@@ -12,8 +12,10 @@
 // One GLSL program made of up to four compiled stages. A program that fails
 // to link is reported and stays unusable: binding() refuses it, so a renderer
 // draws nothing with it instead of drawing with whatever program was current.
-// The shaders and the program live as long as the GL objects they are shared
-// with, so neither is deleted here.
+// The program is deleted with the object (or when it is linked again), in
+// whichever context is current then: the view contexts share programs. The
+// stages added with setShader stay their maker's; the ones the fromResources
+// factories compile go with the program.
 //
 // Uniforms are set by name through checked setters: the location is looked
 // up once and kept, and a name the program does not have (misspelt, or
@@ -25,6 +27,12 @@ public:
     static constexpr int MaxShaders = 4;
 
     zorvManagementShader();
+    ~zorvManagementShader();
+
+    zorvManagementShader(const zorvManagementShader&) = delete;
+    zorvManagementShader& operator=(const zorvManagementShader&) = delete;
+    zorvManagementShader(zorvManagementShader&& other) noexcept;
+    zorvManagementShader& operator=(zorvManagementShader&& other) noexcept;
 
     // A linked program of the given stage resources (for example
     // ":/raytrace_vert"), compiled through QManagementResource; the variant
@@ -82,6 +90,10 @@ public:
 
 private:
     bool link(const GLuint* shaders, int count);
+    void destroy();
+    // Links the added stages and deletes them: the program keeps them as
+    // long as it lives.
+    void linkOwnedStages();
     GLint lookUp(const std::string& name) const;
 
     // Locations already asked for, -1 for the names the program lacks.

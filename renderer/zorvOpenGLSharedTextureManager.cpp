@@ -21,22 +21,24 @@ unsigned int generationOf(const std::vector<Element>& table, unsigned short id, 
 }
 
 template <typename Element, typename Pending>
-void record(std::vector<Element>& table, short id, zorvResourceType resource, std::unique_ptr<Pending> pending)
+void record(std::vector<Element>& table, GLenum target, short id, zorvResourceType resource,
+            std::unique_ptr<Pending> pending)
 {
     if (Element* element = findElement(table, id, resource)) {
         element->pending = std::move(pending);
         ++element->generation;
         return;
     }
-    table.push_back(Element{resource, id, 0, std::move(pending), 1, {}});
+    table.push_back(Element{resource, id, zorvTexture(target, 0), std::move(pending), 1, {}});
 }
 
-GLuint ensureTextureName(GLuint texture)
+// A later upload re-specifies the name the element got first.
+void bindNamed(zorvTexture& texture)
 {
-    if (texture == 0) {
-        glGenTextures(1, &texture);
+    if (texture.name() == 0) {
+        texture = zorvTexture(texture.target());
     }
-    return texture;
+    texture.bind();
 }
 
 std::vector<unsigned char> rgbaCopy(const zorvOpenGLSharedTextureManager::zorv1DPendingData& data)
@@ -76,12 +78,9 @@ void upload(zorvOpenGLSharedTextureManager::zorv1DTextureElem& element)
     const auto& data = *element.pending;
     element.rgba = rgbaCopy(data);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    element.texture = ensureTextureName(element.texture);
-    glBindTexture(GL_TEXTURE_1D, element.texture);
+    bindNamed(element.texture);
     glTexImage1D(GL_TEXTURE_1D, 0, data.internalFormat, data.width, 0, data.format, data.type, data.data);
-    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    element.texture.setSampling(GL_LINEAR, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_1D, 0);
     element.pending.reset();
 }
@@ -98,15 +97,10 @@ void upload(zorvOpenGLSharedTextureManager::zorv3DTextureElem& element)
     const auto& data = *element.pending;
     element.bricks = bricksOf(data);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    element.texture = ensureTextureName(element.texture);
-    glBindTexture(GL_TEXTURE_3D, element.texture);
-    glTexImage3D(GL_TEXTURE_3D, 0, volumeInternalFormat(data.internalFormat, data.type), data.width, data.height, data.depth, 0, data.format,
-                 data.type, data.data.get());
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    bindNamed(element.texture);
+    glTexImage3D(GL_TEXTURE_3D, 0, volumeInternalFormat(data.internalFormat, data.type), data.width, data.height,
+                 data.depth, 0, data.format, data.type, data.data.get());
+    element.texture.setSampling(GL_LINEAR, GL_CLAMP_TO_BORDER);
     glBindTexture(GL_TEXTURE_3D, 0);
     element.pending.reset();
 }
@@ -123,7 +117,7 @@ GLuint fetch(std::vector<Element>& table, unsigned short id, zorvResourceType re
     if (element->pending) {
         upload(*element);
     }
-    return element->texture;
+    return element->texture.name();
 }
 
 } // namespace
@@ -141,7 +135,7 @@ void zorvOpenGLSharedTextureManager::set1DTextureData(short id, int internalForm
     if (id < 0) {
         return;
     }
-    record(m_1DTextures, id, resource,
+    record(m_1DTextures, GL_TEXTURE_1D, id, resource,
            std::unique_ptr<zorv1DPendingData>(new zorv1DPendingData{internalFormat, width, format, type, data}));
 }
 
@@ -153,7 +147,7 @@ void zorvOpenGLSharedTextureManager::set3DTextureData(short id, int internalForm
     if (id < 0) {
         return;
     }
-    record(m_3DTextures, id, resource,
+    record(m_3DTextures, GL_TEXTURE_3D, id, resource,
            std::unique_ptr<zorv3DPendingData>(
                new zorv3DPendingData{internalFormat, width, height, depth, format, type, std::move(voxels)}));
 }

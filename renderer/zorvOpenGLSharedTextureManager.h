@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 
 #include "zorvEmptySpaceMap.h"
+#include "zorvTexture.h"
 
 #include <memory>
 #include <vector>
@@ -45,7 +46,7 @@ public:
     struct zorv1DTextureElem {
         zorvResourceType resource;
         short id;
-        GLuint texture;
+        zorvTexture texture; // holds no name until the first upload
         std::unique_ptr<zorv1DPendingData> pending;
         unsigned int generation;         // recordings so far
         std::vector<unsigned char> rgba; // the uploaded table as the texture reads, 4 bytes an entry
@@ -54,7 +55,7 @@ public:
     struct zorv3DTextureElem {
         zorvResourceType resource;
         short id;
-        GLuint texture;
+        zorvTexture texture; // holds no name until the first upload
         std::unique_ptr<zorv3DPendingData> pending;
         unsigned int generation;             // recordings so far
         std::unique_ptr<zorvEmptySpaceMap> bricks; // value ranges of the uploaded voxels

@@ -115,6 +115,8 @@ void zorvRender2D::render()
     m_modelViewMatrix = m_translationMatrix * m_rotationMatrix * m_scaleMatrix;
     m_mvpMatrix = m_projectionMatrix * m_modelViewMatrix;
 
+    zorvGLStateGuard frame;
+    frame.viewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
     {
         zorvGLStateGuard state;
         state.disable(GL_CULL_FACE);
@@ -169,7 +171,6 @@ void zorvRender2D::resize(int width, int height)
 void zorvRender2D::updateViewport()
 {
     Geometry::squareViewport(m_windowSize[0], m_windowSize[1], m_viewport);
-    glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
 }
 
 void zorvRender2D::setAcquisition(zorvAcquisitionAbstract* acquisition)

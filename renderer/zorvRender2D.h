@@ -77,6 +77,8 @@ public:
     vmath::Matrix4<float> getMVPMatrix() const override { return m_mvpMatrix; }
 
     // Mouse positions are widget pixels, x right, y down.
+    const int* viewport() const override { return m_viewport; }
+
     void setMousePosition(int x, int y) override;
     int getMousePositionX() const { return m_pointer.current[0]; }
     int getMousePositionY() const { return m_pointer.current[1]; }

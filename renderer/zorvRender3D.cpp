@@ -28,29 +28,17 @@ using Matrix = vmath::Matrix4<float>;
 using Vector3 = vmath::Vector3<float>;
 using Vector4 = vmath::Vector4<float>;
 
-// The framebuffers are built at this size until the view reports its own.
+// The depth maps are made at this size until the view reports its own.
 constexpr int kInitialSize = 400;
 // The 3D views project the square [-1.3, 1.3] so that a rotated volume stays
 // inside the view.
 constexpr float kViewHalfExtent = 1.3f;
 const Vector4 kBackground(0.5f, 0.5f, 0.5f, 1.0f);
 
-// A view of size 0 still gets framebuffers of one pixel.
-int atLeastOne(int value)
-{
-    return std::max(1, value);
-}
-
 void setLinearFilter(GLenum target)
 {
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-}
-
-std::unique_ptr<zorvFrameBufferObject> makeFrameBuffer(int width, int height)
-{
-    return std::make_unique<zorvFrameBufferObject>(atLeastOne(width), atLeastOne(height), GL_TEXTURE_2D,
-                                                   zorvFrameBufferObject::NoAttachment);
 }
 
 Vector3 normalized(Vector3 v)
@@ -116,13 +104,6 @@ zorvRender3D::zorvRender3D()
       m_acquisition(nullptr),
       m_transferFunction(nullptr),
       m_initialized(false),
-      m_fboHeight(0),
-      m_fboWidth(0),
-      m_steps(0),
-      m_fixedLowSteps(false),
-      m_enableFixedLowSteps(false),
-      m_enableProgressiveRefinement(false),
-      m_fboScale(1.0f),
       m_clipXLeft(0.0f),
       m_clipXRight(0.0f),
       m_clipYTop(0.0f),
@@ -134,11 +115,7 @@ zorvRender3D::zorvRender3D()
       m_stateCursor3D(false),
       m_brickFlags(std::make_unique<zorvBrickFlagsTexture>()),
       m_cubeChanged(true),
-      m_w(0),
-      m_h(0),
       m_zoom(1.0f),
-      m_widget(nullptr),
-      m_textRenderer(std::make_unique<zorvTextRenderer>()),
       m_depthMapWidth(0),
       m_depthMapHeight(0),
       m_cropProgramPrepared(false)
@@ -168,35 +145,6 @@ short zorvRender3D::volumeId() const
 bool zorvRender3D::showsFloatingVolume() const
 {
     return zorvControl::isCoregisteredFloatingVolume(volumeId());
-}
-
-int zorvRender3D::scaledWidth() const
-{
-    return atLeastOne(static_cast<int>(m_fboWidth * m_fboScale));
-}
-
-int zorvRender3D::scaledHeight() const
-{
-    return atLeastOne(static_cast<int>(m_fboHeight * m_fboScale));
-}
-
-int zorvRender3D::stepsMode() const
-{
-    return (m_fixedLowSteps && m_enableFixedLowSteps) ? 50 : m_steps * 100;
-}
-
-std::array<int, 4> zorvRender3D::centredSquare() const
-{
-    if (m_w < m_h) {
-        return {0, (m_h - m_w) / 2, m_w, m_w};
-    }
-    return {(m_w - m_h) / 2, 0, m_h, m_h};
-}
-
-void zorvRender3D::centredSquareViewport() const
-{
-    const std::array<int, 4> square = centredSquare();
-    glViewport(square[0], square[1], square[2], square[3]);
 }
 
 void zorvRender3D::setAcquisition(zorvAcquisitionAbstract* acquisition)
@@ -233,14 +181,10 @@ void zorvRender3D::initialize()
     if (m_initialized) {
         return;
     }
-    m_fboScale = 1.0f;
-    createFrameBuffers(kInitialSize, kInitialSize);
-    m_fboHeight = kInitialSize;
-    m_fboWidth = kInitialSize;
+    printGLError("-glGetError m_DepthFBO:");
+    setUpFrame();
+    printGLError("--glGetError m_DepthFBO:");
     setClippingValues(-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f);
-    m_steps = 0;
-    m_enableFixedLowSteps = false;
-    m_enableProgressiveRefinement = false;
     m_noiseThreshold = 0.0f;
     m_enabledThreshold = false;
     m_stateCursor3D = false;
@@ -250,24 +194,6 @@ void zorvRender3D::initialize()
     m_textRenderer->initialize();
     setText();
     m_initialized = true;
-}
-
-void zorvRender3D::createFrameBuffers(int width, int height)
-{
-    const int scaledW = static_cast<int>(width * m_fboScale);
-    const int scaledH = static_cast<int>(height * m_fboScale);
-    m_backFacesFBO = makeFrameBuffer(scaledW, scaledH);
-    m_frontFacesFBO = makeFrameBuffer(scaledW, scaledH);
-    m_raycastFBO = makeFrameBuffer(scaledW, scaledH);
-    if (!m_initialized) {
-        printGLError("-glGetError m_DepthFBO:");
-    }
-    m_DepthFBO = makeFrameBuffer(width, height);
-    if (!m_initialized) {
-        printGLError("--glGetError m_DepthFBO:");
-    }
-    m_meshFrontDepthFBO = makeFrameBuffer(scaledW, scaledH);
-    m_meshBackDepthFBO = makeFrameBuffer(scaledW, scaledH);
 }
 
 void zorvRender3D::createDepthMaps(int width, int height)
@@ -310,38 +236,12 @@ void zorvRender3D::buildPrograms()
 
 void zorvRender3D::createGeometry()
 {
-    // Full-viewport quad: (x, y, s, t) per corner, drawn as a triangle fan.
-    static const GLfloat quad[16] = {-1.0f, -1.0f, 0.0f, 0.0f, 1.0f, -1.0f, 1.0f, 0.0f,
-                                     1.0f,  1.0f,  1.0f, 1.0f, -1.0f, 1.0f, 0.0f, 1.0f};
-    static const GLushort quadIndices[4] = {0, 1, 2, 3};
-    for (auto* plane : {&m_raycastPlane, &m_resultPlane}) {
-        *plane = std::make_unique<zorvGeometryBuffer>();
-        (*plane)->setVertices(quad, sizeof(quad), GL_STATIC_DRAW);
-        (*plane)->setAttribute(ZORV_ATTRIBUTE_POSITION, 2, 4 * sizeof(GLfloat), 0);
-        (*plane)->setAttribute(ZORV_ATTRIBUTE_TEXCOORD, 2, 4 * sizeof(GLfloat), 2 * sizeof(GLfloat));
-        (*plane)->setIndices(quadIndices, 4, GL_STATIC_DRAW);
-    }
+    createFrameGeometry();
+    // The ray casting draws a full-viewport quad of its own.
+    m_raycastPlane = makeViewportQuad();
     m_cube = std::make_unique<zorvClipCube>();
     m_cubeChanged = true;
-    initCursor();
     initMesh();
-}
-
-void zorvRender3D::initCursor()
-{
-    static const GLushort indices[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-    m_cursor = std::make_unique<zorvGeometryBuffer>();
-    m_cursor->setVertices(nullptr, 25 * 3 * sizeof(GLfloat), GL_DYNAMIC_DRAW);
-    m_cursor->setAttribute(ZORV_ATTRIBUTE_POSITION, 3, 0, 0);
-    m_cursor->setIndices(indices, 12, GL_STATIC_DRAW);
-}
-
-void zorvRender3D::setText()
-{
-    m_textRenderer->setDefaultSize(15, 6);
-    m_textRenderer->addText("3D view");
-    m_textRenderer->setTextOrigin(5, 5, -1);
-    m_textRenderer->rightAligneText(-1, 5);
 }
 
 void zorvRender3D::resize(int width, int height)
@@ -531,31 +431,6 @@ vmath::Vector4<float> zorvRender3D::computeClippingPlane() const
     return Vector4(normal.x, normal.y, normal.z, -normal.dotProduct(q));
 }
 
-void zorvRender3D::DisplacementToCameraFront(const Matrix& m, float* zMax, float* zMin)
-{
-    Vector3 corners[8];
-    for (int corner = 0; corner < 8; ++corner) {
-        const Vector4 p(corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f, corner & 4 ? 1.0f : -1.0f, 1.0f);
-        corners[corner] = (m * p).xyz();
-    }
-    DisplacementToCameraFront(corners, zMax, zMin);
-}
-
-void zorvRender3D::DisplacementToCameraFront(const Vector3* corners, float* zMax, float* zMin)
-{
-    *zMax = -100.0f;
-    *zMin = 100.0f;
-    for (int corner = 0; corner < 8; ++corner) {
-        const float z = corners[corner].z;
-        if (*zMax < z) {
-            *zMax = z;
-        }
-        if (z < *zMin) {
-            *zMin = z;
-        }
-    }
-}
-
 // The surface builder unprojects its grid points the same way.
 void zorvRender3D::glhfUnproject(float x, float y, float z, const Matrix& m, const int* viewport, float* out)
 {
@@ -570,37 +445,7 @@ void zorvRender3D::setNoiseThreshold(int threshold)
         return;
     }
     record->setThreshold(threshold);
-    if (!record->equalizationMap || record->equalizationMapSize == 0) {
-        m_noiseThreshold = 0.0f;
-        return;
-    }
-    const int entry = std::clamp(threshold, 0, record->equalizationMapSize - 1);
-    const double levels = std::pow(2.0, record->getBitsAllocated()) - 1.0;
-    m_noiseThreshold = static_cast<float>(record->equalizationMap[entry] / levels);
-}
-
-void zorvRender3D::setFixedLowSteps()
-{
-    m_fixedLowSteps = true;
-    if (m_enableProgressiveRefinement) {
-        m_fboScale *= 0.25f;
-        resize(m_fboWidth, m_fboHeight);
-    }
-}
-
-void zorvRender3D::unsetFixedLowSteps()
-{
-    m_fixedLowSteps = false;
-    if (m_enableProgressiveRefinement) {
-        m_fboScale *= 4.0f;
-        resize(m_fboWidth, m_fboHeight);
-    }
-}
-
-void zorvRender3D::setFBOSize(int index)
-{
-    m_fboScale = static_cast<float>(std::pow(2.0, index - 3));
-    resizeFBO(m_fboWidth, m_fboHeight);
+    m_noiseThreshold = normalizedNoise(*record, threshold);
 }
 
 void zorvRender3D::render()
@@ -734,12 +579,7 @@ void zorvRender3D::raycasting()
 {
     {
         zorvGLStateGuard state;
-        state.disable(GL_BLEND);
-        state.disable(GL_CULL_FACE);
-        state.disable(GL_DEPTH_TEST);
-        state.bindFramebuffer(m_raycastFBO->getFbo());
-        clearTo(kBackground);
-        state.viewport(0, 0, scaledWidth(), scaledHeight());
+        beginRayCastPass(state, kBackground, scaledWidth(), scaledHeight());
         const zorvAcquisition* record = volume();
         if (record && m_raycastShader->binding()) {
             zorvManagementShader& program = *m_raycastShader;
@@ -753,24 +593,6 @@ void zorvRender3D::raycasting()
         }
     }
     resultPass();
-}
-
-void zorvRender3D::resultPass()
-{
-    zorvGLStateGuard state;
-    state.disable(GL_BLEND);
-    state.disable(GL_CULL_FACE);
-    state.disable(GL_DEPTH_TEST);
-    clearTo(kBackground);
-    centredSquareViewport();
-    if (!m_resultShader->binding()) {
-        return;
-    }
-    zorvTexture::bindToUnit(0, GL_TEXTURE_2D, m_raycastFBO->getTexture());
-    setLinearFilter(GL_TEXTURE_2D);
-    m_resultShader->setUniform("raycast_fbo", 0);
-    m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
-    m_resultShader->releasing();
 }
 
 void zorvRender3D::drawCursor3D()
@@ -795,11 +617,12 @@ void zorvRender3D::drawCursor3D()
     state.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     state.disable(GL_CULL_FACE);
     state.disable(GL_DEPTH_TEST);
-    centredSquareViewport();
+    state.viewport(centredSquare());
     m_cursorShader->setUniform("mvp_matrix", mvp);
     zorvTexture::bindToUnit(0, GL_TEXTURE_2D, m_DepthFBO->getTexture());
     m_cursorShader->setUniform("depthmap", 0);
-    drawCursor(zorvControl::m_position_mouse3D);
+    // Arms from 0.05 to 0.075 model units around the point.
+    drawCross(zorvControl::m_position_mouse3D, 0.075f);
     m_cursorShader->releasing();
 }
 
@@ -814,7 +637,7 @@ void zorvRender3D::drawCursorDepth(const Matrix& mvp)
     state.enable(GL_CULL_FACE);
     state.cullFace(GL_BACK);
     clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
-    centredSquareViewport();
+    state.viewport(centredSquare());
     if (!m_cursorDepthShader->binding()) {
         return;
     }
@@ -827,35 +650,6 @@ void zorvRender3D::drawCursorDepth(const Matrix& mvp)
     initDrawCube();
     drawCube();
     m_cursorDepthShader->releasing();
-}
-
-void zorvRender3D::drawCursor(const float* p)
-{
-    // On each axis two arms from 0.05 to 0.075 model units around the point,
-    // leaving the cursor itself free.
-    GLfloat points[12][3];
-    for (int axis = 0; axis < 3; ++axis) {
-        const float offsets[4] = {-0.05f, -0.075f, 0.05f, 0.075f};
-        for (int k = 0; k < 4; ++k) {
-            GLfloat* point = points[axis * 4 + k];
-            std::copy(p, p + 3, point);
-            point[axis] += offsets[k];
-        }
-    }
-    m_cursor->updateVertices(points, sizeof(points));
-    m_cursor->drawElements(GL_LINES, 12, 0);
-}
-
-void zorvRender3D::renderText()
-{
-    zorvGLStateGuard state;
-    state.enable(GL_BLEND);
-    state.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    state.disable(GL_CULL_FACE);
-    state.disable(GL_DEPTH_TEST);
-    state.viewport(0, 0, m_w, m_h);
-    m_textRenderer->render();
-    glActiveTexture(GL_TEXTURE0);
 }
 
 // --- curvilinear reformatting -----------------------------------------------
@@ -965,9 +759,7 @@ void zorvRender3D::readDepthMap()
         m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
         m_resultShader->releasing();
     }
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, m_depthMapWidth, m_depthMapHeight, GL_RED, GL_FLOAT, m_depthMap.data());
+    m_DepthFBO->readPixels(m_depthMapWidth, m_depthMapHeight, GL_RED, GL_FLOAT, m_depthMap.data(), 4);
 }
 
 // Without co-registration the frame's own matrices; with it the transforms
@@ -1030,9 +822,8 @@ void zorvRender3D::renderSurfaces()
     zorvGLStateGuard state;
     state.disable(GL_BLEND);
     state.disable(GL_DEPTH_TEST);
-    const std::array<int, 4> square = centredSquare();
-    state.viewport(square[0], square[1], square[2], square[3]);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    state.viewport(centredSquare());
+    state.polygonMode(GL_FILL);
     if (!zorvControl::zip_finished) {
         renderTrianglesMesh(zorvControl::meshes.front(), 0);
         return;
@@ -1055,8 +846,7 @@ void zorvRender3D::getDepthMap(zorvHalfMesh* mesh, float* out)
     glClearDepth(1.0);
     clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
     renderTrianglesMesh(mesh, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, m_depthMapWidth, m_depthMapHeight, GL_DEPTH_COMPONENT, GL_FLOAT, out);
+    m_DepthFBO->readPixels(m_depthMapWidth, m_depthMapHeight, GL_DEPTH_COMPONENT, GL_FLOAT, out, 4);
 }
 
 void zorvRender3D::renderFrontMesh(zorvHalfMesh* mesh, const std::vector<long>& ids, int type)
@@ -1074,9 +864,8 @@ void zorvRender3D::renderFrontMesh(zorvHalfMesh* mesh, const std::vector<long>& 
     zorvGLStateGuard state;
     state.disable(GL_DEPTH_TEST);
     state.disable(GL_PROGRAM_POINT_SIZE);
-    const std::array<int, 4> square = centredSquare();
-    state.viewport(square[0], square[1], square[2], square[3]);
-    glPointSize(6.0f);
+    state.viewport(centredSquare());
+    state.pointSize(6.0f);
     m_RenderMesh->setUniform("type", type);
     m_RenderMesh->setUniform("mvp_matrix", m_projectionMatrix * m_modelMatrix);
     drawVertices(points, 4, GL_POINTS);
@@ -1094,38 +883,13 @@ void zorvRender3D::renderTrianglesMesh(int layer)
     m_RenderMesh->releasing();
 }
 
-// The wall joining the rim of layer 0 to the rim of the chosen layer; the
-// extra points of a longer rim take part only in the closing pair.
+// The wall joining the rim of layer 0 to the rim of the chosen layer.
 void zorvRender3D::renderBoundaryMesh(int layer)
 {
-    const std::vector<float>& top = zorvControl::mesh_boundary[0];
-    const std::vector<float>& bottom = zorvControl::mesh_boundary[layer];
-    if (top.size() < 3 || bottom.size() < 3 || !m_RenderMesh->binding()) {
+    const std::vector<float> wall = boundaryWall(zorvControl::mesh_boundary[0], zorvControl::mesh_boundary[layer]);
+    if (wall.empty() || !m_RenderMesh->binding()) {
         return;
     }
-    const std::size_t k = top.size() / 3 - 1;
-    const std::size_t m = bottom.size() / 3 - 1;
-    const std::size_t n = std::min(k, m);
-    std::vector<float> wall;
-    wall.reserve((6 * n + 6) * 3);
-    auto corner = [&wall](const std::vector<float>& rim, std::size_t i) {
-        wall.insert(wall.end(), rim.begin() + static_cast<std::ptrdiff_t>(3 * i),
-                    rim.begin() + static_cast<std::ptrdiff_t>(3 * i + 3));
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-        corner(top, i);
-        corner(bottom, i);
-        corner(bottom, i + 1);
-        corner(bottom, i + 1);
-        corner(top, i + 1);
-        corner(top, i);
-    }
-    corner(top, k);
-    corner(bottom, m);
-    corner(bottom, 0);
-    corner(bottom, 0);
-    corner(top, 0);
-    corner(top, k);
     m_RenderMesh->setUniform("type", 2);
     m_RenderMesh->setUniform("mvp_matrix", layerMVP());
     drawVertices(wall, 3, GL_TRIANGLES);
@@ -1155,9 +919,9 @@ void zorvRender3D::layerDepthMap(zorvFrameBufferObject& target, int width, int h
     state.depthMask(true);
     state.bindFramebuffer(target.getFbo());
     state.viewport(0, 0, width, height);
+    state.polygonMode(GL_FILL);
     glClearDepth(1.0);
     clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     draw();
 }
 
@@ -1204,12 +968,7 @@ void zorvRender3D::castCropRays(int width, int height)
 {
     {
         zorvGLStateGuard state;
-        state.disable(GL_BLEND);
-        state.disable(GL_CULL_FACE);
-        state.disable(GL_DEPTH_TEST);
-        state.bindFramebuffer(m_raycastFBO->getFbo());
-        clearTo(kBackground);
-        state.viewport(0, 0, width, height);
+        beginRayCastPass(state, kBackground, width, height);
         const zorvAcquisition* record = volume();
         if (record && m_raycastCropShader->binding()) {
             zorvManagementShader& program = *m_raycastCropShader;

@@ -4,24 +4,17 @@
 #include <GL/glew.h>
 
 #include "vmath.h"
-#include "zorvAbstractRender.h"
+#include "zorvRayCastFrame.h"
 
 #include <array>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class QWidgetOpenGL;
-class zorvAcquisition;
 class zorvBrickFlagsTexture;
 class zorvClipCube;
-class zorvFrameBufferObject;
-class zorvGeometryBuffer;
-class zorvManagementShader;
 class zorvBufferObject;
 class zorvHalfMesh;
-class zorvTextRenderer;
-class zorvTexture;
 class zorvVertexArray;
 
 // The renderer of a volume tab's 3D view: a two-pass GPU ray caster over the
@@ -40,7 +33,7 @@ class zorvVertexArray;
 // Every GL operation needs the owning view's context current; the
 // framebuffers and vertex arrays are used only there. Destroy the renderer
 // with that context current too.
-class zorvRender3D : public zorvAbstractRender {
+class zorvRender3D : public zorvRayCastFrame {
 public:
     zorvRender3D();
     ~zorvRender3D() override;
@@ -55,8 +48,6 @@ public:
     // texture manager.
     void setTransferFunction(zorvTFBuffer* transferFunction) override;
 
-    void setWidget(QWidgetOpenGL* widget) { m_widget = widget; }
-    QWidgetOpenGL* getWidget() const { return m_widget; }
     int w() const { return m_w; }
     int h() const { return m_h; }
     void setW(int width) { m_w = width; }
@@ -67,7 +58,8 @@ public:
     // whole volume is -1, 1, -1, 1, 1, -1). A pair of equal bounds is
     // widened by lowering its first value by 0.01. While co-registered the
     // reference volume publishes its box and the floating volume follows it.
-    void setClippingValues(float xLeft, float xRight, float yBottom, float yTop, float zFront, float zBack);
+    void setClippingValues(float xLeft, float xRight, float yBottom, float yTop, float zFront,
+                           float zBack) override;
     // Takes over the transforms that co-registered 3D views share.
     void coordinateTransformationMatrices();
 
@@ -78,22 +70,11 @@ public:
     // The threshold as the ray casters compare it, in [0, 1].
     float getNormalizedNoiseThreshold() const { return m_noiseThreshold; }
 
-    // Interactive low-quality mode while a clipping slider is dragged.
-    void setFixedLowSteps();
-    void unsetFixedLowSteps();
-    // Framebuffer scale 2^(index - 3): index 3 renders at the window size.
-    void setFBOSize(int index);
     // Rebuilds the framebuffers and depth maps for a window of this size at
     // the current scale.
-    void resizeFBO(int width, int height);
+    void resizeFBO(int width, int height) override;
 
-    void setSteps(int steps) { m_steps = steps; }
     void setEnabledThreshold(bool enabled) { m_enabledThreshold = enabled; }
-    void setEnableFixedLowSteps(bool enabled) { m_enableFixedLowSteps = enabled; }
-    void setEnableProgressiveRefinement(bool enabled) { m_enableProgressiveRefinement = enabled; }
-    void setRotationMatrix(const vmath::Matrix4<float>& m) { m_rotationMatrix = m; }
-    void setScaleMatrix(const vmath::Matrix4<float>& m) { m_scaleMatrix = m; }
-    void setTranslationMatrix(const vmath::Matrix4<float>& m) { m_translationMatrix = m; }
 
     void setStateCursor3D(bool state) { m_stateCursor3D = state; }
     bool getStateCursor3D() const { return m_stateCursor3D; }
@@ -103,10 +84,6 @@ public:
     {
         return {m_clipXLeft, m_clipXRight, m_clipYBottom, m_clipYTop, m_clipZFront, m_clipZBack};
     }
-    // Samples per ray handed to the programs: 0 means two per voxel of ray
-    // length.
-    int stepsMode() const;
-    float getFBOScale() const { return m_fboScale; }
     const vmath::Matrix4<float>& getModelMatrix() const { return m_modelMatrix; }
     const vmath::Matrix4<float>& getProjectionMatrix() const { return m_projectionMatrix; }
     const vmath::Vector4<float>& getClippingPlane() const { return m_clippingPlane; }
@@ -123,10 +100,6 @@ public:
     const float* getSurfaceDepthMap1() const { return m_depthMap1.data(); }
     const float* getSurfaceDepthMap2() const { return m_depthMap2.data(); }
 
-    // Depth range of the cube [-1, 1]^3 transformed by m (no division by w).
-    static void DisplacementToCameraFront(const vmath::Matrix4<float>& m, float* zMax, float* zMin);
-    // The same depth range over eight given corner points.
-    static void DisplacementToCameraFront(const vmath::Vector3<float>* corners, float* zMax, float* zMin);
     // Window to object coordinates through the inverse of m, without the
     // division by w; (0, 0, 0) when that w is 0.
     static void glhfUnproject(float x, float y, float z, const vmath::Matrix4<float>& m, const int* viewport,
@@ -141,17 +114,10 @@ private:
     zorvAcquisition* volume() const;
     short volumeId() const;
     bool showsFloatingVolume() const;
-    int scaledWidth() const;
-    int scaledHeight() const;
-    void centredSquareViewport() const;
 
-    void createFrameBuffers(int width, int height);
     void createDepthMaps(int width, int height);
     void buildPrograms();
     void createGeometry();
-    void initCube();
-    void initCursor();
-    void setText();
 
     void clipAtCursor();
     void updateModelAndProjection();
@@ -161,10 +127,7 @@ private:
     void initDrawCube();
     void drawCube() const;
     void raycasting();
-    void resultPass();
     void drawCursor3D();
-    void drawCursor(const float* p);
-    void renderText();
     struct VolumeTextures {
         GLuint transferFunction;
         GLuint volume;
@@ -175,7 +138,6 @@ private:
     void bindEmptySpace(zorvManagementShader& program, const VolumeTextures& textures, int unit);
     void setRayUniforms(zorvManagementShader& program, const zorvAcquisition& record, int brickUnit);
     void drawCursorDepth(const vmath::Matrix4<float>& mvp);
-    std::array<int, 4> centredSquare() const;
 
     // Curvilinear reformatting: the painted stroke, the depth map of the
     // visible volume surface the surface builder reads, the surfaces and
@@ -208,32 +170,14 @@ private:
     zorvAcquisitionAbstract* m_acquisition;
     zorvTFBuffer* m_transferFunction;
 
-    std::unique_ptr<zorvFrameBufferObject> m_frontFacesFBO;
-    std::unique_ptr<zorvFrameBufferObject> m_backFacesFBO;
-    std::unique_ptr<zorvFrameBufferObject> m_raycastFBO;
-    std::unique_ptr<zorvFrameBufferObject> m_DepthFBO;
-    std::unique_ptr<zorvFrameBufferObject> m_meshFrontDepthFBO;
-    std::unique_ptr<zorvFrameBufferObject> m_meshBackDepthFBO;
-
     std::unique_ptr<zorvManagementShader> m_registerDepthShader;
-    std::unique_ptr<zorvManagementShader> m_colorCubeShader;
     std::unique_ptr<zorvManagementShader> m_raycastShader;
-    std::unique_ptr<zorvManagementShader> m_resultShader;
-    std::unique_ptr<zorvManagementShader> m_cursorDepthShader;
-    std::unique_ptr<zorvManagementShader> m_cursorShader;
     std::unique_ptr<zorvManagementShader> m_strokeShader;
     std::unique_ptr<zorvManagementShader> m_meshDepthShader;
     std::unique_ptr<zorvManagementShader> m_RenderMesh;
     std::unique_ptr<zorvManagementShader> m_raycastCropShader;
 
     bool m_initialized;
-    int m_fboHeight;
-    int m_fboWidth;
-    int m_steps;
-    bool m_fixedLowSteps;
-    bool m_enableFixedLowSteps;
-    bool m_enableProgressiveRefinement;
-    float m_fboScale;
     float m_clipXLeft;
     float m_clipXRight;
     float m_clipYTop;
@@ -247,8 +191,6 @@ private:
 
     std::unique_ptr<zorvClipCube> m_cube;
     std::unique_ptr<zorvGeometryBuffer> m_raycastPlane;
-    std::unique_ptr<zorvGeometryBuffer> m_resultPlane;
-    std::unique_ptr<zorvGeometryBuffer> m_cursor;
 
     // Flags of the bricks the ray caster may jump over.
     std::unique_ptr<zorvBrickFlagsTexture> m_brickFlags;
@@ -259,16 +201,9 @@ private:
     vmath::Matrix4<float> m_viewScaleMatrix;
     vmath::Matrix4<float> m_projectionMatrix;
     vmath::Matrix4<float> m_modelMatrix;
-    vmath::Matrix4<float> m_rotationMatrix;
-    vmath::Matrix4<float> m_scaleMatrix;
-    vmath::Matrix4<float> m_translationMatrix;
 
-    int m_w;
-    int m_h;
     float m_zoom;
-    QWidgetOpenGL* m_widget;
     vmath::Vector4<float> m_clippingPlane;
-    std::unique_ptr<zorvTextRenderer> m_textRenderer;
 
     std::unique_ptr<zorvVertexArray> m_meshArray;
     std::unique_ptr<zorvBufferObject> m_meshBuffer;

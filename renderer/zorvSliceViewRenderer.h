@@ -28,6 +28,10 @@ public:
     virtual void setTranslationMatrix(const vmath::Matrix4<float>& m) = 0;
     // Projection x model-view of the last frame drawn.
     virtual vmath::Matrix4<float> getMVPMatrix() const = 0;
+    // The square the slice is drawn in, in window pixels: x, y, width,
+    // height. Each frame sets it as its viewport and puts the viewport back
+    // afterwards.
+    virtual const int* viewport() const = 0;
     // Window position to view coordinates.
     virtual void glhfUnproject(float winx, float winy, float winz, vmath::Matrix4<float> m, const int* viewport,
                                float* out) const = 0;

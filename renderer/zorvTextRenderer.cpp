@@ -72,9 +72,9 @@ void zorvTextRenderer::initialize()
     }
     m_shader->setUniform("CellSize", vmath::Vector2<float>(kCellWidth, kCellHeight));
     m_shader->setUniform("CellOffset", vmath::Vector2<float>(kCellOffset, kCellOffset));
-    const GLuint atlas = loadBMPImage(":/text_bmp");
-    if (atlas != 0) {
-        m_texture = std::make_unique<zorvTexture>(GL_TEXTURE_2D, atlas);
+    zorvTexture atlas = loadAtlas(":/text_bmp");
+    if (atlas.name() != 0) {
+        m_texture = std::make_unique<zorvTexture>(std::move(atlas));
         m_vao = std::make_unique<zorvVertexArray>();
         m_vbo = std::make_unique<zorvBufferObject>(GL_ARRAY_BUFFER);
         m_vao->setIntegerAttribute(ZORV_ATTRIBUTE_POSITION, *m_vbo, 1, GL_UNSIGNED_BYTE);
@@ -254,20 +254,23 @@ char* zorvTextRenderer::loadResourceFile(const char* path, unsigned int* size)
     return bytes;
 }
 
-GLuint zorvTextRenderer::loadBMPImage(const char* path)
+GLuint zorvTextRenderer::loadBMPImage(const char* path) { return loadAtlas(path).release(); }
+
+zorvTexture zorvTextRenderer::loadAtlas(const char* path)
 {
     std::printf("Reading image %s\n", path);
     std::fflush(stdout);
+    zorvTexture texture(GL_TEXTURE_2D, 0);
     unsigned int fileSize = 0;
     const std::unique_ptr<char[]> bytes(loadResourceFile(path, &fileSize));
     if (!bytes) {
-        return 0;
+        return texture;
     }
     const char* const data = bytes.get();
     if (data[0] != 'B' || data[1] != 'M' || readLittleEndian32(data, 30) != 0 ||
         readLittleEndian16(data, 28) != 24) {
         printNotABmp("loadBMPImage");
-        return 0;
+        return texture;
     }
     const std::int32_t width = static_cast<std::int32_t>(readLittleEndian32(data, 18));
     const std::int32_t height = static_cast<std::int32_t>(readLittleEndian32(data, 22));
@@ -280,7 +283,7 @@ GLuint zorvTextRenderer::loadBMPImage(const char* path)
     const std::uint64_t allocation = imageSizeField != 0 ? imageSizeField : pixelBytes;
     if (width <= 0 || height <= 0 || pixelBytes > fileSize - kBmpHeaderSize || pixelBytes > allocation) {
         printNotABmp("loadBMPImage");
-        return 0;
+        return texture;
     }
 
     // The file stores its rows bottom-up; the texture's first row (t = 0) is
@@ -291,14 +294,11 @@ GLuint zorvTextRenderer::loadBMPImage(const char* path)
         std::memcpy(pixels.get() + row * rowBytes, source + (height - 1 - row) * rowBytes, rowBytes);
     }
 
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    // The texture stays bound to the active unit.
+    texture = zorvTexture(GL_TEXTURE_2D);
+    texture.bind();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_BGR, GL_UNSIGNED_BYTE, pixels.get());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    texture.setSampling(GL_LINEAR, GL_REPEAT);
     return texture;
 }

@@ -3,12 +3,13 @@
 
 #include <GL/glew.h>
 
+#include "zorvTexture.h"
+
 #include <memory>
 #include <vector>
 
 class zorvBufferObject;
 class zorvManagementShader;
-class zorvTexture;
 class zorvVertexArray;
 
 // Draws short single-line texts over a view from the bitmap-font atlas
@@ -74,10 +75,13 @@ public:
     // releases with delete[]; null when it cannot be read or is too short to
     // hold a BMP header. `size`, when given, receives the byte count.
     char* loadResourceFile(const char* path, unsigned int* size = nullptr);
-    // A new 2D texture holding the 24-bit BMP at `path`, or 0.
+    // A new 2D texture holding the 24-bit BMP at `path`, or 0; the caller
+    // deletes it.
     GLuint loadBMPImage(const char* path);
 
 private:
+    // The same, held: a texture of no name when the file is refused.
+    zorvTexture loadAtlas(const char* path);
     _text_info* item(short index);
 
     std::unique_ptr<zorvVertexArray> m_vao;

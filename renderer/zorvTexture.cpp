@@ -13,7 +13,7 @@ zorvTexture::zorvTexture(GLenum target, GLuint adopted)
 {
 }
 
-zorvTexture::~zorvTexture() { release(); }
+zorvTexture::~zorvTexture() { destroy(); }
 
 zorvTexture::zorvTexture(zorvTexture&& other) noexcept
     : m_target(other.m_target), m_name(std::exchange(other.m_name, 0))
@@ -23,20 +23,22 @@ zorvTexture::zorvTexture(zorvTexture&& other) noexcept
 zorvTexture& zorvTexture::operator=(zorvTexture&& other) noexcept
 {
     if (this != &other) {
-        release();
+        destroy();
         m_target = other.m_target;
         m_name = std::exchange(other.m_name, 0);
     }
     return *this;
 }
 
-void zorvTexture::release()
+void zorvTexture::destroy()
 {
     if (m_name != 0) {
         glDeleteTextures(1, &m_name);
         m_name = 0;
     }
 }
+
+GLuint zorvTexture::release() { return std::exchange(m_name, 0); }
 
 void zorvTexture::bind() const { glBindTexture(m_target, m_name); }
 

@@ -33,8 +33,12 @@ public:
     GLuint name() const { return m_name; }
     GLenum target() const { return m_target; }
 
+    // Hands the name to the caller, who deletes it; the object then holds
+    // none.
+    GLuint release();
+
 private:
-    void release();
+    void destroy();
 
     GLenum m_target;
     GLuint m_name;

@@ -190,6 +190,7 @@ void zorvRenderRegistration2D::resize(int width, int height)
 {
     m_windowSize[0] = width;
     m_windowSize[1] = height;
+    Geometry::squareViewport(m_windowSize[0], m_windowSize[1], m_viewport);
     m_projectionMatrix.identity();
     m_projectionMatrix.at(2, 2) = -1.0f;
     m_overlay->setGrid(width, height);
@@ -201,10 +202,11 @@ void zorvRenderRegistration2D::render()
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     Geometry::squareViewport(m_windowSize[0], m_windowSize[1], m_viewport);
-    glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
     if (!m_initialized || m_reference == nullptr || m_floating == nullptr) {
         return;
     }
+    zorvGLStateGuard frame;
+    frame.viewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
     m_modelViewMatrix = m_translationMatrix * m_rotationMatrix * m_scaleMatrix;
     m_mvpMatrix = m_projectionMatrix * m_modelViewMatrix;
 

@@ -69,7 +69,7 @@ public:
     void setModelViewMatrix(const vmath::Matrix4<float>& m) { m_modelViewMatrix = m; }
     vmath::Matrix4<float> getModelViewMatrix() const { return m_modelViewMatrix; }
     vmath::Matrix4<float> getMVPMatrix() const override { return m_mvpMatrix; }
-    const int* viewport() const { return m_viewport; }
+    const int* viewport() const override { return m_viewport; }
 
     // Mouse positions are widget pixels, x right, y down.
     void setMousePosition(int x, int y) override;

@@ -13,9 +13,7 @@
 #include "zorvManagementShader.h"
 #include "zorvOpenGLSharedTextureManager.h"
 #include "zorvRegistration.h"
-#include "zorvRender3D.h"
 #include "zorvTextRenderer.h"
-#include "zorvTexture.h"
 
 #include <QGLContext>
 
@@ -31,15 +29,8 @@ using Matrix = vmath::Matrix4<float>;
 using Vector3 = vmath::Vector3<float>;
 using Vector4 = vmath::Vector4<float>;
 
-constexpr int kInitialSize = 400;
 constexpr float kViewHalfExtent = 1.3f;
-const Vector4 kBackground(0.5f, 0.5f, 0.5f, 1.0f);
 const std::array<float, 6> kWholeBox = {-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f};
-
-int atLeastOne(int value)
-{
-    return std::max(1, value);
-}
 
 void bindTexture(GLenum unit, GLenum target, GLuint texture)
 {
@@ -52,12 +43,6 @@ void bindLinear3D(GLenum unit, GLuint texture)
     bindTexture(unit, GL_TEXTURE_3D, texture);
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-}
-
-std::unique_ptr<zorvFrameBufferObject> makeFrameBuffer(int width, int height)
-{
-    return std::make_unique<zorvFrameBufferObject>(atLeastOne(width), atLeastOne(height), GL_TEXTURE_2D,
-                                                   zorvFrameBufferObject::NoAttachment);
 }
 
 void clearTo(const Vector4& colour)
@@ -109,27 +94,15 @@ zorvRenderRegistration3D::zorvRenderRegistration3D()
     : m_reference(nullptr)
     , m_floating(nullptr)
     , m_listener(nullptr)
-    , m_widget(nullptr)
     , m_refScale(0.0f, 0.0f, 0.0f, 1.0f)
     , m_refDimensions(0.0f, 0.0f, 0.0f, 1.0f)
     , m_floatDimensions(0.0f, 0.0f, 0.0f, 1.0f)
     , m_referenceNoise(0.0f)
     , m_blendingFactor(0.5f)
     , m_initialized(false)
-    , m_fboWidth(0)
-    , m_fboHeight(0)
-    , m_w(0)
-    , m_h(0)
-    , m_steps(0)
-    , m_fixedLowSteps(false)
-    , m_enableFixedLowSteps(false)
-    , m_enableProgressiveRefinement(false)
-    , m_fboScale(1.0f)
     , m_clip(kWholeBox)
     , m_cubeChanged(true)
     , m_clippingPlane(0.0f, 0.0f, 0.0f, 0.0f)
-    , m_textRenderer(std::make_unique<zorvTextRenderer>())
-    , m_targetFramebuffer(0)
 {
 }
 
@@ -180,31 +153,13 @@ void zorvRenderRegistration3D::initialize()
 
 void zorvRenderRegistration3D::setUp()
 {
-    m_fboScale = 1.0f;
-    createFrameBuffers(kInitialSize, kInitialSize);
-    m_fboWidth = kInitialSize;
-    m_fboHeight = kInitialSize;
-    m_steps = 0;
-    m_enableFixedLowSteps = false;
-    m_enableProgressiveRefinement = false;
+    setUpFrame();
     m_clip = {-1.0f, 1.0f, 1.0f, -1.0f, 1.0f, -1.0f};
     setClippingValues(-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f);
     buildPrograms();
     createGeometry();
     m_textRenderer->initialize();
     setText();
-}
-
-void zorvRenderRegistration3D::createFrameBuffers(int width, int height)
-{
-    const int scaledW = static_cast<int>(width * m_fboScale);
-    const int scaledH = static_cast<int>(height * m_fboScale);
-    m_backFacesFBO = makeFrameBuffer(scaledW, scaledH);
-    m_frontFacesFBO = makeFrameBuffer(scaledW, scaledH);
-    m_raycastFBO = makeFrameBuffer(scaledW, scaledH);
-    m_windowFBO = makeFrameBuffer(width, height);
-    m_layerFrontFBO = makeFrameBuffer(scaledW, scaledH);
-    m_layerBackFBO = makeFrameBuffer(scaledW, scaledH);
 }
 
 void zorvRenderRegistration3D::buildPrograms()
@@ -223,48 +178,11 @@ void zorvRenderRegistration3D::buildPrograms()
 
 void zorvRenderRegistration3D::createGeometry()
 {
-    // Full-viewport quad, (x, y, s, t) per corner, drawn as a triangle fan by
-    // both the ray casting and the copy to the window.
-    static const GLfloat quad[16] = {-1.0f, -1.0f, 0.0f, 0.0f, 1.0f, -1.0f, 1.0f, 0.0f,
-                                     1.0f,  1.0f,  1.0f, 1.0f, -1.0f, 1.0f, 0.0f, 1.0f};
-    static const GLushort quadIndices[4] = {0, 1, 2, 3};
-    m_resultPlane = std::make_unique<zorvGeometryBuffer>();
-    m_resultPlane->setVertices(quad, sizeof(quad), GL_STATIC_DRAW);
-    m_resultPlane->setAttribute(ZORV_ATTRIBUTE_POSITION, 2, 4 * sizeof(GLfloat), 0);
-    m_resultPlane->setAttribute(ZORV_ATTRIBUTE_TEXCOORD, 2, 4 * sizeof(GLfloat), 2 * sizeof(GLfloat));
-    m_resultPlane->setIndices(quadIndices, 4, GL_STATIC_DRAW);
-
+    createFrameGeometry();
     m_cube = std::make_unique<zorvClipCube>();
     m_referenceBricks = std::make_unique<zorvBrickFlagsTexture>();
     m_cubeChanged = true;
-
-    static const GLushort cursorIndices[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-    m_cursor = std::make_unique<zorvGeometryBuffer>();
-    m_cursor->setVertices(nullptr, 25 * 3 * sizeof(GLfloat), GL_DYNAMIC_DRAW);
-    m_cursor->setAttribute(ZORV_ATTRIBUTE_POSITION, 3, 0, 0);
-    m_cursor->setIndices(cursorIndices, 12, GL_STATIC_DRAW);
-
     m_surface = std::make_unique<zorvGeometryBuffer>();
-}
-
-void zorvRenderRegistration3D::setText()
-{
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    m_textRenderer->setDefaultSize(15, 6);
-    m_textRenderer->addText("3D view");
-    m_textRenderer->setTextOrigin(5, 5, -1);
-    m_textRenderer->rightAligneText(-1, 5);
-}
-
-// A threshold outside the equalisation table takes its nearest entry.
-float zorvRenderRegistration3D::noiseOf(const zorvAcquisition& volume, int threshold) const
-{
-    if (!volume.equalizationMap || volume.equalizationMapSize == 0) {
-        return 0.0f;
-    }
-    const int entry = std::clamp(threshold, 0, volume.equalizationMapSize - 1);
-    const double levels = std::pow(2.0, volume.getBitsAllocated()) - 1.0;
-    return static_cast<float>(volume.equalizationMap[entry] / levels);
 }
 
 // --- the co-registration ---------------------------------------------------------
@@ -276,8 +194,8 @@ void zorvRenderRegistration3D::coregister()
         zorvControl::threshold_noise_ref = m_reference->getThreshold();
         zorvControl::threshold_noise_float = m_floating->getThreshold();
     }
-    m_referenceNoise = noiseOf(*m_reference, zorvControl::threshold_noise_ref);
-    const float floatingNoise = noiseOf(*m_floating, zorvControl::threshold_noise_float);
+    m_referenceNoise = normalizedNoise(*m_reference, zorvControl::threshold_noise_ref);
+    const float floatingNoise = normalizedNoise(*m_floating, zorvControl::threshold_noise_float);
     std::cout << "m_RefData->getThreshold() = " << m_reference->getThreshold()
               << "; m_FloatData->getThreshold() = " << m_floating->getThreshold() << std::endl;
     std::cout << "m_refNoise = " << m_referenceNoise << "; m_floatNoise = " << floatingNoise << std::endl;
@@ -379,50 +297,23 @@ std::vector<GLfloat> proxyBox(const Vector4& s)
 
 } // namespace
 
-// The float target of one volume's depth maps: a framebuffer with a
-// rectangle texture of each map's size. A float format: an unsized RGB
-// texture would quantise the depths to 1/255, about a voxel of a 256-voxel
-// axis.
-class zorvRenderRegistration3D::DepthTarget {
-public:
-    DepthTarget() { glGenFramebuffers(1, &m_framebuffer); }
-    ~DepthTarget() { glDeleteFramebuffers(1, &m_framebuffer); }
-    DepthTarget(const DepthTarget&) = delete;
-    DepthTarget& operator=(const DepthTarget&) = delete;
+namespace {
 
-    void associeFBO(int width, int height)
-    {
-        m_width = width;
-        m_height = height;
-        m_texture = zorvTexture(GL_TEXTURE_RECTANGLE);
-        m_texture.bind();
-        glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGB32F, width, height, 0, GL_RGB, GL_FLOAT, nullptr);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, m_texture.name(), 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
-    GLuint framebuffer() const { return m_framebuffer; }
+// The float target of one depth map: a rectangle texture of the map's size.
+// A float format: an unsized RGB texture would quantise the depths to 1/255,
+// about a voxel of a 256-voxel axis.
+const zorvFrameBufferObject::ColourFormat kDepthMapFormat = {GL_TEXTURE_RECTANGLE, GL_RGB32F, GL_RGB, GL_FLOAT,
+                                                              GL_NEAREST};
 
-    // The map drawn last, row 0 at the bottom, column fastest; waits for the
-    // drawing to end.
-    void read(std::vector<float>& depth) const
-    {
-        depth.resize(static_cast<std::size_t>(m_width) * m_height);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-        glReadBuffer(GL_COLOR_ATTACHMENT0);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, m_width, m_height, GL_RED, GL_FLOAT, depth.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
+// The map drawn last, row 0 at the bottom, column fastest; waits for the
+// drawing to end.
+void readDepthMap(const zorvFrameBufferObject& target, std::vector<float>& depth)
+{
+    depth.resize(static_cast<std::size_t>(target.width()) * target.height());
+    target.readPixels(target.width(), target.height(), GL_RED, GL_FLOAT, depth.data(), 1);
+}
 
-private:
-    GLuint m_framebuffer = 0;
-    int m_width = 0;
-    int m_height = 0;
-    zorvTexture m_texture{GL_TEXTURE_RECTANGLE, 0};
-};
+} // namespace
 
 std::vector<float> zorvRenderRegistration3D::depthMap(zorvAcquisition& volume, int pass, float noise)
 {
@@ -430,10 +321,10 @@ std::vector<float> zorvRenderRegistration3D::depthMap(zorvAcquisition& volume, i
     const ImgFormat record = zorvBackgroundClearing::describe(volume, copy);
     const GLuint texture = zorvOpenGLSharedTextureManager::getInstance()->get3DTexture(
         static_cast<unsigned short>(volume.id), ZORV_RESOURCE_VOLUME);
-    DepthTarget target;
-    desenheMapaProfundidade(depthPasses()[std::clamp(pass, 0, 2)], record, texture, noise, target);
+    const zorvFrameBufferObject target =
+        desenheMapaProfundidade(depthPasses()[std::clamp(pass, 0, 2)], record, texture, noise);
     std::vector<float> depth;
-    target.read(depth);
+    readDepthMap(target, depth);
     return depth;
 }
 
@@ -441,19 +332,17 @@ void zorvRenderRegistration3D::filtering(ImgFormat& volume, GLuint texture, floa
 {
     while (glGetError() != GL_NO_ERROR) {
     }
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    DepthTarget target;
     std::vector<float> drawn;
     std::vector<float> previous;
     for (int pass = 0; pass < 3; ++pass) {
-        desenheMapaProfundidade(depthPasses()[pass], volume, texture, noise, target);
+        const zorvFrameBufferObject target = desenheMapaProfundidade(depthPasses()[pass], volume, texture, noise);
         // The voxels in front of the previous map are cleared while the
         // driver's threads draw this one: the passes read the volume
         // texture, never the working copy.
         if (pass > 0) {
             zorvBackgroundClearing::clear(volume, previous, depthPasses()[pass - 1].clearing);
         }
-        target.read(drawn);
+        readDepthMap(target, drawn);
         std::swap(previous, drawn);
     }
     zorvBackgroundClearing::clear(volume, previous, depthPasses()[2].clearing);
@@ -461,12 +350,12 @@ void zorvRenderRegistration3D::filtering(ImgFormat& volume, GLuint texture, floa
     }
 }
 
-void zorvRenderRegistration3D::desenheMapaProfundidade(const DepthPass& pass, const ImgFormat& volume,
-                                                       GLuint texture, float noise, DepthTarget& target)
+zorvFrameBufferObject zorvRenderRegistration3D::desenheMapaProfundidade(const DepthPass& pass, const ImgFormat& volume,
+                                                                        GLuint texture, float noise)
 {
     const int width = volume.dimensions[pass.u];
     const int height = volume.dimensions[pass.v];
-    target.associeFBO(width, height);
+    zorvFrameBufferObject target(width, height, kDepthMapFormat);
 
     const Vector4 s(zorvCoregistrationForms::scaleFactors(volume), 1.0f);
     const Vector4 h(s.x / 2.0f, s.y / 2.0f, s.z / 2.0f, 1.0f);
@@ -492,9 +381,9 @@ void zorvRenderRegistration3D::desenheMapaProfundidade(const DepthPass& pass, co
     state.cullFace(GL_BACK);
     state.disable(GL_DEPTH_TEST);
     state.disable(GL_BLEND);
+    state.polygonMode(GL_FILL);
     state.viewport(0, 0, width, height);
-    state.bindFramebuffer(target.framebuffer());
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    state.bindFramebuffer(target.getFbo());
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     if (m_depthShader->binding()) {
@@ -515,38 +404,10 @@ void zorvRenderRegistration3D::desenheMapaProfundidade(const DepthPass& pass, co
     glFlush();
     m_projectionMatrix = projection;
     m_viewMatrix = view;
+    return target;
 }
 
 // --- sizes and settings -----------------------------------------------------------
-
-int zorvRenderRegistration3D::scaledWidth() const
-{
-    return atLeastOne(static_cast<int>(m_fboWidth * m_fboScale));
-}
-
-int zorvRenderRegistration3D::scaledHeight() const
-{
-    return atLeastOne(static_cast<int>(m_fboHeight * m_fboScale));
-}
-
-int zorvRenderRegistration3D::stepsMode() const
-{
-    return (m_fixedLowSteps && m_enableFixedLowSteps) ? 50 : m_steps * 100;
-}
-
-void zorvRenderRegistration3D::centredSquareViewport() const
-{
-    if (m_w >= m_h) {
-        glViewport((m_w - m_h) / 2, 0, m_h, m_h);
-    } else {
-        glViewport(0, (m_h - m_w) / 2, m_w, m_w);
-    }
-}
-
-void zorvRenderRegistration3D::bindTarget() const
-{
-    glBindFramebuffer(GL_FRAMEBUFFER, m_targetFramebuffer);
-}
 
 void zorvRenderRegistration3D::resize(int width, int height)
 {
@@ -567,30 +428,6 @@ void zorvRenderRegistration3D::resizeFBO(int width, int height)
     createFrameBuffers(width, height);
     m_fboWidth = width;
     m_fboHeight = height;
-}
-
-void zorvRenderRegistration3D::setFBOSize(int index)
-{
-    m_fboScale = static_cast<float>(std::pow(2.0, index - 3));
-    resizeFBO(m_fboWidth, m_fboHeight);
-}
-
-void zorvRenderRegistration3D::setFixedLowSteps()
-{
-    m_fixedLowSteps = true;
-    if (m_enableProgressiveRefinement) {
-        m_fboScale *= 0.25f;
-        resize(m_fboWidth, m_fboHeight);
-    }
-}
-
-void zorvRenderRegistration3D::unsetFixedLowSteps()
-{
-    m_fixedLowSteps = false;
-    if (m_enableProgressiveRefinement) {
-        m_fboScale *= 4.0f;
-        resize(m_fboWidth, m_fboHeight);
-    }
 }
 
 void zorvRenderRegistration3D::setClippingValues(float xFirst, float xSecond, float yFirst, float ySecond,
@@ -700,9 +537,6 @@ void zorvRenderRegistration3D::render()
         // A paint served while the view is not set up yet draws nothing.
         return;
     }
-    GLint target = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-    m_targetFramebuffer = static_cast<GLuint>(target);
     zorvControl::m_scaleFactorsModel = Vector3(zorvControl::m_reg_ref_scale[0], zorvControl::m_reg_ref_scale[1],
                                                zorvControl::m_reg_ref_scale[2]);
     coordinateTransformationMatrices();
@@ -711,8 +545,8 @@ void zorvRenderRegistration3D::render()
     clipAtCursor();
     preRender(mvp);
     if (zorvControl::m_status_crop) {
-        layerDepth(*m_layerFrontFBO, zorvControl::slider_crop, true);
-        layerDepth(*m_layerBackFBO, zorvControl::slider_crop, false);
+        layerDepth(*m_meshFrontDepthFBO, zorvControl::slider_crop, true);
+        layerDepth(*m_meshBackDepthFBO, zorvControl::slider_crop, false);
         raycastingCrop();
     } else {
         raycasting();
@@ -794,106 +628,62 @@ void zorvRenderRegistration3D::bindReferenceBricks(zorvManagementShader& program
     m_referenceBricks->bind(program, valid, unit, dimensions);
 }
 
+// The ray casting clears to black: a ray that meets nothing shows the
+// background grey the programs write.
 void zorvRenderRegistration3D::raycasting()
 {
-    m_raycastFBO->binding();
-    clearTo(Vector4(0.0f, 0.0f, 0.0f, 1.0f));
-    glViewport(0, 0, scaledWidth(), scaledHeight());
-    m_referenceNoise = noiseOf(*m_reference, m_reference->getThreshold());
-    if (zorvControl::m_stateClipPlane) {
-        const Vector3& n = zorvControl::direction;
-        const Vector3& p = zorvControl::p_mean;
-        double d = 0.0;
-        for (int axis = 0; axis < 3; ++axis) {
-            d -= static_cast<double>(n[axis]) * (p[axis] / (2.0 * m_refScale[axis]) + 0.5);
+    {
+        zorvGLStateGuard state;
+        beginRayCastPass(state, Vector4(0.0f, 0.0f, 0.0f, 1.0f), scaledWidth(), scaledHeight());
+        m_referenceNoise = normalizedNoise(*m_reference, m_reference->getThreshold());
+        if (zorvControl::m_stateClipPlane) {
+            const Vector3& n = zorvControl::direction;
+            const Vector3& p = zorvControl::p_mean;
+            double d = 0.0;
+            for (int axis = 0; axis < 3; ++axis) {
+                d -= static_cast<double>(n[axis]) * (p[axis] / (2.0 * m_refScale[axis]) + 0.5);
+            }
+            m_clippingPlane = Vector4(n.x, n.y, n.z, static_cast<float>(d));
+        } else {
+            m_clippingPlane = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
         }
-        m_clippingPlane = Vector4(n.x, n.y, n.z, static_cast<float>(d));
-    } else {
-        m_clippingPlane = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+        if (m_raycastShader->binding()) {
+            zorvManagementShader& program = *m_raycastShader;
+            bindVolumes(program, GL_TEXTURE3, GL_TEXTURE4);
+            setRayUniforms(program);
+            bindReferenceBricks(program, 5);
+            m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
+            m_raycastShader->releasing();
+        }
     }
-    if (m_raycastShader->binding()) {
-        zorvManagementShader& program = *m_raycastShader;
-        bindVolumes(program, GL_TEXTURE3, GL_TEXTURE4);
-        setRayUniforms(program);
-        bindReferenceBricks(program, 5);
-        m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
-        m_raycastShader->releasing();
-    }
-    bindTarget();
     resultPass();
 }
 
 void zorvRenderRegistration3D::raycastingCrop()
 {
-    m_raycastFBO->binding();
-    clearTo(Vector4(0.0f, 0.0f, 0.0f, 1.0f));
-    glViewport(0, 0, scaledWidth(), scaledHeight());
-    m_referenceNoise = noiseOf(*m_reference, m_reference->getThreshold());
-    m_clippingPlane = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
-    if (m_raycastCropShader->binding()) {
-        zorvManagementShader& program = *m_raycastCropShader;
-        bindVolumes(program, GL_TEXTURE4, GL_TEXTURE5);
-        setRayUniforms(program);
-        bindTexture(GL_TEXTURE2, GL_TEXTURE_2D, m_layerBackFBO->getDepthTexture());
-        program.setUniform("depth_mesh_back", 2);
-        bindTexture(GL_TEXTURE3, GL_TEXTURE_2D, m_layerFrontFBO->getDepthTexture());
-        program.setUniform("depth_mesh_front", 3);
-        program.setUniform("scaleFactors", m_refScale);
-        program.setUniform("mvp_matrix", m_projectionMatrix * m_viewMatrix);
-        m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
-        m_raycastCropShader->releasing();
+    {
+        zorvGLStateGuard state;
+        beginRayCastPass(state, Vector4(0.0f, 0.0f, 0.0f, 1.0f), scaledWidth(), scaledHeight());
+        m_referenceNoise = normalizedNoise(*m_reference, m_reference->getThreshold());
+        m_clippingPlane = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+        if (m_raycastCropShader->binding()) {
+            zorvManagementShader& program = *m_raycastCropShader;
+            bindVolumes(program, GL_TEXTURE4, GL_TEXTURE5);
+            setRayUniforms(program);
+            bindTexture(GL_TEXTURE2, GL_TEXTURE_2D, m_meshBackDepthFBO->getDepthTexture());
+            program.setUniform("depth_mesh_back", 2);
+            bindTexture(GL_TEXTURE3, GL_TEXTURE_2D, m_meshFrontDepthFBO->getDepthTexture());
+            program.setUniform("depth_mesh_front", 3);
+            program.setUniform("scaleFactors", m_refScale);
+            program.setUniform("mvp_matrix", m_projectionMatrix * m_viewMatrix);
+            m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
+            m_raycastCropShader->releasing();
+        }
     }
-    bindTarget();
     resultPass();
 }
 
-void zorvRenderRegistration3D::resultPass()
-{
-    clearTo(kBackground);
-    centredSquareViewport();
-    if (!m_resultShader->binding()) {
-        return;
-    }
-    bindTexture(GL_TEXTURE0, GL_TEXTURE_2D, m_raycastFBO->getTexture());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    m_resultShader->setUniform("raycast_fbo", 0);
-    m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
-    m_resultShader->releasing();
-}
-
 // --- surface layers of the crop ------------------------------------------------------
-
-std::vector<float> zorvRenderRegistration3D::boundaryWall(const std::vector<float>& first,
-                                                          const std::vector<float>& layer)
-{
-    const std::size_t a = first.size() / 3;
-    const std::size_t b = layer.size() / 3;
-    std::vector<float> wall;
-    if (a == 0 || b == 0) {
-        return wall;
-    }
-    auto push = [&wall](const std::vector<float>& loop, std::size_t i) {
-        wall.insert(wall.end(), loop.begin() + static_cast<std::ptrdiff_t>(3 * i),
-                    loop.begin() + static_cast<std::ptrdiff_t>(3 * i + 3));
-    };
-    const std::size_t n = std::min(a, b) - 1;
-    for (std::size_t i = 0; i < n; ++i) {
-        push(first, i);
-        push(layer, i);
-        push(layer, i + 1);
-        push(layer, i + 1);
-        push(first, i + 1);
-        push(first, i);
-    }
-    push(first, a - 1);
-    push(layer, b - 1);
-    push(layer, 0);
-    push(layer, 0);
-    push(first, 0);
-    push(first, a - 1);
-    return wall;
-}
 
 void zorvRenderRegistration3D::drawSurface(const std::vector<float>& vertices, int type)
 {
@@ -924,8 +714,8 @@ void zorvRenderRegistration3D::layerDepth(zorvFrameBufferObject& target, int lay
     state.depthFunc(GL_LEQUAL);
     state.bindFramebuffer(target.getFbo());
     state.viewport(0, 0, scaledWidth(), scaledHeight());
+    state.polygonMode(GL_FILL);
     clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     drawSurface(zorvControl::mesh_displaced[front ? 0 : layer], 0);
     drawSurface(boundaryWall(zorvControl::mesh_boundary[0], zorvControl::mesh_boundary[layer]), 2);
 }
@@ -934,12 +724,10 @@ void zorvRenderRegistration3D::layerDepth(zorvFrameBufferObject& target, int lay
 
 void zorvRenderRegistration3D::drawCursor3D()
 {
-    m_windowFBO->binding();
-    clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
     m_viewMatrix = m_translationMatrix * m_rotationMatrix * m_scaleMatrix;
     float nearest = 0.0f;
     float farthest = 0.0f;
-    zorvRender3D::DisplacementToCameraFront(m_viewMatrix, &nearest, &farthest);
+    DisplacementToCameraFront(m_viewMatrix, &nearest, &farthest);
     Matrix toFront;
     Matrix projection;
     if (nearest > 0.0f && farthest < 0.0f) {
@@ -951,59 +739,42 @@ void zorvRenderRegistration3D::drawCursor3D()
                                          nearest, farthest);
     }
     const Matrix mvp = projection * toFront * m_viewMatrix;
-    centredSquareViewport();
-    if (m_cursorDepthShader->binding()) {
-        zorvManagementShader& program = *m_cursorDepthShader;
-        program.setUniform("mvp_matrix", mvp);
-        program.setUniform("scaleFactors", m_refScale);
-        program.setUniform("viewMatrixInv", m_viewMatrix.inverse());
-        program.setUniform("fparam", Vector4(0.01f, 0.01f, 0.01f, 0.01f));
-        auto* manager = zorvOpenGLSharedTextureManager::getInstance();
-        const auto id = static_cast<unsigned short>(m_reference->id);
-        bindTexture(GL_TEXTURE0, GL_TEXTURE_1D, manager->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION));
-        bindLinear3D(GL_TEXTURE1, manager->get3DTexture(id, ZORV_RESOURCE_VOLUME));
-        program.setUniform("volumetexture", 1);
-        initDrawCube();
-        drawCube();
-        m_cursorDepthShader->releasing();
+    {
+        zorvGLStateGuard state;
+        state.disable(GL_BLEND);
+        state.disable(GL_CULL_FACE);
+        state.disable(GL_DEPTH_TEST);
+        state.bindFramebuffer(m_DepthFBO->getFbo());
+        clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
+        state.viewport(centredSquare());
+        if (m_cursorDepthShader->binding()) {
+            zorvManagementShader& program = *m_cursorDepthShader;
+            program.setUniform("mvp_matrix", mvp);
+            program.setUniform("scaleFactors", m_refScale);
+            program.setUniform("viewMatrixInv", m_viewMatrix.inverse());
+            program.setUniform("fparam", Vector4(0.01f, 0.01f, 0.01f, 0.01f));
+            auto* manager = zorvOpenGLSharedTextureManager::getInstance();
+            const auto id = static_cast<unsigned short>(m_reference->id);
+            bindTexture(GL_TEXTURE0, GL_TEXTURE_1D, manager->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION));
+            bindLinear3D(GL_TEXTURE1, manager->get3DTexture(id, ZORV_RESOURCE_VOLUME));
+            program.setUniform("volumetexture", 1);
+            initDrawCube();
+            drawCube();
+            m_cursorDepthShader->releasing();
+        }
     }
-    bindTarget();
     if (!m_cursorShader->binding()) {
         return;
     }
+    zorvGLStateGuard state;
+    state.enable(GL_BLEND);
+    state.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    state.disable(GL_CULL_FACE);
+    state.disable(GL_DEPTH_TEST);
+    state.viewport(centredSquare());
     m_cursorShader->setUniform("mvp_matrix", mvp);
-    bindTexture(GL_TEXTURE0, GL_TEXTURE_2D, m_windowFBO->getTexture());
+    bindTexture(GL_TEXTURE0, GL_TEXTURE_2D, m_DepthFBO->getTexture());
     m_cursorShader->setUniform("depthmap", 0);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    drawCursor(zorvControl::m_position_mouse3D);
-    glDisable(GL_BLEND);
+    drawCross(zorvControl::m_position_mouse3D, 0.1f);
     m_cursorShader->releasing();
-}
-
-// On each axis two arms from 0.05 to 0.1 either side, leaving the point free.
-void zorvRenderRegistration3D::drawCursor(const Vector3& p)
-{
-    GLfloat points[12][3];
-    const float offsets[4] = {-0.05f, -0.1f, 0.05f, 0.1f};
-    for (int axis = 0; axis < 3; ++axis) {
-        for (int k = 0; k < 4; ++k) {
-            GLfloat* point = points[axis * 4 + k];
-            point[0] = p.x;
-            point[1] = p.y;
-            point[2] = p.z;
-            point[axis] += offsets[k];
-        }
-    }
-    m_cursor->updateVertices(points, sizeof(points));
-    m_cursor->drawElements(GL_LINES, 12, 0);
-}
-
-void zorvRenderRegistration3D::renderText()
-{
-    glEnable(GL_BLEND);
-    glViewport(0, 0, m_w, m_h);
-    m_textRenderer->render();
-    glDisable(GL_BLEND);
-    glActiveTexture(GL_TEXTURE0);
 }

@@ -5,22 +5,16 @@
 
 #include "ImgFormat.h"
 #include "vmath.h"
-#include "zorvAbstractRender.h"
+#include "zorvRayCastFrame.h"
 
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
-class QWidgetOpenGL;
 class RegistrationListener;
-class zorvAcquisition;
 class zorvBrickFlagsTexture;
 class zorvClipCube;
-class zorvFrameBufferObject;
-class zorvGeometryBuffer;
-class zorvManagementShader;
-class zorvTextRenderer;
 
 // The 3D view of the registration tab. Its first initialisation computes the
 // co-registration of the study's two volumes: it removes the background of a
@@ -35,7 +29,7 @@ class zorvTextRenderer;
 // texture coordinates (cube + 1) / 2, model space the cube times the
 // reference scale factors. Every GL operation needs the view's context
 // current.
-class zorvRenderRegistration3D : public zorvAbstractRender {
+class zorvRenderRegistration3D : public zorvRayCastFrame {
 public:
     zorvRenderRegistration3D();
     ~zorvRenderRegistration3D() override;
@@ -55,8 +49,6 @@ public:
     // Not owned; may be null (the engine then runs without reports).
     void setRegistrationListener(RegistrationListener* listener) { m_listener = listener; }
     RegistrationListener* registrationListener() const { return m_listener; }
-    void setWidget(QWidgetOpenGL* widget) { m_widget = widget; }
-    QWidgetOpenGL* getWidget() const { return m_widget; }
 
     // Empty unless the co-registration could not be made; then the reason,
     // and the study stays unregistered.
@@ -66,27 +58,15 @@ public:
     // is -1, 1, -1, 1, 1, -1). It is published in texture coordinates as
     // zorvControl's clipping range; a pair of equal bounds is widened by
     // lowering its first value by 0.01.
-    void setClippingValues(float xFirst, float xSecond, float yFirst, float ySecond, float zFirst, float zSecond);
+    void setClippingValues(float xFirst, float xSecond, float yFirst, float ySecond, float zFirst,
+                           float zSecond) override;
     std::array<float, 6> getClippingValues() const { return m_clip; }
     // The weight of the reference colour in the blend, 0 to 1.
     void setBlendingFactor(float factor) { m_blendingFactor = factor; }
     float getBlendingFactor() const { return m_blendingFactor; }
-    // Framebuffer scale 2^(index - 3): index 3 renders at the window size.
-    void setFBOSize(int index);
-    float getFBOScale() const { return m_fboScale; }
-    // The size the face passes, the ray casting and the crop layers draw at:
-    // the frame-buffer size times the scale, at least one pixel.
-    int scaledWidth() const;
-    int scaledHeight() const;
-    void resizeFBO(int width, int height);
-    void setSteps(int steps) { m_steps = steps; }
-    void setFixedLowSteps();
-    void unsetFixedLowSteps();
-    int stepsMode() const;
+    // Initialises the renderer first when it was not.
+    void resizeFBO(int width, int height) override;
 
-    void setRotationMatrix(const vmath::Matrix4<float>& m) { m_rotationMatrix = m; }
-    void setScaleMatrix(const vmath::Matrix4<float>& m) { m_scaleMatrix = m; }
-    void setTranslationMatrix(const vmath::Matrix4<float>& m) { m_translationMatrix = m; }
     void setViewMatrix(const vmath::Matrix4<float>& m) { m_viewMatrix = m; }
     const vmath::Matrix4<float>& getViewMatrix() const { return m_viewMatrix; }
     // Takes over the transforms another co-registered 3D view set last.
@@ -108,33 +88,23 @@ public:
     static bool planeView(const vmath::Vector3<float>& direction, const vmath::Matrix4<float>& scale,
                           vmath::Matrix4<float>* view);
 
-    // Triangles of the wall between the boundary loop of the first layer and
-    // that of `layer` (x, y, z per vertex); empty when either loop is empty.
-    static std::vector<float> boundaryWall(const std::vector<float>& first, const std::vector<float>& layer);
-
     // One depth map of the background removal (defined with the passes).
     struct DepthPass;
 
 private:
 
     zorvAcquisition* reference() const { return m_reference; }
-    void centredSquareViewport() const;
-    void bindTarget() const;
 
     void setUp();
-    void createFrameBuffers(int width, int height);
     void buildPrograms();
     void createGeometry();
-    void setText();
-    float noiseOf(const zorvAcquisition& volume, int threshold) const;
 
     void coregister();
     void filtering_volumes(float referenceNoise, float floatingNoise);
-    class DepthTarget;
     void filtering(ImgFormat& volume, GLuint texture, float noise);
-    // Draws one depth map into `target`, to be read from it.
-    void desenheMapaProfundidade(const DepthPass& pass, const ImgFormat& volume, GLuint texture, float noise,
-                                 DepthTarget& target);
+    // Draws one depth map into a target of its size, to be read from it.
+    zorvFrameBufferObject desenheMapaProfundidade(const DepthPass& pass, const ImgFormat& volume, GLuint texture,
+                                                  float noise);
     static void refuseUnlessAdoptable(const vmath::Matrix4<float>& stored);
     void adopt(const vmath::Matrix4<float>& forward, const vmath::Matrix4<float>& inverse);
 
@@ -148,17 +118,13 @@ private:
     void bindReferenceBricks(zorvManagementShader& program, int unit);
     void raycasting();
     void raycastingCrop();
-    void resultPass();
     void layerDepth(zorvFrameBufferObject& target, int layer, bool front);
     void drawSurface(const std::vector<float>& vertices, int type);
     void drawCursor3D();
-    void drawCursor(const vmath::Vector3<float>& p);
-    void renderText();
 
     zorvAcquisition* m_reference;
     zorvAcquisition* m_floating;
     RegistrationListener* m_listener;
-    QWidgetOpenGL* m_widget;
     std::string m_registrationError;
 
     vmath::Vector4<float> m_refScale;
@@ -168,51 +134,23 @@ private:
     float m_blendingFactor;
     bool m_initialized;
 
-    int m_fboWidth;
-    int m_fboHeight;
-    int m_w;
-    int m_h;
-    int m_steps;
-    bool m_fixedLowSteps;
-    bool m_enableFixedLowSteps;
-    bool m_enableProgressiveRefinement;
-    float m_fboScale;
     // x first, x second, y first, y second, z first, z second.
     std::array<float, 6> m_clip;
     bool m_cubeChanged;
     vmath::Vector4<float> m_clippingPlane;
 
-    std::unique_ptr<zorvFrameBufferObject> m_backFacesFBO;
-    std::unique_ptr<zorvFrameBufferObject> m_frontFacesFBO;
-    std::unique_ptr<zorvFrameBufferObject> m_raycastFBO;
-    std::unique_ptr<zorvFrameBufferObject> m_windowFBO;
-    std::unique_ptr<zorvFrameBufferObject> m_layerFrontFBO;
-    std::unique_ptr<zorvFrameBufferObject> m_layerBackFBO;
-
     std::unique_ptr<zorvManagementShader> m_depthShader;
-    std::unique_ptr<zorvManagementShader> m_colorCubeShader;
     std::unique_ptr<zorvManagementShader> m_raycastShader;
     std::unique_ptr<zorvManagementShader> m_raycastCropShader;
     std::unique_ptr<zorvManagementShader> m_surfaceShader;
-    std::unique_ptr<zorvManagementShader> m_resultShader;
-    std::unique_ptr<zorvManagementShader> m_cursorDepthShader;
-    std::unique_ptr<zorvManagementShader> m_cursorShader;
 
     // The reference's bricks that the blended rays may jump over.
     std::unique_ptr<zorvBrickFlagsTexture> m_referenceBricks;
     std::unique_ptr<zorvClipCube> m_cube;
-    std::unique_ptr<zorvGeometryBuffer> m_resultPlane;
-    std::unique_ptr<zorvGeometryBuffer> m_cursor;
     std::unique_ptr<zorvGeometryBuffer> m_surface;
-    std::unique_ptr<zorvTextRenderer> m_textRenderer;
 
     vmath::Matrix4<float> m_projectionMatrix;
     vmath::Matrix4<float> m_viewMatrix;
-    vmath::Matrix4<float> m_rotationMatrix;
-    vmath::Matrix4<float> m_scaleMatrix;
-    vmath::Matrix4<float> m_translationMatrix;
-    // The framebuffer bound when the frame began: the view's.
-    GLuint m_targetFramebuffer;
 };
 
 #endif

@@ -208,8 +208,19 @@ TEST_F(MainWindowTest, FailedLoadsAreReportedAsNotLoaded)
     EXPECT_TRUE(window->m_timerStatus->isActive());
 }
 
+// The form asks for 1900 x 1500; the framed window keeps as much of it as
+// the screen shows with the frame.
+bool fitsTheScreen(const QMainWindowZORV& window, const QRect& available)
+{
+    const QRect frame = window.frameGeometry();
+    return available.contains(frame) &&
+           window.width() == std::min(1900, available.width() - (frame.width() - window.width())) &&
+           window.height() == std::min(1500, available.height() - (frame.height() - window.height()));
+}
+
 // Under a window manager (the screen tests run with one) the window is
-// framed some time after it is shown; the fitted window settles after that.
+// framed some time after it is shown, and a window that does not fit is
+// only refitted once it is framed.
 void waitForTheFrame(QMainWindowZORV& window)
 {
     if (qEnvironmentVariableIsEmpty("ZORV_TEST_WINDOW_MANAGER")) {
@@ -218,9 +229,7 @@ void waitForTheFrame(QMainWindowZORV& window)
     const QRect available = QApplication::desktop()->availableGeometry(&window);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }, 5000))
         << "the window manager framed no window";
-    // A window that does not fit is only refitted once it is framed.
-    static_cast<void>(QTest::qWaitFor([&] { return available.contains(window.frameGeometry()); }, 2000));
-    QTest::qWait(100);
+    static_cast<void>(QTest::qWaitFor([&] { return fitsTheScreen(window, available); }, 2000));
 }
 
 // The form asks for 1900 x 1500; a screen gets no more of it than it can

@@ -253,9 +253,8 @@ TEST_F(RegistrationEndToEndTest, CancelAdoptsTheTransformReachedAndBuildsTheTab)
     for (float value : zorvControl::m_registration_matrix.data) {
         EXPECT_TRUE(std::isfinite(value));
     }
-    // The progress timer stopped after its last tick.
-    QTest::qWait(300);
-    EXPECT_FALSE(window->m_timerProgress->isActive());
+    // The progress timer stops after its last tick.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->m_timerProgress->isActive(); }, 5000));
 }
 
 TEST_F(RegistrationEndToEndTest, RegisterNeedsExactlyTwoCheckedTabsAndRunsOnce)

@@ -178,7 +178,11 @@ TEST_F(SliceControlsTest, PlayRunsTheFocusedSlicesRoundUntilPause)
     ui->m_pushButtonPause->click();
     EXPECT_FALSE(window->m_timerPlayer->isActive());
     const int paused = axial->value();
-    QTest::qWait(300);
+    // Two of the player's intervals pass without a step.
+    QTimer intervals;
+    intervals.setSingleShot(true);
+    intervals.start(2 * window->m_timerPlayer->interval());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !intervals.isActive(); }, 5000));
     EXPECT_EQ(axial->value(), paused);
 
     // The timer steps whatever slice view is focused at its tick.

@@ -11,8 +11,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QPushButton>
+#include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -56,28 +59,39 @@ TEST_F(StrokePointerTest, EveryPointerPositionOfAQuickStrokeReachesTheStroke)
         circle.emplace_back(centre.x() + static_cast<int>(std::lround(90.0 * std::cos(a))),
                             centre.y() + static_cast<int>(std::lround(90.0 * std::sin(a))));
     }
-    // The press grabs the pointer for the view.
-    pointer.moveTo(centre.x() + 90, centre.y());
-    const auto settle = [](int quietMs) {
-        for (int i = 0; i < quietMs / 10; ++i) {
-            QApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    };
-    settle(200);
+    // The press goes to the view, which lies under the pointer once the
+    // server has moved it there; the view has taken the press once it keeps
+    // every motion event.
+    const QPoint start(centre.x() + 90, centre.y());
+    pointer.moveTo(start.x(), start.y());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == start; }, 5000));
     pointer.pressLeft();
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return !QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents); }, 5000));
     std::thread drawing([&] { pointer.path(circle, 15); });
+    // The circle's last position, seen from its first, ends the stroke: once
+    // it is in, every position before it that reached the view is too. The
+    // events are delivered without pause, as the viewer's event loop does.
+    const int dx = circle.back().first - circle.front().first;
+    const int dy = circle.back().second - circle.front().second;
+    const auto ended = [&] {
+        const int n = zorvControl::m_size_points;
+        const vmath::Vector3<float>& first = zorvControl::m_points_paint[0];
+        const vmath::Vector3<float>& last = zorvControl::m_points_paint[std::max(0, n - 1)];
+        // Rows count from the bottom.
+        return n > 1 && last.x - first.x == dx && first.y - last.y == dy;
+    };
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (zorvControl::m_size_points < steps && std::chrono::steady_clock::now() < until) {
+    while (!ended() && std::chrono::steady_clock::now() < until) {
         QApplication::processEvents();
     }
     drawing.join();
-    settle(300);
+    EXPECT_TRUE(ended());
     EXPECT_EQ(zorvControl::m_size_points, steps);
     pointer.releaseLeft();
-    settle(300);
+    // The release ends the stroke with its surface.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !zorvControl::m_status_paint; }, 10000));
     EXPECT_EQ(zorvControl::meshes.size(), 1u);
-    EXPECT_FALSE(zorvControl::m_status_paint);
     // Outside a stroke Qt merges motion events again.
     EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents));
 }

@@ -182,4 +182,32 @@ TEST_F(FrameBufferObject, ResizingRedefinesBothTextures)
     fbo.releasing();
 }
 
+// The float maps of the background removal are read back on the host: a
+// byte texture would round every depth to 1/255.
+TEST_F(FrameBufferObject, AColourOnlyFloatTargetKeepsItsValuesAndHasNoDepth)
+{
+    const zorvFrameBufferObject::ColourFormat floats = {GL_TEXTURE_RECTANGLE, GL_RGB32F, GL_RGB, GL_FLOAT,
+                                                        GL_NEAREST};
+    zorvFrameBufferObject fbo(7, 3, floats);
+    EXPECT_EQ(fbo.getDepthTexture(), 0u);
+    EXPECT_EQ(binding(GL_FRAMEBUFFER_BINDING), 0);
+    ASSERT_TRUE(fbo.binding());
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    glClearColor(0.123456f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    fbo.releasing();
+
+    zorvtest::OffscreenTarget other(4, 4);
+    other.bind();
+    std::vector<float> red(7 * 3, 0.0f);
+    fbo.readPixels(7, 3, GL_RED, GL_FLOAT, red.data(), 1);
+    for (float value : red) {
+        EXPECT_EQ(value, 0.123456f);
+    }
+    // The read leaves the framebuffer bound for reading as it found it.
+    EXPECT_EQ(binding(GL_READ_FRAMEBUFFER_BINDING), binding(GL_DRAW_FRAMEBUFFER_BINDING));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 } // namespace

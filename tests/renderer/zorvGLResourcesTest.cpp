@@ -1,6 +1,7 @@
 #include "GLTestHarness.h"
 
 #include "zorvBufferObject.h"
+#include "zorvFrameBufferObject.h"
 #include "zorvGLStateGuard.h"
 #include "zorvManagementShader.h"
 #include "zorvTexture.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,51 @@ TEST_F(GLResources, WrappersDeleteTheirObjectsAndMovesHandThemOver)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A program goes with its object, and the stages the factory compiled go
+// with the program; a framebuffer takes its textures along.
+TEST_F(GLResources, ProgramsAndFramebuffersDeleteWhatTheyHold)
+{
+    GLuint program = 0;
+    std::vector<GLuint> stages(2, 0);
+    GLuint framebuffer = 0;
+    GLuint colour = 0;
+    GLuint depth = 0;
+    {
+        std::unique_ptr<zorvManagementShader> linked =
+            zorvManagementShader::fromResources(":/drawresult_vert", ":/drawresult_frag");
+        zorvManagementShader moved(std::move(*linked));
+        EXPECT_EQ(linked->getProgram(), 0u);
+        EXPECT_FALSE(linked->binding());
+        program = moved.getProgram();
+        GLsizei count = 0;
+        glGetAttachedShaders(program, 2, &count, stages.data());
+        ASSERT_EQ(count, 2);
+        EXPECT_TRUE(moved.binding());
+        moved.releasing();
+
+        zorvFrameBufferObject target(8, 8, GL_TEXTURE_2D, zorvFrameBufferObject::NoAttachment);
+        zorvFrameBufferObject other(4, 4, GL_TEXTURE_2D, zorvFrameBufferObject::NoAttachment);
+        const GLuint replaced = other.getFbo();
+        other = std::move(target);
+        EXPECT_EQ(target.getFbo(), 0u);
+        EXPECT_FALSE(target.binding());
+        EXPECT_FALSE(glIsFramebuffer(replaced));
+        framebuffer = other.getFbo();
+        colour = other.getTexture();
+        depth = other.getDepthTexture();
+        EXPECT_EQ(other.width(), 8);
+        EXPECT_TRUE(glIsFramebuffer(framebuffer));
+    }
+    EXPECT_FALSE(glIsProgram(program));
+    for (GLuint stage : stages) {
+        EXPECT_FALSE(glIsShader(stage));
+    }
+    EXPECT_FALSE(glIsFramebuffer(framebuffer));
+    EXPECT_FALSE(glIsTexture(colour));
+    EXPECT_FALSE(glIsTexture(depth));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(GLResources, FillingAnIndexBufferLeavesOtherVertexArraysAlone)
 {
     zorvVertexArray first;
@@ -99,6 +146,8 @@ TEST_F(GLResources, StateGuardPutsBackWhatThePassChanged)
     glBlendFunc(GL_ONE, GL_ZERO);
     glViewport(1, 2, 30, 40);
     glDepthMask(GL_TRUE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glPointSize(2.0f);
     {
         zorvGLStateGuard outer;
         outer.enable(GL_BLEND);
@@ -107,6 +156,8 @@ TEST_F(GLResources, StateGuardPutsBackWhatThePassChanged)
         outer.cullFace(GL_FRONT);
         outer.viewport(0, 0, 5, 5);
         outer.depthMask(false);
+        outer.polygonMode(GL_FILL);
+        outer.pointSize(6.0f);
         {
             zorvGLStateGuard inner;
             inner.disable(GL_BLEND);
@@ -128,6 +179,14 @@ TEST_F(GLResources, StateGuardPutsBackWhatThePassChanged)
     GLboolean mask = GL_FALSE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
     EXPECT_EQ(mask, GL_TRUE);
+    GLint modes[2] = {};
+    glGetIntegerv(GL_POLYGON_MODE, modes);
+    EXPECT_EQ(modes[0], GL_LINE);
+    GLfloat size = 0.0f;
+    glGetFloatv(GL_POINT_SIZE, &size);
+    EXPECT_EQ(size, 2.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glPointSize(1.0f);
     glDisable(GL_CULL_FACE);
 }
 
@@ -234,12 +293,15 @@ TEST_F(CheckedUniforms, AMissingNameIsReportedOnceAndChangesNothing)
 TEST_F(CheckedUniforms, RelinkingForgetsTheLocationsOfTheOldProgram)
 {
     EXPECT_GE(program.uniformLocation("tint"), 0);
+    const GLuint old = program.getProgram();
     const char* vertex = "#version 330\nlayout(location = 0) in vec2 corner;\n"
                          "void main() { gl_Position = vec4(corner, 0.0, 1.0); }\n";
     const char* fragment = "#version 330\nuniform float only;\nout vec4 colour;\n"
                            "void main() { colour = vec4(only); }\n";
     ASSERT_TRUE(program.linking(compile(GL_VERTEX_SHADER, vertex), compile(GL_FRAGMENT_SHADER, fragment)));
     ASSERT_TRUE(program.binding());
+    // The old program went once it was no longer current.
+    EXPECT_FALSE(glIsProgram(old));
     testing::internal::CaptureStderr();
     EXPECT_EQ(program.uniformLocation("tint"), -1);
     program.setUniform("only", 0.5f);

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -63,6 +64,14 @@ TEST_F(SliceRenderer, KeepsTheVolumeProportionsInACentredSquare)
             SliceView view(typeOf(axis), volume, size[0], size[1]);
             view.renderer().setSliced(2);
             EXPECT_EQ(view.checkSlice(view.draw(), axis, false, 2), "");
+            // The frame reports the square it drew in (the views unproject
+            // the pointer with it) and leaves the target's viewport alone.
+            const auto square = view.viewport();
+            const int* drawn = view.renderer().viewport();
+            EXPECT_EQ(std::vector<int>(drawn, drawn + 4), (std::vector<int>{square[0], square[1], square[2], square[2]}));
+            GLint after[4] = {};
+            glGetIntegerv(GL_VIEWPORT, after);
+            EXPECT_EQ(std::vector<int>(after, after + 4), (std::vector<int>{0, 0, size[0], size[1]}));
         }
     }
 }

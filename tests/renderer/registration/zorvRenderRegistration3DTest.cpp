@@ -82,6 +82,33 @@ protected:
         return target.readRGBA();
     }
 
+    // With a red reference and a green floating cube, the centre takes the
+    // reference's colour with weight 1, the floating volume's with weight 0
+    // and the mean of both with 0.5; the `grey` pixels show the background
+    // whatever the weight.
+    void expectBlends(zorvRenderRegistration3D& renderer, std::initializer_list<std::array<int, 2>> grey)
+    {
+        const struct {
+            float factor;
+            Colour colour;
+        } cases[] = {{1.0f, {255, 0, 0, 255}}, {0.0f, {0, 255, 0, 255}}, {0.5f, {128, 128, 0, 255}}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.factor);
+            renderer.setBlendingFactor(c.factor);
+            const std::vector<unsigned char> image = frame(renderer);
+            const Colour centre = pixelAt(image, kView, kCentre, kCentre);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(centre[k], c.colour[k], 3) << "channel " << k;
+            }
+            for (const std::array<int, 2>& at : grey) {
+                const Colour background = pixelAt(image, kView, at[0], at[1]);
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_NEAR(background[k], 128, 2) << "channel " << k << " at " << at[0] << "," << at[1];
+                }
+            }
+        }
+    }
+
     zorvtest::ControlStateGuard guard;
     SyntheticVolume reference{16, 16, 16, cube};
     SyntheticVolume floating{16, 16, 16, cube};
@@ -93,26 +120,9 @@ TEST_F(RenderRegistration3DTest, TheBlendingFactorWeighsTheReferenceColour)
 {
     auto renderer = pairRenderer();
     ASSERT_TRUE(zorvControl::m_coregister_ok);
-    const struct {
-        float factor;
-        Colour colour;
-    } cases[] = {{1.0f, {255, 0, 0, 255}}, {0.0f, {0, 255, 0, 255}}, {0.5f, {128, 128, 0, 255}}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.factor);
-        renderer->setBlendingFactor(c.factor);
-        const std::vector<unsigned char> image = frame(*renderer);
-        const Colour centre = pixelAt(image, kView, kCentre, kCentre);
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(centre[k], c.colour[k], 3) << "channel " << k;
-        }
-        // Outside the cube every ray meets only transparent samples, and
-        // outside the box the rays miss it: both grey.
-        for (const Colour& grey : {pixelAt(image, kView, kCentre, kCentre + 38), pixelAt(image, kView, 2, 2)}) {
-            EXPECT_NEAR(grey[0], 128, 2);
-            EXPECT_NEAR(grey[1], 128, 2);
-            EXPECT_NEAR(grey[2], 128, 2);
-        }
-    }
+    // Outside the cube every ray meets only transparent samples, and outside
+    // the box the rays miss it: both grey.
+    expectBlends(*renderer, {{kCentre, kCentre + 38}, {2, 2}});
 }
 
 // In 32 voxels a side the reference cube leaves the outer bricks empty, so
@@ -126,23 +136,7 @@ TEST_F(RenderRegistration3DTest, RaysPassingOverEmptyBricksKeepTheBlend)
     });
     floating = SyntheticVolume(32, 32, 32, cube);
     auto renderer = pairRenderer();
-    const struct {
-        float factor;
-        Colour colour;
-    } cases[] = {{1.0f, {255, 0, 0, 255}}, {0.0f, {0, 255, 0, 255}}, {0.5f, {128, 128, 0, 255}}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.factor);
-        renderer->setBlendingFactor(c.factor);
-        const std::vector<unsigned char> image = frame(*renderer);
-        const Colour centre = pixelAt(image, kView, kCentre, kCentre);
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(centre[k], c.colour[k], 3) << "channel " << k;
-        }
-        const Colour outside = pixelAt(image, kView, kCentre, kCentre + 38);
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(outside[k], 128, 2) << "channel " << k;
-        }
-    }
+    expectBlends(*renderer, {{kCentre, kCentre + 38}});
 }
 
 // Tables whose opacity lies at the bottom leave the rays almost transparent:

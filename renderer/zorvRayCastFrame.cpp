@@ -1,0 +1,281 @@
+#include "zorvRayCastFrame.h"
+
+#include "zorvAcquisition.h"
+#include "zorvFrameBufferObject.h"
+#include "zorvGLStateGuard.h"
+#include "zorvGeometryBuffer.h"
+#include "zorvManagementShader.h"
+#include "zorvTextRenderer.h"
+#include "zorvTexture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The framebuffers are built for this window size until the view reports
+// its own.
+constexpr int kInitialSize = 400;
+
+// A view of size 0 still gets framebuffers of one pixel.
+int atLeastOne(int value)
+{
+    return std::max(1, value);
+}
+
+std::unique_ptr<zorvFrameBufferObject> makeFrameBuffer(int width, int height)
+{
+    return std::make_unique<zorvFrameBufferObject>(atLeastOne(width), atLeastOne(height), GL_TEXTURE_2D,
+                                                   zorvFrameBufferObject::NoAttachment);
+}
+
+} // namespace
+
+zorvRayCastFrame::zorvRayCastFrame()
+    : m_fboHeight(0),
+      m_fboWidth(0),
+      m_w(0),
+      m_h(0),
+      m_steps(0),
+      m_fixedLowSteps(false),
+      m_enableFixedLowSteps(false),
+      m_enableProgressiveRefinement(false),
+      m_fboScale(1.0f),
+      m_widget(nullptr),
+      m_textRenderer(std::make_unique<zorvTextRenderer>())
+{
+}
+
+zorvRayCastFrame::~zorvRayCastFrame() = default;
+
+void zorvRayCastFrame::setUpFrame()
+{
+    m_fboScale = 1.0f;
+    createFrameBuffers(kInitialSize, kInitialSize);
+    m_fboHeight = kInitialSize;
+    m_fboWidth = kInitialSize;
+    m_steps = 0;
+    m_enableFixedLowSteps = false;
+    m_enableProgressiveRefinement = false;
+}
+
+void zorvRayCastFrame::createFrameBuffers(int width, int height)
+{
+    const int scaledW = static_cast<int>(width * m_fboScale);
+    const int scaledH = static_cast<int>(height * m_fboScale);
+    m_backFacesFBO = makeFrameBuffer(scaledW, scaledH);
+    m_frontFacesFBO = makeFrameBuffer(scaledW, scaledH);
+    m_raycastFBO = makeFrameBuffer(scaledW, scaledH);
+    m_DepthFBO = makeFrameBuffer(width, height);
+    m_meshFrontDepthFBO = makeFrameBuffer(scaledW, scaledH);
+    m_meshBackDepthFBO = makeFrameBuffer(scaledW, scaledH);
+}
+
+int zorvRayCastFrame::scaledWidth() const
+{
+    return atLeastOne(static_cast<int>(m_fboWidth * m_fboScale));
+}
+
+int zorvRayCastFrame::scaledHeight() const
+{
+    return atLeastOne(static_cast<int>(m_fboHeight * m_fboScale));
+}
+
+int zorvRayCastFrame::stepsMode() const
+{
+    return (m_fixedLowSteps && m_enableFixedLowSteps) ? 50 : m_steps * 100;
+}
+
+void zorvRayCastFrame::setFixedLowSteps()
+{
+    m_fixedLowSteps = true;
+    if (m_enableProgressiveRefinement) {
+        m_fboScale *= 0.25f;
+        resize(m_fboWidth, m_fboHeight);
+    }
+}
+
+void zorvRayCastFrame::unsetFixedLowSteps()
+{
+    m_fixedLowSteps = false;
+    if (m_enableProgressiveRefinement) {
+        m_fboScale *= 4.0f;
+        resize(m_fboWidth, m_fboHeight);
+    }
+}
+
+void zorvRayCastFrame::setFBOSize(int index)
+{
+    m_fboScale = static_cast<float>(std::pow(2.0, index - 3));
+    resizeFBO(m_fboWidth, m_fboHeight);
+}
+
+std::array<int, 4> zorvRayCastFrame::centredSquare() const
+{
+    if (m_w < m_h) {
+        return {0, (m_h - m_w) / 2, m_w, m_w};
+    }
+    return {(m_w - m_h) / 2, 0, m_h, m_h};
+}
+
+std::unique_ptr<zorvGeometryBuffer> zorvRayCastFrame::makeViewportQuad()
+{
+    static const GLfloat quad[16] = {-1.0f, -1.0f, 0.0f, 0.0f, 1.0f, -1.0f, 1.0f, 0.0f,
+                                     1.0f,  1.0f,  1.0f, 1.0f, -1.0f, 1.0f, 0.0f, 1.0f};
+    static const GLushort quadIndices[4] = {0, 1, 2, 3};
+    auto plane = std::make_unique<zorvGeometryBuffer>();
+    plane->setVertices(quad, sizeof(quad), GL_STATIC_DRAW);
+    plane->setAttribute(ZORV_ATTRIBUTE_POSITION, 2, 4 * sizeof(GLfloat), 0);
+    plane->setAttribute(ZORV_ATTRIBUTE_TEXCOORD, 2, 4 * sizeof(GLfloat), 2 * sizeof(GLfloat));
+    plane->setIndices(quadIndices, 4, GL_STATIC_DRAW);
+    return plane;
+}
+
+void zorvRayCastFrame::createFrameGeometry()
+{
+    m_resultPlane = makeViewportQuad();
+
+    // Room for 25 points; the cross takes 12.
+    static const GLushort cursorIndices[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    m_cursor = std::make_unique<zorvGeometryBuffer>();
+    m_cursor->setVertices(nullptr, 25 * 3 * sizeof(GLfloat), GL_DYNAMIC_DRAW);
+    m_cursor->setAttribute(ZORV_ATTRIBUTE_POSITION, 3, 0, 0);
+    m_cursor->setIndices(cursorIndices, 12, GL_STATIC_DRAW);
+}
+
+void zorvRayCastFrame::beginRayCastPass(zorvGLStateGuard& state, const vmath::Vector4<float>& background, int width,
+                                        int height) const
+{
+    state.disable(GL_BLEND);
+    state.disable(GL_CULL_FACE);
+    state.disable(GL_DEPTH_TEST);
+    state.bindFramebuffer(m_raycastFBO->getFbo());
+    glClearColor(background.x, background.y, background.z, background.w);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    state.viewport(0, 0, width, height);
+}
+
+void zorvRayCastFrame::resultPass()
+{
+    zorvGLStateGuard state;
+    state.disable(GL_BLEND);
+    state.disable(GL_CULL_FACE);
+    state.disable(GL_DEPTH_TEST);
+    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    state.viewport(centredSquare());
+    if (!m_resultShader->binding()) {
+        return;
+    }
+    zorvTexture::bindToUnit(0, GL_TEXTURE_2D, m_raycastFBO->getTexture());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    m_resultShader->setUniform("raycast_fbo", 0);
+    m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
+    m_resultShader->releasing();
+}
+
+void zorvRayCastFrame::drawCross(const vmath::Vector3<float>& p, float armEnd)
+{
+    GLfloat points[12][3];
+    const float offsets[4] = {-0.05f, -armEnd, 0.05f, armEnd};
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int k = 0; k < 4; ++k) {
+            GLfloat* point = points[axis * 4 + k];
+            point[0] = p.x;
+            point[1] = p.y;
+            point[2] = p.z;
+            point[axis] += offsets[k];
+        }
+    }
+    m_cursor->updateVertices(points, sizeof(points));
+    m_cursor->drawElements(GL_LINES, 12, 0);
+}
+
+void zorvRayCastFrame::setText()
+{
+    m_textRenderer->setDefaultSize(15, 6);
+    m_textRenderer->addText("3D view");
+    m_textRenderer->setTextOrigin(5, 5, -1);
+    m_textRenderer->rightAligneText(-1, 5);
+}
+
+void zorvRayCastFrame::renderText()
+{
+    zorvGLStateGuard state;
+    state.enable(GL_BLEND);
+    state.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    state.disable(GL_CULL_FACE);
+    state.disable(GL_DEPTH_TEST);
+    state.viewport(0, 0, m_w, m_h);
+    m_textRenderer->render();
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void zorvRayCastFrame::DisplacementToCameraFront(const vmath::Matrix4<float>& m, float* zMax, float* zMin)
+{
+    vmath::Vector3<float> corners[8];
+    for (int corner = 0; corner < 8; ++corner) {
+        const vmath::Vector4<float> p(corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f,
+                                      corner & 4 ? 1.0f : -1.0f, 1.0f);
+        corners[corner] = (m * p).xyz();
+    }
+    DisplacementToCameraFront(corners, zMax, zMin);
+}
+
+void zorvRayCastFrame::DisplacementToCameraFront(const vmath::Vector3<float>* corners, float* zMax, float* zMin)
+{
+    *zMax = -100.0f;
+    *zMin = 100.0f;
+    for (int corner = 0; corner < 8; ++corner) {
+        const float z = corners[corner].z;
+        if (*zMax < z) {
+            *zMax = z;
+        }
+        if (z < *zMin) {
+            *zMin = z;
+        }
+    }
+}
+
+// The extra points of a longer loop take part only in the closing pair.
+std::vector<float> zorvRayCastFrame::boundaryWall(const std::vector<float>& first, const std::vector<float>& layer)
+{
+    const std::size_t a = first.size() / 3;
+    const std::size_t b = layer.size() / 3;
+    std::vector<float> wall;
+    if (a == 0 || b == 0) {
+        return wall;
+    }
+    const std::size_t n = std::min(a, b) - 1;
+    wall.reserve((6 * n + 6) * 3);
+    auto push = [&wall](const std::vector<float>& loop, std::size_t i) {
+        wall.insert(wall.end(), loop.begin() + static_cast<std::ptrdiff_t>(3 * i),
+                    loop.begin() + static_cast<std::ptrdiff_t>(3 * i + 3));
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        push(first, i);
+        push(layer, i);
+        push(layer, i + 1);
+        push(layer, i + 1);
+        push(first, i + 1);
+        push(first, i);
+    }
+    push(first, a - 1);
+    push(layer, b - 1);
+    push(layer, 0);
+    push(layer, 0);
+    push(first, 0);
+    push(first, a - 1);
+    return wall;
+}
+
+float zorvRayCastFrame::normalizedNoise(const zorvAcquisition& volume, int threshold)
+{
+    if (!volume.equalizationMap || volume.equalizationMapSize == 0) {
+        return 0.0f;
+    }
+    const int entry = std::clamp(threshold, 0, volume.equalizationMapSize - 1);
+    const double levels = std::pow(2.0, volume.getBitsAllocated()) - 1.0;
+    return static_cast<float>(volume.equalizationMap[entry] / levels);
+}
