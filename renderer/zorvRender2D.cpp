@@ -409,8 +409,7 @@ void zorvRender2D::glhfUnproject(float winx, float winy, float winz, vmath::Matr
 
 void zorvRender2D::unprojectMouse(const int* mouse, float* out) const
 {
-    const auto winy = static_cast<float>((m_viewport[1] + m_viewport[3]) - mouse[1]);
-    glhfUnproject(static_cast<float>(mouse[0]), winy, 1.0f, m_mvpMatrix, m_viewport, out);
+    Geometry::unprojectPointer(mouse, m_windowSize[1], m_mvpMatrix, m_viewport, out);
 }
 
 void zorvRender2D::voxelStep(float* voxel) const { Geometry::voxelStep(*m_acquisition, voxel); }

@@ -156,6 +156,12 @@ void zorvSliceGeometry::unproject(float winx, float winy, float winz, const vmat
     out[2] = static_cast<float>(k * dz);
 }
 
+void zorvSliceGeometry::unprojectPointer(const int* mouse, int widgetHeight, const vmath::Matrix4<float>& m,
+                                         const int* viewport, float* out)
+{
+    unproject(static_cast<float>(mouse[0]), static_cast<float>(widgetHeight - mouse[1]), 1.0f, m, viewport, out);
+}
+
 void zorvSliceGeometry::cursorBars(float x, float y, float halfWidth, float gap, float end,
                                    vmath::Vector3<float> out[16])
 {

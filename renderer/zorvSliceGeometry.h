@@ -67,6 +67,12 @@ public:
     // step would be measured against the matrix the step before it changed.
     static void unproject(float winx, float winy, float winz, const vmath::Matrix4<float>& m, const int* viewport,
                           float* out);
+    // The pointer at widget pixel `mouse` (rows counted from the top of a
+    // widget `widgetHeight` high) unprojected at the far plane. GL counts
+    // rows from the widget's bottom, not from the viewport's: in a view
+    // taller than wide the square viewport starts above the bottom.
+    static void unprojectPointer(const int* mouse, int widgetHeight, const vmath::Matrix4<float>& m,
+                                 const int* viewport, float* out);
 
     // Four bars around (x, y) leaving a gap of `gap` and ending at `end`,
     // `halfWidth` thick, at depth -1: 16 vertices, drawn with cursorIndices.

@@ -311,8 +311,7 @@ void zorvRenderRegistration2D::glhfUnproject(float winx, float winy, float winz,
 
 void zorvRenderRegistration2D::unprojectMouse(const int* mouse, float* out) const
 {
-    const auto winy = static_cast<float>((m_viewport[1] + m_viewport[3]) - mouse[1]);
-    glhfUnproject(static_cast<float>(mouse[0]), winy, 1.0f, m_mvpMatrix, m_viewport, out);
+    Geometry::unprojectPointer(mouse, m_windowSize[1], m_mvpMatrix, m_viewport, out);
 }
 
 bool zorvRenderRegistration2D::isMaster() const { return m_axis + 1 == zorvControl::last_focus_cursor3D; }

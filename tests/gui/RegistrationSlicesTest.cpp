@@ -432,7 +432,7 @@ QPointF pointerAt(const QWidget* view, float u, float v)
     zorvSliceGeometry::squareViewport(view->width(), view->height(), square);
     const double windowX = square[0] + (u + 1.0) / 2.0 * square[2];
     const double windowY = square[1] + (v + 1.0) / 2.0 * square[3];
-    return QPointF(windowX + 0.5, (square[1] + square[3]) - windowY + 0.5);
+    return QPointF(windowX + 0.5, view->height() - windowY + 0.5);
 }
 
 // The sign of the slope, y up, of the sagittal view's plane trace (cyan).

@@ -83,13 +83,13 @@ std::array<int, 2> SliceView::widgetOf(float ndcX, float ndcY) const
     const auto vp = viewport();
     const int x = static_cast<int>(std::lround(vp[0] + (ndcX + 1.0f) / 2.0f * vp[2]));
     const int fromBottom = static_cast<int>(std::lround(vp[1] + (ndcY + 1.0f) / 2.0f * vp[2]));
-    return {x, (vp[1] + vp[2]) - fromBottom};
+    return {x, m_height - fromBottom};
 }
 
 std::array<float, 2> SliceView::ndcOf(int x, int y) const
 {
     const auto vp = viewport();
-    const float fromBottom = static_cast<float>((vp[1] + vp[2]) - y);
+    const float fromBottom = static_cast<float>(m_height - y);
     return {2.0f * (x - vp[0]) / vp[2] - 1.0f, 2.0f * (fromBottom - vp[1]) / vp[2] - 1.0f};
 }
 

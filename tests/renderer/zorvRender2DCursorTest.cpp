@@ -270,6 +270,33 @@ TEST_F(SliceCursor, ARotatedViewPutsTheCursorWhereThePointerIs)
     }
 }
 
+// In a view taller than wide the square viewport starts above the widget's
+// bottom; the cursor still lands under the pointer, at either end.
+TEST_F(SliceCursor, ATallOrWideViewPutsTheCursorWhereThePointerIs)
+{
+    const struct {
+        int width;
+        int height;
+    } sizes[] = {{240, 400}, {400, 240}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        SliceView view(typeOf(kAxial), *volume, size.width, size.height);
+        view.renderer().setStateCursor2D(true);
+        zorvControl::last_focus_cursor3D = kAxial + 1;
+        for (const std::array<float, 2> pointer : {std::array<float, 2>{0.5f, 0.6f}, {-0.4f, -0.6f}}) {
+            view.draw();
+            const auto mouse = view.widgetOf(pointer[0], pointer[1]);
+            view.renderer().setMousePosition(mouse[0], mouse[1]);
+            view.renderer().setMousePosition(mouse[0], mouse[1]);
+            const auto frame = view.draw();
+            const auto at = view.ndcOf(mouse[0], mouse[1]);
+            EXPECT_NEAR(zorvControl::m_position_mouse3D.x, at[0], 1e-4f);
+            EXPECT_NEAR(zorvControl::m_position_mouse3D.y, -at[1], 1e-4f);
+            EXPECT_EQ(checkCrossHair(view, frame, at), "");
+        }
+    }
+}
+
 // --- The reslicing plane ------------------------------------------------------
 
 std::array<int, 3> lineColour(int axis)

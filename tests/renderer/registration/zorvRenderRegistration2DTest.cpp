@@ -69,7 +69,7 @@ public:
     {
         const int* vp = m_renderer->viewport();
         return {static_cast<int>(vp[0] + (u + 1.0f) * 0.5f * vp[2]),
-                static_cast<int>(vp[1] + vp[3] - (v + 1.0f) * 0.5f * vp[3])};
+                static_cast<int>(m_target->height() - vp[1] - (v + 1.0f) * 0.5f * vp[3])};
     }
 
 private:
