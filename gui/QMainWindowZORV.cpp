@@ -2045,6 +2045,12 @@ void QMainWindowZORV::on_m_buttomPaint_clicked()
     enableMPR(false);
     ui->m_buttomPaint->setEnabled(true);
     zorvControl::m_status_paint = true;
+    // The press and the first moves of the stroke may wait in the queue
+    // behind a slow frame: they must not be merged before the view sees
+    // the press.
+    if (!m_widgets3D.isEmpty()) {
+        m_widgets3D[0]->keepEveryMove(true);
+    }
 }
 
 void QMainWindowZORV::on_m_buttomCrop_clicked()
@@ -2102,6 +2108,9 @@ void QMainWindowZORV::on_m_buttomReset_clicked()
     zorvControl::m_status_crop = false;
     zorvControl::m_status_paint = false;
     zorvControl::m_status_zip = false;
+    if (!m_widgets3D.isEmpty()) {
+        m_widgets3D[0]->keepEveryMove(false);
+    }
     for (int layer = 0; layer < zorvControl::size_mesh_displaced; ++layer) {
         zorvControl::mesh_displaced[layer].clear();
         zorvControl::mesh_boundary[layer].clear();

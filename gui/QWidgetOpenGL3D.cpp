@@ -119,8 +119,8 @@ void QWidgetOpenGL3D::mouseReleaseEvent(QMouseEvent*)
 
 // While the GUI thread draws a frame, the pointer moves on, and Qt merges
 // the motion events queued meanwhile into the last one: a stroke drawn
-// quickly over a slow view would keep one corner per frame. While a stroke
-// is painted every motion event is delivered instead.
+// quickly over a slow view would keep one corner per frame. From the Paint
+// press to the stroke's end every motion event is delivered instead.
 void QWidgetOpenGL3D::keepEveryMove(bool keep)
 {
     if (keep && !m_keepingEveryMove) {

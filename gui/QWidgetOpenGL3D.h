@@ -103,6 +103,9 @@ public:
     int changeOrientation(zorvEntities::HalfEdge* e);
     float distanceVertice2Vertice(zorvHalfMesh* mesh, long a, long b);
     void linkVertices(zorvHalfMesh* mesh, zorvEntities::HalfEdge* e, zorvEntities::HalfEdge* b);
+    // While a stroke may be painted (from the Paint press to the stroke's
+    // end) every motion event is delivered, none merged by Qt.
+    void keepEveryMove(bool keep);
 
 public slots:
     void setEnabledThreshold(int id);
@@ -135,7 +138,6 @@ private:
     void paintMaskPixel(int column, int row);
     void endStroke();
     void reportNoSurface(int outcome, bool oneSlice);
-    void keepEveryMove(bool keep);
     // The frame the renderer drew the surfaces' depth maps in.
     zorvZipOverlap::View zipView() const;
     // The zip over this view's own surface depth maps.

@@ -63,3 +63,8 @@ void XTestPointer::path(const std::vector<std::pair<int, int>>& points, int inte
         std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
     }
 }
+
+void XTestPointer::sync()
+{
+    XSync(display(m_display), False);
+}

@@ -23,6 +23,8 @@ public:
     void releaseLeft();
     // Moves through the points one after the other, `intervalMs` apart.
     void path(const std::vector<std::pair<int, int>>& points, int intervalMs);
+    // Returns once the server has taken every event sent so far.
+    void sync();
 
 private:
     void* m_display;
