@@ -11,10 +11,15 @@ zorvDicomDirectoryScan::zorvDicomDirectoryScan(const std::string& directory) : r
     listedCount = listing.Load(directory, true);
     const std::vector<std::string>& names = listing.GetFilenames();
     files.resize(names.size());
-    zorvParallelFor::run(names.size(), [&](std::size_t i) {
-        files[i].name = names[i];
-        files[i].verdict = zorvDicomFileCheck::scan(names[i], files[i].facts);
-    });
+    zorvParallelFor::run(names.size(), [&](std::size_t i) { files[i] = scanFile(names[i]); });
+}
+
+zorvDicomDirectoryScan::Entry zorvDicomDirectoryScan::scanFile(const std::string& name)
+{
+    Entry entry;
+    entry.name = name;
+    entry.verdict = zorvDicomFileCheck::scan(name, entry.facts, &entry.reason);
+    return entry;
 }
 
 bool zorvDicomDirectoryScan::isImage(const Entry& entry)
@@ -57,4 +62,14 @@ std::string zorvDicomDirectoryScan::modalityOf(const zorvDicomFileFacts& facts)
 bool zorvDicomDirectoryScan::isHandledModality(const std::string& modality)
 {
     return modality == "MR" || modality == "NM" || modality == "PT" || modality == "CT";
+}
+
+bool zorvDicomDirectoryScan::readableInPlace(const zorvDicomFileFacts& facts)
+{
+    std::string pi = facts.photometric.bytes;
+    while (!pi.empty() && (pi.back() == ' ' || pi.back() == '\0'))
+        pi.pop_back();
+    return facts.pixelDataInPlace && !facts.encapsulated && pi != "YBR_FULL_422" && pi != "YBR_PARTIAL_422" &&
+           (facts.transferSyntax.empty() || facts.transferSyntax == "1.2.840.10008.1.2" ||
+            facts.transferSyntax == "1.2.840.10008.1.2.1");
 }

@@ -18,6 +18,8 @@ public:
     {
         std::string name;
         zorvDicomFileCheck::Verdict verdict;
+        // What the walk found wrong, for a file that is not readable.
+        std::string reason;
         zorvDicomFileFacts facts;
     };
 
@@ -28,6 +30,9 @@ public:
     unsigned listed() const { return listedCount; }
     const std::vector<Entry>& entries() const { return files; }
 
+    // One file walked as the scan walks each of its files.
+    static Entry scanFile(const std::string& name);
+
     // A DICOM file whose SOP class is an image's (or, without a SOP class,
     // that holds pixel data).
     static bool isImage(const Entry& entry);
@@ -37,6 +42,8 @@ public:
     // Its Modality as a trimmed text, empty when absent.
     static std::string modalityOf(const zorvDicomFileFacts& facts);
     static bool isHandledModality(const std::string& modality);
+    // Pixel data that can be read as it lies in the file, without GDCM.
+    static bool readableInPlace(const zorvDicomFileFacts& facts);
 
 private:
     std::string root;

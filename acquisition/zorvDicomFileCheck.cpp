@@ -61,6 +61,11 @@ struct Rejection
     const char* why;
 };
 
+// The file could be opened but not read to its end.
+struct ReadFailure
+{
+};
+
 // Thrown on the first element of a data set read as explicit VR whose value
 // representation is not one: the data set is then walked as implicit VR,
 // as GDCM itself retries it.
@@ -172,7 +177,7 @@ public:
     {
         if (pos < windowStart || pos + n > windowStart + windowLength) {
             if (!load(pos))
-                throw Rejection{zorvDicomFileCheck::MALFORMED, "cannot be read"};
+                throw ReadFailure{};
         }
         return window.get() + (pos - windowStart);
     }
@@ -1384,15 +1389,19 @@ zorvDicomFileCheck::Verdict walk(ByteSource& source, std::string* reason, std::s
         if (contentLength)
             *contentLength = walker.contentEnd;
         if (reason)
-            *reason = verdict == zorvDicomFileCheck::NOT_DICOM ? "not a DICOM file" : "";
+            *reason = verdict == zorvDicomFileCheck::NOT_DICOM ? "it is not a DICOM file" : "";
         return verdict;
     } catch (const Rejection& r) {
         if (reason)
-            *reason = r.why;
+            *reason = r.verdict == zorvDicomFileCheck::MALFORMED ? "it is damaged: " + std::string(r.why) : r.why;
         return r.verdict;
     } catch (const NotExplicit&) {
         if (reason)
-            *reason = "invalid value representation";
+            *reason = "it is damaged: invalid value representation";
+        return zorvDicomFileCheck::MALFORMED;
+    } catch (const ReadFailure&) {
+        if (reason)
+            *reason = "it cannot be read";
         return zorvDicomFileCheck::MALFORMED;
     }
 }
@@ -1411,7 +1420,7 @@ zorvDicomFileCheck::Verdict zorvDicomFileCheck::check(const std::string& fileNam
     FileSource file(fileName);
     if (!file.isReadable()) {
         if (reason)
-            *reason = "cannot be opened for reading";
+            *reason = "it cannot be opened for reading";
         return MALFORMED;
     }
     return walk(file, reason, contentLength);
@@ -1423,11 +1432,10 @@ zorvDicomFileCheck::Verdict zorvDicomFileCheck::scan(const std::string& fileName
     FileSource file(fileName);
     if (!file.isReadable()) {
         if (reason)
-            *reason = "cannot be opened for reading";
+            *reason = "it cannot be opened for reading";
         return MALFORMED;
     }
-    std::size_t contentLength = 0;
-    return walk(file, reason, &contentLength, &facts);
+    return walk(file, reason, &facts.contentLength, &facts);
 }
 
 bool zorvDicomFileCheck::read(const std::string& fileName, gdcm::Reader& reader, std::unique_ptr<std::istream>& stream)

@@ -5,18 +5,18 @@
 #include "zorvDicomDirectoryScan.h"
 #include "zorvDicomFileCheck.h"
 #include "zorvDicomFileFacts.h"
+#include "zorvDicomHeader.h"
+#include "zorvDicomHelperPool.h"
+#include "zorvDicomHelperProcess.h"
 #include "zorvParallelFor.h"
+#include "zorvSharedVoxels.h"
 #include "zorvReorientImageVolumeToLPS.h"
 #include "zorvVolumeMemory.h"
 
 #include <gdcmAttribute.h>
-#include <gdcmDirectory.h>
-#include <gdcmMediaStorage.h>
 #include <gdcmPhotometricInterpretation.h>
-#include <gdcmScanner.h>
-#include <gdcmSorter.h>
+#include <gdcmPixelFormat.h>
 #include <gdcmSystem.h>
-#include <gdcmTransferSyntax.h>
 
 #include <algorithm>
 #include <cmath>
@@ -212,13 +212,32 @@ void widenRange(zorvAcquisition& record, int value)
 
 // Stored bytes of a frame whose chroma is subsampled horizontally take two
 // thirds of what GDCM hands out after expanding it.
-std::uint64_t storedLengthOf(const gdcm::Image& image, std::uint64_t decodedLength)
+std::uint64_t storedLengthOf(const zorvDicomHeader& image, std::uint64_t decodedLength)
 {
-    const gdcm::PhotometricInterpretation pi = image.GetPhotometricInterpretation();
+    const int pi = image.photometric;
     if (pi == gdcm::PhotometricInterpretation::YBR_FULL_422 || pi == gdcm::PhotometricInterpretation::YBR_PARTIAL_422)
         return decodedLength / 3 * 2;
     return decodedLength;
 }
+
+bool readAt(const std::string& fileName, std::size_t offset, char* out, std::size_t length)
+{
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t n = ::pread(fd, out + got, length - got, off_t(offset + got));
+        if (n <= 0)
+            break;
+        got += std::size_t(n);
+    }
+    ::close(fd);
+    return got == length;
+}
+
+const char* const OPEN_PREFIX = "zorvDicomProcessor::createGDCMDicomReader -> ";
+const char* const PIXEL_PREFIX = "zorvDicomProcessor::processPixelData -> ";
 
 // Puts the load's progress at its end whichever way the load ends, so the
 // progress display always stops.
@@ -250,35 +269,45 @@ void zorvDicomProcessor::clean()
     dicomFile.reset();
 }
 
-gdcm::Image* zorvDicomProcessor::createGDCMDicomReader(const std::string& fileName)
+const zorvDicomHeader* zorvDicomProcessor::createGDCMDicomReader(const std::string& fileName)
+{
+    openFile(fileName);
+    return dicomFile->header.get();
+}
+
+void zorvDicomProcessor::openFile(const std::string& fileName)
 {
     zorvDicomProcessor::clean();
     openFileName = fileName;
-    const std::string failure = "zorvDicomProcessor::createGDCMDicomReader -> Failed to read: " + fileName;
-    auto reader = std::make_unique<gdcm::ImageReader>();
-    std::unique_ptr<std::istream> stream;
-    if (!zorvDicomFileCheck::read(fileName, *reader, stream) && !readAsNonImage(*reader))
-        throw std::runtime_error(failure);
-    dicomFile = std::make_unique<zorvDicomFileHandle>(std::move(reader), std::move(stream));
-    return dicomFile->image;
+    const zorvDicomDirectoryScan::Entry* scanned = nullptr;
+    if (directoryScan)
+        for (const zorvDicomDirectoryScan::Entry& entry : directoryScan->entries())
+            if (entry.name == fileName)
+                scanned = &entry;
+    const zorvDicomDirectoryScan::Entry walked = scanned ? *scanned : zorvDicomDirectoryScan::scanFile(fileName);
+    std::string why;
+    dicomFile = zorvDicomFileHandle::open(helpers().primary(), walked, why);
+    if (!dicomFile)
+        throw std::runtime_error(OPEN_PREFIX + std::string("Failed to read: ") + fileName + ": " + why);
 }
 
-bool zorvDicomProcessor::readAsNonImage(const gdcm::ImageReader& reader)
+zorvDicomHelperPool& zorvDicomProcessor::helpers()
 {
-    if (reader.GetFile().GetDataSet().IsEmpty())
-        return false;
-    gdcm::MediaStorage mediaStorage;
-    mediaStorage.SetFromFile(reader.GetFile());
-    return !mediaStorage.IsUndefined() && !gdcm::MediaStorage::IsImage(mediaStorage);
+    if (!helperPool)
+        helperPool = zorvDicomHelperPool::acquire();
+    return *helperPool;
 }
 
-bool zorvDicomProcessor::validateMediaStorageIsImage(const gdcm::ImageReader* reader)
+void zorvDicomProcessor::useHelpers(std::shared_ptr<zorvDicomHelperPool> pool)
 {
-    gdcm::MediaStorage mediaStorage;
-    mediaStorage.SetFromFile(reader->GetFile());
-    if (mediaStorage.IsUndefined())
+    helperPool = std::move(pool);
+}
+
+bool zorvDicomProcessor::validateMediaStorageIsImage(const zorvDicomFileHandle& file)
+{
+    if (!file.header->mediaStorageKnown)
         throw std::runtime_error("zorvDicomProcessor::validateMediaStorageIsImage -> Unknown MediaStorage!");
-    return gdcm::MediaStorage::IsImage(mediaStorage);
+    return file.header->mediaStorageIsImage;
 }
 
 char* zorvDicomProcessor::reallocMem(char* old, unsigned int oldLength, unsigned int newLength)
@@ -306,7 +335,7 @@ void zorvDicomProcessor::processDicomImage()
     } else {
         std::cout << "The file " << path << " is being processed..." << std::endl;
         createGDCMDicomReader(path);
-        if (!validateMediaStorageIsImage(dicomFile->reader.get())) {
+        if (!validateMediaStorageIsImage(*dicomFile)) {
             clean();
             throw std::runtime_error("zorvDicomProcessor::processDicomImage -> validateMediaStorageIsImage failed!");
         }
@@ -318,8 +347,8 @@ void zorvDicomProcessor::processDicomImage()
 
 void zorvDicomProcessor::printDicomInfo()
 {
-    const gdcm::DataSet& ds = *dicomFile->dataSet;
-    const gdcm::Image& image = *dicomFile->image;
+    const gdcm::DataSet& ds = dicomFile->dataSet;
+    const zorvDicomHeader& image = *dicomFile->header;
     std::cout << "************************* Dicom Info *************************" << std::endl;
     printPresent<0x0008, 0x9209>(ds, "Acquisition Contrast: ");
     printPresent<0x0008, 0x103E>(ds, "Serie Description: ");
@@ -329,11 +358,10 @@ void zorvDicomProcessor::printDicomInfo()
     const gdcm::Tag sliceLocation(0x0020, 0x1041);
     if (presentWithValue(ds, sliceLocation))
         std::cout << "Location :  " << static_cast<float>(decimalText(ds, sliceLocation)) << std::endl;
-    std::cout << "Number Of Dimensions: " << image.GetNumberOfDimensions() << std::endl;
-    std::cout << "Pixel Representation: " << image.GetPixelFormat().GetPixelRepresentation() << std::endl;
-    std::cout << "Scalar Type: " << scalarType << ", " << image.GetPixelFormat().GetScalarTypeAsString() << std::endl;
-    std::cout << "PhotometricInterpretation: "
-              << gdcm::PhotometricInterpretation::GetPIString(image.GetPhotometricInterpretation()) << std::endl;
+    std::cout << "Number Of Dimensions: " << image.numberOfDimensions << std::endl;
+    std::cout << "Pixel Representation: " << image.pixelRepresentation << std::endl;
+    std::cout << "Scalar Type: " << scalarType << ", " << image.scalarTypeName << std::endl;
+    std::cout << "PhotometricInterpretation: " << image.photometricName << std::endl;
     std::cout << std::string(62, '*') << std::endl;
 }
 
@@ -348,10 +376,10 @@ std::string zorvDicomProcessor::modalityOf(const gdcm::DataSet& dataSet, bool* p
     return at.GetValue();
 }
 
-bool zorvDicomProcessor::hasModality(gdcm::Reader* reader, const char* modality)
+bool zorvDicomProcessor::hasModality(const zorvDicomFileHandle& file, const char* modality)
 {
     bool present = false;
-    const std::string value = modalityOf(reader->GetFile().GetDataSet(), &present);
+    const std::string value = modalityOf(file.dataSet, &present);
     return present && value == modality;
 }
 
@@ -360,7 +388,7 @@ bool zorvDicomProcessor::hasModality(gdcm::Reader* reader, const char* modality)
 
 template <class Record> void zorvDicomProcessor::getPatientInfo(Record& record)
 {
-    const gdcm::DataSet& ds = *dicomFile->dataSet;
+    const gdcm::DataSet& ds = dicomFile->dataSet;
     bool hasModalityElement = false;
     const std::string modality = modalityOf(ds, &hasModalityElement);
     if (hasModalityElement) {
@@ -387,15 +415,15 @@ template <class Record> void zorvDicomProcessor::getPatientInfo(Record& record)
 
 template <class Record> void zorvDicomProcessor::getImageOrigin(Record& record)
 {
-    const gdcm::Image& image = *dicomFile->image;
+    const zorvDicomHeader& image = *dicomFile->header;
     gdcm::Attribute<0x0020, 0x0032> position{};
-    if (image.GetNumberOfDimensions() == 2 && readAttribute(*dicomFile->dataSet, position)) {
+    if (image.numberOfDimensions == 2 && readAttribute(dicomFile->dataSet, position)) {
         for (unsigned short i = 0; i < 3; ++i)
             record.setOrigin(i, position.GetValue(i));
         return;
     }
     for (unsigned short i = 0; i < 3; ++i)
-        record.setOrigin(i, image.GetOrigin(i));
+        record.setOrigin(i, image.origin[i]);
 }
 
 // Pixel Spacing holds the distance between rows first, so the spacing along
@@ -404,15 +432,15 @@ template <class Record> void zorvDicomProcessor::getImageOrigin(Record& record)
 // still not positive numbers give no geometry, and the file is refused.
 template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
 {
-    const gdcm::DataSet& ds = *dicomFile->dataSet;
-    const gdcm::Image& image = *dicomFile->image;
+    const gdcm::DataSet& ds = dicomFile->dataSet;
+    const zorvDicomHeader& image = *dicomFile->header;
     std::vector<double> listed;
     const bool usable = numbersOf(ds, gdcm::Tag(0x0028, 0x0030), listed) && listed.size() == 2 &&
                         isPositive(listed[0]) && isPositive(listed[1]);
     frameStepAgainstNormal = false;
-    if (image.GetNumberOfDimensions() == 3) {
+    if (image.numberOfDimensions == 3) {
         for (unsigned short i = 0; i < 3; ++i)
-            record.setPixelSpacing(i, image.GetSpacing(i));
+            record.setPixelSpacing(i, image.spacing[i]);
         if (!isPositive(record.getPixelSpacing(0)) || !isPositive(record.getPixelSpacing(1))) {
             if (usable) {
                 record.setPixelSpacing(0, listed[1]);
@@ -432,8 +460,8 @@ template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
                 record.setPixelSpacing(2, decimalText(ds, sliceThickness));
         }
     } else {
-        record.setPixelSpacing(0, static_cast<float>(usable ? listed[1] : image.GetSpacing(0)));
-        record.setPixelSpacing(1, static_cast<float>(usable ? listed[0] : image.GetSpacing(1)));
+        record.setPixelSpacing(0, static_cast<float>(usable ? listed[1] : image.spacing[0]));
+        record.setPixelSpacing(1, static_cast<float>(usable ? listed[0] : image.spacing[1]));
         record.setPixelSpacing(2, 1.0);
     }
     if (std::fabs(record.getPixelSpacing(2)) < 1e-7) {
@@ -452,12 +480,12 @@ template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
 
 template <class Record> void zorvDicomProcessor::getPixelFormat(Record& record)
 {
-    const gdcm::PixelFormat& format = dicomFile->image->GetPixelFormat();
-    record.setSamplesPerPixel(format.GetSamplesPerPixel());
-    record.setBitsAllocated(format.GetBitsAllocated());
-    record.setBitsStored(format.GetBitsStored());
-    record.setHighBit(format.GetHighBit());
-    scalarType = static_cast<int>(format.GetScalarType());
+    const zorvDicomHeader& format = *dicomFile->header;
+    record.setSamplesPerPixel(static_cast<std::uint16_t>(format.samplesPerPixel));
+    record.setBitsAllocated(static_cast<std::uint16_t>(format.bitsAllocated));
+    record.setBitsStored(static_cast<std::uint16_t>(format.bitsStored));
+    record.setHighBit(static_cast<std::uint16_t>(format.highBit));
+    scalarType = format.scalarType;
 }
 
 // Image Orientation must be six numbers spanning a plane; anything else is
@@ -466,9 +494,9 @@ template <class Record> void zorvDicomProcessor::getPixelFormat(Record& record)
 template <class Record> void zorvDicomProcessor::getOrientation(Record& record)
 {
     std::vector<double> cosines;
-    if (!numbersOf(*dicomFile->dataSet, gdcm::Tag(0x0020, 0x0037), cosines) || cosines.size() != 6 ||
+    if (!numbersOf(dicomFile->dataSet, gdcm::Tag(0x0020, 0x0037), cosines) || cosines.size() != 6 ||
         !spansPlane(cosines.data())) {
-        const double* fallback = dicomFile->image->GetDirectionCosines();
+        const double* fallback = dicomFile->header->directionCosines;
         cosines.assign(fallback, fallback + 6);
     }
     if (!spansPlane(cosines.data()))
@@ -488,15 +516,15 @@ template <class Record> void zorvDicomProcessor::getOrientation(Record& record)
 
 template <class Record> void zorvDicomProcessor::getRescaleSlopeIntercept(Record& record)
 {
-    const gdcm::DataSet& ds = *dicomFile->dataSet;
+    const gdcm::DataSet& ds = dicomFile->dataSet;
     const gdcm::Tag slopeTag(0x0028, 0x1053);
     const gdcm::Tag interceptTag(0x0028, 0x1052);
-    const double slope = presentWithValue(ds, slopeTag) ? decimalText(ds, slopeTag) : dicomFile->image->GetSlope();
+    const double slope = presentWithValue(ds, slopeTag) ? decimalText(ds, slopeTag) : dicomFile->header->slope;
     record.setRescaleSlope(static_cast<float>(slope));
     if (record.getRescaleSlope() < 1.0f)
         record.setRescaleSlope(1.0f);
     const double intercept =
-        presentWithValue(ds, interceptTag) ? decimalText(ds, interceptTag) : dicomFile->image->GetIntercept();
+        presentWithValue(ds, interceptTag) ? decimalText(ds, interceptTag) : dicomFile->header->intercept;
     record.setRescaleIntercept(static_cast<float>(intercept));
     checkRescale({record.getRescaleSlope(), record.getRescaleIntercept()}, openFileName);
 }
@@ -505,15 +533,15 @@ template <class Record> void zorvDicomProcessor::getRescaleSlopeIntercept(Record
 
 void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record, const std::string& prefix)
 {
-    if (!dicomFile->dataSet->FindDataElement(SERIES_INSTANCE_UID))
+    if (!dicomFile->dataSet.FindDataElement(SERIES_INSTANCE_UID))
         throw std::runtime_error(prefix + "Series Instance UID attribute not found!");
     record.path = path;
     getPatientInfo(record);
-    const gdcm::Image& image = *dicomFile->image;
-    const unsigned int* dims = image.GetDimensions();
+    const zorvDicomHeader& image = *dicomFile->header;
+    const unsigned int* dims = image.dimensions;
     // A two-dimensional image is one slice; a directory series sets its own
     // slice count afterwards.
-    const unsigned int frames = image.GetNumberOfDimensions() == 3 ? dims[2] : 1;
+    const unsigned int frames = image.numberOfDimensions == 3 ? dims[2] : 1;
     const unsigned int limit = std::numeric_limits<std::uint16_t>::max();
     if (dims[0] == 0 || dims[1] == 0 || frames == 0 || dims[0] > limit || dims[1] > limit || frames > limit)
         throw std::runtime_error(prefix + "Can't process Pixel Data!");
@@ -533,41 +561,48 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record, const std::
     record.setImageBufferLength(length);
 }
 
-// Little-endian raw Pixel Data is taken as stored: GDCM's reader holds it
-// in host order already. Everything else (big-endian, compressed,
-// subsampled colour) comes through GDCM's decoder, which swaps and
-// decompresses. Either way exactly the bytes the dimensions describe;
-// raw Pixel Data shorter than that is refused before anything reads past it.
-zorvDicomProcessor::PixelBytes zorvDicomProcessor::pixelBytes() const
+// Little-endian raw Pixel Data is taken as stored, read from where it lies
+// in the file. Everything else (big-endian, compressed, deflated,
+// subsampled colour) comes through GDCM's decoder in the helper, which
+// swaps and decompresses. Either way exactly the bytes the dimensions
+// describe; raw Pixel Data shorter than that is refused before anything
+// reads past it.
+zorvDicomProcessor::PixelBytes zorvDicomProcessor::pixelBytes()
 {
-    const gdcm::Image& image = *dicomFile->image;
+    const zorvDicomHeader& image = *dicomFile->header;
     PixelBytes bytes;
-    const std::uint64_t length = image.GetBufferLength();
+    const std::uint64_t length = image.bufferLength;
     if (length == 0 || length > std::numeric_limits<std::uint32_t>::max())
         return bytes;
-    const gdcm::ByteValue* raw = image.GetDataElement().GetByteValue();
-    if (raw && raw->GetLength() < storedLengthOf(image, length))
-        throw std::runtime_error("zorvDicomProcessor::processPixelData -> The Pixel Data of " + openFileName +
+    if (image.rawPixelData && image.rawPixelLength < storedLengthOf(image, length))
+        throw std::runtime_error(PIXEL_PREFIX + std::string("The Pixel Data of ") + openFileName +
                                  " is shorter than its dimensions need!");
-    const gdcm::TransferSyntax& syntax = image.GetTransferSyntax();
-    const bool asStored = raw && !syntax.IsEncapsulated() && syntax.GetSwapCode() == gdcm::SwapCode::LittleEndian &&
+    const bool asStored = image.rawPixelData && !image.encapsulated && image.littleEndian &&
                           storedLengthOf(image, length) == length;
-    if (asStored) {
-        bytes.data = raw->GetPointer();
+    if (asStored && dicomFile->pixelDataInPlace()) {
+        bytes.read.resize(length);
+        if (!readAt(openFileName, dicomFile->walk.facts.pixelDataOffset, bytes.read.data(), length))
+            throw std::runtime_error(PIXEL_PREFIX + std::string("Failed to read: ") + openFileName +
+                                     ": it cannot be read");
+        bytes.data = bytes.read.data();
         bytes.length = length;
         return bytes;
     }
-    bytes.decoded.resize(length);
-    if (!image.GetBuffer(bytes.decoded.data()))
+    const zorvSharedVoxels* decoded = nullptr;
+    const zorvDicomHelperProcess::Reply reply =
+        helpers().primary().decode(openFileName, dicomFile->walk.facts.contentLength, length, decoded);
+    if (reply.status == zorvDicomHelperProcess::Reply::STOPPED)
+        throw std::runtime_error(PIXEL_PREFIX + std::string("Failed to read: ") + openFileName + ": " + reply.reason);
+    if (reply.status != zorvDicomHelperProcess::Reply::DONE)
         return PixelBytes();
-    bytes.data = bytes.decoded.data();
+    bytes.data = decoded->data();
     bytes.length = length;
     return bytes;
 }
 
 void zorvDicomProcessor::refreshRescale(zorvAcquisition& record) const
 {
-    const gdcm::DataSet& ds = *dicomFile->dataSet;
+    const gdcm::DataSet& ds = dicomFile->dataSet;
     gdcm::Attribute<0x0028, 0x1052> intercept{};
     if (readAttribute(ds, intercept))
         record.setRescaleIntercept(static_cast<float>(intercept.GetValue()));
@@ -736,37 +771,9 @@ std::uint64_t pixelLengthOf(const zorvDicomFileFacts& facts)
            unsignedOr(facts.samplesPerPixel, 1) * ((unsignedOr(facts.bitsAllocated, 8) + 7) / 8);
 }
 
-std::string trimmedPhotometric(const zorvDicomFileFacts& facts)
-{
-    std::string pi = facts.photometric.bytes;
-    while (!pi.empty() && (pi.back() == ' ' || pi.back() == '\0'))
-        pi.pop_back();
-    return pi;
-}
-
-// Pixel data that can be read as it lies in the file, without GDCM.
 bool readableInPlace(const zorvDicomFileFacts& facts)
 {
-    const std::string pi = trimmedPhotometric(facts);
-    return facts.pixelDataInPlace && !facts.encapsulated && pi != "YBR_FULL_422" && pi != "YBR_PARTIAL_422" &&
-           (facts.transferSyntax.empty() || facts.transferSyntax == "1.2.840.10008.1.2" ||
-            facts.transferSyntax == "1.2.840.10008.1.2.1");
-}
-
-bool readAt(const std::string& fileName, std::size_t offset, char* out, std::size_t length)
-{
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    std::size_t got = 0;
-    while (got < length) {
-        const ssize_t n = ::pread(fd, out + got, length - got, off_t(offset + got));
-        if (n <= 0)
-            break;
-        got += std::size_t(n);
-    }
-    ::close(fd);
-    return got == length;
+    return zorvDicomDirectoryScan::readableInPlace(facts);
 }
 
 std::function<void(const std::string&, float)>& progressObserver()
@@ -863,7 +870,7 @@ void zorvDicomProcessor::takeSliceSpacing(zorvAcquisition& record, const gdcm::D
     for (unsigned short i = 0; i < 3; ++i)
         step += (position.GetValue(i) - record.getOrigin(i)) * record.getDirCos(2, i);
     if (!std::isfinite(step) || std::fabs(step) < 1e-7) {
-        const double declared = declaredSliceSpacing(*dicomFile->dataSet);
+        const double declared = declaredSliceSpacing(dicomFile->dataSet);
         if (declared > 0)
             record.setPixelSpacing(2, declared);
         return;
@@ -968,7 +975,7 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     const std::size_t listedFiles = std::max<std::size_t>(1, slices.size());
     SeriesSlice& first = slices.front();
     createGDCMDicomReader(first.entry->name);
-    if (!validateMediaStorageIsImage(dicomFile->reader.get()))
+    if (!validateMediaStorageIsImage(*dicomFile))
         failDirectory("validateMediaStorageIsImage failed!");
     stackingSeries = true;
     processDicomFile();
@@ -1046,41 +1053,19 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
         record.setImageBuffer(volume);
     }
     placement.volume = record.getImageBuffer();
+    zorvDicomHelperPool& pool = helpers();
     const std::size_t chunk = 4 * std::size_t(zorvParallelFor::threadsFor(usable)) + 1;
     for (std::size_t begin = 1; begin < usable; begin += chunk) {
         const std::size_t end = std::min(usable, begin + chunk);
         zorvParallelFor::run(end - begin, [&](std::size_t i) {
             SeriesSlice& slice = slices[begin + i];
-            const zorvDicomFileFacts& facts = slice.entry->facts;
-            if (!readableInPlace(facts))
-                return;
-            if (facts.pixelDataLength < slice.length) {
-                slice.error = "zorvDicomProcessor::processPixelData -> The Pixel Data of " + slice.entry->name +
-                              " is shorter than its dimensions need!";
-                return;
-            }
-            thread_local std::vector<char> scratch;
-            char* out = placement.volume + slice.offset;
-            const bool scattered = placement.planned && !zorvReorientImageVolumeToLPS::keepsOrder(placement.plan);
-            if (scattered) {
-                scratch.resize(slice.length);
-                out = scratch.data();
-            }
-            if (!readAt(slice.entry->name, facts.pixelDataOffset, out, slice.length)) {
-                slice.error = "zorvDicomProcessor::createGDCMDicomReader -> Failed to read: " + slice.entry->name;
-                return;
-            }
-            // The samples are converted where they were read: the copy may
-            // run in place, as it reads each sample before it writes it.
-            slice.range = zorvSampleConverter::copy(format, slice.rescale, reinterpret_cast<unsigned char*>(out),
-                                                    static_cast<std::size_t>(slice.length), out);
-            if (scattered)
-                zorvReorientImageVolumeToLPS::place(placement.plan, begin + i, out, placement.volume);
+            if (readableInPlace(slice.entry->facts))
+                readSliceInPlace(format, slice, begin + i);
+            else
+                pool.withHelper([&](zorvDicomHelperProcess& helper) { convertSlowSlice(helper, format, slice, begin + i); });
         });
         for (std::size_t k = begin; k < end; ++k) {
             SeriesSlice& slice = slices[k];
-            if (slice.error.empty() && !readableInPlace(slice.entry->facts))
-                convertSlowSlice(record, slice, k);
             if (!slice.error.empty()) {
                 clean();
                 throw std::runtime_error(slice.error);
@@ -1095,35 +1080,91 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     finishSeriesRange(record, slices);
 }
 
-// A slice GDCM decodes: opened, checked and converted as the first one.
-void zorvDicomProcessor::convertSlowSlice(zorvAcquisition& record, SeriesSlice& slice, std::size_t index)
+bool zorvDicomProcessor::scattersSlices() const
 {
-    createGDCMDicomReader(slice.entry->name);
-    record.setRescaleSlope(slice.rescale.slope);
-    record.setRescaleIntercept(slice.rescale.intercept);
-    const int umin = record.getUmin();
-    const int umax = record.getUmax();
-    record.setUmin(std::numeric_limits<int>::max());
-    record.setUmax(std::numeric_limits<int>::min());
-    char* converted = nullptr;
-    unsigned int length = 0;
-    if (!processPixelData(&converted, &length)) {
-        slice.error = DIRECTORY_PREFIX + std::string("Can't process Pixel Data from de the file ") + slice.entry->name;
+    return placement.planned && !zorvReorientImageVolumeToLPS::keepsOrder(placement.plan);
+}
+
+char* zorvDicomProcessor::sliceDestination(const SeriesSlice& slice) const
+{
+    if (!scattersSlices())
+        return placement.volume + slice.offset;
+    thread_local std::vector<char> scratch;
+    scratch.resize(slice.length);
+    return scratch.data();
+}
+
+void zorvDicomProcessor::placeSlice(const char* converted, std::size_t index) const
+{
+    if (scattersSlices())
+        zorvReorientImageVolumeToLPS::place(placement.plan, index, converted, placement.volume);
+}
+
+void zorvDicomProcessor::readSliceInPlace(const zorvSampleConverter::Format& format, SeriesSlice& slice,
+                                          std::size_t index) const
+{
+    const zorvDicomFileFacts& facts = slice.entry->facts;
+    if (facts.pixelDataLength < slice.length) {
+        slice.error = PIXEL_PREFIX + std::string("The Pixel Data of ") + slice.entry->name +
+                      " is shorter than its dimensions need!";
         return;
     }
-    const std::unique_ptr<char[]> owned(converted);
+    char* out = sliceDestination(slice);
+    if (!readAt(slice.entry->name, facts.pixelDataOffset, out, slice.length)) {
+        slice.error = OPEN_PREFIX + std::string("Failed to read: ") + slice.entry->name + ": it cannot be read";
+        return;
+    }
+    // The samples are converted where they were read: the copy may run in
+    // place, as it reads each sample before it writes it.
+    slice.range = zorvSampleConverter::copy(format, slice.rescale, reinterpret_cast<unsigned char*>(out),
+                                            static_cast<std::size_t>(slice.length), out);
+    placeSlice(out, index);
+}
+
+// Opened, checked and decoded by GDCM as the first slice was, and
+// converted with the rescale values the layout gave it.
+void zorvDicomProcessor::convertSlowSlice(zorvDicomHelperProcess& helper, const zorvSampleConverter::Format& format,
+                                          SeriesSlice& slice, std::size_t index) const
+{
+    const std::string& name = slice.entry->name;
+    std::string why;
+    const std::unique_ptr<zorvDicomFileHandle> file = zorvDicomFileHandle::open(helper, *slice.entry, why);
+    if (!file) {
+        slice.error = OPEN_PREFIX + std::string("Failed to read: ") + name + ": " + why;
+        return;
+    }
+    const zorvDicomHeader& image = *file->header;
+    const std::uint64_t length = image.bufferLength;
+    if (image.rawPixelData && image.rawPixelLength < storedLengthOf(image, length)) {
+        slice.error = PIXEL_PREFIX + std::string("The Pixel Data of ") + name + " is shorter than its dimensions need!";
+        return;
+    }
+    const std::string unprocessed = DIRECTORY_PREFIX + std::string("Can't process Pixel Data from de the file ") + name;
+    if (!image.read || length == 0 || length > std::numeric_limits<std::uint32_t>::max()) {
+        slice.error = unprocessed;
+        return;
+    }
     if (length != slice.length) {
-        slice.error = DIRECTORY_PREFIX + std::string("The file ") + slice.entry->name +
+        slice.error = DIRECTORY_PREFIX + std::string("The file ") + name +
                       " does not fit the volume: its slices differ in size or pixel format!";
         return;
     }
-    slice.range = zorvSampleConverter::Range{record.getUmin(), record.getUmax()};
-    record.setUmin(umin);
-    record.setUmax(umax);
-    if (placement.planned)
-        zorvReorientImageVolumeToLPS::place(placement.plan, index, owned.get(), record.getImageBuffer());
-    else
-        std::memcpy(record.getImageBuffer() + slice.offset, owned.get(), length);
+    const zorvSharedVoxels* decoded = nullptr;
+    const zorvDicomHelperProcess::Reply reply =
+        helper.decode(name, slice.entry->facts.contentLength, length, decoded);
+    if (reply.status == zorvDicomHelperProcess::Reply::STOPPED) {
+        slice.error = PIXEL_PREFIX + std::string("Failed to read: ") + name + ": " + reply.reason;
+        return;
+    }
+    if (reply.status != zorvDicomHelperProcess::Reply::DONE) {
+        slice.error = unprocessed;
+        return;
+    }
+    char* out = sliceDestination(slice);
+    slice.range = zorvSampleConverter::copy(format, slice.rescale,
+                                            reinterpret_cast<const unsigned char*>(decoded->data()),
+                                            static_cast<std::size_t>(length), out);
+    placeSlice(out, index);
 }
 
 // The value range of the whole series and, for rescaled 16-bit samples,

@@ -6,8 +6,6 @@
 #include "zorvSampleConverter.h"
 
 #include <gdcmDataSet.h>
-#include <gdcmImage.h>
-#include <gdcmReader.h>
 
 #include <functional>
 #include <memory>
@@ -16,12 +14,17 @@
 
 class zorvAcquisition;
 class zorvDicomDirectoryScan;
+class zorvDicomHelperPool;
+class zorvDicomHelperProcess;
 struct zorvDicomFileFacts;
+struct zorvDicomHeader;
 
 // The frame of every load: opens files, checks that they hold images, reads
 // their headers into the record and stacks a directory's slices. The
 // modality processors fill in the hooks: which files they take, how they
-// convert 16-bit samples and how they finish a volume.
+// convert 16-bit samples and how they finish a volume. GDCM reads and
+// decodes the files in the DICOM helper program (zorvDicomHelperPool);
+// native pixel data is read here, straight from the files.
 class zorvDicomProcessor
 {
 public:
@@ -36,15 +39,12 @@ public:
     virtual zorvAcquisition* createAcquisition() = 0;
     virtual bool processPixelData(char** buffer, unsigned int* length) = 0;
     virtual bool canHandleFile() = 0;
-    virtual gdcm::Image* createGDCMDicomReader(const std::string& path);
+    // Opens path through GDCM in the DICOM helper; what GDCM made of it.
+    virtual const zorvDicomHeader* createGDCMDicomReader(const std::string& path);
     virtual void clean();
     virtual void printDicomInfo();
 
-    static bool validateMediaStorageIsImage(const gdcm::ImageReader* reader);
-    // GDCM's image reader refuses files that hold no image, yet reads their
-    // data set: such a file is opened all the same so that the media-storage
-    // check reports it as what it is.
-    static bool readAsNonImage(const gdcm::ImageReader& reader);
+    static bool validateMediaStorageIsImage(const zorvDicomFileHandle& file);
     char* reallocMem(char* old, unsigned int oldLength, unsigned int newLength);
     void processDicomImage();
 
@@ -60,11 +60,13 @@ public:
 
     // The Modality of a data set, and whether it has one at all.
     static std::string modalityOf(const gdcm::DataSet& dataSet, bool* present = nullptr);
-    static bool hasModality(gdcm::Reader* reader, const char* modality);
+    static bool hasModality(const zorvDicomFileHandle& file, const char* modality);
 
     // A directory load takes the files as the reader already scanned them
     // instead of listing and checking the directory again.
     void useDirectoryScan(std::shared_ptr<const zorvDicomDirectoryScan> scan);
+    // A load takes the helpers its reader started instead of its own.
+    void useHelpers(std::shared_ptr<zorvDicomHelperPool> pool);
 
     // Called with the progress text and fraction whenever a directory load
     // publishes them (they also go to zorvControl); a caller that shows
@@ -113,27 +115,44 @@ private:
     struct SeriesSlice;
     class SeriesStack;
 
+    zorvDicomHelperPool& helpers();
+    // Opens a file as the scan (or, outside a directory load, a walk of its
+    // own) found it.
+    void openFile(const std::string& fileName);
     void refreshRescale(zorvAcquisition& record) const;
     // The z spacing from the first slice's position and the second's.
     void takeSliceSpacing(zorvAcquisition& record, const gdcm::DataSet& second) const;
     // Stacks the files of the chosen series into the record.
     void stackSeries(zorvAcquisition& record, std::vector<SeriesSlice>& slices);
-    void convertSlowSlice(zorvAcquisition& record, SeriesSlice& slice, std::size_t index);
+    // The slices after the first, each converted straight into its place:
+    // native ones read where they lie, the others decoded by GDCM in the
+    // helper of the calling thread.
+    void readSliceInPlace(const zorvSampleConverter::Format& format, SeriesSlice& slice, std::size_t index) const;
+    void convertSlowSlice(zorvDicomHelperProcess& helper, const zorvSampleConverter::Format& format,
+                          SeriesSlice& slice, std::size_t index) const;
+    // Where a slice's converted samples go: straight into the volume, or
+    // into this thread's scratch when the reorientation scatters them,
+    // which placeSlice then does.
+    bool scattersSlices() const;
+    char* sliceDestination(const SeriesSlice& slice) const;
+    void placeSlice(const char* converted, std::size_t index) const;
     void finishSeriesRange(zorvAcquisition& record, std::vector<SeriesSlice>& slices);
     bool canHandleModality(const std::string& modality) const;
-    // The open file's pixel bytes: borrowed from the file when they can be
-    // used as stored, otherwise decoded into the record's own storage.
+    // The open file's pixel bytes: read from the file when they can be
+    // used as stored, otherwise decoded by GDCM into the helper's shared
+    // memory (valid until its next decoding).
     struct PixelBytes
     {
         const char* data = nullptr;
         std::size_t length = 0;
-        std::vector<char> decoded;
+        std::vector<char> read;
     };
-    PixelBytes pixelBytes() const;
+    PixelBytes pixelBytes();
     [[noreturn]] void failDirectory(const std::string& message);
 
     std::string openFileName;
     std::shared_ptr<const zorvDicomDirectoryScan> directoryScan;
+    std::shared_ptr<zorvDicomHelperPool> helperPool;
     // While a series is stacked, rescaled samples are only copied; the
     // stack rescales every slice once the volume's range is known.
     bool stackingSeries = false;

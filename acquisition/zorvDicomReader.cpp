@@ -4,6 +4,8 @@
 #include "zorvDicomDirectoryScan.h"
 #include "zorvDicomFileCheck.h"
 #include "zorvDicomFileFacts.h"
+#include "zorvDicomFileHandle.h"
+#include "zorvDicomHelperPool.h"
 #include "zorvMRIDicomProcessor.h"
 #include "zorvPETDicomProcessor.h"
 
@@ -17,7 +19,8 @@ namespace {
 
 const char* const IMPORT_PREFIX = "zorvDicomReader::importDicomImage -> ";
 
-// Some real files make GDCM print a warning for every element it reads.
+// GDCM's value types, which the header extraction reads with, warn on
+// odd values as its reader does.
 void silenceGdcm()
 {
     gdcm::Trace::SetDebug(false);
@@ -39,8 +42,7 @@ zorvDicomReader::~zorvDicomReader()
 
 void zorvDicomReader::clean()
 {
-    imageReader.reset();
-    imageStream.reset();
+    firstFile.reset();
     processor.reset();
 }
 
@@ -51,29 +53,35 @@ zorvAcquisition* zorvDicomReader::getAcquisition()
 
 void zorvDicomReader::createDicomReader(const std::string& fileName)
 {
-    zorvDicomFileFacts facts;
-    if (zorvDicomFileCheck::scan(fileName, facts) == zorvDicomFileCheck::READABLE &&
-        zorvDicomDirectoryScan::isKnownNonImage(facts)) {
+    const zorvDicomDirectoryScan::Entry* scanned = nullptr;
+    if (scan)
+        for (const zorvDicomDirectoryScan::Entry& entry : scan->entries())
+            if (entry.name == fileName)
+                scanned = &entry;
+    const zorvDicomDirectoryScan::Entry walked = scanned ? *scanned : zorvDicomDirectoryScan::scanFile(fileName);
+    if (walked.verdict == zorvDicomFileCheck::READABLE && zorvDicomDirectoryScan::isKnownNonImage(walked.facts)) {
         clean();
         throw std::runtime_error(IMPORT_PREFIX + std::string("validateMediaStorageIsImage failed!"));
     }
-    imageReader = std::make_unique<gdcm::ImageReader>();
-    if (!zorvDicomFileCheck::read(fileName, *imageReader, imageStream) &&
-        !zorvDicomProcessor::readAsNonImage(*imageReader))
-        throw std::runtime_error(IMPORT_PREFIX + std::string("Failed to read: ") + fileName);
+    if (!helpers)
+        helpers = zorvDicomHelperPool::acquire();
+    std::string why;
+    firstFile = zorvDicomFileHandle::open(helpers->primary(), walked, why);
+    if (!firstFile)
+        throw std::runtime_error(IMPORT_PREFIX + std::string("Failed to read: ") + fileName + ": " + why);
 }
 
 void zorvDicomReader::createDicomProcessor(const std::string& processorPath)
 {
-    if (zorvMRIDicomProcessor::canHandle(imageReader.get()))
+    if (zorvMRIDicomProcessor::canHandle(*firstFile))
         processor = std::make_unique<zorvMRIDicomProcessor>(processorPath);
-    else if (zorvPETDicomProcessor::canHandle(imageReader.get()))
+    else if (zorvPETDicomProcessor::canHandle(*firstFile))
         processor = std::make_unique<zorvPETDicomProcessor>(processorPath);
-    else if (zorvCTDicomProcessor::canHandle(imageReader.get()))
+    else if (zorvCTDicomProcessor::canHandle(*firstFile))
         processor = std::make_unique<zorvCTDicomProcessor>(processorPath);
     else
         throw std::runtime_error("zorvDicomReader::createDicomProcessor -> Can't handle this modality: " +
-                                 zorvDicomProcessor::modalityOf(imageReader->GetFile().GetDataSet()) + "!");
+                                 zorvDicomProcessor::modalityOf(firstFile->dataSet) + "!");
 }
 
 // The load is dispatched on the first file the recursive listing yields
@@ -117,21 +125,23 @@ void zorvDicomReader::importDicomImage(const std::string& importPath)
         throw std::runtime_error(IMPORT_PREFIX + std::string("The file ") + importPath +
                                  " does not exist on the system!");
     path = importPath;
-    std::shared_ptr<const zorvDicomDirectoryScan> scan;
+    // Started before anything else, so that GDCM's start-up in the helper
+    // overlaps the directory scan.
+    helpers = zorvDicomHelperPool::acquire();
     if (gdcm::System::FileIsDirectory(importPath.c_str())) {
         scan = std::make_shared<zorvDicomDirectoryScan>(importPath);
         createDicomReader(firstDicomFileOf(*scan));
     } else {
         createDicomReader(importPath);
     }
-    if (!zorvDicomProcessor::validateMediaStorageIsImage(imageReader.get())) {
+    if (!zorvDicomProcessor::validateMediaStorageIsImage(*firstFile)) {
         clean();
         throw std::runtime_error(IMPORT_PREFIX + std::string("validateMediaStorageIsImage failed!"));
     }
     createDicomProcessor(importPath);
     if (scan)
         processor->useDirectoryScan(scan);
-    imageReader.reset();
-    imageStream.reset();
+    processor->useHelpers(helpers);
+    firstFile.reset();
     processor->processDicomImage();
 }

@@ -20,9 +20,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using zorvtest::fileBytes;
 using zorvtest::load;
 using zorvtest::loadError;
 using zorvtest::testData;
+using zorvtest::writeBytes;
 
 namespace {
 
@@ -37,18 +39,6 @@ std::uint64_t fnv1a(const zorvAcquisition& record)
 void copyFile(const std::string& from, const std::string& to)
 {
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-}
-
-void writeBytes(const std::string& name, const std::vector<unsigned char>& bytes)
-{
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
-}
-
-std::vector<unsigned char> fileBytes(const std::string& name)
-{
-    std::ifstream file(name, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), {});
 }
 
 SyntheticDicom mrSlice(double z, unsigned columns = 4, unsigned rows = 3)
@@ -679,6 +669,23 @@ INSTANTIATE_TEST_SUITE_P(
                  single([] { return withOverlay(mrSlice(0), 0x6000, 3, 3, false); }), IMPORT_FAILED, nullptr},
         BadInput{"overlay_in_the_pixel_data_past_its_end",
                  single([] { return withOverlay(mrSlice(0), 0x6000, 4, 8, false); }), IMPORT_FAILED, nullptr},
+        // GDCM asserts on this one: the DICOM reader stops on it, and the
+        // load ends with the file's name and why.
+        BadInput{"file_that_stops_the_dicom_reader",
+                 single([] { return mrSlice(0).text(0x0028, 0x1053, "DS", ""); }), IMPORT_FAILED,
+                 [](const ScratchDirectory& d) {
+                     return d.file("bad.dcm") + ": the DICOM reader stopped on this file: it aborted";
+                 }},
+        BadInput{"series_whose_first_slice_stops_the_dicom_reader",
+                 [](const ScratchDirectory& d) {
+                     mrSlice(0).text(0x0028, 0x1053, "DS", "").write(d.file("a.dcm"));
+                     mrSlice(1).write(d.file("b.dcm"));
+                     return d.path();
+                 },
+                 "zorv",
+                 [](const ScratchDirectory& d) {
+                     return "Failed to read: " + d.file("a.dcm") + ": the DICOM reader stopped on this file: it aborted";
+                 }},
         // One damaged file ends the folder's load with its name, and nothing
         // else.
         BadInput{"one_damaged_file_in_a_series",
@@ -785,7 +792,7 @@ TEST(zorvBadInputTest, UnreadableFileFailsClearly)
         try {
             load(name);
         } catch (const std::runtime_error& error) {
-            ::_exit(std::string(error.what()) == IMPORT_FAILED + name ? 0 : 3);
+            ::_exit(std::string(error.what()) == IMPORT_FAILED + name + ": it cannot be opened for reading" ? 0 : 3);
         }
         ::_exit(4);
     }

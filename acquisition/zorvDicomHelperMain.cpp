@@ -1,0 +1,36 @@
+// The DICOM helper program: runs GDCM's reader and codecs for the loader,
+// which starts it with its requests on standard input, its replies on
+// standard output and the shared memory for decoded voxels as descriptor 3.
+
+#include "zorvDicomHelperMessage.h"
+#include "zorvDicomHelperServer.h"
+
+#include <gdcmTrace.h>
+
+#include <csignal>
+#include <new>
+#include <unistd.h>
+
+namespace {
+
+// Under its address-space limit an allocation that fails ends the helper
+// with a status the loader reads as "out of memory"; GDCM would otherwise
+// meet std::bad_alloc wherever it allocates.
+void outOfMemory()
+{
+    ::_exit(zorvDicomHelperMessage::OUT_OF_MEMORY_STATUS);
+}
+
+} // namespace
+
+int main()
+{
+    // Some real files make GDCM print a warning for every element it reads.
+    gdcm::Trace::SetDebug(false);
+    gdcm::Trace::SetWarning(false);
+    gdcm::Trace::SetError(false);
+    std::set_new_handler(outOfMemory);
+    // A loader that went away closes the pipes; the helper then just ends.
+    std::signal(SIGPIPE, SIG_IGN);
+    return zorvDicomHelperServer(STDIN_FILENO, STDOUT_FILENO, 3).run();
+}
