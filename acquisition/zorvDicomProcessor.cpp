@@ -908,7 +908,7 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
     std::vector<const zorvDicomDirectoryScan::Entry*> images;
     for (const zorvDicomDirectoryScan::Entry& entry : scan.entries()) {
         if (entry.verdict == zorvDicomFileCheck::MALFORMED)
-            throw std::runtime_error("zorvDicomProcessor::createGDCMDicomReader -> Failed to read: " + entry.name);
+            throw std::runtime_error(OPEN_PREFIX + std::string("Failed to read: ") + entry.name + ": " + entry.reason);
         const std::string modality = zorvDicomDirectoryScan::modalityOf(entry.facts);
         if (zorvDicomDirectoryScan::isImage(entry) &&
             (!entry.facts.modality.present || zorvDicomDirectoryScan::isHandledModality(modality)))

@@ -3,7 +3,6 @@
 
 #include "AcquisitionTestSupport.h"
 #include "StreamCapture.h"
-#include "zorvDicomFileCheck.h"
 #include "zorvMRIDicomProcessor.h"
 
 #include <gdcmImageReader.h>
@@ -34,8 +33,8 @@ std::string nameOf(const std::string& file)
 std::vector<int> referenceSamples(const std::string& fileName)
 {
     gdcm::ImageReader reader;
-    std::unique_ptr<std::istream> stream;
-    EXPECT_TRUE(zorvDicomFileCheck::read(fileName, reader, stream)) << fileName;
+    reader.SetFileName(fileName.c_str());
+    EXPECT_TRUE(reader.Read()) << fileName;
     const gdcm::Image& image = reader.GetImage();
     std::vector<char> bytes(image.GetBufferLength());
     EXPECT_TRUE(image.GetBuffer(bytes.data()));
