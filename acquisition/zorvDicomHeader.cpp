@@ -42,8 +42,8 @@ const std::vector<zorvDicomHeader::Wanted>& zorvDicomHeader::wanted()
         {0x0008, 0x103E, false}, {0x0010, 0x0010, false}, {0x0010, 0x0020, false}, {0x0010, 0x0030, false},
         {0x0008, 0x1030, false}, {0x0020, 0x000E, false}, {0x0020, 0x1041, false}, {0x0020, 0x0032, false},
         {0x0020, 0x0037, false}, {0x0028, 0x0030, false}, {0x0018, 0x0050, false}, {0x0018, 0x0088, false},
-        {0x0028, 0x1052, false}, {0x0028, 0x1053, false}, {0x0028, 0x0100, false}, {0x5200, 0x9229, true},
-        {0x5200, 0x9230, true},  {0x3004, 0x000C, true}};
+        {0x0028, 0x1052, false}, {0x0028, 0x1053, false}, {0x5200, 0x9229, true}, {0x5200, 0x9230, true},
+        {0x3004, 0x000C, true}};
     return tags;
 }
 
@@ -93,6 +93,7 @@ void zorvDicomHeader::encode(zorvDicomHelperMessage& message) const
     message.putText(photometricName);
     message.putU64(bufferLength);
     message.putU64(rawPixelLength);
+    message.putU64(rawContentLength);
 }
 
 bool zorvDicomHeader::decode(zorvDicomHelperMessage& message)
@@ -132,7 +133,8 @@ bool zorvDicomHeader::decode(zorvDicomHelperMessage& message)
     std::int64_t type = 0;
     std::int64_t pi = 0;
     if (!message.getI64(type) || !message.getText(scalarTypeName) || !message.getI64(pi) ||
-        !message.getText(photometricName) || !message.getU64(bufferLength) || !message.getU64(rawPixelLength))
+        !message.getText(photometricName) || !message.getU64(bufferLength) || !message.getU64(rawPixelLength) ||
+        !message.getU64(rawContentLength))
         return false;
     scalarType = int(type);
     photometric = int(pi);

@@ -68,9 +68,11 @@ struct zorvDicomHeader
     bool littleEndian = true;
     // GDCM's length of the decoded pixel data.
     std::uint64_t bufferLength = 0;
-    // Pixel data held as a plain value, and its length as stored.
+    // Pixel data held as a plain value, its length as stored, and its
+    // length without the zero bytes that end it (padding some writers add).
     bool rawPixelData = false;
     std::uint64_t rawPixelLength = 0;
+    std::uint64_t rawContentLength = 0;
 
     const Element* find(std::uint16_t group, std::uint16_t element) const;
 

@@ -146,6 +146,10 @@ void zorvDicomHelperServer::describe(zorvDicomHelperMessage& reply) const
         const gdcm::ByteValue* raw = image.GetDataElement().GetByteValue();
         header.rawPixelData = raw != nullptr;
         header.rawPixelLength = raw ? std::uint64_t(raw->GetLength()) : 0;
+        header.rawContentLength = header.rawPixelLength;
+        const char* bytes = raw ? raw->GetPointer() : nullptr;
+        while (bytes && header.rawContentLength > 0 && bytes[header.rawContentLength - 1] == 0)
+            --header.rawContentLength;
     }
     header.encode(reply);
 }

@@ -166,6 +166,25 @@ bool numbersOf(const gdcm::DataSet& dataSet, const gdcm::Tag& tag, std::vector<d
     }
 }
 
+// Whether a multi-valued decimal text holds a value that reads as infinity
+// or not-a-number.
+bool holdsNonFiniteNumber(const gdcm::DataSet& dataSet, const gdcm::Tag& tag)
+{
+    if (!presentWithValue(dataSet, tag))
+        return false;
+    const std::string text = rawText(dataSet.GetDataElement(tag));
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\\', start), text.size());
+        const std::string value = text.substr(start, end - start);
+        char* stop = nullptr;
+        const double number = std::strtod(value.c_str(), &stop);
+        if (stop != value.c_str() && !std::isfinite(number))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 // Row and column directions of six cosines that are numbers and span a
 // plane.
 bool spansPlane(const double* cosines)
@@ -234,6 +253,65 @@ bool readAt(const std::string& fileName, std::size_t offset, char* out, std::siz
     }
     ::close(fd);
     return got == length;
+}
+
+// The bytes GDCM decodes an image into, as its header gives them, counted
+// in 64 bits: GDCM's own count wraps at 4 GB.
+std::uint64_t imageLengthOf(const zorvDicomHeader& image)
+{
+    const std::uint64_t frames = image.numberOfDimensions == 3 ? image.dimensions[2] : 1;
+    return std::uint64_t(image.dimensions[0]) * image.dimensions[1] * frames * image.samplesPerPixel *
+           (image.bitsAllocated / 8);
+}
+
+// How many bytes of image a byte of compressed data gives at most: an RLE
+// run of two bytes gives 128; the other codecs have no such bound, and no
+// real image comes near this one.
+std::uint64_t expansionOf(const std::string& transferSyntax)
+{
+    return transferSyntax == "1.2.840.10008.1.2.5" ? 64 : 1024;
+}
+
+// A compressed image claiming up to this much is decoded whatever its data
+// holds; beyond it the data must be able to back the claim.
+constexpr std::uint64_t ANY_CLAIM = std::uint64_t(256) << 20;
+
+// Why an image's pixel data cannot be what its header says, or nothing:
+// too large for the record, another size than GDCM's, raw data that does
+// not fit the dimensions (zero bytes after them aside, which some writers
+// pad with), or compressed data too short to hold the image.
+std::string pixelDataProblem(const zorvDicomHeader& image, const zorvDicomFileFacts& facts, const std::string& name)
+{
+    const std::uint64_t length = imageLengthOf(image);
+    if (length > std::numeric_limits<std::uint32_t>::max())
+        return "The image of " + name + " is too large to be loaded!";
+    if (length != image.bufferLength)
+        return "GDCM gives the image of " + name + " another size than its header!";
+    if (image.rawPixelData) {
+        const std::uint64_t stored = storedLengthOf(image, length);
+        if (image.rawPixelLength < stored)
+            return "The Pixel Data of " + name + " is shorter than its dimensions need!";
+        if (image.rawContentLength > stored + stored % 2)
+            return "The Pixel Data of " + name + " is longer than its dimensions need!";
+    } else if (length > ANY_CLAIM && length / expansionOf(facts.transferSyntax) > facts.contentLength) {
+        return "The Pixel Data of " + name + " cannot hold the image its header describes!";
+    }
+    return std::string();
+}
+
+// Whether the count bytes of a file from offset on are all zero (or cannot
+// be read, which the read of the pixel data then reports).
+bool zeroAt(const std::string& fileName, std::uint64_t offset, std::uint64_t count)
+{
+    std::vector<char> bytes(std::size_t(std::min<std::uint64_t>(count, 1 << 16)));
+    for (std::uint64_t done = 0; done < count; done += bytes.size()) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(bytes.size(), count - done));
+        if (!readAt(fileName, std::size_t(offset + done), bytes.data(), n))
+            return true;
+        if (std::any_of(bytes.begin(), bytes.begin() + long(n), [](char b) { return b != 0; }))
+            return false;
+    }
+    return true;
 }
 
 const char* const OPEN_PREFIX = "zorvDicomProcessor::createGDCMDicomReader -> ";
@@ -310,18 +388,20 @@ bool zorvDicomProcessor::validateMediaStorageIsImage(const zorvDicomFileHandle& 
     return file.header->mediaStorageIsImage;
 }
 
-char* zorvDicomProcessor::reallocMem(char* old, unsigned int oldLength, unsigned int newLength)
+// Sizes stay 64-bit up to here: a volume the record cannot describe is
+// refused, never allocated short.
+char* zorvDicomProcessor::reallocMem(char* old, std::uint64_t oldLength, std::uint64_t newLength)
 {
-    if (!zorvSampleConverter::handles(scalarType))
+    if (!zorvSampleConverter::handles(scalarType) || newLength > std::numeric_limits<std::uint32_t>::max())
         return nullptr;
-    const unsigned int allocated = scalarType == gdcm::PixelFormat::UINT8 || scalarType == gdcm::PixelFormat::INT8
-                                       ? newLength
-                                       : newLength / 2 * 2;
+    const std::size_t allocated = scalarType == gdcm::PixelFormat::UINT8 || scalarType == gdcm::PixelFormat::INT8
+                                      ? std::size_t(newLength)
+                                      : std::size_t(newLength / 2 * 2);
     char* grown = new char[allocated];
     // Written once, slice by slice, into fresh memory.
     zorvVolumeMemory::adviseHugePages(grown, allocated);
     if (old)
-        std::memcpy(grown, old, std::min(oldLength, allocated));
+        std::memcpy(grown, old, std::min(std::size_t(oldLength), allocated));
     delete[] old;
     return grown;
 }
@@ -342,7 +422,19 @@ void zorvDicomProcessor::processDicomImage()
         createAcquisition();
         processDicomFile();
     }
+    if (!matchesItsBuffer(*getAcquisition()))
+        throw std::runtime_error("zorvDicomProcessor::processDicomImage -> The volume's dimensions do not match its "
+                                 "voxels!");
     processed = true;
+}
+
+bool zorvDicomProcessor::matchesItsBuffer(const zorvAcquisition& record)
+{
+    const unsigned bits = record.getBitsAllocated();
+    const std::uint64_t needed = std::uint64_t(record.getDimensions(0)) * record.getDimensions(1) *
+                                 record.getDimensions(2) * record.getSamplesPerPixel() * (bits / 8);
+    return record.getImageBuffer() && (bits == 8 || bits == 16) && needed > 0 &&
+           needed == record.getImageBufferLength();
 }
 
 void zorvDicomProcessor::printDicomInfo()
@@ -434,6 +526,10 @@ template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
 {
     const gdcm::DataSet& ds = dicomFile->dataSet;
     const zorvDicomHeader& image = *dicomFile->header;
+    // GDCM's fallback for such a value is read from memory it never set.
+    if (holdsNonFiniteNumber(ds, gdcm::Tag(0x0028, 0x0030)))
+        throw std::runtime_error("zorvDicomProcessor::getPixelSpacing -> The Pixel Spacing of " + openFileName +
+                                 " is not a number!");
     std::vector<double> listed;
     const bool usable = numbersOf(ds, gdcm::Tag(0x0028, 0x0030), listed) && listed.size() == 2 &&
                         isPositive(listed[0]) && isPositive(listed[1]);
@@ -478,9 +574,15 @@ template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
                                      " gives no usable voxel spacing!");
 }
 
+// GDCM reads some values of Bits Allocated that are no sample size as one
+// (255 as 8): the file's own value must be the one GDCM took.
 template <class Record> void zorvDicomProcessor::getPixelFormat(Record& record)
 {
     const zorvDicomHeader& format = *dicomFile->header;
+    const int stored = dicomFile->walk.facts.bitsAllocated;
+    if (stored >= 0 && unsigned(stored) != format.bitsAllocated)
+        throw std::runtime_error("zorvDicomProcessor::getPixelFormat -> The file " + openFileName +
+                                 " gives Bits Allocated " + std::to_string(stored) + ", which is no size of a sample!");
     record.setSamplesPerPixel(static_cast<std::uint16_t>(format.samplesPerPixel));
     record.setBitsAllocated(static_cast<std::uint16_t>(format.bitsAllocated));
     record.setBitsStored(static_cast<std::uint16_t>(format.bitsStored));
@@ -571,12 +673,12 @@ zorvDicomProcessor::PixelBytes zorvDicomProcessor::pixelBytes()
 {
     const zorvDicomHeader& image = *dicomFile->header;
     PixelBytes bytes;
-    const std::uint64_t length = image.bufferLength;
-    if (length == 0 || length > std::numeric_limits<std::uint32_t>::max())
+    const std::uint64_t length = imageLengthOf(image);
+    if (length == 0)
         return bytes;
-    if (image.rawPixelData && image.rawPixelLength < storedLengthOf(image, length))
-        throw std::runtime_error(PIXEL_PREFIX + std::string("The Pixel Data of ") + openFileName +
-                                 " is shorter than its dimensions need!");
+    const std::string problem = pixelDataProblem(image, dicomFile->walk.facts, openFileName);
+    if (!problem.empty())
+        throw std::runtime_error(PIXEL_PREFIX + problem);
     const bool asStored = image.rawPixelData && !image.encapsulated && image.littleEndian &&
                           storedLengthOf(image, length) == length;
     if (asStored && dicomFile->pixelDataInPlace()) {
@@ -987,7 +1089,11 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     const zorvSampleConverter::Format format{scalarType, record.getBitsStored(), sampleRule};
     const bool refresh = rescaleEachFile && zorvSampleConverter::bytesPerSample(format.scalarType) == 2;
     // Layout and rescale values of every slice, in order: a slice that does
-    // not fit the first one ends the series there.
+    // not fit the first one ends the series there. Every slice is one frame
+    // of the first one's size (a multi-frame file stacks alone), and the
+    // volume's length is summed in 64 bits and checked before it is added,
+    // so the volume is never allocated shorter than its slices.
+    const bool multiFrame = record.getDimensions(2) > 1;
     std::uint64_t total = first.length;
     std::size_t usable = slices.size();
     std::string misfit;
@@ -996,24 +1102,27 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
         const zorvDicomFileFacts& facts = slice.entry->facts;
         if (k == 1)
             takeSliceSpacing(record, slice.keys);
-        const bool fits = unsignedOr(facts.rows, 0) == record.getDimensions(1) &&
+        const std::uint64_t length = pixelLengthOf(facts);
+        const bool fits = !multiFrame && unsignedOr(facts.rows, 0) == record.getDimensions(1) &&
                           unsignedOr(facts.columns, 0) == record.getDimensions(0) &&
                           scalarTypeOf(facts) == scalarType &&
-                          unsignedOr(facts.samplesPerPixel, 1) == record.getSamplesPerPixel();
+                          unsignedOr(facts.samplesPerPixel, 1) == record.getSamplesPerPixel() &&
+                          length == first.length;
         if (!fits) {
             misfit = "The file " + slice.entry->name +
                      " does not fit the volume: its slices differ in size or pixel format!";
             usable = k;
             break;
         }
-        slice.offset = total;
-        slice.length = pixelLengthOf(facts);
-        total += slice.length;
-        if (total > std::numeric_limits<std::uint32_t>::max() || k + 1 > std::numeric_limits<std::uint16_t>::max()) {
+        if (total + length > std::numeric_limits<std::uint32_t>::max() ||
+            k + 1 > std::numeric_limits<std::uint16_t>::max()) {
             misfit = "The volume is too large to be loaded!";
             usable = k;
             break;
         }
+        slice.offset = total;
+        slice.length = length;
+        total += length;
         slice.rescale = slices[k - 1].rescale;
         if (refresh) {
             gdcm::Attribute<0x0028, 0x1052> intercept{};
@@ -1031,7 +1140,8 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     // Single-frame slices go straight to where the reorientation to LPS
     // would move them, so the volume is never held twice; otherwise they
     // are stacked one after the other and reoriented at the end.
-    record.setDimensions(2, static_cast<std::uint16_t>(usable));
+    if (usable > 1)
+        record.setDimensions(2, static_cast<std::uint16_t>(usable));
     placement.planned = std::all_of(slices.begin(), slices.begin() + long(usable),
                                     [&](const SeriesSlice& s) { return s.length == first.length; }) &&
                         first.length == std::uint64_t(record.getDimensions(0)) * record.getDimensions(1) *
@@ -1040,14 +1150,13 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
         placement.plan = zorvReorientImageVolumeToLPS::plan(record);
         const std::unique_ptr<char[]> firstSlice(record.getImageBuffer());
         record.setImageBuffer(nullptr);
-        char* volume = reallocMem(nullptr, 0, static_cast<unsigned int>(total));
+        char* volume = reallocMem(nullptr, 0, total);
         if (!volume)
             failDirectory("Can't realloc memory!");
         record.setImageBuffer(volume);
         zorvReorientImageVolumeToLPS::place(placement.plan, 0, firstSlice.get(), volume);
     } else if (total > record.getImageBufferLength()) {
-        char* volume = reallocMem(record.getImageBuffer(), record.getImageBufferLength(),
-                                  static_cast<unsigned int>(total));
+        char* volume = reallocMem(record.getImageBuffer(), record.getImageBufferLength(), total);
         if (!volume)
             failDirectory("Can't realloc memory!");
         record.setImageBuffer(volume);
@@ -1077,7 +1186,7 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     if (!misfit.empty())
         failDirectory(misfit);
     record.setImageBufferLength(static_cast<std::uint32_t>(total));
-    finishSeriesRange(record, slices);
+    finishSeriesRange(record, slices, usable);
 }
 
 bool zorvDicomProcessor::scattersSlices() const
@@ -1104,9 +1213,10 @@ void zorvDicomProcessor::readSliceInPlace(const zorvSampleConverter::Format& for
                                           std::size_t index) const
 {
     const zorvDicomFileFacts& facts = slice.entry->facts;
-    if (facts.pixelDataLength < slice.length) {
-        slice.error = PIXEL_PREFIX + std::string("The Pixel Data of ") + slice.entry->name +
-                      " is shorter than its dimensions need!";
+    const bool shorter = facts.pixelDataLength < slice.length;
+    if (shorter || !zeroAt(slice.entry->name, facts.pixelDataOffset + slice.length, facts.pixelDataLength - slice.length)) {
+        slice.error = PIXEL_PREFIX + std::string("The Pixel Data of ") + slice.entry->name + " is " +
+                      (shorter ? "shorter" : "longer") + " than its dimensions need!";
         return;
     }
     char* out = sliceDestination(slice);
@@ -1134,14 +1244,15 @@ void zorvDicomProcessor::convertSlowSlice(zorvDicomHelperProcess& helper, const 
         return;
     }
     const zorvDicomHeader& image = *file->header;
-    const std::uint64_t length = image.bufferLength;
-    if (image.rawPixelData && image.rawPixelLength < storedLengthOf(image, length)) {
-        slice.error = PIXEL_PREFIX + std::string("The Pixel Data of ") + name + " is shorter than its dimensions need!";
+    const std::uint64_t length = imageLengthOf(image);
+    const std::string unprocessed = DIRECTORY_PREFIX + std::string("Can't process Pixel Data from de the file ") + name;
+    if (!image.read || length == 0) {
+        slice.error = unprocessed;
         return;
     }
-    const std::string unprocessed = DIRECTORY_PREFIX + std::string("Can't process Pixel Data from de the file ") + name;
-    if (!image.read || length == 0 || length > std::numeric_limits<std::uint32_t>::max()) {
-        slice.error = unprocessed;
+    const std::string problem = pixelDataProblem(image, slice.entry->facts, name);
+    if (!problem.empty()) {
+        slice.error = PIXEL_PREFIX + problem;
         return;
     }
     if (length != slice.length) {
@@ -1169,9 +1280,9 @@ void zorvDicomProcessor::convertSlowSlice(zorvDicomHelperProcess& helper, const 
 
 // The value range of the whole series and, for rescaled 16-bit samples,
 // the rescaling of every slice with its own values, fitted as one volume.
-void zorvDicomProcessor::finishSeriesRange(zorvAcquisition& record, std::vector<SeriesSlice>& slices)
+void zorvDicomProcessor::finishSeriesRange(zorvAcquisition& record, std::vector<SeriesSlice>& slices,
+                                           std::size_t count)
 {
-    const std::size_t count = record.getDimensions(2);
     zorvSampleConverter::Range total;
     for (std::size_t k = 0; k < count; ++k)
         total.merge(slices[k].range);

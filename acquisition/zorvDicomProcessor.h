@@ -45,7 +45,10 @@ public:
     virtual void printDicomInfo();
 
     static bool validateMediaStorageIsImage(const zorvDicomFileHandle& file);
-    char* reallocMem(char* old, unsigned int oldLength, unsigned int newLength);
+    // Whether a record's dimensions, samples and bits describe exactly the
+    // voxels it holds: no other record leaves the loader.
+    static bool matchesItsBuffer(const zorvAcquisition& record);
+    char* reallocMem(char* old, std::uint64_t oldLength, std::uint64_t newLength);
     void processDicomImage();
 
     static bool sortFunc(const gdcm::DataSet& a, const gdcm::DataSet& b);
@@ -136,7 +139,8 @@ private:
     bool scattersSlices() const;
     char* sliceDestination(const SeriesSlice& slice) const;
     void placeSlice(const char* converted, std::size_t index) const;
-    void finishSeriesRange(zorvAcquisition& record, std::vector<SeriesSlice>& slices);
+    // The first count slices, the ones stacked.
+    void finishSeriesRange(zorvAcquisition& record, std::vector<SeriesSlice>& slices, std::size_t count);
     bool canHandleModality(const std::string& modality) const;
     // The open file's pixel bytes: read from the file when they can be
     // used as stored, otherwise decoded by GDCM into the helper's shared

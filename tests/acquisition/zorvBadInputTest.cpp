@@ -9,6 +9,7 @@
 #include "ScratchDirectory.h"
 #include "SyntheticDicom.h"
 #include "zorvDicomFileCheck.h"
+#include "zorvDicomProcessor.h"
 #include "zorvDicomHelperProcess.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,26 @@ void copyFile(const std::string& from, const std::string& to)
 SyntheticDicom mrSlice(double z, unsigned columns = 4, unsigned rows = 3)
 {
     return SyntheticDicom::image("MR", columns, rows, z);
+}
+
+// A slice whose header gives the size and frames without the pixel data
+// to fill them (4 x 3 voxels of it).
+SyntheticDicom sizedSlice(const std::string& modality, std::uint16_t columns, std::uint16_t rows, unsigned frames)
+{
+    return SyntheticDicom::image(modality, 4, 3)
+        .us(0x0028, 0x0010, rows)
+        .us(0x0028, 0x0011, columns)
+        .text(0x0028, 0x0008, "IS", std::to_string(frames));
+}
+
+// A 16-bit slice whose voxels count up from 1, so that no byte of its
+// pixel data passes for padding.
+SyntheticDicom rampSlice(unsigned columns, unsigned rows)
+{
+    std::vector<std::uint16_t> values(std::size_t(columns) * rows);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<std::uint16_t>(i + 1);
+    return mrSlice(0, columns, rows).pixels16(values);
 }
 
 // A slice with curve groups as older angiography writers store them.
@@ -680,6 +701,62 @@ INSTANTIATE_TEST_SUITE_P(
                  IMPORT_FAILED, nullptr},
         BadInput{"overlay_in_the_pixel_data_in_no_whole_bytes",
                  single([] { return withOverlay(mrSlice(0), 0x6000, 3, 3, false); }), IMPORT_FAILED, nullptr},
+        // The loader's own sizes, counted in 64 bits: GDCM's count of 256 x
+        // 24929 x 673 frames of 16 bits wraps to the 512 bytes the file holds.
+        BadInput{"frames_whose_size_wraps_at_4_gigabytes",
+                 single([] { return sizedSlice("CT", 256, 24929, 673).pixels16(std::vector<std::uint16_t>(256, 1)); }),
+                 "zorvDicomProcessor::processPixelData -> The image of ",
+                 [](const ScratchDirectory& d) { return d.file("bad.dcm") + " is too large to be loaded!"; }},
+        BadInput{"rle_claiming_16_gigabytes",
+                 single([] {
+                     return sizedSlice("MR", 4096, 4096, 1000).bits(8, 8, false).encapsulated(RLE, rleFrame(1, 1, 12));
+                 }),
+                 "zorvDicomProcessor::processPixelData -> The image of ", nullptr},
+        // 3.4 GB the record could hold, from a few bytes of runs.
+        BadInput{"rle_claiming_more_than_its_runs_give",
+                 single([] {
+                     return sizedSlice("MR", 4096, 4096, 200).bits(8, 8, false).encapsulated(RLE, rleFrame(1, 1, 12));
+                 }),
+                 "zorvDicomProcessor::processPixelData -> The Pixel Data of ",
+                 [](const ScratchDirectory& d) {
+                     return d.file("bad.dcm") + " cannot hold the image its header describes!";
+                 }},
+        BadInput{"series_slice_claiming_40000_frames",
+                 [](const ScratchDirectory& d) {
+                     mrSlice(0, 256, 256).write(d.file("a.dcm"));
+                     mrSlice(1, 256, 256).text(0x0028, 0x0008, "IS", "40000").write(d.file("b.dcm"));
+                     mrSlice(2, 256, 256).write(d.file("c.dcm"));
+                     return d.path();
+                 },
+                 "zorvDicomProcessor::processDirectory -> The file ",
+                 [](const ScratchDirectory& d) {
+                     return d.file("b.dcm") + " does not fit the volume: its slices differ in size or pixel format!";
+                 }},
+        // GDCM reads a Bits Allocated of 255 as 8.
+        BadInput{"bits_allocated_255", single([] { return mrSlice(0).us(0x0028, 0x0100, 255); }),
+                 "zorvDicomProcessor::getPixelFormat -> The file ",
+                 [](const ScratchDirectory& d) {
+                     return d.file("bad.dcm") + " gives Bits Allocated 255, which is no size of a sample!";
+                 }},
+        // Rows 9 on a 16 x 16 image would show a sheared picture.
+        BadInput{"pixel_data_longer_than_the_dimensions",
+                 single([] { return rampSlice(16, 16).us(0x0028, 0x0010, 9); }), SHORT_PIXEL_DATA,
+                 [](const ScratchDirectory& d) { return d.file("bad.dcm") + " is longer than its dimensions need!"; }},
+        BadInput{"series_slice_longer_than_the_dimensions",
+                 [](const ScratchDirectory& d) {
+                     mrSlice(0, 16, 9).write(d.file("a.dcm"));
+                     rampSlice(16, 16).us(0x0028, 0x0010, 9).position(0, 0, 1).write(d.file("b.dcm"));
+                     return d.path();
+                 },
+                 SHORT_PIXEL_DATA,
+                 [](const ScratchDirectory& d) { return d.file("b.dcm") + " is longer than its dimensions need!"; }},
+        BadInput{"pixel_spacing_not_a_number",
+                 single([] { return mrSlice(0).text(0x0028, 0x0030, "DS", "nan\\nan"); }),
+                 "zorvDicomProcessor::getPixelSpacing -> The Pixel Spacing of ",
+                 [](const ScratchDirectory& d) { return d.file("bad.dcm") + " is not a number!"; }},
+        BadInput{"pixel_spacing_infinite",
+                 single([] { return mrSlice(0).text(0x0028, 0x0030, "DS", "inf\\1"); }),
+                 "zorvDicomProcessor::getPixelSpacing -> The Pixel Spacing of ", nullptr},
         // GDCM asserts on this one: the DICOM reader stops on it, and the
         // load ends with the file's name and why.
         BadInput{"file_that_stops_the_dicom_reader",
@@ -714,6 +791,70 @@ INSTANTIATE_TEST_SUITE_P(
                             ": it is damaged: a value runs past its item or the end of the file";
                  }}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.label); });
+
+// Zero bytes after the voxels the dimensions need are padding some writers
+// add, not a sign of wrong dimensions: a single file (whose pixel data GDCM
+// holds) and a series slice (read where it lies) with them both load.
+TEST(zorvBadInputTest, PixelDataPaddedWithZerosLoads)
+{
+    ScratchDirectory dir;
+    std::vector<std::uint16_t> padded(16 * 16, 0);
+    for (std::size_t i = 0; i < 16 * 9; ++i)
+        padded[i] = static_cast<std::uint16_t>(i + 1);
+    mrSlice(1, 16, 16).pixels16(padded).us(0x0028, 0x0010, 9).write(dir.file("series/b.dcm"));
+    rampSlice(16, 9).write(dir.file("series/a.dcm"));
+    const auto single = load(dir.file("series/b.dcm"));
+    EXPECT_EQ(single->getImageBufferLength(), 16u * 9u * 2u);
+    EXPECT_EQ(zorvtest::voxels16(*single)[16 * 9 - 1], 16 * 9);
+    mrSlice(2, 16, 16).pixels16(padded).us(0x0028, 0x0010, 9).write(dir.file("series/c.dcm"));
+    const auto series = load(dir.path() + "/series");
+    EXPECT_EQ(series->getDimensions(2), 3);
+}
+
+struct RecordCase
+{
+    const char* label;
+    std::uint16_t dims[3];
+    std::uint16_t samples;
+    std::uint16_t bits;
+    std::uint32_t length;
+    bool matches;
+};
+
+void PrintTo(const RecordCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class RecordBuffer : public testing::TestWithParam<RecordCase>
+{
+};
+
+// The check every record passes before it leaves the loader: its
+// dimensions, samples and bits give exactly its buffer's bytes.
+TEST_P(RecordBuffer, MatchesOnlyWhenItsDimensionsGiveItsLength)
+{
+    const RecordCase& c = GetParam();
+    zorvAcquisition record;
+    for (unsigned short i = 0; i < 3; ++i)
+        record.setDimensions(i, c.dims[i]);
+    record.setSamplesPerPixel(c.samples);
+    record.setBitsAllocated(c.bits);
+    record.setImageBuffer(new char[c.length]);
+    record.setImageBufferLength(c.length);
+    EXPECT_EQ(zorvDicomProcessor::matchesItsBuffer(record), c.matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, RecordBuffer,
+    testing::Values(RecordCase{"sixteen_bit_volume", {4, 3, 2}, 1, 16, 48, true},
+                    RecordCase{"buffer_one_slice_short", {4, 3, 2}, 1, 16, 24, false},
+                    RecordCase{"buffer_longer_than_the_volume", {4, 3, 2}, 1, 16, 96, false},
+                    RecordCase{"colour_samples", {4, 3, 1}, 3, 8, 36, true},
+                    RecordCase{"colour_counted_as_grey", {4, 3, 1}, 3, 8, 12, false},
+                    RecordCase{"no_slices", {4, 3, 0}, 1, 16, 24, false},
+                    RecordCase{"twelve_bits_allocated", {4, 3, 1}, 1, 12, 12, false}),
+    [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.label); });
 
 // A file nobody may read. As root permissions do not stop reading, the
 // check runs in a child process that has given up root.

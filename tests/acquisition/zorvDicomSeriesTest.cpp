@@ -336,18 +336,25 @@ TEST(zorvDicomSeriesTest, SlicesWithoutSliceLocationComeAfterThoseWithIt)
     EXPECT_EQ(sliceValues(*load(dir.path())), (std::vector<std::uint16_t>{10, 30, 20}));
 }
 
-TEST(zorvDicomSeriesTest, MultiFrameLaterSliceAddsAllItsFramesAsOneSlice)
+// A multi-frame file among single-frame slices cannot be one slice of the
+// stack: its frames would leave the record's slices fewer than its voxels.
+// Alone in its folder it loads with all its frames, as the file does.
+TEST(zorvDicomSeriesTest, MultiFrameFileStacksOnlyAlone)
 {
     ScratchDirectory dir;
-    slice(0, 1).write(dir.file("a.dcm"));
-    slice(1, 2)
-        .text(0x0028, 0x0008, "IS", "2")
-        .pixels16(std::vector<std::uint16_t>(2 * COLUMNS * ROWS, 2))
-        .write(dir.file("b.dcm"));
-    slice(2, 3).write(dir.file("c.dcm"));
-    const auto record = load(dir.path());
-    EXPECT_EQ(record->getDimensions(2), 3);
-    EXPECT_EQ(record->getImageBufferLength(), 4u * COLUMNS * ROWS * 2u);
+    const SyntheticDicom twoFrames =
+        slice(1, 2).text(0x0028, 0x0008, "IS", "2").pixels16(std::vector<std::uint16_t>(2 * COLUMNS * ROWS, 2));
+    twoFrames.write(dir.file("alone/b.dcm"));
+    const auto alone = load(dir.file("alone"));
+    EXPECT_EQ(alone->getDimensions(2), 2);
+    EXPECT_EQ(alone->getImageBufferLength(), 2u * COLUMNS * ROWS * 2u);
+
+    slice(0, 1).write(dir.file("series/a.dcm"));
+    twoFrames.write(dir.file("series/b.dcm"));
+    slice(2, 3).write(dir.file("series/c.dcm"));
+    EXPECT_EQ(loadError(dir.file("series")), "zorvDicomProcessor::processDirectory -> The file " +
+                                                 dir.file("series/b.dcm") +
+                                                 " does not fit the volume: its slices differ in size or pixel format!");
 }
 
 TEST(zorvDicomSeriesTest, StackHoldsEverySliceAfterTheOther)
