@@ -59,6 +59,14 @@ std::string zorvDicomDirectoryScan::modalityOf(const zorvDicomFileFacts& facts)
     return text.substr(start);
 }
 
+bool zorvDicomDirectoryScan::isPassedOver(const Entry& entry)
+{
+    if (entry.verdict == zorvDicomFileCheck::NOT_DICOM)
+        return false;
+    return isKnownNonImage(entry.facts) ||
+           (entry.facts.modality.present && !isHandledModality(modalityOf(entry.facts)));
+}
+
 bool zorvDicomDirectoryScan::isHandledModality(const std::string& modality)
 {
     return modality == "MR" || modality == "NM" || modality == "PT" || modality == "CT";

@@ -42,6 +42,10 @@ public:
     // Its Modality as a trimmed text, empty when absent.
     static std::string modalityOf(const zorvDicomFileFacts& facts);
     static bool isHandledModality(const std::string& modality);
+    // A DICOM file the viewer would not show whatever its state: of a SOP
+    // class that is no image's, or of a modality no processor takes. A
+    // damaged one is passed over as a sound one is.
+    static bool isPassedOver(const Entry& entry);
     // Pixel data that can be read as it lies in the file, without GDCM.
     static bool readableInPlace(const zorvDicomFileFacts& facts);
 

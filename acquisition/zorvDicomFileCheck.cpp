@@ -195,7 +195,10 @@ public:
         } else if (!magic) {
             return walkGuessed();
         } else {
-            reject("no meta information after the DICM prefix");
+            // GDCM reads what follows a prefix without meta information as
+            // explicit VR little endian; where the pixel data then lies is
+            // its reading.
+            mixedReading = true;
         }
         const std::size_t dataSetStart = pos;
         walkDataSet(pos, syntax, known);

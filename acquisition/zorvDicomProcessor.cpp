@@ -314,6 +314,14 @@ bool zeroAt(const std::string& fileName, std::uint64_t offset, std::uint64_t cou
     return true;
 }
 
+// Why the viewer does not show an image of these samples.
+std::string unshownSamples(const zorvDicomHeader& image)
+{
+    const std::string bits = std::to_string(image.bitsAllocated) + (image.bitsAllocated == 1 ? " bit" : " bits");
+    return "its samples are of " + bits + " (" + image.scalarTypeName +
+           "); the viewer shows images of 8- or 16-bit integer samples";
+}
+
 const char* const OPEN_PREFIX = "zorvDicomProcessor::createGDCMDicomReader -> ";
 const char* const PIXEL_PREFIX = "zorvDicomProcessor::processPixelData -> ";
 
@@ -646,7 +654,9 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record, const std::
     const unsigned int frames = image.numberOfDimensions == 3 ? dims[2] : 1;
     const unsigned int limit = std::numeric_limits<std::uint16_t>::max();
     if (dims[0] == 0 || dims[1] == 0 || frames == 0 || dims[0] > limit || dims[1] > limit || frames > limit)
-        throw std::runtime_error(prefix + "Can't process Pixel Data!");
+        throw std::runtime_error(prefix + "Can't process Pixel Data! " + openFileName + ": " +
+                                 (dims[0] == 0 || dims[1] == 0 || frames == 0 ? "its header gives no voxels"
+                                                                              : "its image is too large to be loaded"));
     record.setDimensions(0, static_cast<std::uint16_t>(dims[0]));
     record.setDimensions(1, static_cast<std::uint16_t>(dims[1]));
     record.setDimensions(2, static_cast<std::uint16_t>(frames));
@@ -658,7 +668,7 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record, const std::
     char* buffer = nullptr;
     unsigned int length = 0;
     if (!processPixelData(&buffer, &length))
-        throw std::runtime_error(prefix + "Can't process Pixel Data!");
+        throw std::runtime_error(prefix + "Can't process Pixel Data! " + openFileName + ": " + pixelFailure);
     record.setImageBuffer(buffer);
     record.setImageBufferLength(length);
 }
@@ -695,8 +705,10 @@ zorvDicomProcessor::PixelBytes zorvDicomProcessor::pixelBytes()
         helpers().primary().decode(openFileName, dicomFile->walk.facts.contentLength, length, decoded);
     if (reply.status == zorvDicomHelperProcess::Reply::STOPPED)
         throw std::runtime_error(PIXEL_PREFIX + std::string("Failed to read: ") + openFileName + ": " + reply.reason);
-    if (reply.status != zorvDicomHelperProcess::Reply::DONE)
+    if (reply.status != zorvDicomHelperProcess::Reply::DONE) {
+        pixelFailure = reply.reason;
         return PixelBytes();
+    }
     bytes.data = decoded->data();
     bytes.length = length;
     return bytes;
@@ -717,8 +729,11 @@ void zorvDicomProcessor::refreshRescale(zorvAcquisition& record) const
 bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, SampleRule rule, bool refresh, char** buffer,
                                           unsigned int* length)
 {
-    if (!zorvSampleConverter::handles(scalarType))
+    if (!zorvSampleConverter::handles(scalarType)) {
+        pixelFailure = unshownSamples(*dicomFile->header);
         return false;
+    }
+    pixelFailure = "its header gives no voxels";
     const PixelBytes input = pixelBytes();
     if (input.length == 0)
         return false;
@@ -782,10 +797,7 @@ void zorvDicomProcessor::dropUnfinished(std::unique_ptr<zorvAcquisition>& record
 void zorvDicomProcessor::finishDirectoryVolume(zorvAcquisition& record, const std::string& prefix, SampleRule rule,
                                                bool dump) const
 {
-    const std::uint64_t voxels = std::uint64_t(record.getDimensions(0)) * record.getDimensions(1) *
-                                 record.getDimensions(2);
-    const std::uint64_t needed = voxels * (record.getBitsAllocated() / 8);
-    if (!record.getImageBuffer() || voxels == 0 || record.getImageBufferLength() < needed)
+    if (!matchesItsBuffer(record))
         throw std::runtime_error(prefix + "Can't process Pixel Data!");
     if (rule == SampleRule::STORED)
         shiftSignedIntoUnsignedRange(record);
@@ -1005,11 +1017,11 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
 
     // Every DICOM image of a handled (or no) modality takes part; anything
     // else in the tree (text, fonts, a DICOMDIR, reports, other modalities'
-    // images) is passed over. A file that cannot be read safely ends the
-    // load.
+    // images), damaged or not, is passed over. A damaged file that may be
+    // an image ends the load.
     std::vector<const zorvDicomDirectoryScan::Entry*> images;
     for (const zorvDicomDirectoryScan::Entry& entry : scan.entries()) {
-        if (entry.verdict == zorvDicomFileCheck::MALFORMED)
+        if (entry.verdict == zorvDicomFileCheck::MALFORMED && !zorvDicomDirectoryScan::isPassedOver(entry))
             throw std::runtime_error(OPEN_PREFIX + std::string("Failed to read: ") + entry.name + ": " + entry.reason);
         const std::string modality = zorvDicomDirectoryScan::modalityOf(entry.facts);
         if (zorvDicomDirectoryScan::isImage(entry) &&
@@ -1247,7 +1259,7 @@ void zorvDicomProcessor::convertSlowSlice(zorvDicomHelperProcess& helper, const 
     const std::uint64_t length = imageLengthOf(image);
     const std::string unprocessed = DIRECTORY_PREFIX + std::string("Can't process Pixel Data from de the file ") + name;
     if (!image.read || length == 0) {
-        slice.error = unprocessed;
+        slice.error = unprocessed + ": its header gives no voxels";
         return;
     }
     const std::string problem = pixelDataProblem(image, slice.entry->facts, name);
@@ -1268,7 +1280,7 @@ void zorvDicomProcessor::convertSlowSlice(zorvDicomHelperProcess& helper, const 
         return;
     }
     if (reply.status != zorvDicomHelperProcess::Reply::DONE) {
-        slice.error = unprocessed;
+        slice.error = unprocessed + ": " + reply.reason;
         return;
     }
     char* out = sliceDestination(slice);

@@ -155,6 +155,8 @@ private:
     [[noreturn]] void failDirectory(const std::string& message);
 
     std::string openFileName;
+    // Why the last conversion of pixel data failed.
+    std::string pixelFailure;
     std::shared_ptr<const zorvDicomDirectoryScan> directoryScan;
     std::shared_ptr<zorvDicomHelperPool> helperPool;
     // While a series is stacked, rescaled samples are only copied; the

@@ -86,10 +86,10 @@ void zorvDicomReader::createDicomProcessor(const std::string& processorPath)
 
 // The load is dispatched on the first file the recursive listing yields
 // that is a DICOM image of a handled modality: what is not (text, fonts,
-// a DICOMDIR, a report, an image of another modality) is passed over here
-// and when the series is stacked. A damaged file on the way ends the load,
-// and a tree without such an image is refused for what its first DICOM file
-// is.
+// a DICOMDIR, a report, an image of another modality, damaged or not) is
+// passed over here and when the series is stacked. A damaged file that may
+// be an image on the way ends the load, and a tree without such an image
+// is refused for what its first DICOM file is.
 std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan) const
 {
     const zorvDicomDirectoryScan::Entry* firstImage = nullptr;
@@ -97,8 +97,11 @@ std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan
     for (const zorvDicomDirectoryScan::Entry& entry : scan.entries()) {
         if (entry.verdict == zorvDicomFileCheck::NOT_DICOM)
             continue;
-        if (entry.verdict == zorvDicomFileCheck::MALFORMED)
+        if (entry.verdict == zorvDicomFileCheck::MALFORMED) {
+            if (zorvDicomDirectoryScan::isPassedOver(entry))
+                continue;
             return entry.name;
+        }
         if (!firstDicom)
             firstDicom = &entry;
         if (!zorvDicomDirectoryScan::isImage(entry))

@@ -325,6 +325,25 @@ INSTANTIATE_TEST_SUITE_P(
 // Slices that carry a key and slices that lack it, mixed: the order must be
 // one order (a strict weak one), so the files that have Slice Location come
 // first, by it, and those without it after them, by Instance Number.
+// Files of a class or modality the viewer does not show are passed over
+// whatever their state: a dose grid GDCM would assert on, one cut short
+// and a DICOMDIR without its offsets beside a series leave it to load.
+TEST(zorvDicomSeriesTest, FilesNotShownArePassedOverWhateverTheirState)
+{
+    ScratchDirectory dir;
+    slice(0, 1).write(dir.file("a.dcm"));
+    slice(1, 2).write(dir.file("b.dcm"));
+    std::filesystem::copy_file(zorvtest::testData("pydicom/rtdose_1frame.dcm"), dir.file("dose/1frame.dcm"));
+    std::filesystem::copy_file(zorvtest::testData("pydicom/rtdose.dcm"), dir.file("dose/all.dcm"));
+    std::vector<unsigned char> cut = zorvtest::fileBytes(zorvtest::testData("pydicom/rtdose.dcm"));
+    cut.resize(cut.size() / 2);
+    zorvtest::writeBytes(dir.file("dose/cut.dcm"), cut);
+    std::filesystem::copy_file(zorvtest::testData("pydicom/dicomdirtests/DICOMDIR-nooffset"), dir.file("DICOMDIR"));
+    const auto record = load(dir.path());
+    EXPECT_EQ(record->getDimensions(2), 2);
+    EXPECT_EQ(sliceValues(*record), (std::vector<std::uint16_t>{1, 2}));
+}
+
 TEST(zorvDicomSeriesTest, SlicesWithoutSliceLocationComeAfterThoseWithIt)
 {
     ScratchDirectory dir;
