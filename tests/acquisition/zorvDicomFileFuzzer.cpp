@@ -1,9 +1,14 @@
 // Fuzz driver of the file entry: the input is written to a file and opened
-// as the viewer opens a single file. Refusing it with the loader's error is
-// fine; aborting, hanging or reading out of bounds is a finding.
+// as the viewer opens a single file; GDCM reads it in the DICOM helper, the
+// walk, the checks and the conversions run here. Refusing it with the
+// loader's error is fine; aborting, hanging, reading out of bounds or a
+// record whose dimensions and bytes do not match its buffer is a finding.
 
 #include "zorvAcquisition.h"
 #include "zorvAcquisitionFactory.h"
+#include "zorvDicomHelperPool.h"
+#include "zorvDicomHelperProcess.h"
+#include "zorvDicomProcessor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +29,13 @@ std::string& inputPath()
     return path;
 }
 
+// Kept across inputs, so that every load finds its helper running.
+std::shared_ptr<zorvDicomHelperPool>& helpers()
+{
+    static std::shared_ptr<zorvDicomHelperPool> pool;
+    return pool;
+}
+
 void removeInput()
 {
     std::remove(inputPath().c_str());
@@ -36,6 +48,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // The loader's dumps and diagnostics would flood the fuzzer's output.
     std::cout.rdbuf(nullptr);
     std::cerr.rdbuf(nullptr);
+    // A file that makes GDCM loop costs this much, well inside the
+    // fuzzer's own time limit.
+    zorvDicomHelperProcess::limits().time = std::chrono::milliseconds(3000);
+    helpers() = zorvDicomHelperPool::acquire();
     const char* tmp = std::getenv("TMPDIR");
     inputPath() = std::string(tmp && *tmp ? tmp : "/tmp") + "/zorv-fuzz-" + std::to_string(::getpid()) + ".dcm";
     std::atexit(removeInput);
@@ -52,8 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parameters.path = inputPath();
     try {
         std::unique_ptr<zorvAcquisitionAbstract> volume(zorvAcquisitionFactory::createAcquisition(parameters));
-        // Every voxel of a volume that loads must be readable.
+        // Every voxel of a volume that loads must be readable, and no more
+        // nor fewer than its dimensions give.
         const auto& loaded = static_cast<const zorvAcquisition&>(*volume);
+        if (!zorvDicomProcessor::matchesItsBuffer(loaded))
+            std::abort();
         volatile unsigned char sink = 0;
         for (std::uint32_t i = 0; i < loaded.getImageBufferLength(); ++i)
             sink = sink ^ static_cast<unsigned char>(loaded.getImageBuffer()[i]);
