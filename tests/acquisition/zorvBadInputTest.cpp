@@ -179,23 +179,7 @@ void implicitElement(std::vector<unsigned char>& out, unsigned group, unsigned e
     put32(out, length, bigEndian);
 }
 
-// An RLE frame whose header declares `declared` segments and which holds
-// `segments` of them, each a literal run of `length` bytes of 7.
-std::vector<unsigned char> rleFrame(std::uint32_t declared, unsigned segments, unsigned length)
-{
-    std::vector<unsigned char> b;
-    const unsigned stride = (length + 2) & ~1u;
-    put32(b, declared);
-    for (unsigned i = 0; i < 15; ++i)
-        put32(b, i < segments ? 64 + i * stride : 0);
-    for (unsigned i = 0; i < segments; ++i) {
-        b.push_back(std::uint8_t(length - 1));
-        b.insert(b.end(), stride - 1, 7);
-    }
-    return b;
-}
-
-const char* const RLE = "1.2.840.10008.1.2.5";
+const char* const RLE = SyntheticDicom::RLE;
 
 // An overlay plane of rows x columns in group: in Overlay Data, or without
 // it in bit 15 of the pixel data, as older writers kept it.
@@ -537,13 +521,13 @@ INSTANTIATE_TEST_SUITE_P(
         // GDCM's RLE decoder divides the frame by the header's segment
         // count and reads that many offsets from a table of 15.
         BadInput{"rle_frame_of_no_segments",
-                 single([] { return mrSlice(0).bits(16, 16, false).encapsulated(RLE, rleFrame(0, 2, 12)); }),
+                 single([] { return mrSlice(0).bits(16, 16, false).encapsulated(RLE, SyntheticDicom::rleFrame(0, 2, 12)); }),
                  IMPORT_FAILED, nullptr},
         BadInput{"rle_frame_of_more_segments_than_its_table",
-                 single([] { return mrSlice(0).bits(16, 16, false).encapsulated(RLE, rleFrame(1000000, 2, 12)); }),
+                 single([] { return mrSlice(0).bits(16, 16, false).encapsulated(RLE, SyntheticDicom::rleFrame(1000000, 2, 12)); }),
                  IMPORT_FAILED, nullptr},
         BadInput{"rle_of_8_bits_with_7_stored",
-                 single([] { return mrSlice(0).bits(8, 7, false).encapsulated(RLE, rleFrame(1, 1, 12)); }),
+                 single([] { return mrSlice(0).bits(8, 7, false).encapsulated(RLE, SyntheticDicom::rleFrame(1, 1, 12)); }),
                  IMPORT_FAILED, nullptr},
         BadInput{"rle_of_subsampled_colour",
                  single([] {
@@ -552,7 +536,7 @@ INSTANTIATE_TEST_SUITE_P(
                          .text(0x0028, 0x0004, "CS", "YBR_FULL_422")
                          .bits(8, 8, false)
                          .us(0x0028, 0x0006, 1)
-                         .encapsulated(RLE, rleFrame(3, 3, 12));
+                         .encapsulated(RLE, SyntheticDicom::rleFrame(3, 3, 12));
                  }),
                  IMPORT_FAILED, nullptr},
         BadInput{"jpeg_lossless_of_17_bits",
@@ -691,13 +675,13 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const ScratchDirectory& d) { return d.file("bad.dcm") + " is too large to be loaded!"; }},
         BadInput{"rle_claiming_16_gigabytes",
                  single([] {
-                     return sizedSlice("MR", 4096, 4096, 1000).bits(8, 8, false).encapsulated(RLE, rleFrame(1, 1, 12));
+                     return sizedSlice("MR", 4096, 4096, 1000).bits(8, 8, false).encapsulated(RLE, SyntheticDicom::rleFrame(1, 1, 12));
                  }),
                  "zorvDicomProcessor::processPixelData -> The image of ", nullptr},
         // 3.4 GB the record could hold, from a few bytes of runs.
         BadInput{"rle_claiming_more_than_its_runs_give",
                  single([] {
-                     return sizedSlice("MR", 4096, 4096, 200).bits(8, 8, false).encapsulated(RLE, rleFrame(1, 1, 12));
+                     return sizedSlice("MR", 4096, 4096, 200).bits(8, 8, false).encapsulated(RLE, SyntheticDicom::rleFrame(1, 1, 12));
                  }),
                  "zorvDicomProcessor::processPixelData -> The Pixel Data of ",
                  [](const ScratchDirectory& d) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -342,6 +343,42 @@ TEST(zorvDicomSeriesTest, FilesNotShownArePassedOverWhateverTheirState)
     const auto record = load(dir.path());
     EXPECT_EQ(record->getDimensions(2), 2);
     EXPECT_EQ(sliceValues(*record), (std::vector<std::uint16_t>{1, 2}));
+}
+
+// A slice whose pixel data GDCM decodes, one run of 12 bytes of 7 in each
+// byte plane: every voxel 0x0707.
+SyntheticDicom rleSlice(double z, std::uint32_t declaredSegments = 2)
+{
+    return slice(z, 0).encapsulated(SyntheticDicom::RLE, SyntheticDicom::rleFrame(declaredSegments, 2, 12));
+}
+
+// The slices GDCM must decode go to helpers of their own, several at a
+// time; each lands in its place.
+TEST(zorvDicomSeriesTest, CompressedSlicesAreDecodedInPlace)
+{
+    ScratchDirectory dir;
+    slice(0, 5).write(dir.file("a.dcm"));
+    for (int k = 1; k < 12; ++k)
+        rleSlice(k).write(dir.file("s" + std::to_string(k) + ".dcm"));
+    const auto record = load(dir.path());
+    ASSERT_EQ(record->getDimensions(2), 12);
+    const std::vector<std::uint16_t> v = voxels16(*record);
+    EXPECT_TRUE(std::all_of(v.begin(), v.begin() + COLUMNS * ROWS, [](std::uint16_t x) { return x == 5; }));
+    EXPECT_TRUE(std::all_of(v.begin() + COLUMNS * ROWS, v.end(), [](std::uint16_t x) { return x == 0x0707; }));
+}
+
+// A later slice on which GDCM crashes the helper (its RLE header claims
+// more segments than its table holds) fails the load with that file's
+// name and why.
+TEST(zorvDicomSeriesTest, SliceThatStopsTheDicomReaderFailsTheLoadByName)
+{
+    ScratchDirectory dir;
+    slice(0, 5).write(dir.file("a.dcm"));
+    for (int k = 1; k < 6; ++k)
+        rleSlice(k, k == 3 ? 1000000 : 2).write(dir.file("s" + std::to_string(k) + ".dcm"));
+    const std::string error = loadError(dir.path());
+    EXPECT_EQ(error.rfind("zorvDicomProcessor::", 0), 0u) << error;
+    EXPECT_NE(error.find(dir.file("s3.dcm") + ": the DICOM reader stopped on this file"), std::string::npos) << error;
 }
 
 TEST(zorvDicomSeriesTest, SlicesWithoutSliceLocationComeAfterThoseWithIt)
