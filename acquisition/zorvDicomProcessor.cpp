@@ -8,6 +8,7 @@
 #include "zorvDicomHeader.h"
 #include "zorvDicomHelperPool.h"
 #include "zorvDicomHelperProcess.h"
+#include "zorvEarlyVolume.h"
 #include "zorvParallelFor.h"
 #include "zorvSharedVoxels.h"
 #include "zorvReorientImageVolumeToLPS.h"
@@ -1075,7 +1076,11 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
             publishProgress(slices.back().entry->name, 0);
         failDirectory("A file of modality " + otherModality + " was found in this directory!");
     }
-    stackSeries(record, slices);
+    const std::uint64_t expected = slices.empty() ? 0 : pixelLengthOf(slices.front().entry->facts) * slices.size();
+    zorvEarlyVolume early(slices.size() > 1 && expected <= std::numeric_limits<std::uint32_t>::max()
+                              ? std::size_t(expected)
+                              : 0);
+    stackSeries(record, slices, early);
 }
 
 // The first slice is read with GDCM and fills the record; the volume is then
@@ -1084,7 +1089,8 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
 // need it are read without a second parse; the others (compressed,
 // big-endian, subsampled colour) through GDCM, in this thread. Progress
 // and errors follow the stacking order.
-void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<SeriesSlice>& slices)
+void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<SeriesSlice>& slices,
+                                     zorvEarlyVolume& early)
 {
     const std::size_t listedFiles = std::max<std::size_t>(1, slices.size());
     SeriesSlice& first = slices.front();
@@ -1162,7 +1168,9 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
         placement.plan = zorvReorientImageVolumeToLPS::plan(record);
         const std::unique_ptr<char[]> firstSlice(record.getImageBuffer());
         record.setImageBuffer(nullptr);
-        char* volume = reallocMem(nullptr, 0, total);
+        char* volume = early.take(std::size_t(total));
+        if (!volume)
+            volume = reallocMem(nullptr, 0, total);
         if (!volume)
             failDirectory("Can't realloc memory!");
         record.setImageBuffer(volume);

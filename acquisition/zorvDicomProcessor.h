@@ -16,6 +16,7 @@ class zorvAcquisition;
 class zorvDicomDirectoryScan;
 class zorvDicomHelperPool;
 class zorvDicomHelperProcess;
+class zorvEarlyVolume;
 struct zorvDicomFileFacts;
 struct zorvDicomHeader;
 
@@ -125,8 +126,9 @@ private:
     void refreshRescale(zorvAcquisition& record) const;
     // The z spacing from the first slice's position and the second's.
     void takeSliceSpacing(zorvAcquisition& record, const gdcm::DataSet& second) const;
-    // Stacks the files of the chosen series into the record.
-    void stackSeries(zorvAcquisition& record, std::vector<SeriesSlice>& slices);
+    // Stacks the files of the chosen series into the record, in the early
+    // volume when it has the size the slices turn out to need.
+    void stackSeries(zorvAcquisition& record, std::vector<SeriesSlice>& slices, zorvEarlyVolume& early);
     // The slices after the first, each converted straight into its place:
     // native ones read where they lie, the others decoded by GDCM in the
     // helper of the calling thread.
