@@ -22,6 +22,16 @@ zorvDicomDirectoryScan::Entry zorvDicomDirectoryScan::scanFile(const std::string
     return entry;
 }
 
+zorvDicomDirectoryScan::Entry zorvDicomDirectoryScan::entryOf(const zorvDicomDirectoryScan* scan,
+                                                             const std::string& name)
+{
+    if (scan)
+        for (const Entry& entry : scan->files)
+            if (entry.name == name)
+                return entry;
+    return scanFile(name);
+}
+
 bool zorvDicomDirectoryScan::isImage(const Entry& entry)
 {
     if (entry.verdict != zorvDicomFileCheck::READABLE)

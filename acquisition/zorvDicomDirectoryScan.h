@@ -32,6 +32,9 @@ public:
 
     // One file walked as the scan walks each of its files.
     static Entry scanFile(const std::string& name);
+    // A file as the scan found it, when it is one of the scan's (and there
+    // is a scan), or walked now.
+    static Entry entryOf(const zorvDicomDirectoryScan* scan, const std::string& name);
 
     // A DICOM file whose SOP class is an image's (or, without a SOP class,
     // that holds pixel data).

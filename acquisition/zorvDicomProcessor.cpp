@@ -366,12 +366,7 @@ void zorvDicomProcessor::openFile(const std::string& fileName)
 {
     zorvDicomProcessor::clean();
     openFileName = fileName;
-    const zorvDicomDirectoryScan::Entry* scanned = nullptr;
-    if (directoryScan)
-        for (const zorvDicomDirectoryScan::Entry& entry : directoryScan->entries())
-            if (entry.name == fileName)
-                scanned = &entry;
-    const zorvDicomDirectoryScan::Entry walked = scanned ? *scanned : zorvDicomDirectoryScan::scanFile(fileName);
+    const zorvDicomDirectoryScan::Entry walked = zorvDicomDirectoryScan::entryOf(directoryScan.get(), fileName);
     std::string why;
     dicomFile = zorvDicomFileHandle::open(helpers().primary(), walked, why);
     if (!dicomFile)

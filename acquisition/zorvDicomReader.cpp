@@ -53,12 +53,7 @@ zorvAcquisition* zorvDicomReader::getAcquisition()
 
 void zorvDicomReader::createDicomReader(const std::string& fileName)
 {
-    const zorvDicomDirectoryScan::Entry* scanned = nullptr;
-    if (scan)
-        for (const zorvDicomDirectoryScan::Entry& entry : scan->entries())
-            if (entry.name == fileName)
-                scanned = &entry;
-    const zorvDicomDirectoryScan::Entry walked = scanned ? *scanned : zorvDicomDirectoryScan::scanFile(fileName);
+    const zorvDicomDirectoryScan::Entry walked = zorvDicomDirectoryScan::entryOf(scan.get(), fileName);
     if (walked.verdict == zorvDicomFileCheck::READABLE && zorvDicomDirectoryScan::isKnownNonImage(walked.facts)) {
         clean();
         throw std::runtime_error(IMPORT_PREFIX + std::string("validateMediaStorageIsImage failed!"));
