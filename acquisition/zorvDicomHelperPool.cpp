@@ -25,7 +25,11 @@ std::shared_ptr<zorvDicomHelperPool> zorvDicomHelperPool::acquire()
     if (!pool) {
         pool = std::make_shared<zorvDicomHelperPool>();
         current() = pool;
+        return pool;
     }
+    const std::lock_guard<std::mutex> helpersGuard(pool->lock);
+    for (const std::unique_ptr<zorvDicomHelperProcess>& helper : pool->helpers)
+        helper->forgetOpenFile();
     return pool;
 }
 

@@ -16,7 +16,8 @@ class zorvDicomHelperProcess;
 class zorvDicomHelperPool
 {
 public:
-    // The pool some caller holds, or a new one.
+    // The pool some caller holds, or a new one: what its helpers know of the
+    // files of earlier loads is dropped, as those files may have changed.
     static std::shared_ptr<zorvDicomHelperPool> acquire();
 
     zorvDicomHelperPool();

@@ -160,8 +160,7 @@ void zorvDicomHelperProcess::stop()
     child = 0;
     closeDescriptor(requests);
     closeDescriptor(replies);
-    openName.clear();
-    openHeader.reset();
+    forgetOpenFile();
 }
 
 std::string zorvDicomHelperProcess::endingOf(int status) const
@@ -220,6 +219,12 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::exchange(const zorvDicomHe
     return stopped(endingOf(status));
 }
 
+void zorvDicomHelperProcess::forgetOpenFile()
+{
+    openName.clear();
+    openHeader.reset();
+}
+
 zorvDicomHelperProcess::Reply zorvDicomHelperProcess::open(const std::string& fileName, std::uint64_t contentLength,
                                                            std::shared_ptr<const zorvDicomHeader>& header)
 {
@@ -227,8 +232,7 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::open(const std::string& fi
         header = openHeader;
         return Reply{Reply::DONE, std::string()};
     }
-    openName.clear();
-    openHeader.reset();
+    forgetOpenFile();
     zorvDicomHelperMessage request(zorvDicomHelperMessage::OPEN);
     request.putText(fileName);
     request.putU64(contentLength);

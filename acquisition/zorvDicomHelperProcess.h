@@ -75,6 +75,10 @@ public:
     Reply decode(const std::string& fileName, std::uint64_t contentLength, std::uint64_t length,
                  const zorvSharedVoxels*& decoded);
 
+    // Drops what is known of the open file: a later load may find another
+    // file under its name.
+    void forgetOpenFile();
+
     // The pid of the running helper, 0 when none runs.
     pid_t pid() const { return child; }
 

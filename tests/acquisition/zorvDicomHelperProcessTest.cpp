@@ -6,6 +6,7 @@
 #include "AcquisitionTestSupport.h"
 #include "ScratchDirectory.h"
 #include "SyntheticDicom.h"
+#include "zorvDicomHelperPool.h"
 #include "zorvDicomHelperProcess.h"
 #include "zorvSharedVoxels.h"
 
@@ -177,6 +178,22 @@ TEST(zorvDicomHelperProcessTest, DecodesIntoTheSharedMemory)
     ASSERT_EQ(voxels->size(), header->bufferLength);
     ASSERT_GE(bytes.end() - element, std::ptrdiff_t(12 + voxels->size()));
     EXPECT_EQ(std::memcmp(voxels->data(), &*(element + 12), voxels->size()), 0);
+}
+
+// A caller that keeps the helpers across loads (as the fuzz drivers do)
+// still gets each file as it is at its load, not as a helper read it for
+// an earlier one.
+TEST(zorvDicomHelperProcessTest, AFileRewrittenUnderItsNameIsReadAgain)
+{
+    const std::shared_ptr<zorvDicomHelperPool> kept = zorvDicomHelperPool::acquire();
+    ScratchDirectory dir;
+    const std::string file = dir.file("slice.dcm");
+    SyntheticDicom::image("MR", 4, 3).write(file);
+    EXPECT_EQ(zorvtest::load(file)->getDimensions(0), 4);
+    SyntheticDicom::image("MR", 2, 6).write(file);
+    const auto rewritten = zorvtest::load(file);
+    EXPECT_EQ(rewritten->getDimensions(0), 2);
+    EXPECT_EQ(rewritten->getDimensions(1), 6);
 }
 
 } // namespace
