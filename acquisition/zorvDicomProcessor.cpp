@@ -1171,7 +1171,13 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
         record.setImageBuffer(volume);
         zorvReorientImageVolumeToLPS::place(placement.plan, 0, firstSlice.get(), volume);
     } else if (total > record.getImageBufferLength()) {
-        char* volume = reallocMem(record.getImageBuffer(), record.getImageBufferLength(), total);
+        char* volume = early.take(std::size_t(total));
+        if (volume) {
+            std::memcpy(volume, record.getImageBuffer(), record.getImageBufferLength());
+            delete[] record.getImageBuffer();
+        } else {
+            volume = reallocMem(record.getImageBuffer(), record.getImageBufferLength(), total);
+        }
         if (!volume)
             failDirectory("Can't realloc memory!");
         record.setImageBuffer(volume);

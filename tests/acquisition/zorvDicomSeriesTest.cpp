@@ -345,6 +345,26 @@ TEST(zorvDicomSeriesTest, FilesNotShownArePassedOverWhateverTheirState)
     EXPECT_EQ(sliceValues(*record), (std::vector<std::uint16_t>{1, 2}));
 }
 
+// Colour slices are stacked one after the other, each with its three
+// samples a pixel.
+TEST(zorvDicomSeriesTest, ColourSlicesStackWithTheirSamples)
+{
+    ScratchDirectory dir;
+    for (int k = 0; k < 3; ++k)
+        slice(k, 0)
+            .us(0x0028, 0x0002, 3)
+            .text(0x0028, 0x0004, "CS", "RGB")
+            .bits(8, 8, false)
+            .pixels8(std::vector<std::uint8_t>(3 * COLUMNS * ROWS, std::uint8_t(10 + k)))
+            .write(dir.file("c" + std::to_string(k) + ".dcm"));
+    const auto record = load(dir.path());
+    ASSERT_EQ(record->getDimensions(2), 3);
+    ASSERT_EQ(record->getImageBufferLength(), 3u * 3u * COLUMNS * ROWS);
+    const char* voxels = record->getImageBuffer();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(voxels[k * 3 * COLUMNS * ROWS], 10 + k) << k;
+}
+
 // A slice whose pixel data GDCM decodes, one run of 12 bytes of 7 in each
 // byte plane: every voxel 0x0707.
 SyntheticDicom rleSlice(double z, std::uint32_t declaredSegments = 2)
