@@ -12,9 +12,11 @@ constexpr std::size_t CHUNK = std::size_t(2) << 20;
 
 } // namespace
 
+// Faulting in is worth another thread only where the load may use several:
+// held to one, it waits for the slices as before.
 zorvEarlyVolume::zorvEarlyVolume(std::size_t length)
 {
-    if (length == 0)
+    if (length == 0 || zorvParallelFor::threadsFor(2) < 2)
         return;
     buffer.reset(new char[length]);
     size = length;

@@ -13,7 +13,8 @@
 class zorvEarlyVolume
 {
 public:
-    // No buffer for a length of 0.
+    // No buffer for a length of 0, nor where the load may use one thread
+    // only.
     explicit zorvEarlyVolume(std::size_t length);
     ~zorvEarlyVolume();
     zorvEarlyVolume(const zorvEarlyVolume&) = delete;
