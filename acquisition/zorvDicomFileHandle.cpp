@@ -36,7 +36,7 @@ std::unique_ptr<zorvDicomFileHandle> zorvDicomFileHandle::open(zorvDicomHelperPr
     }
     auto handle = std::make_unique<zorvDicomFileHandle>(walked, std::move(header));
     if (!handle->header->read && !handle->readAsNonImage()) {
-        why = "GDCM cannot read it as an image";
+        why = walked.facts.hasPixelData ? "GDCM cannot read it as an image" : "it holds no pixel data";
         return nullptr;
     }
     return handle;
