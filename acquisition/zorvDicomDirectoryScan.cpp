@@ -5,6 +5,9 @@
 #include <gdcmDirectory.h>
 #include <gdcmMediaStorage.h>
 
+#include <cstdlib>
+#include <set>
+
 zorvDicomDirectoryScan::zorvDicomDirectoryScan(const std::string& directory) : root(directory)
 {
     gdcm::Directory listing;
@@ -90,4 +93,65 @@ bool zorvDicomDirectoryScan::readableInPlace(const zorvDicomFileFacts& facts)
     return facts.pixelDataInPlace && !facts.encapsulated && pi != "YBR_FULL_422" && pi != "YBR_PARTIAL_422" &&
            (facts.transferSyntax.empty() || facts.transferSyntax == "1.2.840.10008.1.2" ||
             facts.transferSyntax == "1.2.840.10008.1.2.1");
+}
+
+namespace {
+
+int unsignedOr(int value, int fallback)
+{
+    return value < 0 ? fallback : value;
+}
+
+std::uint64_t framesOf(const zorvDicomFileFacts& facts)
+{
+    if (!facts.numberOfFrames.present)
+        return 1;
+    const long frames = std::atol(facts.numberOfFrames.bytes.c_str());
+    return frames > 0 ? std::uint64_t(frames) : 1;
+}
+
+} // namespace
+
+std::uint64_t zorvDicomDirectoryScan::pixelLengthOf(const zorvDicomFileFacts& facts)
+{
+    return std::uint64_t(unsignedOr(facts.rows, 0)) * unsignedOr(facts.columns, 0) * framesOf(facts) *
+           unsignedOr(facts.samplesPerPixel, 1) * ((unsignedOr(facts.bitsAllocated, 8) + 7) / 8);
+}
+
+std::string zorvDicomDirectoryScan::seriesUidOf(const zorvDicomFileFacts& facts)
+{
+    std::string uid = facts.seriesUid.bytes;
+    while (!uid.empty() && (uid.back() == '\0' || uid.back() == ' '))
+        uid.pop_back();
+    return uid;
+}
+
+std::vector<const zorvDicomDirectoryScan::Entry*> zorvDicomDirectoryScan::images() const
+{
+    std::vector<const Entry*> taking;
+    for (const Entry& entry : files)
+        if (isImage(entry) && (!entry.facts.modality.present || isHandledModality(modalityOf(entry.facts))))
+            taking.push_back(&entry);
+    return taking;
+}
+
+std::uint64_t zorvDicomDirectoryScan::seriesLength() const
+{
+    const std::vector<const Entry*> taking = images();
+    std::set<std::string> uids;
+    for (const Entry* entry : taking)
+        if (entry->facts.seriesUid.present)
+            uids.insert(seriesUidOf(entry->facts));
+    std::uint64_t sliceLength = 0;
+    std::uint64_t slices = 0;
+    for (const Entry* entry : taking) {
+        if (entry->facts.seriesUid.present && seriesUidOf(entry->facts) != *uids.begin())
+            continue;
+        const std::uint64_t length = pixelLengthOf(entry->facts);
+        if (framesOf(entry->facts) != 1 || (slices > 0 && length != sliceLength))
+            return 0;
+        sliceLength = length;
+        ++slices;
+    }
+    return slices > 1 ? slices * sliceLength : 0;
 }

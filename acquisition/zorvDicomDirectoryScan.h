@@ -4,6 +4,7 @@
 #include "zorvDicomFileCheck.h"
 #include "zorvDicomFileFacts.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,19 @@ public:
     static bool isPassedOver(const Entry& entry);
     // Pixel data that can be read as it lies in the file, without GDCM.
     static bool readableInPlace(const zorvDicomFileFacts& facts);
+    // The bytes of a file's decoded pixel data, as its facts give them.
+    static std::uint64_t pixelLengthOf(const zorvDicomFileFacts& facts);
+    // A file's Series Instance UID as loads compare them: padding, a NUL or
+    // (wrongly but commonly) a blank, left out.
+    static std::string seriesUidOf(const zorvDicomFileFacts& facts);
+
+    // The images a directory load takes part in (DICOM images of a handled
+    // modality or of none), in listing order.
+    std::vector<const Entry*> images() const;
+    // The bytes of the volume the series that loads (the one whose UID
+    // sorts first) stacks to, when its files all hold one frame of one
+    // size; 0 otherwise.
+    std::uint64_t seriesLength() const;
 
 private:
     std::string root;

@@ -97,15 +97,6 @@ double decimalText(const gdcm::DataSet& dataSet, const gdcm::Tag& tag)
     return std::strtod(text.c_str(), nullptr);
 }
 
-// UIDs are padded to an even length with a NUL or, wrongly but commonly, a
-// blank; two values name the same series only as whole, trimmed texts.
-std::string trimmedUid(std::string uid)
-{
-    while (!uid.empty() && (uid.back() == '\0' || uid.back() == ' '))
-        uid.pop_back();
-    return uid;
-}
-
 // The record's rescale values must be numbers: a slope or intercept that
 // is not leaves no value to show.
 void checkRescale(const zorvSampleConverter::Rescale& rescale, const std::string& fileName)
@@ -383,6 +374,17 @@ zorvDicomHelperPool& zorvDicomProcessor::helpers()
 void zorvDicomProcessor::useHelpers(std::shared_ptr<zorvDicomHelperPool> pool)
 {
     helperPool = std::move(pool);
+}
+
+void zorvDicomProcessor::useEarlyVolume(std::unique_ptr<zorvEarlyVolume> volume)
+{
+    earlyVolume = std::move(volume);
+}
+
+char* zorvDicomProcessor::takeEarlyVolume(std::uint64_t length)
+{
+    const std::unique_ptr<zorvEarlyVolume> early = std::move(earlyVolume);
+    return early && length <= std::numeric_limits<std::size_t>::max() ? early->take(std::size_t(length)) : nullptr;
 }
 
 bool zorvDicomProcessor::validateMediaStorageIsImage(const zorvDicomFileHandle& file)
@@ -866,19 +868,9 @@ int scalarTypeOf(const zorvDicomFileFacts& facts)
     }
 }
 
-std::uint64_t framesOf(const zorvDicomFileFacts& facts)
-{
-    if (!facts.numberOfFrames.present)
-        return 1;
-    const long frames = std::atol(facts.numberOfFrames.bytes.c_str());
-    return frames > 0 ? std::uint64_t(frames) : 1;
-}
-
-// The bytes of a file's decoded pixel data.
 std::uint64_t pixelLengthOf(const zorvDicomFileFacts& facts)
 {
-    return std::uint64_t(unsignedOr(facts.rows, 0)) * unsignedOr(facts.columns, 0) * framesOf(facts) *
-           unsignedOr(facts.samplesPerPixel, 1) * ((unsignedOr(facts.bitsAllocated, 8) + 7) / 8);
+    return zorvDicomDirectoryScan::pixelLengthOf(facts);
 }
 
 bool readableInPlace(const zorvDicomFileFacts& facts)
@@ -1015,15 +1007,10 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
     // else in the tree (text, fonts, a DICOMDIR, reports, other modalities'
     // images), damaged or not, is passed over. A damaged file that may be
     // an image ends the load.
-    std::vector<const zorvDicomDirectoryScan::Entry*> images;
-    for (const zorvDicomDirectoryScan::Entry& entry : scan.entries()) {
+    for (const zorvDicomDirectoryScan::Entry& entry : scan.entries())
         if (entry.verdict == zorvDicomFileCheck::MALFORMED && !zorvDicomDirectoryScan::isPassedOver(entry))
             throw std::runtime_error(OPEN_PREFIX + std::string("Failed to read: ") + entry.name + ": " + entry.reason);
-        const std::string modality = zorvDicomDirectoryScan::modalityOf(entry.facts);
-        if (zorvDicomDirectoryScan::isImage(entry) &&
-            (!entry.facts.modality.present || zorvDicomDirectoryScan::isHandledModality(modality)))
-            images.push_back(&entry);
-    }
+    const std::vector<const zorvDicomDirectoryScan::Entry*> images = scan.images();
 
     std::vector<gdcm::DataSet> keys;
     keys.reserve(images.size());
@@ -1040,7 +1027,7 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
     std::set<std::string> uids;
     for (const auto* entry : images)
         if (entry->facts.seriesUid.present)
-            uids.insert(trimmedUid(entry->facts.seriesUid.bytes));
+            uids.insert(zorvDicomDirectoryScan::seriesUidOf(entry->facts));
     std::cout << "There are " << uids.size() << " different volume data" << std::endl;
     publishProgress("loading all files in current directory: " + path, 0);
     if (images.empty())
@@ -1059,7 +1046,7 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
             otherModality = zorvDicomDirectoryScan::modalityOf(facts);
             break;
         }
-        if (facts.seriesUid.present && trimmedUid(facts.seriesUid.bytes) != kept)
+        if (facts.seriesUid.present && zorvDicomDirectoryScan::seriesUidOf(facts) != kept)
             continue;
         SeriesSlice slice;
         slice.entry = images[i];
@@ -1071,11 +1058,7 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
             publishProgress(slices.back().entry->name, 0);
         failDirectory("A file of modality " + otherModality + " was found in this directory!");
     }
-    const std::uint64_t expected = slices.empty() ? 0 : pixelLengthOf(slices.front().entry->facts) * slices.size();
-    zorvEarlyVolume early(slices.size() > 1 && expected <= std::numeric_limits<std::uint32_t>::max()
-                              ? std::size_t(expected)
-                              : 0);
-    stackSeries(record, slices, early);
+    stackSeries(record, slices);
 }
 
 // The first slice is read with GDCM and fills the record; the volume is then
@@ -1084,8 +1067,7 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
 // need it are read without a second parse; the others (compressed,
 // big-endian, subsampled colour) through GDCM, in this thread. Progress
 // and errors follow the stacking order.
-void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<SeriesSlice>& slices,
-                                     zorvEarlyVolume& early)
+void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<SeriesSlice>& slices)
 {
     const std::size_t listedFiles = std::max<std::size_t>(1, slices.size());
     SeriesSlice& first = slices.front();
@@ -1163,7 +1145,7 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
         placement.plan = zorvReorientImageVolumeToLPS::plan(record);
         const std::unique_ptr<char[]> firstSlice(record.getImageBuffer());
         record.setImageBuffer(nullptr);
-        char* volume = early.take(std::size_t(total));
+        char* volume = takeEarlyVolume(total);
         if (!volume)
             volume = reallocMem(nullptr, 0, total);
         if (!volume)
@@ -1171,7 +1153,7 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
         record.setImageBuffer(volume);
         zorvReorientImageVolumeToLPS::place(placement.plan, 0, firstSlice.get(), volume);
     } else if (total > record.getImageBufferLength()) {
-        char* volume = early.take(std::size_t(total));
+        char* volume = takeEarlyVolume(total);
         if (volume) {
             std::memcpy(volume, record.getImageBuffer(), record.getImageBufferLength());
             delete[] record.getImageBuffer();

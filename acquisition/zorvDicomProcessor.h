@@ -69,8 +69,10 @@ public:
     // A directory load takes the files as the reader already scanned them
     // instead of listing and checking the directory again.
     void useDirectoryScan(std::shared_ptr<const zorvDicomDirectoryScan> scan);
-    // A load takes the helpers its reader started instead of its own.
+    // A load takes the helpers its reader started instead of its own, and
+    // the volume buffer it started to fault in (zorvEarlyVolume).
     void useHelpers(std::shared_ptr<zorvDicomHelperPool> pool);
+    void useEarlyVolume(std::unique_ptr<zorvEarlyVolume> volume);
 
     // Called with the progress text and fraction whenever a directory load
     // publishes them (they also go to zorvControl); a caller that shows
@@ -128,7 +130,10 @@ private:
     void takeSliceSpacing(zorvAcquisition& record, const gdcm::DataSet& second) const;
     // Stacks the files of the chosen series into the record, in the early
     // volume when it has the size the slices turn out to need.
-    void stackSeries(zorvAcquisition& record, std::vector<SeriesSlice>& slices, zorvEarlyVolume& early);
+    void stackSeries(zorvAcquisition& record, std::vector<SeriesSlice>& slices);
+    // The early volume's buffer when it has length bytes; null otherwise.
+    // Either way the early volume is gone.
+    char* takeEarlyVolume(std::uint64_t length);
     // The slices after the first, each converted straight into its place:
     // native ones read where they lie, the others decoded by GDCM in the
     // helper of the calling thread.
@@ -161,6 +166,7 @@ private:
     std::string pixelFailure;
     std::shared_ptr<const zorvDicomDirectoryScan> directoryScan;
     std::shared_ptr<zorvDicomHelperPool> helperPool;
+    std::unique_ptr<zorvEarlyVolume> earlyVolume;
     // While a series is stacked, rescaled samples are only copied; the
     // stack rescales every slice once the volume's range is known.
     bool stackingSeries = false;

@@ -6,6 +6,7 @@
 #include "zorvDicomFileFacts.h"
 #include "zorvDicomFileHandle.h"
 #include "zorvDicomHelperPool.h"
+#include "zorvEarlyVolume.h"
 #include "zorvMRIDicomProcessor.h"
 #include "zorvPETDicomProcessor.h"
 
@@ -13,6 +14,7 @@
 #include <gdcmTrace.h>
 
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -128,6 +130,10 @@ void zorvDicomReader::importDicomImage(const std::string& importPath)
     helpers = zorvDicomHelperPool::acquire();
     if (gdcm::System::FileIsDirectory(importPath.c_str())) {
         scan = std::make_shared<zorvDicomDirectoryScan>(importPath);
+        // Faulted in while GDCM reads the first file in the helper.
+        const std::uint64_t length = scan->seriesLength();
+        if (length <= std::numeric_limits<std::uint32_t>::max())
+            earlyVolume = std::make_unique<zorvEarlyVolume>(std::size_t(length));
         createDicomReader(firstDicomFileOf(*scan));
     } else {
         createDicomReader(importPath);
@@ -140,6 +146,7 @@ void zorvDicomReader::importDicomImage(const std::string& importPath)
     if (scan)
         processor->useDirectoryScan(scan);
     processor->useHelpers(helpers);
+    processor->useEarlyVolume(std::move(earlyVolume));
     firstFile.reset();
     processor->processDicomImage();
 }

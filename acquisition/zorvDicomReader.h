@@ -8,6 +8,7 @@ class zorvAcquisition;
 class zorvDicomDirectoryScan;
 class zorvDicomHelperPool;
 class zorvDicomProcessor;
+class zorvEarlyVolume;
 struct zorvDicomFileHandle;
 
 // Checks the path, opens its first DICOM file, makes sure it is an image,
@@ -36,6 +37,7 @@ private:
     std::unique_ptr<zorvDicomProcessor> processor;
     std::shared_ptr<zorvDicomHelperPool> helpers;
     std::shared_ptr<const zorvDicomDirectoryScan> scan;
+    std::unique_ptr<zorvEarlyVolume> earlyVolume;
     std::string path;
 };
 
