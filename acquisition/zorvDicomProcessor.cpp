@@ -266,7 +266,7 @@ std::uint64_t expansionOf(const std::string& transferSyntax)
 
 // A compressed image claiming up to this much is decoded whatever its data
 // holds; beyond it the data must be able to back the claim.
-constexpr std::uint64_t ANY_CLAIM = std::uint64_t(256) << 20;
+constexpr std::uint64_t ANY_CLAIM = std::uint64_t(32) << 20;
 
 // Why an image's pixel data cannot be what its header says, or nothing:
 // too large for the record, another size than GDCM's, raw data that does

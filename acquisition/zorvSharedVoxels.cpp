@@ -4,7 +4,7 @@
 
 zorvSharedVoxels::zorvSharedVoxels(int fd, std::size_t size)
 {
-    void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
     if (mapping != MAP_FAILED) {
         bytes = static_cast<const char*>(mapping);
         length = size;
