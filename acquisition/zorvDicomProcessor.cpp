@@ -868,16 +868,6 @@ int scalarTypeOf(const zorvDicomFileFacts& facts)
     }
 }
 
-std::uint64_t pixelLengthOf(const zorvDicomFileFacts& facts)
-{
-    return zorvDicomDirectoryScan::pixelLengthOf(facts);
-}
-
-bool readableInPlace(const zorvDicomFileFacts& facts)
-{
-    return zorvDicomDirectoryScan::readableInPlace(facts);
-}
-
 std::function<void(const std::string&, float)>& progressObserver()
 {
     static std::function<void(const std::string&, float)> observer;
@@ -1097,7 +1087,7 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
         const zorvDicomFileFacts& facts = slice.entry->facts;
         if (k == 1)
             takeSliceSpacing(record, slice.keys);
-        const std::uint64_t length = pixelLengthOf(facts);
+        const std::uint64_t length = zorvDicomDirectoryScan::pixelLengthOf(facts);
         const bool fits = !multiFrame && unsignedOr(facts.rows, 0) == record.getDimensions(1) &&
                           unsignedOr(facts.columns, 0) == record.getDimensions(0) &&
                           scalarTypeOf(facts) == scalarType &&
@@ -1171,7 +1161,7 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
         const std::size_t end = std::min(usable, begin + chunk);
         zorvParallelFor::run(end - begin, [&](std::size_t i) {
             SeriesSlice& slice = slices[begin + i];
-            if (readableInPlace(slice.entry->facts))
+            if (zorvDicomDirectoryScan::readableInPlace(slice.entry->facts))
                 readSliceInPlace(format, slice, begin + i);
             else
                 pool.withHelper([&](zorvDicomHelperProcess& helper) { convertSlowSlice(helper, format, slice, begin + i); });
