@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <new>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -32,5 +33,11 @@ int main()
     std::set_new_handler(outOfMemory);
     // A loader that went away closes the pipes; the helper then just ends.
     std::signal(SIGPIPE, SIG_IGN);
-    return zorvDicomHelperServer(STDIN_FILENO, STDOUT_FILENO, 3).run();
+    // The replies leave standard output, where a library's message would
+    // break into them.
+    const int replies = ::dup(STDOUT_FILENO);
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (replies < 0 || nowhere < 0 || ::dup2(nowhere, STDOUT_FILENO) < 0)
+        return 1;
+    return zorvDicomHelperServer(STDIN_FILENO, replies, 3).run();
 }
