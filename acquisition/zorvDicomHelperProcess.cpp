@@ -40,6 +40,16 @@ void closeDescriptor(int& fd)
     fd = -1;
 }
 
+// Both ends above the standard descriptors, closed on exec.
+bool makePipe(int (&ends)[2])
+{
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    ends[0] = raised(ends[0]);
+    ends[1] = raised(ends[1]);
+    return ends[0] >= 0 && ends[1] >= 0;
+}
+
 std::uint64_t saturatingSum(std::uint64_t a, std::uint64_t b)
 {
     return a > UINT64_MAX - b ? UINT64_MAX : a + b;
@@ -97,29 +107,44 @@ bool zorvDicomHelperProcess::start()
 {
     if (voxels < 0)
         voxels = raised(::memfd_create("zorv-dicom-voxels", MFD_CLOEXEC));
-    int toHelper[2];
-    int fromHelper[2];
-    if (voxels < 0 || ::pipe2(toHelper, O_CLOEXEC) != 0) {
+    int toHelper[2] = {-1, -1};
+    int fromHelper[2] = {-1, -1};
+    if (voxels < 0 || !makePipe(toHelper) || !makePipe(fromHelper)) {
         startFailure = "the DICOM reader cannot be started (" + std::string(std::strerror(errno)) + ")";
+        for (int* ends : {toHelper, fromHelper}) {
+            closeDescriptor(ends[0]);
+            closeDescriptor(ends[1]);
+        }
         return false;
     }
-    if (::pipe2(fromHelper, O_CLOEXEC) != 0) {
-        startFailure = "the DICOM reader cannot be started (" + std::string(std::strerror(errno)) + ")";
-        ::close(toHelper[0]);
-        ::close(toHelper[1]);
+    const std::string program = programPath();
+    const int error = spawn(program, toHelper[0], fromHelper[1]);
+    closeDescriptor(toHelper[0]);
+    closeDescriptor(fromHelper[1]);
+    if (error != 0) {
+        child = 0;
+        closeDescriptor(toHelper[1]);
+        closeDescriptor(fromHelper[0]);
+        startFailure = "the DICOM reader " + program + " cannot be started (" + std::strerror(error) + ")";
         return false;
     }
-    int helperIn = raised(toHelper[0]);
-    int helperOut = raised(fromHelper[1]);
+    requests = toHelper[1];
+    replies = fromHelper[0];
+    return true;
+}
 
+// The helper gets its requests on standard input, its replies' pipe on
+// standard output, nothing to write its errors to, and the shared memory as
+// descriptor 3; nothing else of the viewer's (its display connection, its
+// open files) reaches it, nor its signal mask and handlers.
+int zorvDicomHelperProcess::spawn(const std::string& program, int in, int out)
+{
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, helperIn, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, helperOut, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, voxels, 3);
-    // Nothing else of the viewer's (its display connection, open files)
-    // reaches the helper.
     posix_spawn_file_actions_addclosefrom_np(&actions, 4);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -130,23 +155,11 @@ bool zorvDicomHelperProcess::start()
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    const std::string program = programPath();
     char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
     const int error = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    closeDescriptor(helperIn);
-    closeDescriptor(helperOut);
-    if (error != 0) {
-        child = 0;
-        ::close(toHelper[1]);
-        ::close(fromHelper[0]);
-        startFailure = "the DICOM reader " + program + " cannot be started (" + std::strerror(error) + ")";
-        return false;
-    }
-    requests = toHelper[1];
-    replies = fromHelper[0];
-    return true;
+    return error;
 }
 
 void zorvDicomHelperProcess::stop()

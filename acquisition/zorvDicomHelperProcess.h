@@ -84,6 +84,8 @@ public:
 
 private:
     bool start();
+    // posix_spawn of the program; 0 or the error.
+    int spawn(const std::string& program, int in, int out);
     void stop();
     Reply exchange(const zorvDicomHelperMessage& request, zorvDicomHelperMessage& reply, std::uint64_t fileBytes,
                    std::uint64_t decodedBytes);
