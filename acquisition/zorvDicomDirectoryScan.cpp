@@ -2,17 +2,15 @@
 
 #include "zorvParallelFor.h"
 
-#include <gdcmDirectory.h>
 #include <gdcmMediaStorage.h>
 
 #include <cstdlib>
 #include <set>
 
-zorvDicomDirectoryScan::zorvDicomDirectoryScan(const std::string& directory) : root(directory)
+zorvDicomDirectoryScan::zorvDicomDirectoryScan(const std::string& directory) : root(directory), tree(directory)
 {
-    gdcm::Directory listing;
-    listedCount = listing.Load(directory, true);
-    const std::vector<std::string>& names = listing.GetFilenames();
+    const std::vector<std::string>& names = tree.files();
+    listedCount = static_cast<unsigned>(names.size());
     files.resize(names.size());
     zorvParallelFor::run(names.size(), [&](std::size_t i) { files[i] = scanFile(names[i]); });
 }

@@ -3,13 +3,14 @@
 
 #include "zorvDicomFileCheck.h"
 #include "zorvDicomFileFacts.h"
+#include "zorvDirectoryListing.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Every file of a directory tree, in GDCM's recursive listing order, each
-// checked once (on all cores) with what the check learnt of it. A directory
+// Every file of a directory tree, in the listing's order, each checked once
+// (on all cores) with what the check learnt of it. A directory
 // load chooses, sorts and stacks its files from this alone; only the files
 // it opens with GDCM are parsed again.
 class zorvDicomDirectoryScan
@@ -29,6 +30,8 @@ public:
     const std::string& directory() const { return root; }
     // The number of files the listing reported.
     unsigned listed() const { return listedCount; }
+    // What the listing passed over, and why.
+    const zorvDirectoryListing& listing() const { return tree; }
     const std::vector<Entry>& entries() const { return files; }
 
     // One file walked as the scan walks each of its files.
@@ -68,6 +71,7 @@ public:
 
 private:
     std::string root;
+    zorvDirectoryListing tree;
     unsigned listedCount;
     std::vector<Entry> files;
 };

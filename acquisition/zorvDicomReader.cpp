@@ -112,8 +112,9 @@ std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan
         return firstImage->name;
     if (firstDicom)
         return firstDicom->name;
+    const std::string skipped = scan.listing().describeSkipped();
     throw std::runtime_error(IMPORT_PREFIX + std::string("The directory ") + scan.directory() +
-                             " holds no DICOM file!");
+                             " holds no DICOM file!" + (skipped.empty() ? "" : " Passed over: " + skipped));
 }
 
 void zorvDicomReader::importDicomImage(const std::string& importPath)

@@ -5,10 +5,23 @@
 #include <thread>
 #include <vector>
 
+namespace {
+
+std::atomic<unsigned> threadLimit{0};
+
+} // namespace
+
+void zorvParallelFor::limitThreads(unsigned threads)
+{
+    threadLimit = threads;
+}
+
 unsigned zorvParallelFor::threadsFor(std::size_t count)
 {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::min<std::size_t>(cores, count));
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    if (const unsigned limit = threadLimit)
+        threads = std::min(threads, limit);
+    return static_cast<unsigned>(std::min<std::size_t>(threads, count));
 }
 
 void zorvParallelFor::run(std::size_t count, const std::function<void(std::size_t)>& task)

@@ -13,6 +13,11 @@ class zorvParallelFor
 public:
     static void run(std::size_t count, const std::function<void(std::size_t)>& task);
     static unsigned threadsFor(std::size_t count);
+
+    // At most `threads` threads from now on (0: one per core again). A fuzz
+    // driver sets 1, so that what an input covers, and so the inputs tried
+    // after it, does not depend on the cores or on their timing.
+    static void limitThreads(unsigned threads);
 };
 
 #endif

@@ -1,13 +1,22 @@
 // Registers two DICOM paths through the real main window, as a user does:
-// opens both, checks both tabs, presses "Register" and waits for the "Reg"
-// tab; then times frames of the blended 3D view and of the reference tab's
-// 3D view at N x N pixels (each frame closed with glFinish, wall clock), both
-// with the noise threshold at an eighth of the reference's range.
+// opens both in a window of the size the viewer gives itself, checks both
+// tabs, presses "Register" and waits for the "Reg" tab: the request, then
+// the first frames of the tab's four views (the pending paints, each view
+// closed with glFinish). Just before, the same process registers the pair
+// the way zorv-register does (the engine alone, on plain copies of the
+// voxels), so that what the viewer adds is measured against the engine at
+// the same moment of a busy machine. Then it times frames of the blended 3D view and of
+// the reference tab's 3D view at N x N pixels (each frame closed with
+// glFinish, wall clock), both with the noise threshold at an eighth of the
+// reference's range.
 // With --loaded the co-registration is taken as loaded from a file (the
 // identity), so the request runs the background removal and builds the tab
 // but skips the engine. Prints, last,
 //
-//   register-view ms <request> reg3d_ms <median> study3d_ms <median> fwd <16 numbers, row by row>
+//   register-view ms <request> tab_ms <press to the drawn tab> engine_ms <engine alone> reg3d_ms <median>
+//       study3d_ms <median> fwd <16 numbers, row by row>
+//
+// (engine_ms is 0 with --loaded.)
 //
 //   zorv-register-view REFERENCE FLOATING [--loaded] [--size N] [--frames K]
 //
@@ -19,11 +28,16 @@
 #include "QDialogService.h"
 #include "QMainWindowZORV.h"
 #include "QWidgetOpenGL3D.h"
+#include "QWidgetOpenGLRegistration2D.h"
 #include "QWidgetOpenGLRegistration3D.h"
 #include "Ui_QMainWindowZORV.h"
 #include "zorvAbstractRender.h"
 #include "zorvAcquisition.h"
+#include "RegistrationListener.h"
+#include "zorvBackgroundClearing.h"
 #include "zorvControl.h"
+#include "zorvRegistration.h"
+#include "zorvVolumeMemory.h"
 
 #include <QApplication>
 #include <QtTest/QTest>
@@ -33,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -73,6 +88,33 @@ double milliseconds(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+class SilentListener : public RegistrationListener {
+public:
+    void onProgressUpdate() override {}
+};
+
+// The engine alone on the two studies' voxels, as zorv-register times it.
+double engineAlone(QMainWindowZORV& window)
+{
+    std::unique_ptr<unsigned char[]> copies[2];
+    ImgFormat records[2];
+    for (int study = 0; study < 2; ++study) {
+        auto* volume = static_cast<zorvAcquisition*>(window.m_widgets3D[study]->getRendered()->getAcquisition());
+        records[study] = zorvBackgroundClearing::describe(*volume, copies[study]);
+    }
+    double forward[4][4];
+    double inverse[4][4];
+    SilentListener listener;
+    const auto start = std::chrono::steady_clock::now();
+    zorvRegistration().registering(&records[0], &records[1], forward, inverse, &listener);
+    const double elapsed = milliseconds(start);
+    // The engine released both copies.
+    for (std::unique_ptr<unsigned char[]>& copy : copies) {
+        copy.release();
+    }
+    return elapsed;
+}
+
 double medianFrame(QGLWidget* view, int size, int frames)
 {
     view->setFixedSize(size, size);
@@ -94,6 +136,8 @@ double medianFrame(QGLWidget* view, int size, int frames)
 
 int main(int argc, char** argv)
 {
+    // The volumes' memory as the viewer holds it.
+    zorvVolumeMemory::keepFreedVolumes();
     QApplication application(argc, argv);
     if (argc < 3) {
         std::cerr << "usage: zorv-register-view REFERENCE FLOATING [--loaded] [--size N] [--frames K]" << std::endl;
@@ -117,7 +161,6 @@ int main(int argc, char** argv)
     auto dialogs = std::make_unique<PathDialogs>();
     dialogs->paths = {QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2])};
     window.setDialogService(std::move(dialogs));
-    window.resize(1200, 900);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {
         std::cerr << "zorv-register-view: the window was not shown" << std::endl;
@@ -137,6 +180,7 @@ int main(int argc, char** argv)
         tabs->currentTabChecked(true);
     }
     QApplication::processEvents();
+    const double engine = loaded ? 0.0 : engineAlone(window);
     if (loaded) {
         zorvControl::m_state_load_reg_parameters = true;
         zorvControl::m_registration_matrix = vmath::Matrix4<float>();
@@ -149,6 +193,14 @@ int main(int argc, char** argv)
         std::cerr << "zorv-register-view: no co-registration" << std::endl;
         return 1;
     }
+    QApplication::processEvents();
+    for (QGLWidget* view : std::initializer_list<QGLWidget*>{
+             window.m_widgetsRegistration3D[0], window.m_widgetsRegistrationAxial[0],
+             window.m_widgetsRegistrationSagittal[0], window.m_widgetsRegistrationCoronal[0]}) {
+        view->makeCurrent();
+        glFinish();
+    }
+    const double tab = milliseconds(start);
 
     // Both 3D views hide what lies below an eighth of the reference's range
     // (the air): the rays then run through the box to the head.
@@ -162,7 +214,8 @@ int main(int argc, char** argv)
     const double study3D = medianFrame(study, size, frames);
 
     std::cout.flush();
-    std::printf("register-view ms %.0f reg3d_ms %.2f study3d_ms %.2f fwd", request, registration3D, study3D);
+    std::printf("register-view ms %.0f tab_ms %.0f engine_ms %.0f reg3d_ms %.2f study3d_ms %.2f fwd", request, tab,
+                engine, registration3D, study3D);
     for (int k = 0; k < 16; ++k) {
         std::printf(" %.9g", zorvControl::m_registration_matrix.data[k]);
     }

@@ -14,5 +14,9 @@ if(ZORV_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "ZORV_FUZZ needs clang (CXX=clang++-14)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  # Without the deepest stack an input reached as a feature of its own: that
+  # depth moves with where the stack starts (the size of the environment),
+  # so the fuzz gate would try other inputs in another shell.
+  add_compile_options(-fsanitize=fuzzer-no-link -fno-sanitize-coverage=stack-depth
+    -fsanitize-coverage-ignorelist=${CMAKE_SOURCE_DIR}/cmake/ZorvFuzzCoverageIgnore.txt)
 endif()

@@ -137,11 +137,12 @@ void GradientEditor::saveToFile(QString filename)
 
 void GradientEditor::loadFromFile(QString filename)
 {
-    // A file that cannot be read or holds a value that is not finite leaves
-    // the curves and the table in use.
-    const std::optional<TransferFunctionFile::Curves> fractions = TransferFunctionFile::load(filename);
+    // A file that is not taken whole leaves the curves and the table in use.
+    std::string why;
+    const std::optional<TransferFunctionFile::Curves> fractions = TransferFunctionFile::load(filename, &why);
     if (!fractions) {
-        std::cerr << kFileProblem << std::endl;
+        std::cerr << kFileProblem << std::endl
+                  << "The transfer function " << filename.toStdString() << " is not loaded: " << why << std::endl;
         return;
     }
     const auto shades = curves();

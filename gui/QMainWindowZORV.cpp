@@ -43,6 +43,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -64,10 +65,8 @@ const char* const kFocusedStyle =
 const char* const kPlainStyle = "QWidget { border: 0;}";
 const int kStudyLimit = 2;
 const int kTransferFunctionEntries = 4096;
-
-// Set by the register request once the co-registration exists: until then
-// the slice sliders drive no view of a co-registered study.
-bool change_slice = false;
+// How long a line on why the reformatting made nothing stays shown.
+const int kReformattingMessageMs = 8000;
 
 void setSliderRange(QSlider* slider, int maximum, int minimum, int pageStep, int value)
 {
@@ -117,6 +116,8 @@ QMainWindowZORV::QMainWindowZORV(QWidget* parent)
     , m_restart([this] { restartProgram(); })
     , m_progressRequestDone(false)
     , m_openingClipBox(false)
+    , m_firstModelWindow(0)
+    , change_slice(false)
 {
     QCheckingOpenGL::checkingCurrentSystemProfile();
     QCheckingOpenGL::settingGLFormat(m_format);
@@ -130,6 +131,7 @@ QMainWindowZORV::QMainWindowZORV(QWidget* parent)
 
     zorvViewUpdater::getInstance()->setView(this);
     m_model = zorvModel::getInstance();
+    m_firstModelWindow = m_model->windowCount();
 
     m_groupMouseTools3D = new QButtonGroup();
     m_groupMouseTools3D->addButton(ui->m_radioButtonMouseRotation3D, -1);
@@ -159,6 +161,8 @@ QMainWindowZORV::QMainWindowZORV(QWidget* parent)
     connect(ui->m_spinBoxCoronalSlice, SIGNAL(valueChanged(int)), ui->m_sliderCoronalSlice, SLOT(setValue(int)));
     connect(ui->m_horizontalSliderBlender, SIGNAL(valueChanged(int)), ui->m_spinBoxBlender, SLOT(setValue(int)));
     connect(ui->m_spinBoxBlender, SIGNAL(valueChanged(int)), ui->m_horizontalSliderBlender, SLOT(setValue(int)));
+    // The form leaves the spin box at 0 beside the slider at the middle.
+    ui->m_spinBoxBlender->setValue(ui->m_horizontalSliderBlender->value());
 
     m_timerPlayer = new QTimer(this);
     m_timerStatus = new QTimer(this);
@@ -240,7 +244,7 @@ void QMainWindowZORV::setRestart(std::function<void()> restart)
 // failed leaves the study as it is, so the registration is not lost.
 void QMainWindowZORV::on_m_pushButtonCloseAll_clicked()
 {
-    if (counterRegister() == 0) {
+    if (!registrationSucceeded()) {
         m_restart();
         return;
     }
@@ -433,26 +437,66 @@ void QMainWindowZORV::startStatusClear()
     m_timerStatus->start(1000);
 }
 
-// The form's size, but never more than the screen can show: a window past
-// the bottom hides the transfer-function strip, the player and the status
-// bar.
+// A window past the bottom of the screen hides the transfer-function strip,
+// the player and the status bar, where load failures are explained. The
+// window manager frames the window only once it is shown: until then there
+// is no frame to count.
 void QMainWindowZORV::fitIntoScreen()
 {
     const QRect available = QApplication::desktop()->availableGeometry(this);
-    if (size().width() <= available.width() && size().height() <= available.height()) {
+    const QRect frame = frameGeometry();
+    const QSize decoration = frame.size() - size();
+    const QSize room = available.size() - decoration;
+    if (size().width() <= room.width() && size().height() <= room.height() && available.contains(frame)) {
         return;
     }
-    resize(size().boundedTo(available.size()));
-    move(available.topLeft());
+    resize(size().boundedTo(room));
+    // A window's position is its frame's.
+    const QSize framed = size() + decoration;
+    move(std::clamp(frame.x(), available.left(), std::max(available.left(), available.right() + 1 - framed.width())),
+         std::clamp(frame.y(), available.top(), std::max(available.top(), available.bottom() + 1 - framed.height())));
+}
+
+// A frame is fitted once: a window the user moves or resizes afterwards
+// stays as the user left it.
+bool QMainWindowZORV::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate: {
+        const QRect inner = geometry();
+        const QRect outer = frameGeometry();
+        const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                             outer.bottom() - inner.bottom());
+        if (frame != m_fittedFrame) {
+            m_fittedFrame = frame;
+            fitIntoScreen();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return handled;
+}
+
+bool QMainWindowZORV::refuseThirdStudy()
+{
+    if (m_widgets3D.size() < kStudyLimit) {
+        return false;
+    }
+    m_dialogs->information(this, tr("Information"),
+                           tr("This version only supports simultaneous studies of two modalities.\n Before "
+                              "loading other modalities, you should save your current data \n  and remove the "
+                              "loaded volumes by clicking on \n  the button <Reset>."));
+    return true;
 }
 
 void QMainWindowZORV::on_actionOpen_File_triggered()
 {
-    if (m_widgets3D.size() >= kStudyLimit) {
-        m_dialogs->information(this, tr("Information"),
-                               tr("This version only supports simultaneous studies of two modalities.\n Before "
-                                  "loading other modalities, you should save your current data \n  and remove the "
-                                  "loaded volumes by clicking on \n  the button <Reset>."));
+    if (refuseThirdStudy()) {
         return;
     }
     if (counterTabs() == 0) {
@@ -482,7 +526,7 @@ void QMainWindowZORV::on_actionOpen_File_triggered()
 
 void QMainWindowZORV::on_actionOpen_Files_triggered()
 {
-    if (m_widgets3D.size() >= kStudyLimit) {
+    if (refuseThirdStudy()) {
         return;
     }
     showBusy(tr("loading Directory "));
@@ -563,6 +607,11 @@ void QMainWindowZORV::enableComponents(int n)
 
 void QMainWindowZORV::on_m_tabWidget_reg_currentChanged(int index)
 {
+    // The tab's controls are set one after the other, each repainting its
+    // view: every view of the new tab draws one frame as they are all set,
+    // the slice views first, which draw fastest.
+    const std::array<QWidgetOpenGL*, 4> views = currentTabViews();
+    QWidgetOpenGL::RepaintHold hold({views[1], views[2], views[3]});
     const bool registration =
         index >= 0 && ui->m_tabWidget_reg->tabText(index) == QLatin1String(kRegistrationTitle);
     ui->m_checkBoxEnableThreshold->setEnabled(!registration);
@@ -591,6 +640,7 @@ void QMainWindowZORV::on_m_tabWidget_reg_currentChanged(int index)
     }
 
     updateValuesComponents(index);
+    updateWindowsInCurrentTab();
 
     if (index != zorvControl::m_tabCurrent) {
         zorvControl::last_focus_cursor3D = -1;
@@ -628,7 +678,7 @@ void QMainWindowZORV::updateTransferTexture(unsigned char* table)
         return;
     }
     zorvTFBuffer* buffer = new zorvTFBuffer(table, kTransferFunctionEntries, zorvTFBuffer::ZORV_TF_FORMAT_RGBA);
-    m_model->updateTransferFunctionData(static_cast<short>(tab), buffer);
+    m_model->updateTransferFunctionData(static_cast<short>(m_firstModelWindow + tab), buffer);
     m_frames[tab]->updateWindow();
 }
 
@@ -993,6 +1043,7 @@ void QMainWindowZORV::createNewTabWidget(std::vector<zorvAbstractRender*> render
 {
     const int tab = counterTabs();
     const int study = studyTabCount();
+    std::array<QWidgetOpenGLSlice*, 3> newSlices = {nullptr, nullptr, nullptr};
     if (renderers.size() == 4 && renderers[0] && renderers[0]->getType() == 1) {
         createStudyViews(renderers);
         createStudyPage(tab, study, renderers[0]);
@@ -1012,6 +1063,7 @@ void QMainWindowZORV::createNewTabWidget(std::vector<zorvAbstractRender*> render
 
         if (study == 0) {
             connect(view3D, SIGNAL(releaseMouseOnWidget()), this, SLOT(releaseMousefromWidget()));
+            connect(view3D, SIGNAL(reformattingMessage(QString)), this, SLOT(showReformattingMessage(QString)));
         }
         QWidgetOpenGL2D* const slices[] = {m_widgetsAxial[study], m_widgetsSagittal[study],
                                            m_widgetsCoronal[study]};
@@ -1025,8 +1077,10 @@ void QMainWindowZORV::createNewTabWidget(std::vector<zorvAbstractRender*> render
         for (QWidgetOpenGL2D* view : slices) {
             connect(view, SIGNAL(updateCursor()), this, SLOT(updateValueSliderfromCursor2D()));
         }
+        newSlices = {slices[0], slices[1], slices[2]};
     }
     enableComponents(studyTabCount());
+    keepCursorWithItsCheckBox(newSlices);
 }
 
 // --- registration ------------------------------------------------------------------
@@ -1074,7 +1128,7 @@ int QMainWindowZORV::idTabByIdMod(short id)
 
 void QMainWindowZORV::registerWindow(int ref_window_index, int float_window_index)
 {
-    m_model->createRegistrationWindow(ref_window_index, float_window_index);
+    m_model->createRegistrationWindow(m_firstModelWindow + ref_window_index, m_firstModelWindow + float_window_index);
 }
 
 void QMainWindowZORV::createRegistrationViews(const std::vector<zorvAbstractRender*>& renderers)
@@ -1172,6 +1226,7 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
         return;
     }
     showBusy(tr("Registering"));
+    const int previousTab = currentTab();
     const int tab = counterTabs();
     const QList<int> checked = ui->m_tabWidget_reg->listIDTabsWithCheck();
 
@@ -1184,8 +1239,10 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     dialog.setMinimumDuration(0);
     RegistrationProgressDialogUpdater listener(&dialog);
 
-    zorvModel::zorvWindow* window = m_model->createAcqRegistrationWindow(checked[0], checked[1], &listener);
+    zorvModel::zorvWindow* window = m_model->createAcqRegistrationWindow(
+        m_firstModelWindow + checked[0], m_firstModelWindow + checked[1], &listener);
     if (!window) {
+        zorvControl::forgetCoregistration();
         startStatusClear();
         return;
     }
@@ -1198,14 +1255,63 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     createRegistrationViews(renderers);
     createRegistrationPage(tab);
     m_progressRequestDone = true;
+    if (!zorvControl::m_coregister_ok) {
+        reportRegistrationFailure();
+        dropRegistrationTab(previousTab);
+        keepCursorWithItsCheckBox({});
+        startStatusClear();
+        return;
+    }
     InitialValuesComponents();
     ui->m_tabWidget_reg->adjustSize();
     connectRegistrationControls();
-    if (zorvControl::m_coregister_ok) {
-        change_slice = true;
-    }
-    reportRegistrationFailure();
+    keepCursorWithItsCheckBox({m_widgetsRegistrationAxial.back(), m_widgetsRegistrationSagittal.back(),
+                               m_widgetsRegistrationCoronal.back()});
+    change_slice = true;
     startStatusClear();
+}
+
+// A refused co-registration takes its tab along: nothing may show a blend of
+// volumes that were not registered, save it, or keep Register and Load from
+// starting afresh.
+void QMainWindowZORV::dropRegistrationTab(int previousTab)
+{
+    ui->m_tabWidget_reg->setCurrentIndex(previousTab);
+    QWidget* page = m_tabPages.takeLast();
+    ui->m_tabWidget_reg->removeTab(ui->m_tabWidget_reg->indexOf(page));
+    m_frames.pop_back();
+    m_widgetsRegistration3D.removeLast();
+    m_widgetsRegistrationAxial.removeLast();
+    m_widgetsRegistrationSagittal.removeLast();
+    m_widgetsRegistrationCoronal.removeLast();
+    delete m_clippingData.takeLast();
+    delete m_thresholdData.takeLast();
+    delete m_sliceData.takeLast();
+    // The frame and the four views go with their page.
+    delete page;
+    zorvControl::forgetCoregistration();
+}
+
+// Every slice view starts with the cursor off, which turns off the cursor
+// all views share; the check box says what it is, for the new views too,
+// and with the cursor on the slice tools stay off.
+void QMainWindowZORV::keepCursorWithItsCheckBox(const std::array<QWidgetOpenGLSlice*, 3>& newSlices)
+{
+    const bool cursor = ui->m_checkBoxCursor->isChecked();
+    if (cursor) {
+        for (QWidgetOpenGLSlice* slice : newSlices) {
+            if (slice) {
+                slice->setMouseState(true);
+            }
+        }
+        enable2DMouseTools(false);
+    }
+    zorvControl::m_state_cursor = cursor;
+}
+
+bool QMainWindowZORV::registrationSucceeded()
+{
+    return counterRegister() > 0 && zorvControl::m_coregister_ok;
 }
 
 void QMainWindowZORV::on_m_horizontalSliderBlender_valueChanged(int value)
@@ -1233,7 +1339,9 @@ void QMainWindowZORV::on_m_pushButtonSaveRegister_clicked()
 
 bool QMainWindowZORV::saveRegistrationMatrix()
 {
-    if (counterRegister() == 0) {
+    // Without a co-registration zorvControl holds the identity: a file of it
+    // would later "register" the studies.
+    if (!registrationSucceeded()) {
         m_dialogs->information(this, tr("Alert"), tr("You need to have a registry done."));
         return false;
     }
@@ -1264,8 +1372,9 @@ QString refusal(zorvCoregistrationFile::Status status)
         return QObject::tr("The file is not open.");
     case Status::Empty:
         return QObject::tr("The file is empty.");
-    case Status::Singular:
-        return QObject::tr("The matrix of the file can not be inverted.");
+    case Status::Unusable:
+        return QObject::tr("The matrix of the file can not be adopted: its last row must be 0 0 0 1, and it must "
+                           "have an inverse.");
     case Status::ThresholdOutOfRange:
         return QObject::tr("A threshold of the file lies outside the values of its volume.");
     case Status::Malformed:
@@ -1956,8 +2065,12 @@ void QMainWindowZORV::on_m_buttomCrop_clicked()
     depth->setEnabled(true);
 }
 
+// A zip that joins nothing keeps both surfaces and leaves Zip as it was,
+// so the user may paint again and retry; the view says why in the status
+// bar.
 void QMainWindowZORV::on_m_buttomZip_clicked()
 {
+    const std::size_t surfaces = zorvControl::meshes.size();
     zorvControl::m_status_zip = true;
     if (!m_widgets3D.isEmpty()) {
         m_widgets3D[0]->on_m_Zip();
@@ -1965,8 +2078,16 @@ void QMainWindowZORV::on_m_buttomZip_clicked()
     if (zorvControl::m_status_zip) {
         ui->m_buttomCrop->setEnabled(true);
     }
-    ui->m_buttomZip->setEnabled(false);
+    const bool refused = surfaces >= 2 && zorvControl::meshes.size() == surfaces;
+    if (!refused) {
+        ui->m_buttomZip->setEnabled(false);
+    }
     zorvControl::m_status_zip = false;
+}
+
+void QMainWindowZORV::showReformattingMessage(const QString& message)
+{
+    ui->m_statusBar->showMessage(message, kReformattingMessageMs);
 }
 
 void QMainWindowZORV::on_m_buttomReset_clicked()
@@ -1995,17 +2116,26 @@ void QMainWindowZORV::on_m_buttomReset_clicked()
     ui->m_buttomReset->setEnabled(!zorvControl::meshes.empty());
 }
 
+// One repaint per step: the spin box is set quietly and asks for it once.
 void QMainWindowZORV::on_m_sliderDepthCR_valueChanged(int value)
 {
     zorvControl::slider_crop = value;
     const float depth = static_cast<float>(value) * zorvControl::displace_offset - 5.0f;
-    ui->m_spinBoxDepthCR->setValue(static_cast<double>(depth));
+    {
+        const QSignalBlocker quiet(ui->m_spinBoxDepthCR);
+        ui->m_spinBoxDepthCR->setValue(static_cast<double>(depth));
+    }
     on_m_spinBoxDepthCR_valueChanged(static_cast<double>(depth));
 }
 
+// The repaint is scheduled, not drawn at once: steps that come faster than
+// frames (a held arrow key) share the next frame, so the view never lags
+// more than a frame behind the slider.
 void QMainWindowZORV::on_m_spinBoxDepthCR_valueChanged(double)
 {
-    updateWindow3DInCurrentTab();
+    if (QWidgetOpenGL* view = currentTabViews()[0]) {
+        view->update();
+    }
 }
 
 void QMainWindowZORV::releaseMousefromWidget()

@@ -6,6 +6,7 @@
 #include <QGLFormat>
 #include <QList>
 #include <QMainWindow>
+#include <QMargins>
 
 #include "zorvMainView.h"
 
@@ -194,6 +195,9 @@ public slots:
     void on_m_sliderDepthCR_valueChanged(int value);
     void on_m_spinBoxDepthCR_valueChanged(double value);
     void releaseMousefromWidget();
+    // A line from the reference 3D view on why a stroke or a zip made
+    // nothing.
+    void showReformattingMessage(const QString& message);
 
     // Saving the focused view of the current tab as an image.
     void on_m_pushButtonSaveImage_clicked();
@@ -209,6 +213,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Refits the window whenever the window manager frames it anew.
+    bool event(QEvent* event) override;
 
 private:
     // The current tab's 3D, axial, sagittal and coronal views; null entries
@@ -219,6 +225,8 @@ private:
     int studyTabCount();
     std::string splashStatePath() const;
 
+    // Shows why no third study can be opened; false while one can.
+    bool refuseThirdStudy();
     bool loadVolume(const QString& path);
     void showBusy(const QString& text);
     void showLoadFailure(const QString& text);
@@ -226,6 +234,8 @@ private:
     // status bar until the next load, anything else goes after two ticks.
     void finishOpenRequest(bool loaded, const QString& failure);
     void startStatusClear();
+    // The form's size and place, but never more than the screen can show
+    // with the window's frame, title bar included.
     void fitIntoScreen();
     void restartProgram();
     // False when nothing was written: no registration, a cancelled dialog or
@@ -241,6 +251,10 @@ private:
     void createRegistrationPage(int tab);
     void connectRegistrationControls();
     void reportRegistrationFailure();
+    void dropRegistrationTab(int previousTab);
+    void keepCursorWithItsCheckBox(const std::array<QWidgetOpenGLSlice*, 3>& newSlices);
+    // A registration tab whose co-registration was computed or loaded.
+    bool registrationSucceeded();
 
     void createStudyViews(const std::vector<zorvAbstractRender*>& renderers);
     void createStudyPage(int tab, int study, zorvAbstractRender* renderer3D);
@@ -335,6 +349,15 @@ private:
     bool m_openingClipBox;
     // Why the last load failed, as the loader said; empty after a success.
     QString m_loadFailureReason;
+    // The model outlives this window and keeps the windows made for an
+    // earlier one: this window's tabs start at the first made after it.
+    int m_firstModelWindow;
+    // Set by the register request once the co-registration exists: until
+    // then the slice sliders drive no view of a co-registered study. The
+    // window's own, so that a window made after another starts without it.
+    bool change_slice;
+    // The frame the window was last fitted with: none before it is shown.
+    QMargins m_fittedFrame;
 };
 
 #endif

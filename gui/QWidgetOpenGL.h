@@ -4,6 +4,9 @@
 #include <GL/glew.h>
 
 #include <QGLWidget>
+#include <QPointer>
+
+#include <vector>
 
 // Base of every OpenGL view: turns Qt's three GL callbacks into the hooks
 // doInitializeGL, doResizeGL and doPaintGL, and loads the GL entry points
@@ -21,6 +24,29 @@ public:
     virtual void doResizeGL(int width, int height) = 0;
     virtual void doPaintGL() = 0;
 
+    // Holds the synchronous repaints of every view while it lives: a view
+    // asked to repaint meanwhile is repainted once as the hold ends, the
+    // views of `first` before the others, each group in the order asked.
+    // A request that sets many controls at once so draws each view one
+    // frame, not one per control.
+    class RepaintHold {
+    public:
+        explicit RepaintHold(std::vector<QWidgetOpenGL*> first = {});
+        ~RepaintHold();
+        RepaintHold(const RepaintHold&) = delete;
+        RepaintHold& operator=(const RepaintHold&) = delete;
+
+    private:
+        std::vector<QWidgetOpenGL*> m_first;
+    };
+
+public slots:
+    void updateGL() override;
+
+signals:
+    // After every frame the view drew.
+    void frameDrawn();
+
 protected:
     // The views use no key; taking them keeps the keys of a view the user
     // clicked from reaching the tool control that had the focus before.
@@ -34,6 +60,8 @@ protected:
 
 private:
     static bool m_Glew_Was_Init;
+    static int s_repaintHolds;
+    static std::vector<QPointer<QWidgetOpenGL>> s_heldRepaints;
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include "zorvSurfaceTools.h"
 #include "zorvZipStitcher.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -28,6 +29,8 @@ QWidgetOpenGL3D::QWidgetOpenGL3D(zorvAbstractRender* renderer, const QGLFormat& 
     , m_maskWidth(0)
     , m_maskHeight(0)
     , m_mesh_build(nullptr)
+    , m_keepingEveryMove(false)
+    , m_compressedBefore(true)
 {
     if (renderer && renderer->getType() == ZORV_RENDERER_3D_GL_330_CORE_TOLVEN) {
         m_renderer = static_cast<zorvRender3D*>(renderer);
@@ -188,15 +191,34 @@ void QWidgetOpenGL3D::mousePressEvent(QMouseEvent* event)
     const float y = static_cast<float>(event->localPos().y());
     m_tools.press(x, y);
     m_lastPaintPosition = vmath::Vector2<float>(x, y);
+    if (zorvControl::m_status_paint && event->button() == Qt::LeftButton) {
+        keepEveryMove(true);
+    }
     emit lastFocus(0);
 }
 
 void QWidgetOpenGL3D::mouseReleaseEvent(QMouseEvent*)
 {
+    keepEveryMove(false);
     if (zorvControl::m_status_paint) {
         endStroke();
     }
     emit releaseMouseOnWidget();
+}
+
+// While the GUI thread draws a frame, the pointer moves on, and Qt merges
+// the motion events queued meanwhile into the last one: a stroke drawn
+// quickly over a slow view would keep one corner per frame. While a stroke
+// is painted every motion event is delivered instead.
+void QWidgetOpenGL3D::keepEveryMove(bool keep)
+{
+    if (keep && !m_keepingEveryMove) {
+        m_compressedBefore = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+        QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    } else if (!keep && m_keepingEveryMove) {
+        QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, m_compressedBefore);
+    }
+    m_keepingEveryMove = keep;
 }
 
 void QWidgetOpenGL3D::mouseMoveEvent(QMouseEvent* event)
@@ -351,18 +373,23 @@ void QWidgetOpenGL3D::fillSeletedRegion()
 void QWidgetOpenGL3D::buildMesh()
 {
     auto* volume = m_renderer ? dynamic_cast<zorvAcquisition*>(m_renderer->getAcquisition()) : nullptr;
+    m_mesh_build = nullptr;
     // The depth map exists only after a painting frame, and only a map of
     // the view's present size matches the mask's pixels.
     if (!volume || !zorvControl::depthMap3D || zorvControl::depthMap3D != m_renderer->getDepthMap() ||
         m_renderer->depthMapWidth() != width() || m_renderer->depthMapHeight() != height()) {
+        zorvControl::m_mesh = nullptr;
+        reportNoSurface(zorvSurfaceBuilder::NoDepthMap, false);
         return;
     }
     zorvSurfaceBuilder::DepthView view{zorvControl::depthMap3D, width(), height(), zorvControl::mvpMesh, {}};
     std::copy(std::begin(zorvControl::viewportMesh), std::end(zorvControl::viewportMesh), view.viewport.begin());
     zorvSurfaceBuilder::VolumeExtent extent{};
+    bool oneSlice = false;
     for (unsigned short axis = 0; axis < 3; ++axis) {
         extent.spacing[axis] = volume->getPixelSpacing(axis);
         extent.dimensions[axis] = volume->getDimensions(axis);
+        oneSlice = oneSlice || extent.dimensions[axis] <= 1;
     }
     zorvSurfaceBuilder builder(m_decimate);
     std::unique_ptr<zorvHalfMesh> surface =
@@ -371,6 +398,7 @@ void QWidgetOpenGL3D::buildMesh()
     m_mesh_build = surface.get();
     if (!surface) {
         zorvControl::m_mesh = nullptr;
+        reportNoSurface(builder.outcome(), oneSlice);
         return;
     }
     zorvControl::obs = vmath::Vector3<float>(0.0f, 0.0f, -1.0f);
@@ -378,6 +406,25 @@ void QWidgetOpenGL3D::buildMesh()
     zorvControl::m_status_crop = false;
     zorvControl::m_mesh = surface.get();
     zorvControl::meshes.push_back(surface.release());
+}
+
+// Each press of Paint allows one stroke: the user is told why this one
+// gave nothing and that Paint starts another.
+void QWidgetOpenGL3D::reportNoSurface(int outcome, bool oneSlice)
+{
+    QString why;
+    if (oneSlice) {
+        why = tr("a study of a single slice has no surface to paint on");
+    } else if (outcome == zorvSurfaceBuilder::NoDepthMap) {
+        why = tr("the view had not drawn the painting yet");
+    } else if (outcome == zorvSurfaceBuilder::NothingPainted) {
+        why = tr("the stroke is too small");
+    } else if (outcome == zorvSurfaceBuilder::NothingInFront) {
+        why = tr("the stroke lies over the background or outside the view");
+    } else {
+        why = tr("too little of the stroke lies over the volume");
+    }
+    emit reformattingMessage(tr("No surface was built: %1. Press Paint to draw another outline.").arg(why));
 }
 
 void QWidgetOpenGL3D::glhfUnproject(float winx, float winy, float winz, vmath::Matrix4<float> m, int* viewport,
@@ -430,7 +477,7 @@ zorvZipOverlap::View QWidgetOpenGL3D::zipView() const
 {
     zorvZipOverlap::View view{0, 0, zorvControl::mvpMesh, {}, zorvControl::model_mesh, zorvControl::obs};
     std::copy(std::begin(zorvControl::viewportMesh), std::end(zorvControl::viewportMesh), view.viewport.begin());
-    // The maps are the renderer's, of its own size.
+    // The maps are this view's renderer's, of its own size.
     if (m_renderer) {
         view.width = m_renderer->depthMapWidth();
         view.height = m_renderer->depthMapHeight();
@@ -438,16 +485,26 @@ zorvZipOverlap::View QWidgetOpenGL3D::zipView() const
     return view;
 }
 
+zorvZipStitcher QWidgetOpenGL3D::stitcher()
+{
+    const float* map1 = m_renderer ? m_renderer->getSurfaceDepthMap1() : nullptr;
+    const float* map2 = m_renderer ? m_renderer->getSurfaceDepthMap2() : nullptr;
+    return zorvZipStitcher(zipView(), map1, map2, m_decimate);
+}
+
+// A zip that does not join leaves both surfaces as they were, untidied.
 void QWidgetOpenGL3D::on_m_Zip()
 {
     if (zorvControl::meshes.size() < 2) {
         return;
     }
     zorvControl::m_status_zip = true;
-    zipMesh(zorvControl::meshes[zorvControl::meshes.size() - 2], zorvControl::meshes.back());
-    if (!zorvControl::meshes.empty()) {
+    if (zipMesh(zorvControl::meshes[zorvControl::meshes.size() - 2], zorvControl::meshes.back()) ==
+        zorvZipStitcher::Joined) {
         collpaseTrianglesArea(zorvControl::meshes.front());
         zorvControl::meshes.front()->computeNormals();
+    } else {
+        emit reformattingMessage(tr("The two surfaces could not be joined; both are kept."));
     }
     zorvControl::m_status_zip = false;
     zorvControl::m_mesh = zorvControl::meshes.empty() ? nullptr : zorvControl::meshes.front();
@@ -480,9 +537,9 @@ void QWidgetOpenGL3D::getFront(zorvEntities::HalfEdge* start, zorvEntities::Half
 // The zip always joins the last two surfaces of the list, which owns them.
 int QWidgetOpenGL3D::zipMesh(zorvHalfMesh*, zorvHalfMesh*)
 {
-    zorvZipStitcher stitcher(zipView(), zorvControl::depthMap_1, zorvControl::depthMap_2, m_decimate);
-    const int result = stitcher.zipMesh(&zorvControl::meshes);
-    zorvControl::zip_finished = stitcher.zipFinished();
+    zorvZipStitcher zipper = stitcher();
+    const int result = zipper.zipMesh(&zorvControl::meshes);
+    zorvControl::zip_finished = zipper.zipFinished();
     zorvControl::front_1.clear();
     zorvControl::front_2.clear();
     return result;
@@ -491,8 +548,7 @@ int QWidgetOpenGL3D::zipMesh(zorvHalfMesh*, zorvHalfMesh*)
 int QWidgetOpenGL3D::linkMeshes(zorvHalfMesh* target, zorvHalfMesh* absorbed, zorvEntities::HalfEdge* a1,
                                 zorvEntities::HalfEdge* a2, zorvEntities::HalfEdge* b1, zorvEntities::HalfEdge* b2)
 {
-    zorvZipStitcher stitcher(zipView(), zorvControl::depthMap_1, zorvControl::depthMap_2, m_decimate);
-    return stitcher.linkMeshes(target, absorbed, a1, a2, b1, b2);
+    return stitcher().linkMeshes(target, absorbed, a1, a2, b1, b2);
 }
 
 void QWidgetOpenGL3D::copyVerticesFacesEdges(zorvHalfMesh* target, zorvHalfMesh* absorbed)
@@ -504,16 +560,14 @@ void QWidgetOpenGL3D::matchVertices(zorvHalfMesh* mesh, zorvEntities::HalfEdge* 
                                     zorvEntities::HalfEdge* o1, zorvEntities::HalfEdge* o2,
                                     std::vector<zorvEntities::HalfEdge*>* holes)
 {
-    zorvZipStitcher stitcher(zipView(), zorvControl::depthMap_1, zorvControl::depthMap_2, m_decimate);
-    stitcher.matchVertices(mesh, d1, d2, o1, o2, holes);
+    stitcher().matchVertices(mesh, d1, d2, o1, o2, holes);
 }
 
 zorvEntities::HalfEdge* QWidgetOpenGL3D::minDistanceEdge2Vertice(zorvHalfMesh* mesh, zorvEntities::HalfEdge* e,
                                                                  zorvEntities::HalfEdge* cursor,
                                                                  zorvEntities::HalfEdge* stop)
 {
-    zorvZipStitcher stitcher(zipView(), zorvControl::depthMap_1, zorvControl::depthMap_2, m_decimate);
-    return stitcher.minDistanceEdge2Vertice(mesh, e, cursor, stop);
+    return stitcher().minDistanceEdge2Vertice(mesh, e, cursor, stop);
 }
 
 float QWidgetOpenGL3D::distanceEdge2Vertice(zorvHalfMesh* mesh, zorvEntities::HalfEdge* e, zorvEntities::HalfEdge* h)

@@ -8,6 +8,7 @@
 #include "vmath.h"
 #include "zorvEntities.h"
 #include "zorvZipOverlap.h"
+#include "zorvZipStitcher.h"
 
 #include <set>
 #include <string>
@@ -138,6 +139,9 @@ public slots:
 signals:
     void lastFocus(int view);
     void releaseMouseOnWidget();
+    // Why a stroke built no surface, or a zip joined nothing: a line for
+    // the status bar.
+    void reformattingMessage(const QString& message);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -150,9 +154,13 @@ private:
     void captureStroke(QMouseEvent* event);
     void paintMaskPixel(int column, int row);
     void endStroke();
+    void reportNoSurface(int outcome, bool oneSlice);
+    void keepEveryMove(bool keep);
     void toolStep(int tool, QMouseEvent* event);
     // The frame the renderer drew the surfaces' depth maps in.
     zorvZipOverlap::View zipView() const;
+    // The zip over this view's own surface depth maps.
+    zorvZipStitcher stitcher();
 
     zorvRender3D* m_renderer;
     int m_idButtomMenuMouseTools;
@@ -167,6 +175,10 @@ private:
     Decimate m_decimate;
     // The surface built by the last release; null when it was discarded.
     zorvHalfMesh* m_mesh_build;
+    // Whether every motion event is being delivered for the stroke under
+    // way, and the application's setting before it.
+    bool m_keepingEveryMove;
+    bool m_compressedBefore;
 };
 
 #endif

@@ -11,14 +11,20 @@ QWidgetOpenGLRegistration2D::QWidgetOpenGLRegistration2D(zorvAbstractRender* ren
     : QWidgetOpenGLSlice(format, parent, shareWidget, flags)
     , m_renderer(nullptr)
 {
-    if (renderer) {
-        const int type = renderer->getType();
-        if (type == ZORV_RENDERER_REGISTRATION_2D_CORONAL_GL_330_CORE ||
-            type == ZORV_RENDERER_REGISTRATION_2D_SAGITTAL_GL_330_CORE ||
-            type == ZORV_RENDERER_REGISTRATION_2D_AXIAL_GL_330_CORE) {
-            m_renderer = static_cast<zorvRenderRegistration2D*>(renderer);
-            setSliceRenderer(m_renderer, m_renderer);
-        }
+    setRenderer(renderer);
+}
+
+void QWidgetOpenGLRegistration2D::setRenderer(zorvAbstractRender* renderer)
+{
+    if (!renderer) {
+        return;
+    }
+    const int type = renderer->getType();
+    if (type == ZORV_RENDERER_REGISTRATION_2D_CORONAL_GL_330_CORE ||
+        type == ZORV_RENDERER_REGISTRATION_2D_SAGITTAL_GL_330_CORE ||
+        type == ZORV_RENDERER_REGISTRATION_2D_AXIAL_GL_330_CORE) {
+        m_renderer = static_cast<zorvRenderRegistration2D*>(renderer);
+        setSliceRenderer(m_renderer, m_renderer);
     }
 }
 

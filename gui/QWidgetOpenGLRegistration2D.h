@@ -21,6 +21,11 @@ public:
     QWidgetOpenGLRegistration2D(zorvAbstractRender* renderer, const QGLFormat& format, QWidget* parent,
                                 const QGLWidget* shareWidget, Qt::WindowFlags flags);
 
+    // Drives `renderer` when it is one of the three registration slice
+    // types; any other leaves the view as it was. Its GL set-up comes with
+    // the view's first GL initialisation.
+    void setRenderer(zorvAbstractRender* renderer);
+
     // The renderer takes the inverse co-registration matrix; repaints.
     void updateRegistrationMatrix();
     // Saved at the view's own size.

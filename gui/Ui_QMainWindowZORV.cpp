@@ -2,6 +2,7 @@
 
 #include "GradientEditor.h"
 #include "QCheckedTabWidget.h"
+#include "QToolSlider.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,10 +27,13 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -106,33 +110,63 @@ QFrame* makeVerticalLine(QWidget* parent, const char* name)
     return makeFrame(parent, name, QFrame::VLine, QFrame::Sunken);
 }
 
-// The tool row is 100 pixels high: a group's title, two rows of controls of
-// 20 pixels and the margins between fill it, so the groups keep their
-// margins and spacings small and their controls at a legible height.
-constexpr int kControlHeight = 20;
+// The tool row is 100 pixels high, which leaves a page 62 pixels: a group's
+// title, two rows of controls of 19 pixels and the margins between fill it,
+// so the groups keep their margins and spacings small and their controls at
+// a legible height.
+constexpr int kControlHeight = 19;
 // Wide enough that one pixel of a slice or clip slider moves about one slice
-// of a 200-slice volume, narrow enough for the pages to fit a 1280-pixel
-// screen.
+// of a 200-slice volume where the screen has room; on a 1280-pixel screen
+// the sliders give up a third of that, so that every page fits.
 constexpr int kSliceSliderWidth = 150;
+constexpr int kNarrowSliceSliderWidth = 100;
 // Room for a three-digit slice number beside the arrows.
-constexpr int kSpinWidth = 56;
+constexpr int kSpinWidth = 50;
+// What a group's frame keeps of its top edge on each side of its title.
+constexpr int kTitleClearance = 10;
 const char* const kCompactButton = "padding: 0px 6px;";
 
 void compactGroup(QLayout* layout)
 {
-    layout->setContentsMargins(4, 12, 4, 2);
+    layout->setContentsMargins(4, 0, 4, 1);
     layout->setSpacing(2);
 }
 
 void compactRows(QGridLayout* grid)
 {
-    grid->setVerticalSpacing(2);
+    grid->setVerticalSpacing(1);
 }
 
 void compactControl(QWidget* control)
 {
     control->setMinimumHeight(kControlHeight);
     control->setMaximumHeight(kControlHeight);
+}
+
+void compactButton(QWidget* button, const QString& styleSheet = QString())
+{
+    button->setStyleSheet(styleSheet + QString::fromLatin1(kCompactButton));
+    compactControl(button);
+}
+
+// The style sheet draws a group's frame half a line below the top of its
+// title, so the title reaches into the frame: the group's controls start
+// below it, and the frame is wide enough to show its top edge beside it.
+// Known only once the style sheet applies, with the title set.
+void clearTitle(QGroupBox* group)
+{
+    group->ensurePolished();
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.textAlignment = group->alignment();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+    QLayout* layout = group->layout();
+    QMargins margins = layout->contentsMargins();
+    margins.setTop(std::max(0, title.bottom() + 1 - group->contentsRect().top()));
+    layout->setContentsMargins(margins);
+    group->setMinimumWidth(std::max(group->minimumSizeHint().width(), title.width() + 2 * kTitleClearance));
 }
 
 QPushButton* makeIconButton(QWidget* parent, const char* name, const char* icon, int width, int height)
@@ -153,10 +187,8 @@ QRadioButton* makeRadio(QWidget* parent, const char* name, const char* icon)
     return button;
 }
 
-QSlider* makeSlider(QWidget* parent, const char* name, int minimum, int maximum, int value, int pageStep,
-                    int minimumWidth)
+QSlider* setUpSlider(QSlider* slider, int minimum, int maximum, int value, int pageStep, int minimumWidth)
 {
-    QSlider* slider = named(new QSlider(parent), name);
     slider->setEnabled(false);
     slider->setMinimumSize(QSize(minimumWidth, 0));
     slider->setMinimum(minimum);
@@ -165,6 +197,20 @@ QSlider* makeSlider(QWidget* parent, const char* name, int minimum, int maximum,
     slider->setValue(value);
     slider->setOrientation(Qt::Horizontal);
     return slider;
+}
+
+QSlider* makeSlider(QWidget* parent, const char* name, int minimum, int maximum, int value, int pageStep,
+                    int minimumWidth)
+{
+    return setUpSlider(named(new QSlider(parent), name), minimum, maximum, value, pageStep, minimumWidth);
+}
+
+// A slice or clip slider: as wide as it prefers to be where the page has
+// room, narrower where the screen is.
+QSlider* makeSliceSlider(QWidget* parent, const char* name, int minimum, int maximum, int value)
+{
+    return setUpSlider(named(new QToolSlider(kSliceSliderWidth, parent), name), minimum, maximum, value, 10,
+                       kNarrowSliceSliderWidth);
 }
 
 QSpinBox* makeSpin(QWidget* parent, const char* name)
@@ -181,23 +227,31 @@ QLabel* makeLabel(QWidget* parent, const char* name)
     return named(new QLabel(parent), name);
 }
 
-// The tool pages lay their groups out in one row inside a form layout.
+// The tool pages lay their groups out in one row inside a form layout. The
+// row spans the page and ends in a stretch: the groups keep their preferred
+// widths where there is room and give up some on a narrow screen.
 QHBoxLayout* toolPageRow(QWidget* page, QFormLayout*& form, const char* formName, const char* rowName)
 {
     form = named(new QFormLayout(page), formName);
-    form->setSpacing(6);
-    form->setContentsMargins(6, 1, 6, 1);
+    form->setSpacing(4);
+    form->setContentsMargins(4, 1, 4, 1);
     form->setFormAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QHBoxLayout* row = named(new QHBoxLayout(), rowName);
-    form->setLayout(0, QFormLayout::LabelRole, row);
+    row->setSpacing(4);
+    form->setLayout(0, QFormLayout::SpanningRole, row);
     return row;
+}
+
+void endToolPageRow(QHBoxLayout* row)
+{
+    row->addStretch(1);
 }
 
 QGridLayout* clippingGrid(const char* name)
 {
     QGridLayout* grid = named(new QGridLayout(), name);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(2);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(1);
     return grid;
 }
 
@@ -243,6 +297,9 @@ void Ui_QMainWindowZORV::setupUi(QMainWindow* window)
     menuArquivo->addAction(actionExit);
 
     retranslateUi(window);
+    for (QGroupBox* group : {groupBox, m_groupBox_CR, m_groupBoxSliceLocation, groupBox_2}) {
+        clearTitle(group);
+    }
     QObject::connect(m_pushButtonOpenFile, SIGNAL(clicked()), actionOpen_File, SLOT(trigger()));
     QObject::connect(m_pushButtonOpenDirectory, SIGNAL(clicked()), actionOpen_Files, SLOT(trigger()));
     QObject::connect(actionExit, SIGNAL(triggered()), window, SLOT(close()));
@@ -467,6 +524,7 @@ void Ui_QMainWindowZORV::setup3DToolsPage()
     setupReformattingGroup();
     horizontalLayout_3D->addWidget(m_groupBox_CR);
 
+    endToolPageRow(horizontalLayout_3D);
     m_tabWidgetTools->addTab(m_tab3DTools, QString());
 }
 
@@ -510,7 +568,7 @@ void Ui_QMainWindowZORV::setupClippingGroup()
         r.grid->addWidget(*r.label, r.row, 0, 1, 1);
         *r.spin = makeSpin(groupBox, r.spinName);
         r.grid->addWidget(*r.spin, r.row, 1, 1, 1);
-        *r.slider = makeSlider(groupBox, r.sliderName, -100, 100, r.value, 10, kSliceSliderWidth);
+        *r.slider = makeSliceSlider(groupBox, r.sliderName, -100, 100, r.value);
         r.grid->addWidget(*r.slider, r.row, 2, 1, 1);
     }
     m_spinBoxXLeftClipping->setMinimum(-100);
@@ -531,6 +589,7 @@ void Ui_QMainWindowZORV::setupReformattingGroup()
     m_groupBox_CR->setFont(pointFont(8));
     gridLayout_CR = named(new QGridLayout(m_groupBox_CR), "gridLayout_CR");
     compactGroup(gridLayout_CR);
+    compactRows(gridLayout_CR);
 
     horizontalLayout_depth = named(new QHBoxLayout(), "horizontalLayout_depth");
     m_labelDepthCR = makeLabel(m_groupBox_CR, "m_labelDepthCR");
@@ -561,8 +620,7 @@ void Ui_QMainWindowZORV::setupReformattingGroup()
     gridLayout_CR->addWidget(m_buttomReset, 1, 2, 1, 1);
     compactControl(m_spinBoxDepthCR);
     for (QPushButton* button : {m_buttomPaint, m_buttomZip, m_buttomCrop, m_buttomReset}) {
-        button->setStyleSheet(QString::fromLatin1(kCompactButton));
-        compactControl(button);
+        compactButton(button);
     }
 }
 
@@ -599,19 +657,17 @@ void Ui_QMainWindowZORV::setup2DToolsPage()
     groupBox_2->setFont(pointFont(10));
     verticalLayout_MPR = named(new QVBoxLayout(groupBox_2), "verticalLayout_MPR");
     compactGroup(verticalLayout_MPR);
+    verticalLayout_MPR->setSpacing(1);
     m_radioButtonMouseRotationPlane2D = makeRadio(groupBox_2, "m_radioButtonMouseRotationPlane2D", nullptr);
     m_radioButtonMouseRotationPlane2D->setFont(lucidaFont());
-    m_radioButtonMouseRotationPlane2D->setStyleSheet(QString::fromLatin1(kLucidaSheet) +
-                                                     QString::fromLatin1(kCompactButton));
-    compactControl(m_radioButtonMouseRotationPlane2D);
+    compactButton(m_radioButtonMouseRotationPlane2D, QString::fromLatin1(kLucidaSheet));
     verticalLayout_MPR->addWidget(m_radioButtonMouseRotationPlane2D);
     m_radioButtonMouseMovePlane2D = makeRadio(groupBox_2, "m_radioButtonMouseMovePlane2D", nullptr);
-    m_radioButtonMouseMovePlane2D->setStyleSheet(QString::fromLatin1(kLucidaSheet) +
-                                                 QString::fromLatin1(kCompactButton));
-    compactControl(m_radioButtonMouseMovePlane2D);
+    compactButton(m_radioButtonMouseMovePlane2D, QString::fromLatin1(kLucidaSheet));
     verticalLayout_MPR->addWidget(m_radioButtonMouseMovePlane2D);
     horizontalLayout_2D->addWidget(groupBox_2);
 
+    endToolPageRow(horizontalLayout_2D);
     m_tabWidgetTools->addTab(m_tab2DTools, QString());
 }
 
@@ -628,13 +684,13 @@ void Ui_QMainWindowZORV::setupSliceGroup()
     gridLayout_slicesLeft->addWidget(m_labelAxialSlice, 0, 0, 1, 1);
     m_spinBoxAxialSlice = makeSpin(group, "m_spinBoxAxialSlice");
     gridLayout_slicesLeft->addWidget(m_spinBoxAxialSlice, 0, 1, 1, 1);
-    m_sliderAxialSlice = makeSlider(group, "m_sliderAxialSlice", 0, 100, 0, 10, kSliceSliderWidth);
+    m_sliderAxialSlice = makeSliceSlider(group, "m_sliderAxialSlice", 0, 100, 0);
     gridLayout_slicesLeft->addWidget(m_sliderAxialSlice, 0, 2, 1, 1);
     m_labelSagitalSlice = makeLabel(group, "m_labelSagitalSlice");
     gridLayout_slicesLeft->addWidget(m_labelSagitalSlice, 1, 0, 1, 1);
     m_spinBoxSagitalSlice = makeSpin(group, "m_spinBoxSagitalSlice");
     gridLayout_slicesLeft->addWidget(m_spinBoxSagitalSlice, 1, 1, 1, 1);
-    m_sliderSagitalSlice = makeSlider(group, "m_sliderSagitalSlice", 0, 100, 0, 10, kSliceSliderWidth);
+    m_sliderSagitalSlice = makeSliceSlider(group, "m_sliderSagitalSlice", 0, 100, 0);
     m_sliderSagitalSlice->setSingleStep(1);
     gridLayout_slicesLeft->addWidget(m_sliderSagitalSlice, 1, 2, 1, 1);
 
@@ -644,7 +700,7 @@ void Ui_QMainWindowZORV::setupSliceGroup()
     m_spinBoxCoronalSlice = makeSpin(group, "m_spinBoxCoronalSlice");
     horizontalLayout_coronal->addWidget(m_spinBoxCoronalSlice);
     gridLayout_slicesRight->addLayout(horizontalLayout_coronal, 0, 1, 1, 1);
-    m_sliderCoronalSlice = makeSlider(group, "m_sliderCoronalSlice", 0, 100, 0, 10, kSliceSliderWidth);
+    m_sliderCoronalSlice = makeSliceSlider(group, "m_sliderCoronalSlice", 0, 100, 0);
     gridLayout_slicesRight->addWidget(m_sliderCoronalSlice, 0, 2, 1, 1);
     label_6 = makeLabel(group, "label_6");
     gridLayout_slicesRight->addWidget(label_6, 0, 3, 1, 1);
@@ -652,8 +708,7 @@ void Ui_QMainWindowZORV::setupSliceGroup()
     m_pushButtonResetSlices = named(new QPushButton(group), "m_pushButtonResetSlices");
     m_pushButtonResetSlices->setEnabled(false);
     m_pushButtonResetSlices->setFont(lucidaFont());
-    m_pushButtonResetSlices->setStyleSheet(QString::fromLatin1(kLucidaSheet) + QString::fromLatin1(kCompactButton));
-    compactControl(m_pushButtonResetSlices);
+    compactButton(m_pushButtonResetSlices, QString::fromLatin1(kLucidaSheet));
     gridLayout_slicesRight->addWidget(m_pushButtonResetSlices, 1, 1, 1, 1);
     m_checkBoxSynchronizeWithClipping = named(new QCheckBox(group), "m_checkBoxSynchronizeWithClipping");
     m_checkBoxSynchronizeWithClipping->setEnabled(false);
@@ -727,6 +782,7 @@ void Ui_QMainWindowZORV::setupViewerToolsPage()
     line_7 = makeVerticalLine(m_tabViewerTools, "line_7");
     horizontalLayout_viewer->addWidget(line_7);
 
+    endToolPageRow(horizontalLayout_viewer);
     m_tabWidgetTools->addTab(m_tabViewerTools, QString());
 }
 
@@ -747,6 +803,10 @@ void Ui_QMainWindowZORV::setupRegisterPage()
     m_pushButtonSaveRegister = named(new QPushButton(m_tabRegister), "m_pushButtonSaveRegister");
     m_pushButtonSaveRegister->setEnabled(false);
     gridLayout_register->addWidget(m_pushButtonSaveRegister, 2, 0, 1, 1);
+    compactRows(gridLayout_register);
+    for (QPushButton* button : {m_pushButtonRegister, m_pushButtonLoadRegister, m_pushButtonSaveRegister}) {
+        compactButton(button);
+    }
     horizontalLayout_register->addLayout(gridLayout_register);
 
     line_4 = makeVerticalLine(m_tabRegister, "line_4");
@@ -764,6 +824,7 @@ void Ui_QMainWindowZORV::setupRegisterPage()
     m_horizontalSliderBlender->setEnabled(true);
     horizontalLayout_register->addWidget(m_horizontalSliderBlender);
 
+    endToolPageRow(horizontalLayout_register);
     m_tabWidgetTools->addTab(m_tabRegister, QString());
 }
 

@@ -1,72 +1,11 @@
 #include "zorvCoregistrationFile.h"
 
-#include "vmath.h"
+#include "zorvCoregistrationCheck.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <istream>
 #include <sstream>
-#include <utility>
-
-namespace {
-
-// A pivot this small against the largest element leaves an inverse that is
-// rounding noise.
-constexpr double kPivotTolerance = 1e-9;
-
-bool allFinite(const std::array<float, 16>& values)
-{
-    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
-}
-
-// Gaussian elimination with partial pivoting in double precision.
-bool wellConditioned(const std::array<float, 16>& matrix)
-{
-    double a[4][4];
-    double largest = 0.0;
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            a[r][c] = matrix[static_cast<size_t>(4 * r + c)];
-            largest = std::max(largest, std::fabs(a[r][c]));
-        }
-    }
-    if (!(largest > 0.0)) {
-        return false;
-    }
-    for (int k = 0; k < 4; ++k) {
-        int pivot = k;
-        for (int r = k + 1; r < 4; ++r) {
-            if (std::fabs(a[r][k]) > std::fabs(a[pivot][k])) {
-                pivot = r;
-            }
-        }
-        if (std::fabs(a[pivot][k]) <= kPivotTolerance * largest) {
-            return false;
-        }
-        std::swap(a[k], a[pivot]);
-        for (int r = k + 1; r < 4; ++r) {
-            const double f = a[r][k] / a[k][k];
-            for (int c = k; c < 4; ++c) {
-                a[r][c] -= f * a[k][c];
-            }
-        }
-    }
-    return true;
-}
-
-// The registration views invert the matrix in single precision; elements
-// that are finite can still overflow the determinant there.
-bool singlePrecisionInverseFinite(const std::array<float, 16>& matrix)
-{
-    vmath::Matrix4<float> m;
-    std::copy(matrix.begin(), matrix.end(), &m.data[0]);
-    const vmath::Matrix4<float> inverse = m.inverse();
-    return std::all_of(&inverse.data[0], &inverse.data[0] + 16, [](float v) { return std::isfinite(v); });
-}
-
-} // namespace
 
 std::string zorvCoregistrationFile::format(const Contents& contents)
 {
@@ -85,11 +24,6 @@ std::string zorvCoregistrationFile::format(const Contents& contents)
     text += std::to_string(contents.thresholdFloating);
     text += '\n';
     return text;
-}
-
-bool zorvCoregistrationFile::invertible(const std::array<float, 16>& matrix)
-{
-    return allFinite(matrix) && wellConditioned(matrix) && singlePrecisionInverseFinite(matrix);
 }
 
 zorvCoregistrationFile::Status zorvCoregistrationFile::parse(const std::string& text, const Limits& limits,
@@ -119,8 +53,8 @@ zorvCoregistrationFile::Status zorvCoregistrationFile::read(std::istream& in, co
     if (!(in >> std::ws).eof()) {
         return Status::Malformed;
     }
-    if (!invertible(read.matrix)) {
-        return Status::Singular;
+    if (!zorvCoregistrationCheck::refusal(read.matrix.data()).empty()) {
+        return Status::Unusable;
     }
     const auto inTable = [](int threshold, int entries) { return threshold >= 0 && threshold < entries; };
     if (!inTable(read.thresholdReference, limits.referenceEntries) ||

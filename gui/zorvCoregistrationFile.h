@@ -32,8 +32,9 @@ public:
         // "inf" included), a number beyond the range of its type, or anything
         // after the second threshold.
         Malformed,
-        // Not finite, or without a usable inverse.
-        Singular,
+        // A matrix no study can adopt (zorvCoregistrationCheck): not finite,
+        // a last row other than 0 0 0 1, or no usable inverse.
+        Unusable,
         // A threshold outside its volume's equalisation table.
         ThresholdOutOfRange,
     };
@@ -54,10 +55,6 @@ public:
     // completely.
     static bool save(const std::string& path, const Contents& contents);
     static Status load(const std::string& path, const Limits& limits, Contents* out);
-
-    // False when the 4 x 4 matrix has no usable inverse: a pivot of Gaussian
-    // elimination vanishes against the matrix's largest element.
-    static bool invertible(const std::array<float, 16>& matrix);
 };
 
 #endif

@@ -155,6 +155,7 @@ private:
     bool fanOf(zorvEntities::HalfEdge* start, std::vector<zorvEntities::HalfEdge*>* fan) const;
     zorvEntities::HalfEdge* findBoundaryTwin() const;
     bool isNew(const zorvEntities::HalfEdge* h) const;
+    bool sharesOnlyThirdVertices(zorvEntities::HalfEdge* e) const;
 
     zorvEntities::HalfEdge* addHalfEdge(long a, long b, bool* created);
     void deletePair(zorvEntities::HalfEdge* h);

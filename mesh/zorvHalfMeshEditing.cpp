@@ -2,6 +2,7 @@
 
 #include "zorvHalfMesh.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <iostream>
@@ -152,6 +153,13 @@ bool zorvHalfMesh::isOkCollapse(HalfEdge* e)
         if (tn->twin->prev == tp->twin->next->twin)
             return false;
     }
+    // The two ends may share no neighbour but the third vertices of e's
+    // faces, and those must differ: a third vertex that both faces share
+    // (a vertex with two neighbours between two parallel edges) or another
+    // common neighbour would leave two faces on one edge, or an edge three
+    // faces share, and the relinking would glue half-edges it frees.
+    if (!sharesOnlyThirdVertices(e))
+        return false;
     const auto onBoundary = [this](HalfEdge* start, bool* boundary) {
         std::vector<HalfEdge*> fan;
         const bool closed = fanOf(start, &fan);
@@ -169,6 +177,29 @@ bool zorvHalfMesh::isOkCollapse(HalfEdge* e)
     if (!sourceOnBoundary)
         return false;
     return isOuter(e) || isOuter(t);
+}
+
+bool zorvHalfMesh::sharesOnlyThirdVertices(HalfEdge* e) const
+{
+    HalfEdge* t = e->twin;
+    const Vertex* x = isFace(e) ? e->prev->origin : nullptr;
+    const Vertex* y = isFace(t) ? t->prev->origin : nullptr;
+    if (x != nullptr && x == y)
+        return false;
+    std::vector<HalfEdge*> aroundSource;
+    std::vector<HalfEdge*> aroundDestination;
+    if (!fanOf(e, &aroundSource) || !fanOf(t, &aroundDestination))
+        return false;
+    std::vector<const Vertex*> neighbours;
+    neighbours.reserve(aroundSource.size());
+    for (const HalfEdge* h : aroundSource)
+        neighbours.push_back(destination(h));
+    for (const HalfEdge* h : aroundDestination) {
+        const Vertex* n = destination(h);
+        if (n != x && n != y && std::find(neighbours.begin(), neighbours.end(), n) != neighbours.end())
+            return false;
+    }
+    return true;
 }
 
 bool zorvHalfMesh::isDegenerate(HalfEdge* h)

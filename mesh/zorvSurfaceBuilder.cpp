@@ -34,7 +34,7 @@ long firstVertex(const std::vector<long>& grid, long i, long stride)
 } // namespace
 
 zorvSurfaceBuilder::zorvSurfaceBuilder(Decimate& decimate)
-    : m_decimate(decimate), m_voxelMm(0.0f), m_maxDimPhysical(0.0f)
+    : m_decimate(decimate), m_voxelMm(0.0f), m_maxDimPhysical(0.0f), m_outcome(NoDepthMap)
 {
 }
 
@@ -102,21 +102,25 @@ std::unique_ptr<zorvHalfMesh> zorvSurfaceBuilder::buildMesh(const Mask& mask, co
     m_voxelMm = (static_cast<float>(volume.spacing[0]) + static_cast<float>(volume.spacing[1]) +
                  static_cast<float>(volume.spacing[2])) /
                 3.0f;
+    m_outcome = NoDepthMap;
     if (!view.depth || view.width <= 0 || view.height <= 0 || largest <= 0.0f) {
         return nullptr;
     }
     auto mesh = std::make_unique<zorvHalfMesh>();
     const int step = gridStep(view.viewport[3]);
     std::vector<long> grid(static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.height), 0);
-    sampleVertices(mesh.get(), mask, view, step, &grid);
+    const int painted = sampleVertices(mesh.get(), mask, view, step, &grid);
+    const bool inFront = !mesh->getHashVertices().empty();
     fillGridHoles(mesh.get(), view.width, view.height, step, &grid);
     addCellTriangles(mesh.get(), view.width, view.height, step, grid);
 
     std::vector<long> faces;
     mesh->getAllFaces(&faces);
     if (static_cast<int>(faces.size()) <= kMaxDiscardedFaces) {
+        m_outcome = painted == 0 ? NothingPainted : !inFront ? NothingInFront : TooFewFaces;
         return nullptr;
     }
+    m_outcome = Built;
     mesh->setBoundary();
     zorvBoundarySmoother(m_decimate).laplacianSmooth(mesh.get(), 2);
     mesh->computeNormals();
@@ -125,9 +129,10 @@ std::unique_ptr<zorvHalfMesh> zorvSurfaceBuilder::buildMesh(const Mask& mask, co
     return mesh;
 }
 
-void zorvSurfaceBuilder::sampleVertices(zorvHalfMesh* mesh, const Mask& mask, const DepthView& view, int step,
-                                        std::vector<long>* grid)
+int zorvSurfaceBuilder::sampleVertices(zorvHalfMesh* mesh, const Mask& mask, const DepthView& view, int step,
+                                       std::vector<long>* grid)
 {
+    int painted = 0;
     for (int row = 0; row < view.height; row += step) {
         for (int column = 0; column < view.width; column += step) {
             // A mask of an older size covers only part of the view; the rest
@@ -137,6 +142,7 @@ void zorvSurfaceBuilder::sampleVertices(zorvHalfMesh* mesh, const Mask& mask, co
                             static_cast<std::size_t>(column)]) {
                 continue;
             }
+            ++painted;
             const std::size_t i =
                 static_cast<std::size_t>(row) * static_cast<std::size_t>(view.width) + static_cast<std::size_t>(column);
             const float depth = view.depth[i];
@@ -149,6 +155,7 @@ void zorvSurfaceBuilder::sampleVertices(zorvHalfMesh* mesh, const Mask& mask, co
             (*grid)[i] = addPoint(mesh, p);
         }
     }
+    return painted;
 }
 
 // An empty node gets the mean of the nearest vertices found forwards and

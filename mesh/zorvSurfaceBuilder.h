@@ -37,6 +37,15 @@ public:
         std::array<unsigned short, 3> dimensions;
     };
 
+    // What the last build made, or why it made nothing.
+    enum Outcome {
+        Built,
+        NoDepthMap,     // no depth map of the view's size to build from
+        NothingPainted, // the stroke covers no grid node
+        NothingInFront, // every painted node lies on the background or outside the view
+        TooFewFaces     // too few painted nodes in front of the background
+    };
+
     // Surfaces of this many faces or fewer are not kept.
     static constexpr int kMaxDiscardedFaces = 9;
     // Grid points at this depth or deeper lie on the background.
@@ -58,6 +67,7 @@ public:
     // volume, in millimetres.
     float voxelMm() const { return m_voxelMm; }
     float maxDimPhysical() const { return m_maxDimPhysical; }
+    Outcome outcome() const { return m_outcome; }
 
     // Window position to object position through the inverse of m, without
     // the division by w; (0, 0, 0) when w is 0.
@@ -70,9 +80,9 @@ public:
 
     // The steps of a build over a grid of vertex ids, one per pixel (0 for
     // none, index row x width + column): vertices at the painted nodes in
-    // front of the background, vertices closing inner gaps, then two
-    // triangles per cell.
-    static void sampleVertices(zorvHalfMesh* mesh, const Mask& mask, const DepthView& view, int step,
+    // front of the background (the number of painted nodes is returned),
+    // vertices closing inner gaps, then two triangles per cell.
+    static int sampleVertices(zorvHalfMesh* mesh, const Mask& mask, const DepthView& view, int step,
                                std::vector<long>* grid);
     static void fillGridHoles(zorvHalfMesh* mesh, int width, int height, int step, std::vector<long>* grid);
     static void addCellTriangles(zorvHalfMesh* mesh, int width, int height, int step, const std::vector<long>& grid);
@@ -83,6 +93,7 @@ private:
     Decimate& m_decimate;
     float m_voxelMm;
     float m_maxDimPhysical;
+    Outcome m_outcome;
 };
 
 #endif

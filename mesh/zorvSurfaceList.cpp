@@ -2,8 +2,6 @@
 
 #include "zorvHalfMesh.h"
 
-#include <algorithm>
-
 void zorvSurfaceList::destroyLast(std::vector<zorvHalfMesh*>* meshes)
 {
     if (meshes->empty()) {
@@ -19,15 +17,4 @@ void zorvSurfaceList::destroyAll(std::vector<zorvHalfMesh*>* meshes)
         delete mesh;
     }
     meshes->clear();
-}
-
-void zorvSurfaceList::releaseAbsorbed(std::vector<zorvHalfMesh*>* meshes, zorvHalfMesh* absorbed)
-{
-    const auto place = std::find(meshes->begin(), meshes->end(), absorbed);
-    if (place == meshes->end()) {
-        return;
-    }
-    meshes->erase(place);
-    absorbed->releaseRecords();
-    delete absorbed;
 }

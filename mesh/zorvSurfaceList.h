@@ -12,9 +12,6 @@ class zorvSurfaceList {
 public:
     static void destroyLast(std::vector<zorvHalfMesh*>* meshes);
     static void destroyAll(std::vector<zorvHalfMesh*>* meshes);
-    // A zipped surface whose records another surface took over leaves the
-    // list; its own shell goes, the records stay with the other surface.
-    static void releaseAbsorbed(std::vector<zorvHalfMesh*>* meshes, zorvHalfMesh* absorbed);
 };
 
 #endif

@@ -140,6 +140,77 @@ bool nextChainEdge(HalfEdge* from, const std::set<long>& overlapped, HalfEdge** 
 
 } // namespace
 
+namespace {
+
+// The faces the new rim cuts off: those reached from the overlapped faces
+// along the chain without crossing it. They are the overlap between the
+// two ends of the run and any faces it encloses; an overlapped face the
+// chain does not reach (a second overlap elsewhere on the surface) stays.
+// Empty when the chain does not cut the surface in two: the flood then
+// reaches a face on the kept side of the chain.
+std::set<zorvEntities::Loop*> cutOff(const std::vector<HalfEdge*>& chain)
+{
+    std::set<const HalfEdge*> cut;
+    std::set<zorvEntities::Loop*> kept;
+    std::vector<zorvEntities::Loop*> pending;
+    for (HalfEdge* h : chain) {
+        cut.insert(h);
+        cut.insert(h->twin);
+        kept.insert(h->twin->loop);
+        pending.push_back(h->loop);
+    }
+    std::set<zorvEntities::Loop*> region;
+    while (!pending.empty()) {
+        zorvEntities::Loop* face = pending.back();
+        pending.pop_back();
+        if (!region.insert(face).second) {
+            continue;
+        }
+        if (kept.count(face)) {
+            return {};
+        }
+        HalfEdge* x = face->half;
+        for (int side = 0; side < 3; ++side, x = x->next) {
+            if (!cut.count(x) && zorvEntities::isFace(x->twin)) {
+                pending.push_back(x->twin->loop);
+            }
+        }
+    }
+    return region;
+}
+
+// Whether cutting off the region leaves one sound rim: the chain passes no
+// vertex twice, and the region meets the old rim exactly along the run
+// from start to end, so that the chain can take the run's place.
+bool cutLeavesOneRim(const std::vector<HalfEdge*>& chain, const std::set<zorvEntities::Loop*>& region,
+                     HalfEdge* start, HalfEdge* end)
+{
+    std::set<const Vertex*> passed = {start->origin, end->origin};
+    for (const HalfEdge* h : chain) {
+        if (!passed.insert(h->origin).second) {
+            return false;
+        }
+    }
+    std::set<const HalfEdge*> run;
+    for (HalfEdge* h = start->next; h != end; h = h->next) {
+        if (run.size() > zorvZipOverlap::kTrimWalkLimit || !run.insert(h).second) {
+            return false;
+        }
+    }
+    std::set<const HalfEdge*> rimOfRegion;
+    for (zorvEntities::Loop* face : region) {
+        HalfEdge* x = face->half;
+        for (int side = 0; side < 3; ++side, x = x->next) {
+            if (zorvEntities::isOuter(x->twin)) {
+                rimOfRegion.insert(x->twin);
+            }
+        }
+    }
+    return rimOfRegion == run;
+}
+
+} // namespace
+
 int zorvZipOverlap::removeOverlappedFaces(zorvHalfMesh* mesh, HalfEdge* start, HalfEdge* end,
                                           const std::set<long>& overlapped)
 {
@@ -164,26 +235,32 @@ int zorvZipOverlap::removeOverlappedFaces(zorvHalfMesh* mesh, HalfEdge* start, H
     if (chain.empty()) {
         return 1;
     }
+    // Only a cut that leaves a sound surface is made; any other leaves the
+    // surface as it was.
+    const std::set<zorvEntities::Loop*> region = cutOff(chain);
+    if (region.empty() || !cutLeavesOneRim(chain, region, start, end)) {
+        return 1;
+    }
 
+    // Every side of a face that goes is freed with it, except the chain,
+    // which becomes the rim; the old rim of the run goes too. Vertices of
+    // those faces that are not on the new rim have no face left.
     std::set<HalfEdge*> doomed;
     std::set<zorvEntities::Edge*> edges;
-    std::set<long> vertices;
-    for (long id : overlapped) {
-        zorvEntities::Loop* face = mesh->getPointerFace(id);
-        if (!face || face->type != zorvEntities::FACE_LOOP) {
-            continue;
-        }
+    std::set<Vertex*> vertices;
+    const std::set<const HalfEdge*> rim(chain.begin(), chain.end());
+    for (zorvEntities::Loop* face : region) {
         HalfEdge* x = face->half;
         for (int side = 0; side < 3; ++side, x = x->next) {
-            vertices.insert(x->origin->id);
-            if (zorvSurfaceTopology::acrossIn(x, overlapped)) {
-                doomed.insert(x);
-                edges.insert(x->edge);
-            } else if (zorvEntities::isOuter(x->twin)) {
-                doomed.insert(x);
-                doomed.insert(x->twin);
-                edges.insert(x->edge);
+            vertices.insert(x->origin);
+            if (rim.count(x)) {
+                continue;
             }
+            doomed.insert(x);
+            if (!region.count(x->twin->loop)) {
+                doomed.insert(x->twin);
+            }
+            edges.insert(x->edge);
         }
     }
 
@@ -206,17 +283,15 @@ int zorvZipOverlap::removeOverlappedFaces(zorvHalfMesh* mesh, HalfEdge* start, H
     end->prev = previous;
     mesh->setOuterLoop(end);
 
-    for (long id : overlapped) {
-        if (zorvEntities::Loop* face = mesh->getPointerFace(id)) {
-            mesh->removeLoop(face);
-        }
+    for (zorvEntities::Loop* face : region) {
+        mesh->removeLoop(face);
     }
     for (HalfEdge* h : doomed) {
         delete h;
     }
-    for (long id : vertices) {
-        if (!keep.count(id)) {
-            mesh->removeVertex(mesh->getPointerVertex(id));
+    for (Vertex* vertex : vertices) {
+        if (!keep.count(vertex->id)) {
+            mesh->removeVertex(vertex);
         }
     }
     for (zorvEntities::Edge* e : edges) {

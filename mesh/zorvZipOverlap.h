@@ -37,8 +37,10 @@ public:
     // the rim walk does not close.
     int transition_vertices(zorvHalfMesh* mesh, const std::set<long>& overlapped, zorvEntities::HalfEdge** start,
                             zorvEntities::HalfEdge** end) const;
-    // Cuts the overlapped faces out and closes the rim from start to end:
-    // 0, or 1 (mesh unchanged) when no new rim is found.
+    // Cuts out the overlapped faces that the new rim from start to end cuts
+    // off (with any faces they enclose) and closes the rim there: 0, or 1
+    // (mesh unchanged) when no new rim is found or it would not leave one
+    // sound rim.
     static int removeOverlappedFaces(zorvHalfMesh* mesh, zorvEntities::HalfEdge* start, zorvEntities::HalfEdge* end,
                                      const std::set<long>& overlapped);
     // The rim half-edges after start up to and including end.

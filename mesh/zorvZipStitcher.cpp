@@ -2,12 +2,15 @@
 
 #include "zorvBoundarySmoother.h"
 #include "zorvHalfMesh.h"
+#include "zorvSurfaceCheck.h"
+#include "zorvSurfaceCopy.h"
 #include "zorvSurfaceList.h"
 #include "zorvSurfaceTopology.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <memory>
 #include <set>
 
 using zorvEntities::Edge;
@@ -52,51 +55,62 @@ zorvZipStitcher::zorvZipStitcher(const zorvZipOverlap::View& view, const float* 
 {
 }
 
+// The zip works on copies of the two surfaces and hands the joined one to
+// the list only once it has checked it: every zip it does not finish leaves
+// the user's two surfaces as they were.
 int zorvZipStitcher::zipMesh(std::vector<zorvHalfMesh*>* meshes)
 {
     if (meshes->size() < 2) {
         return Refused;
     }
-    zorvHalfMesh* m1 = (*meshes)[meshes->size() - 2];
-    zorvHalfMesh* m2 = meshes->back();
+    std::unique_ptr<zorvHalfMesh> m1 = zorvSurfaceCopy::copy(*(*meshes)[meshes->size() - 2]);
+    std::unique_ptr<zorvHalfMesh> m2 = zorvSurfaceCopy::copy(*meshes->back());
     std::set<long> o1;
     std::set<long> o2;
-    m_overlap.findOverlappedFaces(m1, m_depthMap2, &o1);
-    m_overlap.findOverlappedFaces(m2, m_depthMap1, &o2);
+    m_overlap.findOverlappedFaces(m1.get(), m_depthMap2, &o1);
+    m_overlap.findOverlappedFaces(m2.get(), m_depthMap1, &o2);
     HalfEdge* s1 = nullptr;
     HalfEdge* e1 = nullptr;
     HalfEdge* s2 = nullptr;
     HalfEdge* e2 = nullptr;
-    const int k1 = m_overlap.transition_vertices(m1, o1, &s1, &e1);
-    const int k2 = m_overlap.transition_vertices(m2, o2, &s2, &e2);
+    const int k1 = m_overlap.transition_vertices(m1.get(), o1, &s1, &e1);
+    const int k2 = m_overlap.transition_vertices(m2.get(), o2, &s2, &e2);
     // Two finds that were both ends leave no start: no run to cut either.
     if (k1 != 2 || k2 != 2 || !s1 || !e1 || !s2 || !e2) {
         std::cerr << "Aviso: mais de dois vertices de transicao!!!" << std::endl;
-        zorvSurfaceList::destroyLast(meshes);
         return Refused;
     }
     const bool trimFirst = o1.size() < o2.size();
-    const int trimmed = trimFirst ? zorvZipOverlap::removeOverlappedFaces(m1, s1, e1, o1)
-                                  : zorvZipOverlap::removeOverlappedFaces(m2, s2, e2, o2);
+    const int trimmed = trimFirst ? zorvZipOverlap::removeOverlappedFaces(m1.get(), s1, e1, o1)
+                                  : zorvZipOverlap::removeOverlappedFaces(m2.get(), s2, e2, o2);
     if (trimmed == 1) {
         std::cerr << "Aviso: Loop removeOverlappedFaces!!!" << std::endl;
-        zorvSurfaceList::destroyAll(meshes);
         return Abandoned;
     }
     std::vector<HalfEdge*> f1;
     std::vector<HalfEdge*> f2;
     zorvZipOverlap::getFront(s1, e1, &f1);
     zorvZipOverlap::getFront(s2, e2, &f2);
-    zorvBoundarySmoother(m_decimate).laplacianSmooth(trimFirst ? m1 : m2, trimFirst ? f1 : f2, 2);
+    zorvBoundarySmoother(m_decimate).laplacianSmooth(trimFirst ? m1.get() : m2.get(), trimFirst ? f1 : f2, 2);
 
-    if (m1->getHashFaces().size() > m2->getHashFaces().size()) {
-        linkMeshes(m1, m2, s1->next, e1, s2->next, e2);
-        zorvSurfaceList::releaseAbsorbed(meshes, m2);
+    const bool firstAbsorbs = m1->getHashFaces().size() > m2->getHashFaces().size();
+    if (firstAbsorbs) {
+        linkMeshes(m1.get(), m2.get(), s1->next, e1, s2->next, e2);
     } else {
-        linkMeshes(m2, m1, s2->next, e2, s1->next, e1);
-        zorvSurfaceList::releaseAbsorbed(meshes, m1);
+        linkMeshes(m2.get(), m1.get(), s2->next, e2, s1->next, e1);
     }
+    std::unique_ptr<zorvHalfMesh> joined = std::move(firstAbsorbs ? m1 : m2);
+    // The absorbed copy's records belong to the joined surface now.
+    (firstAbsorbs ? m2 : m1)->releaseRecords();
     m_zipFinished = true;
+    if (!zorvSurfaceCheck::isJoinedSurface(*joined)) {
+        std::cerr << "Zip refused: the stitched surface is not one piece with one rim" << std::endl;
+        return Refused;
+    }
+    // The joined surface takes the place of the pair.
+    zorvSurfaceList::destroyLast(meshes);
+    zorvSurfaceList::destroyLast(meshes);
+    meshes->push_back(joined.release());
     return Joined;
 }
 
@@ -118,8 +132,14 @@ int zorvZipStitcher::linkMeshes(zorvHalfMesh* target, zorvHalfMesh* absorbed, Ha
         target->setBoundary(b1->prev);
         matchVertices(target, b1, b2, a1, a2, &holes);
     }
+    // A splice may have put a hole's half-edge back on the surface's own
+    // rim: that is no gap, and filling it would close the rim.
     for (HalfEdge* hole : holes) {
-        fillHoles(target, hole);
+        std::vector<HalfEdge*> rim;
+        if (zorvEntities::isOuter(hole) && zorvSurfaceTopology::loop(hole, &rim) &&
+            std::find(rim.begin(), rim.end(), target->getBoundary()) == rim.end()) {
+            fillHoles(target, hole);
+        }
     }
     // The rim now runs over half-edges of both surfaces: all of it belongs
     // to the target's outer loop.
@@ -130,6 +150,13 @@ int zorvZipStitcher::linkMeshes(zorvHalfMesh* target, zorvHalfMesh* absorbed, Ha
             if (side && zorvEntities::isOuter(side)) {
                 side->loop = outer;
             }
+        }
+    }
+    // The absorbed surface's outer loop stays in the face table but names
+    // no half-edge: its rim may be gone.
+    for (const auto& entry : target->getHashFaces()) {
+        if (entry.second != outer && entry.second->type == zorvEntities::OUTER_LOOP) {
+            entry.second->half = nullptr;
         }
     }
     m_zipFinished = true;

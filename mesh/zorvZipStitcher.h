@@ -29,8 +29,9 @@ public:
     zorvZipStitcher(const zorvZipOverlap::View& view, const float* depthMap1, const float* depthMap2,
                     Decimate& decimate);
 
-    // Zips the last two surfaces of the list, which owns them: a refused
-    // zip destroys the last one, an abandoned one all of them.
+    // Zips the last two surfaces of the list, which owns them: a joined
+    // surface takes the place of the two; a zip refused or abandoned leaves
+    // the list and both surfaces as they were.
     int zipMesh(std::vector<zorvHalfMesh*>* meshes);
     // Whether a stitching is under way; the fronts are drawn meanwhile.
     bool zipFinished() const { return m_zipFinished; }

@@ -116,6 +116,24 @@ bool zorvControl::isCoregisteredFloatingVolume(int id) { return m_coregister_ok 
 
 bool zorvControl::isCoregisteredReferenceVolume(int id) { return m_coregister_ok && id >= 0 && id == m_ref_volume_id; }
 
+void zorvControl::forgetCoregistration()
+{
+    m_ref_volume_id = -1;
+    m_float_volume_id = -1;
+    m_coregister_ok = false;
+    m_state_load_reg_parameters = false;
+    m_registration_matrix = vmath::Matrix4<float>();
+    m_registration_matrix_inv = vmath::Matrix4<float>();
+    m_new_registrationMatrix3D = vmath::Matrix4<float>();
+    m_new_inv_registrationMatrix3D = vmath::Matrix4<float>();
+    m_new_registrationMatrix2D = vmath::Matrix4<float>();
+    for (float& scale : m_reg_ref_scale) {
+        scale = 0.0f;
+    }
+    threshold_noise_ref = 0;
+    threshold_noise_float = 0;
+}
+
 std::string zorvControl::toString(int n)
 {
     return std::to_string(n);

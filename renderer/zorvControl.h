@@ -44,6 +44,10 @@ public:
     // co-registration that is in place; false before any.
     static bool isCoregisteredFloatingVolume(int id);
     static bool isCoregisteredReferenceVolume(int id);
+    // Back to no co-registration, as at program start: a registration that
+    // was refused leaves nothing of it behind (pair, flags, matrices, their
+    // forms and the thresholds kept for the matrix file).
+    static void forgetCoregistration();
     static vmath::Matrix4<float> m_registration_matrix;
     static vmath::Matrix4<float> m_registration_matrix_inv;
     static vmath::Matrix4<float> m_new_registrationMatrix3D;

@@ -584,26 +584,16 @@ void zorvRender2D::setLineDefaults()
     Geometry::defaultTrace(m_axis, m_linePoints);
 }
 
-void zorvRender2D::buildTrace(float cx, float cy, float a, float b, vmath::Vector3<float>& p1,
-                              vmath::Vector3<float>& p2, vmath::Vector3<float>& centre, vmath::Vector3<float>& tick)
+// This view's slice position along its own axis, on the side its slices
+// count from.
+float zorvRender2D::ownSlicePosition(const float* voxel) const
 {
-    Geometry::planeTrace(cx, cy, a, b, p1, p2, centre, tick);
+    return slicePosition(voxel, slicedVolumeAxis(), Geometry::slicesFromOtherSide(m_axis, m_voxelOrder != 0));
 }
 
-vmath::Vector3<float> zorvRender2D::planePointInView() const
-{
-    const vmath::Vector3<float>& point = zorvControl::p_mean;
-    const bool neurological = m_voxelOrder != 0;
-    switch (m_axis) {
-    case kSagittal:
-        return vmath::Vector3<float>(neurological ? -point.y : point.y, point.z, 0.0f);
-    case kCoronal:
-        return vmath::Vector3<float>(neurological ? point.x : -point.x, point.z, 0.0f);
-    default:
-        return vmath::Vector3<float>(neurological ? point.x : -point.x, -point.y, 0.0f);
-    }
-}
-
+// The master changes the shared plane and draws the trace of the plane as it
+// stands, also when its drag changed nothing: a plane changed elsewhere
+// leaves no old trace behind.
 void zorvRender2D::drawMPRPlane()
 {
     float voxel[3];
@@ -619,174 +609,95 @@ void zorvRender2D::drawMPRPlane()
     vmath::Vector3<float>& tick = m_linePoints[3];
     if (isMaster()) {
         if (zorvControl::m_stateMPRrotation && m_pointer.movedMoreThan(2) && zorvControl::mouseInMove) {
-            updateMasterMPRRotation(voxel, previous, current, p1, p2, centre, tick);
+            updateMasterMPRRotation(voxel, previous, current);
         } else if (zorvControl::m_stateMPRtranslation && zorvControl::mouseInMove) {
-            updateMasterMPRTranslation(voxel, previous, current, p1, p2, centre, tick);
+            updateMasterMPRTranslation(voxel, previous, current);
         }
+        Geometry::planeTraceInView(m_axis, m_voxelOrder != 0, zorvControl::p_mean, zorvControl::direction,
+                                   m_linePoints);
     } else {
         updateSlaveMPR(voxel, p1, p2, centre, tick);
     }
     drawLine(p1, p2, centre, tick);
 }
 
-void zorvRender2D::updateMasterMPRTranslation(float* voxel, float* previous, float* current,
-                                              vmath::Vector3<float>& p1, vmath::Vector3<float>& p2,
-                                              vmath::Vector3<float>& centre, vmath::Vector3<float>& tick)
+// The plane point goes under the mouse in this view's slice, mapped to the
+// model as the cursor is, so that every view (and the registration tab's)
+// finds it in the same place.
+void zorvRender2D::updateMasterMPRTranslation(const float* voxel, const float* previous, const float* current)
 {
     if (current[0] == previous[0] && current[1] == previous[1] && current[2] == previous[2]) {
         return;
     }
-    const float cx = current[0];
-    const float cy = current[1];
-    const vmath::Vector3<float>& d = zorvControl::direction;
-    vmath::Vector3<float>& point = zorvControl::p_mean;
-    const bool neurological = m_voxelOrder != 0;
-    float a = 0.0f;
-    float b = 0.0f;
-    switch (m_axis) {
-    case kCoronal:
-        point = vmath::Vector3<float>(neurological ? cx : -cx, slicePosition(voxel, 1, true), cy);
-        a = neurological ? -d.x : d.x;
-        b = d.z;
-        break;
-    case kSagittal:
-        point = vmath::Vector3<float>(slicePosition(voxel, 0, !neurological), neurological ? -cx : cx, cy);
-        a = neurological ? d.y : -d.y;
-        b = d.z;
-        break;
-    default:
-        point = vmath::Vector3<float>(neurological ? cx : -cx, -cy, slicePosition(voxel, 2, false));
-        a = neurological ? -d.x : d.x;
-        b = -d.y;
-        break;
-    }
-    buildTrace(cx, cy, a, b, p1, p2, centre, tick);
-    zorvControl::m_position_mouse3D = point;
+    zorvControl::p_mean =
+        Geometry::fromView(m_axis, m_voxelOrder != 0, current[0], current[1], ownSlicePosition(voxel));
+    zorvControl::m_position_mouse3D = zorvControl::p_mean;
 }
 
-// The angle is the one the mouse swept around the plane point as this view
-// draws it, measured in the view's own coordinates.
-void zorvRender2D::updateMasterMPRRotation(float* voxel, float* previous, float* current,
-                                           vmath::Vector3<float>& p1, vmath::Vector3<float>& p2,
-                                           vmath::Vector3<float>& centre, vmath::Vector3<float>& tick)
+// The normal turns about this view's slicing axis by the angle the mouse
+// swept around the plane point as this view draws it; the plane point moves
+// to this view's slice. The order published by the views decides the sense.
+void zorvRender2D::updateMasterMPRRotation(const float* voxel, const float* previous, const float* current)
 {
     if (std::fabs(current[0] - previous[0]) < kTiny && std::fabs(current[1] - previous[1]) < kTiny &&
         std::fabs(current[2] - previous[2]) < kTiny) {
         return;
     }
-    const vmath::Vector3<float> pivot = planePointInView();
+    const bool neurological = m_voxelOrder != 0;
+    float pu = 0.0f;
+    float pv = 0.0f;
+    Geometry::toView(m_axis, neurological, zorvControl::p_mean, &pu, &pv);
     float theta = 0.0f;
-    if (!Geometry::sweptAngle(previous[0] - pivot.x, previous[1] - pivot.y, current[0] - pivot.x,
-                              current[1] - pivot.y, &theta)) {
+    if (!Geometry::sweptAngle(previous[0] - pu, previous[1] - pv, current[0] - pu, current[1] - pv, &theta)) {
         return;
     }
-    const bool axial = m_axis != kSagittal && m_axis != kCoronal;
-    if ((axial && zorvControl::m_VoxelOrder == 1) || (!axial && zorvControl::m_VoxelOrder == 0)) {
-        theta = -theta;
-    }
-    const double c = std::cos(static_cast<double>(theta));
-    const double s = std::sin(static_cast<double>(theta));
-
-    vmath::Vector3<float>& d = zorvControl::direction;
-    vmath::Vector3<float>& point = zorvControl::p_mean;
-    vmath::Vector3<float>& cursor = zorvControl::m_position_mouse3D;
-    const bool neurological = m_voxelOrder != 0;
-    const float dx = d.x;
-    const float dy = d.y;
-    const float dz = d.z;
-    float a = 0.0f;
-    float b = 0.0f;
-    switch (m_axis) {
-    case kSagittal:
-        d.y = static_cast<float>(c * dy + s * dz);
-        d.z = static_cast<float>(c * dz - s * dy);
-        point.x = slicePosition(voxel, 0, !neurological);
-        cursor.x = point.x;
-        cursor.y = neurological ? -current[0] : current[0];
-        cursor.z = current[1];
-        a = neurological ? d.y : -d.y;
-        b = d.z;
-        break;
-    case kCoronal:
-        d.x = static_cast<float>(c * dx - s * dz);
-        d.z = static_cast<float>(s * dx + c * dz);
-        point.y = slicePosition(voxel, 1, true);
-        cursor.x = neurological ? current[0] : -current[0];
-        cursor.y = point.y;
-        cursor.z = current[1];
-        a = neurological ? -d.x : d.x;
-        b = d.z;
-        break;
-    default:
-        d.x = static_cast<float>(c * dx - s * dy);
-        d.y = static_cast<float>(s * dx + c * dy);
-        point.z = slicePosition(voxel, 2, false);
-        cursor.x = neurological ? current[0] : -current[0];
-        cursor.y = -current[1];
-        cursor.z = point.z;
-        a = neurological ? -d.x : d.x;
-        b = -d.y;
-        break;
-    }
-    const vmath::Vector3<float> drawn = planePointInView();
-    buildTrace(drawn.x, drawn.y, a, b, p1, p2, centre, tick);
+    Geometry::turnNormal(m_axis, zorvControl::m_VoxelOrder == 1, theta, zorvControl::direction);
+    const float along = ownSlicePosition(voxel);
+    zorvControl::p_mean[slicedVolumeAxis()] = along;
+    zorvControl::m_position_mouse3D = Geometry::fromView(m_axis, neurological, current[0], current[1], along);
 }
 
-void zorvRender2D::updateSlaveMPR(float* voxel, vmath::Vector3<float>& p1, vmath::Vector3<float>& p2,
+void zorvRender2D::updateSlaveMPR(const float* voxel, vmath::Vector3<float>& p1, vmath::Vector3<float>& p2,
                                   vmath::Vector3<float>& centre, vmath::Vector3<float>& tick)
 {
     const vmath::Vector3<float>& point = zorvControl::p_mean;
     const vmath::Vector3<float>& d = zorvControl::direction;
     const bool neurological = m_voxelOrder != 0;
+    if (!followsMaster()) {
+        const int volumeAxis = slicedVolumeAxis();
+        setSliced(sliceThrough(voxel, volumeAxis, point[volumeAxis],
+                               Geometry::slicesFromOtherSide(m_axis, neurological)));
+        Geometry::planeTraceInView(m_axis, neurological, point, d, m_linePoints);
+        return;
+    }
+    // The floating volume's views follow the master's axis, with signs of
+    // their own.
     int slice = 1;
     float a = 0.0f;
     float b = 0.0f;
     vmath::Vector3<float> drawn;
-    if (followsMaster()) {
-        // The floating volume's views follow the master's axis, with signs
-        // of their own.
-        switch (followedAxis()) {
-        case kSagittal:
-            slice = sliceThrough(voxel, 0, point.x, neurological);
-            drawn = vmath::Vector3<float>(point.y, point.z, 0.0f);
-            a = neurological ? -d.y : d.y;
-            b = d.z;
-            break;
-        case kCoronal:
-            slice = sliceThrough(voxel, 1, point.y, true);
-            drawn = vmath::Vector3<float>(neurological ? -point.x : point.x, point.z, 0.0f);
-            a = neurological ? -d.x : d.x;
-            b = d.z;
-            break;
-        default:
-            slice = sliceThrough(voxel, 2, point.z, false);
-            drawn = vmath::Vector3<float>(neurological ? -point.x : point.x, -point.y, 0.0f);
-            a = neurological ? -d.x : d.x;
-            b = -d.y;
-            break;
-        }
-    } else {
-        drawn = planePointInView();
-        switch (m_axis) {
-        case kSagittal:
-            slice = sliceThrough(voxel, 0, point.x, !neurological);
-            a = neurological ? d.y : -d.y;
-            b = d.z;
-            break;
-        case kCoronal:
-            slice = sliceThrough(voxel, 1, point.y, true);
-            a = neurological ? -d.x : d.x;
-            b = d.z;
-            break;
-        default:
-            slice = sliceThrough(voxel, 2, point.z, false);
-            a = neurological ? -d.x : d.x;
-            b = -d.y;
-            break;
-        }
+    switch (followedAxis()) {
+    case kSagittal:
+        slice = sliceThrough(voxel, 0, point.x, neurological);
+        drawn = vmath::Vector3<float>(point.y, point.z, 0.0f);
+        a = neurological ? -d.y : d.y;
+        b = d.z;
+        break;
+    case kCoronal:
+        slice = sliceThrough(voxel, 1, point.y, true);
+        drawn = vmath::Vector3<float>(neurological ? -point.x : point.x, point.z, 0.0f);
+        a = neurological ? -d.x : d.x;
+        b = d.z;
+        break;
+    default:
+        slice = sliceThrough(voxel, 2, point.z, false);
+        drawn = vmath::Vector3<float>(neurological ? -point.x : point.x, -point.y, 0.0f);
+        a = neurological ? -d.x : d.x;
+        b = -d.y;
+        break;
     }
     setSliced(slice);
-    buildTrace(drawn.x, drawn.y, a, b, p1, p2, centre, tick);
+    Geometry::planeTrace(drawn.x, drawn.y, a, b, p1, p2, centre, tick);
 }
 
 void zorvRender2D::drawLine(vmath::Vector3<float> p1, vmath::Vector3<float> p2, vmath::Vector3<float> centre,

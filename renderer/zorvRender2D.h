@@ -86,10 +86,8 @@ public:
     // the shared cursor in this view.
     void setMouseInitPosition(int x, int y) override;
 
-    // Window position to view coordinates. Only element (0, 0) of the
-    // inverse enters: the zoom is undone, the view's move and rotation are
-    // not, which keeps the move tool's differences of unprojected points
-    // stable.
+    // Window position to view coordinates (zorvSliceGeometry::unproject):
+    // the zoom is undone, the view's move and rotation are not.
     void glhfUnproject(float winx, float winy, float winz, vmath::Matrix4<float> m, const int* viewport,
                        float* out) const override;
 
@@ -105,13 +103,10 @@ public:
     void drawCursor(float* cursor2D);
 
     void drawMPRPlane();
-    void updateMasterMPRTranslation(float* voxel, float* previous, float* current, vmath::Vector3<float>& p1,
-                                    vmath::Vector3<float>& p2, vmath::Vector3<float>& centre,
-                                    vmath::Vector3<float>& tick);
-    void updateMasterMPRRotation(float* voxel, float* previous, float* current, vmath::Vector3<float>& p1,
-                                 vmath::Vector3<float>& p2, vmath::Vector3<float>& centre,
-                                 vmath::Vector3<float>& tick);
-    void updateSlaveMPR(float* voxel, vmath::Vector3<float>& p1, vmath::Vector3<float>& p2,
+    // The plane is kept in model coordinates, as the cursor is.
+    void updateMasterMPRTranslation(const float* voxel, const float* previous, const float* current);
+    void updateMasterMPRRotation(const float* voxel, const float* previous, const float* current);
+    void updateSlaveMPR(const float* voxel, vmath::Vector3<float>& p1, vmath::Vector3<float>& p2,
                         vmath::Vector3<float>& centre, vmath::Vector3<float>& tick);
     void drawLine(vmath::Vector3<float> p1, vmath::Vector3<float> p2, vmath::Vector3<float> centre,
                   vmath::Vector3<float> tick);
@@ -141,12 +136,7 @@ private:
     // The slice through model coordinate p along `volumeAxis`, in 1..N.
     int sliceThrough(const float* voxel, int volumeAxis, double p, bool fromOtherSide) const;
     void unprojectMouse(const int* mouse, float* out) const;
-    // The shared plane point as this view draws it.
-    vmath::Vector3<float> planePointInView() const;
-    // The trace of the plane through (cx, cy) whose normal projects to
-    // (a, b) in this view.
-    static void buildTrace(float cx, float cy, float a, float b, vmath::Vector3<float>& p1,
-                           vmath::Vector3<float>& p2, vmath::Vector3<float>& centre, vmath::Vector3<float>& tick);
+    float ownSlicePosition(const float* voxel) const;
     void fillSingleSlice(int axis, bool registered);
     // The cursor's place in this view, after this view's slice followed it
     // (or, dragged, the cursor followed the mouse).

@@ -624,10 +624,11 @@ void zorvRender3D::render()
         raycastingCrop();
     } else {
         const std::vector<zorvHalfMesh*>& meshes = zorvControl::meshes;
-        if (meshes.size() >= 2) {
+        // Only the view that shows the surfaces, the one painted on, draws
+        // their maps: the zip reads them there, at that view's size.
+        if (meshes.size() >= 2 && getId() == 0) {
             getDepthMap(meshes[meshes.size() - 2], m_depthMap1.data());
             getDepthMap(meshes.back(), m_depthMap2.data());
-            // The zip reads the maps of the renderer that drew them.
             zorvControl::depthMap_1 = m_depthMap1.data();
             zorvControl::depthMap_2 = m_depthMap2.data();
         }

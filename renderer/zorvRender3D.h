@@ -118,6 +118,10 @@ public:
     const float* getDepthMap() const { return m_depthMap.data(); }
     int depthMapWidth() const { return m_depthMapWidth; }
     int depthMapHeight() const { return m_depthMapHeight; }
+    // The depth maps of the last two surfaces, of the same size, drawn by
+    // the renderer that shows surfaces (id 0) while no crop is shown.
+    const float* getSurfaceDepthMap1() const { return m_depthMap1.data(); }
+    const float* getSurfaceDepthMap2() const { return m_depthMap2.data(); }
 
     // Depth range of the cube [-1, 1]^3 transformed by m (no division by w).
     static void DisplacementToCameraFront(const vmath::Matrix4<float>& m, float* zMax, float* zMin);

@@ -144,7 +144,13 @@ void zorvSliceGeometry::unproject(float winx, float winy, float winz, const vmat
     const double dx = 2.0 * (winx - viewport[0]) / viewport[2] - 1.0;
     const double dy = 2.0 * (winy - viewport[1]) / viewport[3] - 1.0;
     const double dz = 2.0 * winz - 1.0;
-    const double k = m.inverse().at(0, 0);
+    // The view's rotation keeps lengths, so the first row of the inverse has
+    // length 1 / zoom whatever the angle; its first element alone would be
+    // cos(angle) / zoom.
+    const vmath::Matrix4<float> inverse = m.inverse();
+    const double k = std::sqrt(static_cast<double>(inverse.at(0, 0)) * inverse.at(0, 0) +
+                               static_cast<double>(inverse.at(1, 0)) * inverse.at(1, 0) +
+                               static_cast<double>(inverse.at(2, 0)) * inverse.at(2, 0));
     out[0] = static_cast<float>(k * dx);
     out[1] = static_cast<float>(k * dy);
     out[2] = static_cast<float>(k * dz);
@@ -199,6 +205,71 @@ void zorvSliceGeometry::traceColour(int sliceAxis, float out[4])
     const float colour[3][4] = {{1, 0, 1, 1}, {0, 1, 1, 1}, {0, 0, 1, 1}};
     const int axis = sliceAxis == kSagittal || sliceAxis == kCoronal ? sliceAxis : kAxial;
     std::copy(colour[axis], colour[axis] + 4, out);
+}
+
+bool zorvSliceGeometry::slicesFromOtherSide(int sliceAxis, bool neurological)
+{
+    return sliceAxis == kCoronal || (sliceAxis == kSagittal && neurological);
+}
+
+void zorvSliceGeometry::toView(int sliceAxis, bool neurological, const vmath::Vector3<float>& p, float* u, float* v)
+{
+    const float mirror = neurological ? -1.0f : 1.0f;
+    switch (sliceAxis) {
+    case kSagittal:
+        *u = mirror * p.y;
+        *v = p.z;
+        break;
+    case kCoronal:
+        *u = mirror * p.x;
+        *v = p.z;
+        break;
+    default:
+        *u = mirror * p.x;
+        *v = -p.y;
+        break;
+    }
+}
+
+vmath::Vector3<float> zorvSliceGeometry::fromView(int sliceAxis, bool neurological, float u, float v, float along)
+{
+    const float mirror = neurological ? -1.0f : 1.0f;
+    switch (sliceAxis) {
+    case kSagittal:
+        return vmath::Vector3<float>(along, mirror * u, v);
+    case kCoronal:
+        return vmath::Vector3<float>(mirror * u, along, v);
+    default:
+        return vmath::Vector3<float>(mirror * u, -v, along);
+    }
+}
+
+void zorvSliceGeometry::planeTraceInView(int sliceAxis, bool neurological, const vmath::Vector3<float>& point,
+                                         const vmath::Vector3<float>& normal, vmath::Vector3<float> out[4])
+{
+    float u = 0.0f;
+    float v = 0.0f;
+    float a = 0.0f;
+    float b = 0.0f;
+    toView(sliceAxis, neurological, point, &u, &v);
+    toView(sliceAxis, neurological, normal, &a, &b);
+    planeTrace(u, v, a, b, out[0], out[1], out[2], out[3]);
+}
+
+// The turn is made in the view's own coordinates, where the pointer swept
+// it, and taken back to the model; the normal's part along the slicing axis
+// stays.
+void zorvSliceGeometry::turnNormal(int sliceAxis, bool neurological, float swept, vmath::Vector3<float>& normal)
+{
+    float a = 0.0f;
+    float b = 0.0f;
+    toView(sliceAxis, neurological, normal, &a, &b);
+    // sweptAngle counts counter-clockwise turns negative.
+    const double c = std::cos(-static_cast<double>(swept));
+    const double s = std::sin(-static_cast<double>(swept));
+    const auto turnedA = static_cast<float>(c * a - s * b);
+    const auto turnedB = static_cast<float>(s * a + c * b);
+    normal = fromView(sliceAxis, neurological, turnedA, turnedB, normal[slicedVolumeAxis(sliceAxis)]);
 }
 
 bool zorvSliceGeometry::sweptAngle(float ux, float uy, float wx, float wy, float* theta)

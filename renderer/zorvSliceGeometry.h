@@ -60,11 +60,11 @@ public:
                            const vmath::Matrix4<float>& modelView, const vmath::Matrix4<float>& projection,
                            const int* viewport, int out[2]);
 
-    // Window position to view coordinates. Only element (0, 0) of the
-    // inverse of m enters: the zoom is undone, the view's move and rotation
-    // are not. The views' move tool adds differences of unprojected points
-    // to the translation; were the translation undone as well, each step
-    // would be measured against the matrix the step before it changed.
+    // Window position to view coordinates. Only the zoom of m is undone,
+    // the view's move and rotation are not: the cursor lands where the
+    // pointer is, and the views' move tool adds differences of unprojected
+    // points to the translation; were the translation undone as well, each
+    // step would be measured against the matrix the step before it changed.
     static void unproject(float winx, float winy, float winz, const vmath::Matrix4<float>& m, const int* viewport,
                           float* out);
 
@@ -82,6 +82,26 @@ public:
     static void defaultTrace(int sliceAxis, vmath::Vector3<float> out[4]);
     // The trace colour of each view.
     static void traceColour(int sliceAxis, float out[4]);
+
+    // Whether a view's slices count from the high end of the volume axis it
+    // slices along: coronal slices from the back, sagittal ones in
+    // neurological order.
+    static bool slicesFromOtherSide(int sliceAxis, bool neurological);
+    // A view's coordinates (u right, v up) of a model point or direction:
+    // sagittal (y, z), coronal (x, z), axial (x, -y), u mirrored in
+    // neurological order. The cursor, the plane point and the plane normal
+    // are mapped alike, so every view draws them where they are.
+    static void toView(int sliceAxis, bool neurological, const vmath::Vector3<float>& p, float* u, float* v);
+    // The model point at view coordinates (u, v) whose coordinate along the
+    // view's slicing axis is `along`.
+    static vmath::Vector3<float> fromView(int sliceAxis, bool neurological, float u, float v, float along);
+    // The trace in a view of the plane through `point` with `normal`.
+    static void planeTraceInView(int sliceAxis, bool neurological, const vmath::Vector3<float>& point,
+                                 const vmath::Vector3<float>& normal, vmath::Vector3<float> out[4]);
+    // Turns a plane normal about a view's slicing axis by the angle a drag
+    // swept around the plane point in the view (`swept`, as sweptAngle gives
+    // it), so that the trace turns with the pointer.
+    static void turnNormal(int sliceAxis, bool neurological, float swept, vmath::Vector3<float>& normal);
 
     // The angle from (ux, uy) to (wx, wy), negative counter-clockwise; false
     // when either is too short to give a direction. The cosine is kept in

@@ -6,6 +6,10 @@
 #   tools/zorv.sh build      build the main tree only
 #   tools/zorv.sh testdata   prepare the test data in .testdata/
 #   tools/zorv.sh bench      install the peers and build the benchmark programs
+#   tools/zorv.sh fuzz [SECONDS] [SEED...]
+#                            search with every fuzz driver for SECONDS (each
+#                            driver's own budget by default), one process per
+#                            SEED (1 to ZORV_JOBS by default)
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -142,53 +146,195 @@ build_fuzzers() {
     cmake --build "$dir" -j "$JOBS" --target zorv_fuzzers
 }
 
-# Runs every fuzzer of <dir>/fuzzers.txt for its budget (ZORV_FUZZ_SECONDS
-# overrides every budget), one after the other, from its seeds and committed
-# findings. A finding (crash, sanitizer report, hang, leak, running out of
-# memory) is copied into the fuzzer's regression folder, to be committed with
-# its fix, and fails the stage.
+# The inputs a driver starts from, in <dir>, each file named by its content
+# (so a file in two seed folders is taken once, and the same bytes get the
+# same name on every machine): every file of its seeds no longer than its
+# max_len, and every file of its regressions folder whatever its size.
+collect_inputs() {
+    local dir=$1 maxlen=$2 regressions=$3 seeds=$4
+    local list seed file
+    mkdir -p "$dir"
+    : >"$dir.seeds"
+    IFS=';' read -ra list <<<"$seeds"
+    for seed in "${list[@]}"; do
+        [ -e "$seed" ] || { echo "seed $seed missing"; return 1; }
+        find -L "$seed" -type f ! -name '.*' -size -"$((maxlen + 1))"c -print0 >>"$dir.seeds"
+    done
+    if [ -n "$regressions" ] && [ -d "$regressions" ]; then
+        find "$regressions" -type f ! -name '.*' -print0 >>"$dir.seeds"
+    fi
+    while IFS= read -r -d '' file; do
+        cp "$file" "$dir/$(sha1sum <"$file" | cut -c1-40)"
+    done <"$dir.seeds"
+    rm -f "$dir.seeds"
+}
+
+# libFuzzer's -seed_inputs list of the files of <dir>, in name order: read
+# from a folder, files of one size would run in the file system's order.
+input_list() {
+    find "$1" -type f | LC_ALL=C sort | paste -sd, -
+}
+
+# Copies what a fuzzer left in <findings> into its regressions folder, to be
+# committed with the fix, and names them.
+keep_findings() {
+    local name=$1 findings=$2 regressions=$3 finding
+    for finding in "$findings"/{crash,timeout,oom,leak,slow-unit}-*; do
+        [ -f "$finding" ] || continue
+        if [ -n "$regressions" ]; then
+            mkdir -p "$regressions"
+            cp "$finding" "$regressions/"
+            echo "$name: finding kept as $regressions/$(basename "$finding")"
+        else
+            echo "$name: finding in $finding"
+        fi
+    done
+}
+
+# Runs a fuzzer binary with the options every run shares, its output in
+# <log>; under Xvfb when the driver opens widgets.
+fuzz_binary() {
+    local display=$1 log=$2; shift 2
+    local run=(env LSAN_OPTIONS=suppressions=$ROOT/cmake/ZorvLeakSuppressions.txt "$@" -rss_limit_mb=2048 -print_final_stats=1)
+    if [ "$display" = 1 ]; then
+        xrun "${run[@]}" </dev/null >"$log" 2>&1
+    else
+        "${run[@]}" </dev/null >"$log" 2>&1
+    fi
+}
+
+# The command prefix that runs a program without address-space
+# randomisation, empty where the kernel does not allow it: GDCM's reading
+# of some files covers other branches of ours at other addresses. Where
+# the libraries and the heap lie also follows the stack's size limit, which
+# the gate therefore sets to the usual 8 MiB.
+fixed_addresses() {
+    if setarch "$(uname -m)" -R true 2>/dev/null; then
+        echo setarch "$(uname -m)" -R
+    fi
+}
+
+# The fuzz stage of the tests: the same inputs, in the same order, on every
+# machine. For every fuzzer of <dir>/fuzzers.txt it replays each of its seed
+# files and committed findings whole, then fuzzes from them, single-threaded,
+# from seed 1, for the driver's number of runs (the replayed files count).
+# Nothing there depends on the time an input takes, on the cores or on where
+# memory lies: the addresses are fixed, and the values the code compares,
+# pointers among them, are not fed back into the inputs (-use_cmp=0; the
+# open-ended search uses them); a LEAKS_AT_EXIT driver, whose inputs may end
+# with more blocks allocated than freed whatever they hold, is checked for
+# leaks at the end rather than input by input, since libFuzzer would run
+# such an input a second time. The coverage figures it prints at the end are
+# the same in every run. A finding fails the stage and is copied into the
+# driver's regression folder. An input slower than a minute is a finding;
+# the whole run is stopped after ZORV_FUZZ_SAFETY_SECONDS (3600), which
+# fails the stage.
 run_fuzzers() {
     local dir=$1 failed=0
-    local name binary seconds runs maxlen regressions seeds
-    while IFS=$'\t' read -r name binary seconds runs maxlen regressions seeds; do
+    local fixed
+    read -ra fixed <<<"$(fixed_addresses)"
+    [ ${#fixed[@]} -gt 0 ] ||
+        echo "WARNING: address-space randomisation cannot be switched off here; the fuzz sequence may differ from run to run"
+    local name binary runs seconds maxlen display leaksatexit regressions seeds
+    while IFS=$'\t' read -r name binary runs seconds maxlen display leaksatexit regressions seeds; do
         [ -n "$name" ] || continue
-        seconds=${ZORV_FUZZ_SECONDS:-$seconds}
-        local work=$dir/fuzz/work/$name
-        # A fixed seed and an empty corpus keep runs close to one sequence of
-        # inputs (the loader's threads still make coverage vary a little); a
-        # slower machine runs a prefix of it within the same budget.
-        rm -rf "$work/corpus" "$work/seeds" "$work/findings"
-        mkdir -p "$work/corpus" "$work/seeds" "$work/findings"
-        local seed
-        IFS=';' read -ra seeds <<<"$seeds"
-        for seed in "${seeds[@]}"; do
-            [ -e "$seed" ] || { echo "$name: seed $seed missing"; continue; }
-            find -L "$seed" -type f -size -"$((maxlen + 1))"c -exec cp -t "$work/seeds" {} + 2>/dev/null || true
-        done
-        local inputs=("$work/corpus" "$work/seeds")
-        [ -n "$regressions" ] && [ -d "$regressions" ] && inputs+=("$regressions")
-        echo "$name: $seconds s from $(ls "$work/seeds" | wc -l) seed files"
-        if ! (cd "$work" && LSAN_OPTIONS=suppressions=$ROOT/cmake/ZorvLeakSuppressions.txt "$binary" -seed="${ZORV_FUZZ_SEED:-1}" -max_total_time="$seconds" -runs="$runs" -max_len="$maxlen" -timeout=20 \
-                -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/findings/" \
-                "${inputs[@]}" >"$work/log" 2>&1); then
-            failed=1
-            tail -n 60 "$work/log"
-            local finding
-            for finding in "$work"/findings/{crash,timeout,oom,leak}-*; do
-                [ -f "$finding" ] || continue
-                if [ -n "$regressions" ]; then
-                    mkdir -p "$regressions"
-                    cp "$finding" "$regressions/"
-                    echo "$name: finding kept as $regressions/$(basename "$finding")"
-                else
-                    echo "$name: finding in $finding"
-                fi
-            done
-        else
-            grep -E '^stat::number_of_executed_units|^Done' "$work/log" | sed "s/^/$name: /"
-        fi
+        gate_fuzzer || failed=1
     done <"$dir/fuzzers.txt"
     return $failed
+}
+
+gate_fuzzer() {
+    local work=$dir/fuzz/work/$name
+    local safety=${ZORV_FUZZ_SAFETY_SECONDS:-3600}
+    rm -rf "$work"
+    mkdir -p "$work/corpus" "$work/findings"
+    collect_inputs "$work/inputs" "$maxlen" "$regressions" "$seeds" || return 1
+    input_list "$work/inputs" >"$work/inputs.txt"
+    echo "$name: replaying $(ls "$work/inputs" | wc -l) files, then fuzzing up to $runs runs"
+    local status=0
+    (cd "$work" && fuzz_binary "$display" "$work/replay.log" timeout "$safety" "$binary" -timeout=60 \
+        -artifact_prefix="$work/findings/" "$work"/inputs/*) || status=$?
+    if [ $status -ne 0 ]; then
+        # The input is a seed or a committed finding already.
+        tail -n 60 "$work/replay.log"
+        echo "$name: a seed or committed finding fails (the last file replayed above)"
+        return 1
+    fi
+    (cd "$work" && { ulimit -s 8192 2>/dev/null || true; } &&
+        fuzz_binary "$display" "$work/log" timeout "$safety" "${fixed[@]}" "$binary" -seed=1 \
+        -runs="$runs" -use_cmp=0 -detect_leaks=$((1 - leaksatexit)) -max_len="$maxlen" -reload=0 -timeout=60 \
+        -artifact_prefix="$work/findings/" \
+        -seed_inputs="@$work/inputs.txt" "$work/corpus") || status=$?
+    if [ $status -ne 0 ]; then
+        tail -n 60 "$work/log"
+        [ $status -eq 124 ] && echo "$name: stopped after $safety s before its $runs runs ended"
+        keep_findings "$name" "$work/findings" "$regressions"
+        return 1
+    fi
+    grep -E '^#[0-9]+[[:space:]]+DONE|^stat::number_of_executed_units|^stat::new_units_added' "$work/log" | sed "s/^/$name: /"
+}
+
+# Replays the inputs of <dir> and leaves out, naming them, those that still
+# fail (findings not mended yet): libFuzzer would stop at them before it
+# searched at all.
+drop_failing_inputs() {
+    local display=$1 binary=$2 dir=$3 log=$4 failing
+    while [ -n "$(ls "$dir")" ] && ! fuzz_binary "$display" "$log" "$binary" -timeout=60 "$dir"/*; do
+        failing=$(grep '^Running: ' "$log" | tail -n1 | cut -d' ' -f2-)
+        [ -f "$failing" ] || { tail -n 20 "$log"; return 1; }
+        echo "$name: $(basename "$failing") still fails; left out of the search"
+        rm "$failing"
+    done
+}
+
+# The open-ended search (`tools/zorv.sh fuzz`): every fuzzer for <seconds>
+# (default: each driver's own), one process per seed, all at once, sharing
+# one corpus that is kept in <dir>/fuzz/search between searches. A process
+# ends at its first finding, which is copied into the driver's regression
+# folder to be mended and committed; the others go on.
+search_fuzzers() {
+    local dir=$1 budget=$2; shift 2
+    local seeds=("$@") failed=0
+    local name binary runs seconds maxlen display leaksatexit regressions seedpaths
+    while IFS=$'\t' read -r name binary runs seconds maxlen display leaksatexit regressions seedpaths; do
+        [ -n "$name" ] || continue
+        local work=$dir/fuzz/search/$name
+        seconds=${budget:-$seconds}
+        rm -rf "$work/inputs" "$work/findings"
+        mkdir -p "$work/corpus" "$work/findings"
+        collect_inputs "$work/inputs" "$maxlen" "$regressions" "$seedpaths" || { failed=1; continue; }
+        (cd "$work" && drop_failing_inputs "$display" "$binary" "$work/inputs" "$work/replay.log") ||
+            { failed=1; continue; }
+        input_list "$work/inputs" >"$work/inputs.txt"
+        echo "$name: $seconds s, seeds ${seeds[*]}, from $(ls "$work/corpus" | wc -l) corpus files"
+        local seed pids=()
+        for seed in "${seeds[@]}"; do
+            (cd "$work" && fuzz_binary "$display" "$work/log.$seed" "$binary" -seed="$seed" \
+                -max_total_time="$seconds" -max_len="$maxlen" -timeout=20 \
+                -artifact_prefix="$work/findings/" -seed_inputs="@$work/inputs.txt" "$work/corpus") &
+            pids+=($!)
+        done
+        local pid
+        for pid in "${pids[@]}"; do
+            wait "$pid" || failed=1
+        done
+        for seed in "${seeds[@]}"; do
+            grep -E '^#[0-9]+[[:space:]]+DONE|^==[0-9]+==ERROR|^SUMMARY' "$work/log.$seed" | sed "s/^/$name seed $seed: /"
+        done
+        keep_findings "$name" "$work/findings" "$regressions"
+    done <"$dir/fuzzers.txt"
+    return $failed
+}
+
+cmd_fuzz() {
+    local budget=${1:-}
+    [ $# -gt 0 ] && shift
+    local seeds=("$@")
+    [ ${#seeds[@]} -gt 0 ] || mapfile -t seeds < <(seq 1 "$JOBS")
+    stage "packages" install_packages "$ROOT"/tools/packages-build.txt "$ROOT"/tools/packages-test.txt
+    stage "test data" testdata
+    stage "build fuzz" build_fuzzers "$BUILD-fuzz"
+    stage "search" search_fuzzers "$BUILD-fuzz" "$budget" "${seeds[@]}"
 }
 
 cmd_bench() {
@@ -204,5 +350,6 @@ case ${1:-run} in
     build) cmd_build ;;
     testdata) stage "test data" testdata ;;
     bench) cmd_bench ;;
-    *) echo "usage: $0 run|test|build|testdata|bench" >&2; exit 2 ;;
+    fuzz) shift; cmd_fuzz "$@" ;;
+    *) echo "usage: $0 run|test|build|testdata|bench|fuzz [SECONDS] [SEED...]" >&2; exit 2 ;;
 esac

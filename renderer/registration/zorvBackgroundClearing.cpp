@@ -1,6 +1,7 @@
 #include "zorvBackgroundClearing.h"
 
 #include "zorvAcquisition.h"
+#include "zorvParallelFor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,9 +54,16 @@ ImgFormat zorvBackgroundClearing::describe(zorvAcquisition& volume, std::unique_
     record.rescaleIntercept = volume.getRescaleIntercept();
     record.imageBufferLength = volume.getImageBufferLength();
     record.imageBuffer = reinterpret_cast<unsigned char*>(volume.getImageBuffer());
-    workingBuffer = std::make_unique<unsigned char[]>(record.imageBufferLength);
+    workingBuffer.reset(new unsigned char[record.imageBufferLength]);
     if (record.imageBuffer) {
-        std::memcpy(workingBuffer.get(), record.imageBuffer, record.imageBufferLength);
+        const std::size_t block = 1 << 20;
+        const std::size_t length = record.imageBufferLength;
+        unsigned char* to = workingBuffer.get();
+        const unsigned char* from = record.imageBuffer;
+        zorvParallelFor::run((length + block - 1) / block, [&](std::size_t i) {
+            const std::size_t begin = i * block;
+            std::memcpy(to + begin, from + begin, std::min(block, length - begin));
+        });
     }
     record.workingBuffer = workingBuffer.get();
     record.umin = volume.getUmin();

@@ -4,15 +4,10 @@
 #include "zorvControl.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 using Matrix = vmath::Matrix4<float>;
-
-// Below this a determinant of voxel-index matrices (of the order of the
-// volumes' spacing ratios cubed) leaves no usable inverse in float.
-constexpr double kSingular = 1e-6;
 
 float extent(const zorvAcquisition& volume, unsigned short axis)
 {
@@ -49,24 +44,6 @@ Matrix zorvCoregistrationForms::storedFromEngine(const double rows[4][4])
 Matrix zorvCoregistrationForms::mathematical(const Matrix& stored)
 {
     return stored.transpose();
-}
-
-std::string zorvCoregistrationForms::rejection(const Matrix& stored)
-{
-    for (float value : stored.data) {
-        if (!std::isfinite(value)) {
-            return "the co-registration matrix holds a value that is not a finite number";
-        }
-    }
-    const Matrix m = mathematical(stored);
-    if (m.at(0, 3) != 0.0f || m.at(1, 3) != 0.0f || m.at(2, 3) != 0.0f || m.at(3, 3) != 1.0f) {
-        return "the last row of the co-registration matrix is not 0 0 0 1";
-    }
-    const double determinant = m.det();
-    if (!std::isfinite(determinant) || std::fabs(determinant) < kSingular) {
-        return "the co-registration matrix is singular";
-    }
-    return std::string();
 }
 
 vmath::Vector3<float> zorvCoregistrationForms::scaleFactors(const zorvAcquisition& volume)
@@ -111,7 +88,7 @@ Matrix zorvCoregistrationForms::form2D(const Matrix& storedInverse, const zorvAc
     return floatingToTexture * mathematical(storedInverse) * dimensionsScale(reference);
 }
 
-void zorvCoregistrationForms::publish(const zorvAcquisition& reference, const zorvAcquisition& floating)
+void zorvCoregistrationForms::setSharedRegisterData(const zorvAcquisition& reference, const zorvAcquisition& floating)
 {
     zorvControl::m_ref_volume_id = reference.id;
     zorvControl::m_float_volume_id = floating.id;

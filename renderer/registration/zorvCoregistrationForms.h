@@ -4,8 +4,6 @@
 #include "ImgFormat.h"
 #include "vmath.h"
 
-#include <string>
-
 class zorvAcquisition;
 
 // The co-registration as the views of the study use it. The engine's
@@ -23,11 +21,6 @@ public:
     // The mathematical matrix held in zorvControl's layout.
     static vmath::Matrix4<float> mathematical(const vmath::Matrix4<float>& stored);
 
-    // An empty text when the stored matrix can be used: finite elements, a
-    // last row (0, 0, 0, 1) and a determinant clear of zero, so that its
-    // inverse and every form built from it stay finite. Otherwise the reason.
-    static std::string rejection(const vmath::Matrix4<float>& stored);
-
     // Floating cube coordinates to reference model coordinates (the
     // reference cube times its scale factors).
     static vmath::Matrix4<float> form3D(const vmath::Matrix4<float>& storedForward, const zorvAcquisition& reference,
@@ -41,7 +34,7 @@ public:
 
     // Records the pair, the reference scale factors and the three forms of
     // zorvControl's matrices in zorvControl, for the volume tabs' views.
-    static void publish(const zorvAcquisition& reference, const zorvAcquisition& floating);
+    static void setSharedRegisterData(const zorvAcquisition& reference, const zorvAcquisition& floating);
 };
 
 #endif

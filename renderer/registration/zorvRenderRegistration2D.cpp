@@ -96,13 +96,13 @@ void zorvRenderRegistration2D::setSliced(int slice)
 {
     const int count = static_cast<int>(m_sliceCount);
     m_slice = count > 0 ? std::clamp(slice, 1, count) : slice;
-    publishSlice();
+    setSharedRegisterData();
     m_overlay->update(m_slice, count, m_axis, neurological(), m_windowSize[0], m_windowSize[1]);
 }
 
 // The main window follows these with its slice sliders; the texture
 // coordinate is that of the slice's voxel centre.
-void zorvRenderRegistration2D::publishSlice() const
+void zorvRenderRegistration2D::setSharedRegisterData() const
 {
     const float t = Geometry::sliceTexCoord(m_slice, m_sliceCount);
     const auto n = static_cast<unsigned short>(m_slice);
@@ -315,57 +315,29 @@ void zorvRenderRegistration2D::unprojectMouse(const int* mouse, float* out) cons
 
 bool zorvRenderRegistration2D::isMaster() const { return m_axis + 1 == zorvControl::last_focus_cursor3D; }
 
-// (u, v) in the view: sagittal (y, z), coronal (x, z), axial (x, -y), with
-// x and y mirrored in neurological order where the image is.
 void zorvRenderRegistration2D::toView(const vmath::Vector3<float>& p, float* u, float* v) const
 {
-    const float mirror = neurological() ? -1.0f : 1.0f;
-    switch (m_axis) {
-    case Geometry::kSagittal:
-        *u = mirror * p.y;
-        *v = p.z;
-        break;
-    case Geometry::kCoronal:
-        *u = mirror * p.x;
-        *v = p.z;
-        break;
-    default:
-        *u = mirror * p.x;
-        *v = -p.y;
-        break;
-    }
+    Geometry::toView(m_axis, neurological(), p, u, v);
 }
 
-// Sagittal slices count from the other side in neurological order, coronal
-// slices always from the back.
 float zorvRenderRegistration2D::slicePosition() const
 {
     const int volumeAxis = slicedVolumeAxis();
-    const bool fromOtherSide = volumeAxis == 1 || (volumeAxis == 0 && neurological());
     return Geometry::slicePosition(m_slice, m_referenceVoxel[volumeAxis], m_referenceScale[volumeAxis],
-                                   fromOtherSide);
+                                   Geometry::slicesFromOtherSide(m_axis, neurological()));
 }
 
 vmath::Vector3<float> zorvRenderRegistration2D::fromView(float u, float v) const
 {
-    const float mirror = neurological() ? -1.0f : 1.0f;
-    const float slice = slicePosition();
-    switch (m_axis) {
-    case Geometry::kSagittal:
-        return vmath::Vector3<float>(slice, mirror * u, v);
-    case Geometry::kCoronal:
-        return vmath::Vector3<float>(mirror * u, slice, v);
-    default:
-        return vmath::Vector3<float>(mirror * u, -v, slice);
-    }
+    return Geometry::fromView(m_axis, neurological(), u, v, slicePosition());
 }
 
 int zorvRenderRegistration2D::sliceThrough(const vmath::Vector3<float>& p) const
 {
     const int volumeAxis = slicedVolumeAxis();
-    const bool fromOtherSide = volumeAxis == 1 || (volumeAxis == 0 && neurological());
     return Geometry::sliceThrough(p[volumeAxis], m_referenceVoxel[volumeAxis], m_referenceScale[volumeAxis],
-                                  fromOtherSide, static_cast<int>(m_sliceCount));
+                                  Geometry::slicesFromOtherSide(m_axis, neurological()),
+                                  static_cast<int>(m_sliceCount));
 }
 
 // ---------------------------------------------------------------------------
@@ -446,6 +418,9 @@ void zorvRenderRegistration2D::drawCursor(const float* cursor2D)
 // ---------------------------------------------------------------------------
 // The reslicing plane
 
+// The master changes the shared plane; every view then draws the trace of
+// the plane as it stands, so a plane changed elsewhere never leaves an old
+// trace behind.
 void zorvRenderRegistration2D::drawMPRPlane()
 {
     float current[3];
@@ -461,19 +436,8 @@ void zorvRenderRegistration2D::drawMPRPlane()
     } else {
         updateSlaveMPR();
     }
+    Geometry::planeTraceInView(m_axis, neurological(), zorvControl::p_mean, zorvControl::direction, m_linePoints);
     drawLine();
-}
-
-// The trace of the shared plane where this view draws its point and normal.
-void zorvRenderRegistration2D::traceThroughPlane()
-{
-    float u = 0.0f;
-    float v = 0.0f;
-    float a = 0.0f;
-    float b = 0.0f;
-    toView(zorvControl::p_mean, &u, &v);
-    toView(zorvControl::direction, &a, &b);
-    Geometry::planeTrace(u, v, a, b, m_linePoints[0], m_linePoints[1], m_linePoints[2], m_linePoints[3]);
 }
 
 void zorvRenderRegistration2D::updateMasterMPRTranslation(const float* previous, const float* current)
@@ -483,7 +447,6 @@ void zorvRenderRegistration2D::updateMasterMPRTranslation(const float* previous,
     }
     zorvControl::p_mean = fromView(current[0], current[1]);
     zorvControl::m_position_mouse3D = zorvControl::p_mean;
-    traceThroughPlane();
 }
 
 // The normal turns about this view's slicing axis by the angle the mouse
@@ -501,39 +464,11 @@ void zorvRenderRegistration2D::updateMasterMPRRotation(const float* previous, co
     if (!Geometry::sweptAngle(previous[0] - pu, previous[1] - pv, current[0] - pu, current[1] - pv, &theta)) {
         return;
     }
-    const bool axial = m_axis != Geometry::kSagittal && m_axis != Geometry::kCoronal;
-    if (axial == neurological()) {
-        theta = -theta;
-    }
-    const double c = std::cos(static_cast<double>(theta));
-    const double s = std::sin(static_cast<double>(theta));
-    vmath::Vector3<float>& d = zorvControl::direction;
-    const double dx = d.x;
-    const double dy = d.y;
-    const double dz = d.z;
-    switch (m_axis) {
-    case Geometry::kSagittal:
-        d.y = static_cast<float>(dy * c + dz * s);
-        d.z = static_cast<float>(dz * c - dy * s);
-        break;
-    case Geometry::kCoronal:
-        d.x = static_cast<float>(dx * c - dz * s);
-        d.z = static_cast<float>(dx * s + dz * c);
-        break;
-    default:
-        d.x = static_cast<float>(dx * c - dy * s);
-        d.y = static_cast<float>(dx * s + dy * c);
-        break;
-    }
+    Geometry::turnNormal(m_axis, neurological(), theta, zorvControl::direction);
     zorvControl::m_position_mouse3D = fromView(current[0], current[1]);
-    traceThroughPlane();
 }
 
-void zorvRenderRegistration2D::updateSlaveMPR()
-{
-    setSliced(sliceThrough(zorvControl::p_mean));
-    traceThroughPlane();
-}
+void zorvRenderRegistration2D::updateSlaveMPR() { setSliced(sliceThrough(zorvControl::p_mean)); }
 
 void zorvRenderRegistration2D::drawLine()
 {

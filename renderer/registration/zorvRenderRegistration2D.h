@@ -91,7 +91,7 @@ public:
 private:
     unsigned short referenceDimension(int volumeAxis) const;
     int slicedVolumeAxis() const;
-    void publishSlice() const;
+    void setSharedRegisterData() const;
     void buildProgramsAndBuffers();
     void drawSlice();
     void fillSliceQuad();
@@ -118,7 +118,6 @@ private:
     void updateMasterMPRTranslation(const float* previous, const float* current);
     void updateMasterMPRRotation(const float* previous, const float* current);
     void updateSlaveMPR();
-    void traceThroughPlane();
     void drawLine();
 
     std::unique_ptr<zorvManagementShader> m_sliceShader;

@@ -5,6 +5,7 @@
 #include "zorvBrickFlagsTexture.h"
 #include "zorvClipCube.h"
 #include "zorvControl.h"
+#include "zorvCoregistrationCheck.h"
 #include "zorvCoregistrationForms.h"
 #include "zorvFrameBufferObject.h"
 #include "zorvGLStateGuard.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 
 namespace {
 
@@ -307,7 +309,10 @@ void zorvRenderRegistration3D::filtering_volumes(float referenceNoise, float flo
         // Nothing reads the cleaned copies of a loaded co-registration.
         referenceCopy.reset();
         floatingCopy.reset();
-        adopt(zorvControl::m_registration_matrix, zorvControl::m_registration_matrix.inverse());
+        // The check of a matrix covers the inverse the views take of it.
+        const Matrix loaded = zorvControl::m_registration_matrix;
+        refuseUnlessAdoptable(loaded);
+        adopt(loaded, loaded.inverse());
         return;
     }
     // The listener's dialog processes events while the engine runs, and a
@@ -322,23 +327,30 @@ void zorvRenderRegistration3D::filtering_volumes(float referenceNoise, float flo
     if (context && QGLContext::currentContext() != context) {
         const_cast<QGLContext*>(context)->makeCurrent();
     }
-    adopt(zorvCoregistrationForms::storedFromEngine(forward), zorvCoregistrationForms::storedFromEngine(inverse));
+    const Matrix engineForward = zorvCoregistrationForms::storedFromEngine(forward);
+    const Matrix engineInverse = zorvCoregistrationForms::storedFromEngine(inverse);
+    refuseUnlessAdoptable(engineForward);
+    refuseUnlessAdoptable(engineInverse);
+    adopt(engineForward, engineInverse);
+}
+
+// The matrix file's reader asks the same: what it accepts is adopted here.
+void zorvRenderRegistration3D::refuseUnlessAdoptable(const Matrix& stored)
+{
+    const std::string reason = zorvCoregistrationCheck::refusal(&stored.data[0]);
+    if (!reason.empty()) {
+        throw std::runtime_error(reason);
+    }
 }
 
 // A loaded matrix is kept in zorvControl's layout; its inverse is taken in
 // the same layout, which is the inverse's transpose as well.
 void zorvRenderRegistration3D::adopt(const Matrix& forward, const Matrix& inverse)
 {
-    for (const Matrix* m : {&forward, &inverse}) {
-        const std::string reason = zorvCoregistrationForms::rejection(*m);
-        if (!reason.empty()) {
-            throw std::runtime_error(reason);
-        }
-    }
     zorvControl::m_registration_matrix = forward;
     zorvControl::m_registration_matrix_inv = inverse;
     zorvControl::m_coregister_ok = true;
-    zorvCoregistrationForms::publish(*m_reference, *m_floating);
+    zorvCoregistrationForms::setSharedRegisterData(*m_reference, *m_floating);
 }
 
 // --- background removal --------------------------------------------------------
@@ -380,6 +392,8 @@ public:
 
     void associeFBO(int width, int height)
     {
+        m_width = width;
+        m_height = height;
         m_texture = zorvTexture(GL_TEXTURE_RECTANGLE);
         m_texture.bind();
         glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -391,8 +405,22 @@ public:
     }
     GLuint framebuffer() const { return m_framebuffer; }
 
+    // The map drawn last, row 0 at the bottom, column fastest; waits for the
+    // drawing to end.
+    void read(std::vector<float>& depth) const
+    {
+        depth.resize(static_cast<std::size_t>(m_width) * m_height);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, m_width, m_height, GL_RED, GL_FLOAT, depth.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
 private:
     GLuint m_framebuffer = 0;
+    int m_width = 0;
+    int m_height = 0;
     zorvTexture m_texture{GL_TEXTURE_RECTANGLE, 0};
 };
 
@@ -403,8 +431,9 @@ std::vector<float> zorvRenderRegistration3D::depthMap(zorvAcquisition& volume, i
     const GLuint texture = zorvOpenGLSharedTextureManager::getInstance()->get3DTexture(
         static_cast<unsigned short>(volume.id), ZORV_RESOURCE_VOLUME);
     DepthTarget target;
+    desenheMapaProfundidade(depthPasses()[std::clamp(pass, 0, 2)], record, texture, noise, target);
     std::vector<float> depth;
-    desenheMapaProfundidade(depthPasses()[std::clamp(pass, 0, 2)], record, texture, noise, target, depth);
+    target.read(depth);
     return depth;
 }
 
@@ -414,18 +443,26 @@ void zorvRenderRegistration3D::filtering(ImgFormat& volume, GLuint texture, floa
     }
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     DepthTarget target;
-    std::vector<float> depth;
+    std::vector<float> drawn;
+    std::vector<float> previous;
     for (int pass = 0; pass < 3; ++pass) {
-        desenheMapaProfundidade(depthPasses()[pass], volume, texture, noise, target, depth);
-        zorvBackgroundClearing::clear(volume, depth, depthPasses()[pass].clearing);
+        desenheMapaProfundidade(depthPasses()[pass], volume, texture, noise, target);
+        // The voxels in front of the previous map are cleared while the
+        // driver's threads draw this one: the passes read the volume
+        // texture, never the working copy.
+        if (pass > 0) {
+            zorvBackgroundClearing::clear(volume, previous, depthPasses()[pass - 1].clearing);
+        }
+        target.read(drawn);
+        std::swap(previous, drawn);
     }
+    zorvBackgroundClearing::clear(volume, previous, depthPasses()[2].clearing);
     while (glGetError() != GL_NO_ERROR) {
     }
 }
 
 void zorvRenderRegistration3D::desenheMapaProfundidade(const DepthPass& pass, const ImgFormat& volume,
-                                                       GLuint texture, float noise, DepthTarget& target,
-                                                       std::vector<float>& depth)
+                                                       GLuint texture, float noise, DepthTarget& target)
 {
     const int width = volume.dimensions[pass.u];
     const int height = volume.dimensions[pass.v];
@@ -474,14 +511,8 @@ void zorvRenderRegistration3D::desenheMapaProfundidade(const DepthPass& pass, co
         }
         m_depthShader->releasing();
     }
-    std::vector<float> rgb(static_cast<std::size_t>(width) * height * 3);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_FLOAT, rgb.data());
-    depth.resize(static_cast<std::size_t>(width) * height);
-    for (std::size_t i = 0; i < depth.size(); ++i) {
-        depth[i] = rgb[i * 3];
-    }
+    // The driver's threads draw the map from here on.
+    glFlush();
     m_projectionMatrix = projection;
     m_viewMatrix = view;
 }

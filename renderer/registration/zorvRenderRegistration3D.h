@@ -54,6 +54,7 @@ public:
     void setAcquisition(zorvAcquisitionAbstract* reference, zorvAcquisitionAbstract* floating);
     // Not owned; may be null (the engine then runs without reports).
     void setRegistrationListener(RegistrationListener* listener) { m_listener = listener; }
+    RegistrationListener* registrationListener() const { return m_listener; }
     void setWidget(QWidgetOpenGL* widget) { m_widget = widget; }
     QWidgetOpenGL* getWidget() const { return m_widget; }
 
@@ -73,6 +74,10 @@ public:
     // Framebuffer scale 2^(index - 3): index 3 renders at the window size.
     void setFBOSize(int index);
     float getFBOScale() const { return m_fboScale; }
+    // The size the face passes, the ray casting and the crop layers draw at:
+    // the frame-buffer size times the scale, at least one pixel.
+    int scaledWidth() const;
+    int scaledHeight() const;
     void resizeFBO(int width, int height);
     void setSteps(int steps) { m_steps = steps; }
     void setFixedLowSteps();
@@ -113,8 +118,6 @@ public:
 private:
 
     zorvAcquisition* reference() const { return m_reference; }
-    int scaledWidth() const;
-    int scaledHeight() const;
     void centredSquareViewport() const;
     void bindTarget() const;
 
@@ -129,8 +132,10 @@ private:
     void filtering_volumes(float referenceNoise, float floatingNoise);
     class DepthTarget;
     void filtering(ImgFormat& volume, GLuint texture, float noise);
+    // Draws one depth map into `target`, to be read from it.
     void desenheMapaProfundidade(const DepthPass& pass, const ImgFormat& volume, GLuint texture, float noise,
-                                 DepthTarget& target, std::vector<float>& depth);
+                                 DepthTarget& target);
+    static void refuseUnlessAdoptable(const vmath::Matrix4<float>& stored);
     void adopt(const vmath::Matrix4<float>& forward, const vmath::Matrix4<float>& inverse);
 
     void updateView();

@@ -110,8 +110,15 @@ bool opaque(vec4 accumulated)
     return accumulated.a >= 0.99;
 }
 
+// The colour composited so far over the background, which shows through
+// whatever part of the ray stayed transparent.
+vec4 overBackground(vec4 accumulated)
+{
+    return vec4(accumulated.rgb + (1.0 - accumulated.a) * background.rgb, 1.0);
+}
+
 // A ray on which at most one sample was composited shows the background.
 vec4 rayColour(vec4 accumulated, float previousAlpha)
 {
-    return previousAlpha == 0.0 ? background : vec4(accumulated.rgb, 1.0);
+    return previousAlpha == 0.0 ? background : overBackground(accumulated);
 }

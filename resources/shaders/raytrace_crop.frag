@@ -91,7 +91,7 @@ void main()
         previousAlpha = accumulated.a;
         composite(accumulated, t);
         if (opaque(accumulated)) {
-            fragColor = vec4(accumulated.rgb, 1.0);
+            fragColor = overBackground(accumulated);
             return;
         }
     }

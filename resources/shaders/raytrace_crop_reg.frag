@@ -74,7 +74,7 @@ void main()
         previousAlpha = accumulated.a;
         composite(accumulated, fusion);
         if (opaque(accumulated)) {
-            fragColor = vec4(accumulated.rgb, 1.0);
+            fragColor = overBackground(accumulated);
             return;
         }
     }

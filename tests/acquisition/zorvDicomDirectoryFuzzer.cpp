@@ -10,6 +10,7 @@
 #include "zorvDicomHelperPool.h"
 #include "zorvDicomHelperProcess.h"
 #include "zorvDicomProcessor.h"
+#include "zorvParallelFor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +21,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -50,13 +50,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     std::cout.rdbuf(nullptr);
     std::cerr.rdbuf(nullptr);
+    // One thread, and paths of the same length in every run and on every
+    // machine: what an input covers then depends on its bytes alone.
+    zorvParallelFor::limitThreads(1);
     // A file that makes GDCM loop costs this much, well inside the
     // fuzzer's own time limit.
     zorvDicomHelperProcess::limits().time = std::chrono::milliseconds(3000);
-    const char* tmp = std::getenv("TMPDIR");
+    char directory[] = "/tmp/zorv-fuzz-series-XXXXXX";
+    if (!::mkdtemp(directory))
+        std::abort();
     Series& s = series();
-    s.directory = std::string(tmp && *tmp ? tmp : "/tmp") + "/zorv-fuzz-series-" + std::to_string(::getpid());
-    std::filesystem::create_directories(s.directory);
+    s.directory = directory;
     const std::string ch2 = std::string(ZORV_TESTDATA_DIR) + "/ch2/axial/";
     for (const char* slice : {"IM0089.dcm", "IM0091.dcm"})
         std::filesystem::copy_file(ch2 + slice, s.directory + "/" + slice,

@@ -9,6 +9,7 @@
 #include "zorvDicomHelperPool.h"
 #include "zorvDicomHelperProcess.h"
 #include "zorvDicomProcessor.h"
+#include "zorvParallelFor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,10 +24,15 @@
 
 namespace {
 
-std::string& inputPath()
+std::string& inputDirectory()
 {
     static std::string path;
     return path;
+}
+
+std::string inputPath()
+{
+    return inputDirectory() + "/input.dcm";
 }
 
 // Kept across inputs, so that every load finds its helper running.
@@ -39,6 +45,7 @@ std::shared_ptr<zorvDicomHelperPool>& helpers()
 void removeInput()
 {
     std::remove(inputPath().c_str());
+    ::rmdir(inputDirectory().c_str());
 }
 
 } // namespace
@@ -48,12 +55,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // The loader's dumps and diagnostics would flood the fuzzer's output.
     std::cout.rdbuf(nullptr);
     std::cerr.rdbuf(nullptr);
+    // One thread, and a file name of the same length in every run and on
+    // every machine: what an input covers then depends on its bytes alone.
+    zorvParallelFor::limitThreads(1);
+    char directory[] = "/tmp/zorv-fuzz-XXXXXX";
+    if (!::mkdtemp(directory))
+        std::abort();
+    inputDirectory() = directory;
     // A file that makes GDCM loop costs this much, well inside the
     // fuzzer's own time limit.
     zorvDicomHelperProcess::limits().time = std::chrono::milliseconds(3000);
     helpers() = zorvDicomHelperPool::acquire();
-    const char* tmp = std::getenv("TMPDIR");
-    inputPath() = std::string(tmp && *tmp ? tmp : "/tmp") + "/zorv-fuzz-" + std::to_string(::getpid()) + ".dcm";
     std::atexit(removeInput);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,6 +22,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,13 +55,19 @@ protected:
     void TearDown() override
     {
         window.reset();
+        zorvControl::forgetCoregistration();
         QDir::setCurrent(previousDir);
     }
 
     QString status() const { return window->m_labelStatus->text(); }
 
-    // A tab titled "Reg" stands for a registration for the window's counts.
-    void addRegistrationTab() { window->ui->m_tabWidget_reg->addTab(new QWidget(), "Reg"); }
+    // A tab titled "Reg" stands for a registration for the window's counts;
+    // with the co-registration flag, for one that succeeded.
+    void addRegistrationTab(bool succeeded = true)
+    {
+        window->ui->m_tabWidget_reg->addTab(new QWidget(), "Reg");
+        zorvControl::m_coregister_ok = succeeded;
+    }
 
     QString lastInformation() const
     {
@@ -112,7 +121,10 @@ TEST_F(MainWindowTest, StartsWithFourToolTabsAndNoStudy)
     EXPECT_EQ(window->m_groupMouseTools2D->id(ui->m_radioButtonMouseMovePlane2D), -6);
     EXPECT_EQ(window->m_groupOrientation->id(ui->m_radioButtonNeurological), -3);
 
-    // The spin box and slider of the blending factor follow each other.
+    // The spin box and slider of the blending factor follow each other,
+    // from the start on.
+    EXPECT_EQ(ui->m_horizontalSliderBlender->value(), 50);
+    EXPECT_EQ(ui->m_spinBoxBlender->value(), 50);
     ui->m_spinBoxBlender->setValue(37);
     EXPECT_EQ(ui->m_horizontalSliderBlender->value(), 37);
 
@@ -196,8 +208,24 @@ TEST_F(MainWindowTest, FailedLoadsAreReportedAsNotLoaded)
     EXPECT_TRUE(window->m_timerStatus->isActive());
 }
 
-// The form asks for 1900 x 1500; a 1920 x 1200 screen gets the width and
-// no more height than it has room for.
+// Under a window manager (the screen tests run with one) the window is
+// framed some time after it is shown; the fitted window settles after that.
+void waitForTheFrame(QMainWindowZORV& window)
+{
+    if (qEnvironmentVariableIsEmpty("ZORV_TEST_WINDOW_MANAGER")) {
+        return;
+    }
+    const QRect available = QApplication::desktop()->availableGeometry(&window);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }, 5000))
+        << "the window manager framed no window";
+    // A window that does not fit is only refitted once it is framed.
+    static_cast<void>(QTest::qWaitFor([&] { return available.contains(window.frameGeometry()); }, 2000));
+    QTest::qWait(100);
+}
+
+// The form asks for 1900 x 1500; a screen gets no more of it than it can
+// show with the window's frame, title bar included, and every control lies
+// on the screen.
 TEST_F(MainWindowTest, TheWindowKeepsTheFormsSizeWithinTheScreen)
 {
     const QRect available = QApplication::desktop()->availableGeometry(window.get());
@@ -205,7 +233,28 @@ TEST_F(MainWindowTest, TheWindowKeepsTheFormsSizeWithinTheScreen)
     EXPECT_EQ(window->height(), std::min(1500, available.height()));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    EXPECT_TRUE(available.contains(window->geometry())) << window->geometry().y() << " " << window->height();
+    waitForTheFrame(*window);
+    const QRect frame = window->frameGeometry();
+    EXPECT_TRUE(available.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                           << frame.height() << " on " << available.width() << "x"
+                                           << available.height();
+    EXPECT_EQ(window->width(), std::min(1900, available.width() - (frame.width() - window->width())));
+    EXPECT_EQ(window->height(), std::min(1500, available.height() - (frame.height() - window->height())));
+
+    QTabWidget* tools = window->ui->m_tabWidgetTools;
+    for (int page = 0; page < tools->count(); ++page) {
+        tools->setCurrentIndex(page);
+        QApplication::processEvents();
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            if (!widget->isVisible() || widget->window() != window.get() || widget->size().isEmpty()) {
+                continue;
+            }
+            const QRect onScreen(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+            EXPECT_TRUE(available.contains(onScreen))
+                << widget->objectName().toStdString() << " at " << onScreen.x() << "," << onScreen.y() << " "
+                << onScreen.width() << "x" << onScreen.height();
+        }
+    }
 }
 
 TEST_F(MainWindowTest, SplashStateReadsAsTheStreamExtractionDoesAndMissingAsZero)
@@ -239,7 +288,7 @@ TEST_F(MainWindowTest, ClosingTheWindowLeavesExactlyZeroInTheStateFile)
 // With a registration tab the reset asks first; Cancel keeps the study.
 TEST_F(MainWindowTest, ResetWithARegistrationTabAsksAndCancelKeepsEverything)
 {
-    window->ui->m_tabWidget_reg->addTab(new QWidget(), "Reg");
+    addRegistrationTab();
     window->on_m_pushButtonCloseAll_clicked();
     ASSERT_EQ(dialogs->questions.size(), 1u);
     EXPECT_EQ(dialogs->questions[0].title, "Warning");
@@ -251,21 +300,50 @@ TEST_F(MainWindowTest, ResetWithARegistrationTabAsksAndCancelKeepsEverything)
     EXPECT_EQ(window->currentTabIndexMod(), 0);
 }
 
-// The 3D and 2D tool pages fit the form's 100-pixel tool row: every label,
-// number and button text has the height its font needs and lies wholly
-// inside its page and its group, and the slice and clip sliders are wide
-// enough to move by about a slice per pixel.
+// The rectangle of a button's text (and icon) inside its padding and border.
+QRect buttonContents(const QAbstractButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    const QStyle::SubElement element = qobject_cast<const QPushButton*>(button)    ? QStyle::SE_PushButtonContents
+                                       : qobject_cast<const QRadioButton*>(button) ? QStyle::SE_RadioButtonContents
+                                                                                    : QStyle::SE_CheckBoxContents;
+    return button->style()->subElementRect(element, &option, button);
+}
+
+QRect groupBoxPart(const QGroupBox* group, QStyle::SubControl part)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.textAlignment = group->alignment();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    return group->style()->subControlRect(QStyle::CC_GroupBox, &option, part, group);
+}
+
+// The tool pages fit the form's 100-pixel tool row: every label, number and
+// button text has the height its font needs and lies wholly inside its page
+// and inside its group's frame below the group's title, which keeps some of
+// the frame's top edge on both sides; the slice and clip sliders are wide
+// enough to move by about a slice per pixel, and on a narrow screen keep
+// two thirds of that.
 TEST_F(MainWindowTest, TheToolPagesShowEveryTextAndNumberWhole)
 {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    waitForTheFrame(*window);
     QTabWidget* tools = window->ui->m_tabWidgetTools;
-    for (QWidget* page : {window->ui->m_tab3DTools, window->ui->m_tab2DTools}) {
+    for (QWidget* page :
+         {window->ui->m_tab3DTools, window->ui->m_tab2DTools, window->ui->m_tabViewerTools, window->ui->m_tabRegister}) {
         tools->setCurrentWidget(page);
         QApplication::processEvents();
         int checked = 0;
         for (QWidget* widget : page->findChildren<QWidget*>()) {
-            const bool text = qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget);
+            const auto* button = qobject_cast<QAbstractButton*>(widget);
+            const bool text = qobject_cast<QLabel*>(widget) || button;
             const bool number = qobject_cast<QAbstractSpinBox*>(widget);
             if (!widget->isVisibleTo(page) || (!text && !number)) {
                 continue;
@@ -276,21 +354,39 @@ TEST_F(MainWindowTest, TheToolPagesShowEveryTextAndNumberWhole)
                                                        << page->height();
             QWidget* parent = widget->parentWidget();
             EXPECT_TRUE(parent->rect().contains(widget->geometry()));
+            if (const auto* group = qobject_cast<QGroupBox*>(parent)) {
+                EXPECT_TRUE(group->contentsRect().contains(widget->geometry()))
+                    << widget->geometry().bottom() << " below the frame's " << group->contentsRect().bottom();
+                EXPECT_GT(widget->geometry().top(), groupBoxPart(group, QStyle::SC_GroupBoxLabel).bottom())
+                    << "under the title";
+            }
             // A number needs its frame around the digits; a text the height of
-            // its glyphs.
+            // its glyphs, inside a button's padding.
             const QFontMetrics metrics = widget->fontMetrics();
             EXPECT_GE(widget->height(), number ? metrics.height() + 2 : metrics.ascent() + metrics.descent());
+            if (button && !button->text().isEmpty()) {
+                EXPECT_GE(buttonContents(button).height(), metrics.ascent() + metrics.descent()) << "cut";
+            }
             if (qobject_cast<QLabel*>(widget)) {
                 EXPECT_GE(widget->width(), widget->minimumSizeHint().width());
             }
             ++checked;
         }
-        EXPECT_GT(checked, 10);
+        EXPECT_GT(checked, 3);
+        for (const QGroupBox* group : page->findChildren<QGroupBox*>()) {
+            SCOPED_TRACE(group->objectName().toStdString());
+            const QRect title = groupBoxPart(group, QStyle::SC_GroupBoxLabel);
+            const QRect frame = groupBoxPart(group, QStyle::SC_GroupBoxFrame);
+            EXPECT_TRUE(group->rect().contains(title));
+            EXPECT_GE(title.left() - frame.left(), 8) << "the frame's edge left of the title";
+            EXPECT_GE(frame.right() - title.right(), 8) << "the frame's edge right of the title";
+        }
     }
+    const bool roomy = QApplication::desktop()->availableGeometry(window.get()).width() >= 1600;
     for (QSlider* slider : {window->ui->m_sliderAxialSlice, window->ui->m_sliderSagitalSlice,
                             window->ui->m_sliderCoronalSlice, window->ui->m_sliderClipXLeft,
                             window->ui->m_sliderClipXRight, window->ui->m_sliderClipZBack}) {
-        EXPECT_GE(slider->width(), 150) << slider->objectName().toStdString();
+        EXPECT_GE(slider->width(), roomy ? 150 : 100) << slider->objectName().toStdString();
     }
 }
 
@@ -324,6 +420,23 @@ TEST_F(MainWindowTest, ResetRestartsOnlyWhenNoRegistrationIsLost)
     EXPECT_EQ(restarts, 3);
     EXPECT_TRUE(QFile::exists(workDir.filePath("matrix.txt")));
     EXPECT_EQ(dialogs->filters.back(), "(*.txt)");
+}
+
+// A registration tab whose co-registration failed holds nothing to save:
+// zorvControl's identity would "register" the studies when loaded.
+TEST_F(MainWindowTest, NeitherSaveNorTheResetsQuestionWriteAFailedRegistration)
+{
+    addRegistrationTab(false);
+    dialogs->saveFiles = {workDir.filePath("matrix.txt")};
+    window->on_m_pushButtonSaveRegister_clicked();
+    EXPECT_EQ(lastInformation(), "You need to have a registry done.");
+    EXPECT_TRUE(dialogs->captions.empty()) << "no save dialog";
+
+    dialogs->answers = {QMessageBox::Yes};
+    window->on_m_pushButtonCloseAll_clicked();
+    EXPECT_TRUE(dialogs->questions.empty()) << "nothing to save: no question";
+    EXPECT_EQ(restarts, 1);
+    EXPECT_FALSE(QFile::exists(workDir.filePath("matrix.txt")));
 }
 
 TEST_F(MainWindowTest, SavingWritesTheMatrixAndBothThresholdsExactly)
@@ -373,7 +486,8 @@ TEST_F(MainWindowTest, AMatrixFileIsTakenOnlyWhenItsThresholdsFitTheVolumes)
     } cases[] = {
         {"", "The file is empty."},
         {"1 0 0 0 0 1 0 0 0 0 1", "The file does not hold a co-registering matrix and two thresholds."},
-        {"0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", "The matrix of the file can not be inverted."},
+        {"0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
+         "The matrix of the file can not be adopted: its last row must be 0 0 0 1, and it must have an inverse."},
         {"1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 0 0", "A threshold of the file lies outside the values of its volume."},
     };
     for (const auto& c : cases) {

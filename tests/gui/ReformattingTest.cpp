@@ -1,5 +1,6 @@
 #include "InteractionFixture.h"
 #include "MeshValidator.h"
+#include "SurfaceFixtures.h"
 #include "QWidgetOpenGL3D.h"
 #include "Ui_QMainWindowZORV.h"
 #include "WidgetEvents.h"
@@ -7,12 +8,15 @@
 #include "zorvHalfMesh.h"
 #include "zorvRender3D.h"
 #include "zorvSurfaceBuilder.h"
+#include "zorvSurfaceTopology.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -70,6 +74,21 @@ protected:
 
     Ui_QMainWindowZORV* ui() { return window->ui; }
 
+    // The leftmost and rightmost window columns of the surface's vertices
+    // in the painting frame.
+    static std::pair<float, float> windowColumns(const zorvHalfMesh& mesh)
+    {
+        std::pair<float, float> columns(1e9f, -1e9f);
+        for (long id : zorvSurfaceTopology::verticesInFaces(&mesh)) {
+            const zorvEntities::Point3D* p = zorvSurfaceTopology::point(&mesh, id);
+            float at[3];
+            zorvSurfaceBuilder::glProject(p->x, p->y, p->z, zorvControl::mvpMesh, zorvControl::viewportMesh, at);
+            columns.first = std::min(columns.first, at[0]);
+            columns.second = std::max(columns.second, at[0]);
+        }
+        return columns;
+    }
+
     // Mean difference of the channels over the pixels of `image` within
     // `inner` of the centre (inside) or beyond `outer` (outside).
     static double meanDifference(const QImage& a, const QImage& b, const QPointF& centre, double inner,
@@ -116,51 +135,60 @@ TEST_F(ReformattingTest, PaintZipCropAndResetOnTheHead)
     EXPECT_TRUE(ui()->m_buttomCrop->isEnabled());
     EXPECT_TRUE(ui()->m_buttomReset->isEnabled());
     EXPECT_FALSE(ui()->m_buttomZip->isEnabled());
-    {
-        // Inner vertices lie on the visible surface, moved 5 mm towards the
-        // viewer along their normals: taken back by that, each lies within
-        // two voxels of the surface point the depth map has at its pixel.
-        const float mm = 2.0f / zorvControl::max_dim_physical;
-        int* viewport = zorvControl::viewportMesh;
-        const zorvRender3D* renderer = renderer3D(0);
-        std::vector<long> ids;
-        first->getAllVertices(&ids);
-        int checked = 0;
-        for (long id : ids) {
-            const zorvEntities::Vertex* v = first->getPointerVertex(id);
-            if (v->boundary || !v->half) {
-                continue;
-            }
-            const auto* p = static_cast<const zorvEntities::Point3D*>(v->geom);
-            const float back[3] = {p->x - p->nx * 5.0f * mm, p->y - p->ny * 5.0f * mm, p->z - p->nz * 5.0f * mm};
-            float window[3];
-            zorvSurfaceBuilder::glProject(back[0], back[1], back[2], zorvControl::mvpMesh, viewport, window);
-            const int column = static_cast<int>(std::lround(window[0]));
-            const int row = static_cast<int>(std::lround(window[1]));
-            ASSERT_TRUE(column >= 0 && row >= 0 && column < renderer->depthMapWidth() &&
-                        row < renderer->depthMapHeight());
-            const float depth = renderer->getDepthMap()[row * renderer->depthMapWidth() + column];
-            ASSERT_LT(depth, 0.46f);
-            float under[3];
-            zorvSurfaceBuilder::glhfUnproject(window[0], window[1], depth, zorvControl::mvpMesh, viewport, under);
-            const float d = std::sqrt((back[0] - under[0]) * (back[0] - under[0]) +
-                                      (back[1] - under[1]) * (back[1] - under[1]) +
-                                      (back[2] - under[2]) * (back[2] - under[2]));
-            EXPECT_LT(d / mm, 2.0f) << "vertex " << checked;
-            ++checked;
-        }
-        EXPECT_GT(checked, 10);
-    }
-
-    // The second stroke overlaps the first; the zip leaves one sound surface.
+    // The second stroke overlaps the first.
     paintCircle(centre + QPointF(radius * 0.6, 0.0), radius);
     ASSERT_EQ(zorvControl::meshes.size(), 2u);
     EXPECT_TRUE(ui()->m_buttomZip->isEnabled());
+    {
+        // The first surface lies 5 mm in front of the scalp. Its depth as
+        // the renderer drew it into the zip's map, with the frame's own
+        // matrices, is set against the scalp's depth the renderer read
+        // back while painting, pixel by pixel where both are covered.
+        view->updateGL();
+        const zorvRender3D* renderer = renderer3D(0);
+        const vmath::Matrix4<float> drawn = renderer->getProjectionMatrix() * renderer->getModelMatrix();
+        const float* surface = renderer->getSurfaceDepthMap1();
+        const float* scalp = renderer->getDepthMap();
+        const float mm = 2.0f / zorvControl::max_dim_physical;
+        std::vector<float> gaps;
+        for (int row = 0; row < renderer->depthMapHeight(); ++row) {
+            for (int column = 0; column < renderer->depthMapWidth(); ++column) {
+                const int i = row * renderer->depthMapWidth() + column;
+                if (surface[i] >= 1.0f || scalp[i] >= 0.46f) {
+                    continue;
+                }
+                float front[3];
+                float under[3];
+                int* viewport = zorvControl::viewportMesh;
+                zorvSurfaceBuilder::glhfUnproject(column, row, surface[i], drawn, viewport, front);
+                zorvSurfaceBuilder::glhfUnproject(column, row, scalp[i], zorvControl::mvpMesh, viewport, under);
+                gaps.push_back(std::hypot(front[0] - under[0], front[1] - under[1], front[2] - under[2]) / mm);
+            }
+        }
+        ASSERT_GT(gaps.size(), 1000u);
+        std::sort(gaps.begin(), gaps.end());
+        EXPECT_NEAR(gaps[gaps.size() / 2], 5.0f, 1.5f);
+        EXPECT_LT(gaps[gaps.size() * 9 / 10], 9.0f);
+    }
+
+    // The zip joins the two into one sound surface that spans both: its
+    // window columns reach as far left as the first's and as far right as
+    // the second's.
+    const std::pair<float, float> left = windowColumns(*zorvControl::meshes[0]);
+    const std::pair<float, float> right = windowColumns(*zorvControl::meshes[1]);
+    const long faces[2] = {countFaces(*zorvControl::meshes[0]), countFaces(*zorvControl::meshes[1])};
     ui()->m_buttomZip->click();
-    ASSERT_EQ(zorvControl::meshes.size(), 1u);
-    EXPECT_TRUE(isValidMesh(*zorvControl::meshes[0], MeshShape{1, 1}));
-    EXPECT_EQ(zorvControl::m_mesh, zorvControl::meshes[0]);
+    ASSERT_EQ(zorvControl::meshes.size(), 1u) << "the zip was refused";
+    zorvHalfMesh* joined = zorvControl::meshes[0];
+    EXPECT_TRUE(isValidMesh(*joined, MeshShape{1, 1, 1}));
+    EXPECT_EQ(zorvControl::m_mesh, joined);
     EXPECT_FALSE(ui()->m_buttomZip->isEnabled());
+    EXPECT_TRUE(ui()->m_statusBar->currentMessage().isEmpty());
+    EXPECT_LT(countFaces(*joined), faces[0] + faces[1]);
+    EXPECT_GT(countFaces(*joined), std::max(faces[0], faces[1]));
+    const std::pair<float, float> both = windowColumns(*joined);
+    EXPECT_LT(both.first, left.first + 3.0f);
+    EXPECT_GT(both.second, right.second - 3.0f);
 
     // Crop at 30 mm: inside the painted region deeper anatomy shows, outside
     // the view is as before.
@@ -248,6 +276,149 @@ TEST_F(ReformattingTest, TheDepthSliderReachesOnlyFilledLayers)
         EXPECT_EQ(zorvControl::slider_crop, c.value);
         EXPECT_DOUBLE_EQ(ui()->m_spinBoxDepthCR->value(), c.shown);
     }
+}
+
+// Two surfaces that do not overlap cannot be joined: both stay, Zip stays
+// offered, and the status bar says so.
+TEST_F(ReformattingTest, ARefusedZipKeepsBothSurfacesAndZip)
+{
+    openHead();
+    showHeadSurface();
+    const QPointF centre(view3D()->width() / 2.0, view3D()->height() / 2.0);
+    const double radius = std::min(view3D()->width(), view3D()->height()) * 0.12;
+    paintCircle(centre - QPointF(radius * 1.8, 0.0), radius);
+    paintCircle(centre + QPointF(radius * 1.8, 0.0), radius);
+    ASSERT_EQ(zorvControl::meshes.size(), 2u);
+    const std::vector<zorvHalfMesh*> before = zorvControl::meshes;
+    const long faces[2] = {countFaces(*before[0]), countFaces(*before[1])};
+    const bool crop = ui()->m_buttomCrop->isEnabled();
+    ASSERT_TRUE(ui()->m_buttomZip->isEnabled());
+    testing::internal::CaptureStderr();
+    ui()->m_buttomZip->click();
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(zorvControl::meshes, before);
+    EXPECT_EQ(countFaces(*before[0]), faces[0]);
+    EXPECT_EQ(countFaces(*before[1]), faces[1]);
+    EXPECT_TRUE(isValidMesh(*before[0]));
+    EXPECT_TRUE(isValidMesh(*before[1]));
+    EXPECT_EQ(zorvControl::m_mesh, before[0]);
+    EXPECT_TRUE(ui()->m_buttomZip->isEnabled());
+    EXPECT_EQ(ui()->m_buttomCrop->isEnabled(), crop);
+    EXPECT_FALSE(zorvControl::m_status_zip);
+    EXPECT_TRUE(ui()->m_statusBar->currentMessage().contains("could not be joined"));
+}
+
+// A stroke that builds no surface says why in the status bar.
+class ReformattingMessageTest : public ReformattingTest {
+protected:
+    void expectNoSurfaceBecause(const char* reason)
+    {
+        EXPECT_TRUE(zorvControl::meshes.empty());
+        const QString message = ui()->m_statusBar->currentMessage();
+        EXPECT_TRUE(message.startsWith("No surface was built")) << message.toStdString();
+        EXPECT_TRUE(message.contains(reason)) << message.toStdString();
+    }
+};
+
+TEST_F(ReformattingMessageTest, AStrokeThatBuildsNothingSaysWhy)
+{
+    struct Case {
+        const char* name;
+        double x, y, radius; // fractions of the view's width, height and smaller side
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"tiny", 0.5, 0.5, 0.006, "too small"},
+        {"over the background", 0.06, 0.06, 0.03, "over the background or outside the view"},
+        {"mostly outside the view", 0.5, 0.0, 0.08, "over the background or outside the view"},
+    };
+    openMarkedSeries();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double side = std::min(view3D()->width(), view3D()->height());
+        ui()->m_statusBar->clearMessage();
+        paintCircle(QPointF(view3D()->width() * c.x, view3D()->height() * c.y), side * c.radius);
+        expectNoSurfaceBecause(c.reason);
+    }
+}
+
+TEST_F(ReformattingMessageTest, AStrokeOnASingleSliceStudySaysWhy)
+{
+    openSeries(writeSeries(40, 32, 1, [](int, int, int) -> std::uint16_t { return 900; }));
+    const double side = std::min(view3D()->width(), view3D()->height());
+    paintCircle(QPointF(view3D()->width() / 2.0, view3D()->height() / 2.0), side * 0.2);
+    expectNoSurfaceBecause("single slice");
+}
+
+// One frame per step of the depth slider, and a burst of steps faster than
+// frames shares one frame showing the last step. Each frame of the view
+// with a stitching under way writes "draw front_1", which counts them.
+TEST_F(ReformattingTest, EachDepthStepIsOneFrameAndABurstOfStepsIsOne)
+{
+    openMarkedSeries();
+    paintCircle(QPointF(view3D()->width() / 2.0, view3D()->height() / 2.0),
+                std::min(view3D()->width(), view3D()->height()) * 0.15);
+    ASSERT_EQ(zorvControl::meshes.size(), 1u);
+    ui()->m_buttomCrop->click();
+    QApplication::processEvents();
+    QSlider* depth = ui()->m_sliderDepthCR;
+    ASSERT_GE(depth->maximum(), 12);
+    const auto frames = [](const std::string& out) {
+        std::size_t count = 0;
+        for (std::size_t at = out.find("draw front_1"); at != std::string::npos; at = out.find("draw front_1", at + 1))
+            ++count;
+        return count;
+    };
+    zorvControl::zip_finished = false;
+    testing::internal::CaptureStdout();
+    for (int value = 1; value <= 5; ++value) {
+        depth->setValue(value);
+        QApplication::processEvents();
+    }
+    const std::size_t stepped = frames(testing::internal::GetCapturedStdout());
+    testing::internal::CaptureStdout();
+    for (int value = 6; value <= 12; ++value)
+        depth->setValue(value);
+    QApplication::processEvents();
+    const std::size_t burst = frames(testing::internal::GetCapturedStdout());
+    zorvControl::zip_finished = true;
+    EXPECT_EQ(stepped, 5u);
+    EXPECT_EQ(burst, 1u);
+    EXPECT_EQ(zorvControl::slider_crop, 12);
+}
+
+// The zip reads the surface maps of the view the surfaces were painted on,
+// even after another study's 3D view, turned and of another size, has
+// drawn with two surfaces listed.
+TEST_F(ReformattingTest, TheZipReadsTheMapsOfThePaintedView)
+{
+    openHead();
+    openMarkedSeries();
+    ui()->m_tabWidget_reg->setCurrentIndex(0);
+    QApplication::processEvents();
+    showHeadSurface();
+    QWidgetOpenGL3D* view = view3D();
+    const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+    const double radius = std::min(view->width(), view->height()) * 0.25;
+    paintCircle(centre - QPointF(radius * 0.6, 0.0), radius);
+    paintCircle(centre + QPointF(radius * 0.6, 0.0), radius);
+    ASSERT_EQ(zorvControl::meshes.size(), 2u);
+    view->updateGL();
+
+    QWidgetOpenGL3D* other = window->m_widgets3D[1];
+    ui()->m_tabWidget_reg->setCurrentIndex(1);
+    QApplication::processEvents();
+    other->resize(other->width() / 2, other->height() - 40);
+    zorvtest::press(other, QPointF(10, 10));
+    zorvtest::moveHeld(other, QPointF(60, 30));
+    zorvtest::release(other, QPointF(60, 30));
+    other->updateGL();
+    EXPECT_EQ(zorvControl::depthMap_1, renderer3D(0)->getSurfaceDepthMap1());
+    EXPECT_EQ(zorvControl::depthMap_2, renderer3D(0)->getSurfaceDepthMap2());
+
+    window->on_m_buttomZip_clicked();
+    ASSERT_EQ(zorvControl::meshes.size(), 1u) << "the zip was refused";
+    EXPECT_TRUE(isValidMesh(*zorvControl::meshes[0], MeshShape{1, 1, 1}));
 }
 
 TEST_F(ReformattingTest, ZipWithOneSurfaceOffersCropAndNoZip)

@@ -1,3 +1,4 @@
+#include "ControlStateGuard.h"
 #include "InteractionFixture.h"
 #include "MovedHead.h"
 #include "QCheckedTabWidget.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <iostream>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -157,6 +159,9 @@ protected:
 
 private:
     std::filesystem::path m_previous;
+    // The co-registration and the transforms the 3D views share are static:
+    // every test of this binary starts from the program's initial state.
+    zorvtest::ControlStateGuard m_sharedState;
 };
 
 TEST_F(RegistrationEndToEndTest, RegisteringTheCh2PairBuildsTheRegTabAndRecoversTheMotion)
@@ -324,9 +329,11 @@ TEST_F(RegistrationEndToEndTest, TheRegistrationViewSharesTheRotateToolsTransfor
 }
 
 // Two volumes with nothing above the background: the engine refuses them.
-// The study stays unregistered, the user is told, the program goes on.
-TEST_F(RegistrationEndToEndTest, AVolumeTheEngineRefusesLeavesTheStudyUnregistered)
+// The study stays unregistered and nothing says otherwise: no "Reg" tab, no
+// co-registration to save, and Register and Load start afresh.
+TEST_F(RegistrationEndToEndTest, AVolumeTheEngineRefusesLeavesNoTraceOfARegistration)
 {
+    window->setRestart([] {});
     const auto blank = [](int, int, int) -> std::uint16_t { return 0; };
     openSeries(writeSeries(24, 20, 16, blank));
     openSeries(writeSeries(24, 20, 16, blank));
@@ -334,14 +341,47 @@ TEST_F(RegistrationEndToEndTest, AVolumeTheEngineRefusesLeavesTheStudyUnregister
         window->ui->m_tabWidget_reg->setCurrentIndex(tab);
         window->ui->m_tabWidget_reg->currentTabChecked(true);
     }
-    registerPair();
-    EXPECT_FALSE(zorvControl::m_coregister_ok);
-    ASSERT_EQ(dialogs->informations.size(), 1u);
-    EXPECT_EQ(dialogs->informations[0].title, QStringLiteral("Alert"));
-    EXPECT_TRUE(dialogs->informations[0].text.startsWith(QStringLiteral("The volumes could not be registered")));
-    EXPECT_EQ(zorvControl::m_float_volume_id, -1);
+    QCheckedTabWidget* tabs = window->ui->m_tabWidget_reg;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        dialogs->informations.clear();
+        registerPair();
+        EXPECT_FALSE(zorvControl::m_coregister_ok);
+        ASSERT_EQ(dialogs->informations.size(), 1u);
+        EXPECT_EQ(dialogs->informations[0].title, QStringLiteral("Alert"));
+        EXPECT_TRUE(dialogs->informations[0].text.startsWith(QStringLiteral("The volumes could not be registered")))
+            << dialogs->informations[0].text.toStdString();
+        EXPECT_EQ(tabs->count(), 2);
+        EXPECT_EQ(window->counterRegister(), 0);
+        EXPECT_TRUE(window->m_widgetsRegistration3D.isEmpty());
+        EXPECT_EQ(window->m_clippingData.size(), 2);
+        EXPECT_EQ(tabs->currentIndex(), 1) << "the tab current before";
+        EXPECT_EQ(zorvControl::m_float_volume_id, -1);
+        EXPECT_EQ(zorvControl::m_registration_matrix, vmath::Matrix4<float>());
+    }
     // The volume tabs draw as before.
     EXPECT_GT(frame(view(0, 0)).width(), 0);
+
+    // Nothing to save, so the reset asks nothing.
+    dialogs->informations.clear();
+    const std::string matrixFile = scratch.file("matrix.txt");
+    dialogs->saveFiles = {QString::fromStdString(matrixFile)};
+    window->on_m_pushButtonSaveRegister_clicked();
+    ASSERT_EQ(dialogs->informations.size(), 1u);
+    EXPECT_EQ(dialogs->informations[0].text, QStringLiteral("You need to have a registry done."));
+    window->on_m_pushButtonCloseAll_clicked();
+    EXPECT_TRUE(dialogs->questions.empty());
+    EXPECT_FALSE(std::filesystem::exists(matrixFile));
+
+    // A loaded matrix needs no engine: the pair registers with it.
+    {
+        std::ofstream out(matrixFile);
+        out << "1 0 0 0 \n0 1 0 0 \n0 0 1 0 \n0 0 0 1 \n\n0\n\n0\n";
+    }
+    dialogs->files = {QString::fromStdString(matrixFile)};
+    window->on_m_pushButtonLoadRegister_clicked();
+    EXPECT_TRUE(zorvControl::m_coregister_ok);
+    EXPECT_EQ(window->counterRegister(), 1);
 }
 
 } // namespace

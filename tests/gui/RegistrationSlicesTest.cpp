@@ -1,12 +1,17 @@
+#include "ControlStateGuard.h"
 #include "InteractionFixture.h"
 #include "QCheckedTabWidget.h"
 #include "QMainWindowZORV.h"
 #include "QWidgetOpenGLRegistration2D.h"
+#include "QWidgetOpenGLRegistration3D.h"
 #include "ScriptedDialogs.h"
 #include "Ui_QMainWindowZORV.h"
 #include "WidgetEvents.h"
 #include "zorvControl.h"
+#include "zorvRender2D.h"
 #include "zorvRenderRegistration2D.h"
+#include "zorvRenderRegistration3D.h"
+#include "zorvSliceGeometry.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -15,7 +20,9 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -23,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
+#include <array>
 #include <sstream>
 #include <string>
 
@@ -58,6 +66,7 @@ protected:
     void SetUp() override
     {
         InteractionTest::SetUp();
+        zorvControl::forgetCoregistration();
         window->setRestart([this] { ++restarts; });
         // The engine writes its report into the working directory.
         previousDir = QDir::currentPath();
@@ -134,6 +143,17 @@ protected:
         return c;
     }
 
+    // A drag from the middle of the Reg tab's axial view towards its lower
+    // left.
+    void dragInAxialView()
+    {
+        QWidgetOpenGLRegistration2D* axial = registrationView(1);
+        const QPointF centre(axial->width() / 2.0, axial->height() / 2.0);
+        const double side = std::min(axial->width(), axial->height());
+        drag(axial, centre, centre + QPointF(-0.3 * side, 0.25 * side), 6);
+        QApplication::processEvents();
+    }
+
     void expectBlendingShowsEachVolume()
     {
         for (int number = 1; number <= 3; ++number) {
@@ -151,6 +171,9 @@ protected:
         window->ui->m_horizontalSliderBlender->setValue(50);
     }
 
+    // The co-registration is static: each test starts unregistered and
+    // leaves the shared state as it found it.
+    ControlStateGuard sharedState;
     int restarts = 0;
     QString previousDir;
     std::string referenceSeries;
@@ -205,13 +228,9 @@ TEST_F(RegistrationSlicesTest, TheSliceViewsWorkAndASavedMatrixRegistersTheNextR
     // through it, and the sliders follow.
     window->ui->m_checkBoxCursor->click();
     ASSERT_TRUE(zorvControl::m_state_cursor);
-    QWidgetOpenGLRegistration2D* axial = registrationView(1);
     const int sagittalBefore = registrationRenderer(2)->getSliced();
     const int coronalBefore = registrationRenderer(3)->getSliced();
-    const QPointF centre(axial->width() / 2.0, axial->height() / 2.0);
-    const double side = std::min(axial->width(), axial->height());
-    drag(axial, centre, centre + QPointF(-0.3 * side, 0.25 * side), 6);
-    QApplication::processEvents();
+    dragInAxialView();
     EXPECT_NE(registrationRenderer(2)->getSliced(), sagittalBefore);
     EXPECT_NE(registrationRenderer(3)->getSliced(), coronalBefore);
     EXPECT_EQ(window->ui->m_sliderSagitalSlice->value(), registrationRenderer(2)->getSliced());
@@ -220,7 +239,8 @@ TEST_F(RegistrationSlicesTest, TheSliceViewsWorkAndASavedMatrixRegistersTheNextR
 
     // The rotate tool turns the slice by the horizontal distance to the press.
     window->idGroupMouseTools2D(QWidgetOpenGLSlice::kToolRotate);
-    const double y = centre.y();
+    QWidgetOpenGLRegistration2D* axial = registrationView(1);
+    const double y = axial->height() / 2.0;
     press(axial, QPointF(100, y));
     moveHeld(axial, QPointF(130, y));
     EXPECT_EQ(registrationRenderer(1)->getModelViewMatrix(),
@@ -279,6 +299,230 @@ TEST_F(RegistrationSlicesTest, TheSliceViewsWorkAndASavedMatrixRegistersTheNextR
     const QByteArray output = next.readAll();
     EXPECT_EQ(next.exitCode(), 0) << output.right(6000).constData();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.right(2000).constData();
+}
+
+// The reference is the first checked tab in tab order, whichever was
+// checked first. A registration leaves the tool controls as they say: the
+// cursor check box on keeps the cursor on in every view, the Reg tab's
+// included, and the blending spin box shows the slider's 50.
+TEST_F(RegistrationSlicesTest, TheFirstCheckedTabIsTheReferenceAndTheControlsAgreeWithTheRegTab)
+{
+    writePair();
+    openPair(referenceSeries, floatingSeries);
+    QCheckedTabWidget* tabs = window->ui->m_tabWidget_reg;
+    tabs->tabChecked(tabs->widget(0), false);
+    tabs->tabChecked(tabs->widget(1), false);
+    tabs->tabChecked(tabs->widget(1), true);
+    tabs->tabChecked(tabs->widget(0), true);
+    window->ui->m_checkBoxCursor->click();
+    ASSERT_TRUE(zorvControl::m_state_cursor);
+
+    window->on_m_pushButtonRegister_clicked();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    EXPECT_EQ(zorvControl::m_ref_volume_id, volume(0)->id);
+    EXPECT_EQ(zorvControl::m_float_volume_id, volume(1)->id);
+
+    EXPECT_TRUE(window->ui->m_checkBoxCursor->isChecked());
+    EXPECT_TRUE(zorvControl::m_state_cursor);
+    for (int number = 1; number <= 3; ++number) {
+        EXPECT_TRUE(registrationRenderer(number)->getStateCursor2D()) << "registration view " << number;
+    }
+    // Without toggling the box, a drag in the Reg tab's axial view moves the
+    // cursor, and the other two views with it.
+    selectRegistrationTab();
+    const int sagittalBefore = registrationRenderer(2)->getSliced();
+    dragInAxialView();
+    EXPECT_NE(registrationRenderer(2)->getSliced(), sagittalBefore);
+
+    EXPECT_EQ(window->ui->m_horizontalSliderBlender->value(), 50);
+    EXPECT_EQ(window->ui->m_spinBoxBlender->value(), 50);
+    EXPECT_FLOAT_EQ(registrationRenderer(1)->blendingFactor(), 0.5f);
+}
+
+// The Reg tab's clip sliders reach the blended view as 2v - 1 of their
+// fractions v, in cube coordinates, the z pair nearest first.
+TEST_F(RegistrationSlicesTest, TheRegTabsClipBoxReachesTheBlendedViewInCubeCoordinates)
+{
+    writePair();
+    openPair(referenceSeries, floatingSeries);
+    window->on_m_pushButtonRegister_clicked();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    selectRegistrationTab();
+    auto* renderer = static_cast<zorvRenderRegistration3D*>(window->m_widgetsRegistration3D[0]->getRendered());
+    // The reference has 40 x 32 x 24 voxels; a bound at position p of n
+    // stands at the fraction (p - 1) / (n - 1).
+    window->ui->m_sliderClipXLeft->setValue(11);
+    window->ui->m_sliderClipYTop->setValue(25);
+    window->ui->m_sliderClipZFront->setValue(12);
+    const std::array<float, 6> clip = renderer->getClippingValues();
+    EXPECT_FLOAT_EQ(clip[0], 2.0f * 10 / 39 - 1);
+    EXPECT_FLOAT_EQ(clip[1], 1.0f);
+    EXPECT_FLOAT_EQ(clip[2], -1.0f);
+    EXPECT_FLOAT_EQ(clip[3], 2.0f * 24 / 31 - 1);
+    EXPECT_FLOAT_EQ(clip[4], 2.0f * 11 / 23 - 1);
+    EXPECT_FLOAT_EQ(clip[5], -1.0f);
+    // The view itself maps each fraction so.
+    const struct {
+        float fraction;
+        float cube;
+    } cases[] = {{0.0f, -1.0f}, {0.25f, -0.5f}, {0.5f, 0.0f}, {0.9f, 0.8f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fraction);
+        window->m_widgetsRegistration3D[0]->setClippingValues(c.fraction, 1.0f, 0.0f, 1.0f, 1.0f, c.fraction);
+        const std::array<float, 6> box = renderer->getClippingValues();
+        EXPECT_FLOAT_EQ(box[0], c.cube);
+        EXPECT_FLOAT_EQ(box[1], 1.0f);
+        EXPECT_FLOAT_EQ(box[2], -1.0f);
+        EXPECT_FLOAT_EQ(box[4], 1.0f);
+        EXPECT_FLOAT_EQ(box[5], c.cube);
+    }
+}
+
+// A matrix file that no study can adopt (a transposed file with the shift
+// in its last row; one scaled by 0.009, whose inverse is useless) is refused
+// as it is read: no "Reg" tab, nothing stored, nothing set, and Register
+// works afterwards.
+TEST_F(RegistrationSlicesTest, AMatrixFileNoStudyCanAdoptLeavesNothingAndRegisterWorksAfterIt)
+{
+    writePair();
+    openPair(referenceSeries, floatingSeries);
+    const struct {
+        const char* what;
+        const char* text;
+    } cases[] = {
+        {"transposed", "1 0 0 0 \n0 1 0 0 \n0 0 1 0 \n2 1 1 1 \n\n0\n\n0\n"},
+        {"scaled by 0.009", "0.009 0 0 2 \n0 0.009 0 1 \n0 0 0.009 1 \n0 0 0 1 \n\n0\n\n0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = scratch.file(std::string(c.what) + ".txt");
+        std::FILE* out = std::fopen(file.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fputs(c.text, out);
+        std::fclose(out);
+        dialogs->files = {QString::fromStdString(file)};
+        window->on_m_pushButtonLoadRegister_clicked();
+        EXPECT_EQ(dialogs->informations.back().title, "Alert");
+        EXPECT_EQ(dialogs->informations.back().text,
+                  "The matrix of the file can not be adopted: its last row must be 0 0 0 1, and it must have an "
+                  "inverse.");
+        EXPECT_EQ(window->counterTabs(), 2);
+        EXPECT_FALSE(zorvControl::m_coregister_ok);
+        EXPECT_FALSE(zorvControl::m_state_load_reg_parameters);
+        EXPECT_EQ(zorvControl::m_registration_matrix, vmath::Matrix4<float>());
+        EXPECT_FALSE(window->m_thresholdData[0]->enabled);
+    }
+    window->on_m_pushButtonRegister_clicked();
+    EXPECT_TRUE(zorvControl::m_coregister_ok);
+    EXPECT_EQ(window->counterRegister(), 1);
+}
+
+// The model coordinate of the centre of voxel `index` of `count` along an
+// axis of half extent `scale`.
+float voxelCentre(int index, int count, float scale)
+{
+    return scale * (2.0f * (static_cast<float>(index) + 0.5f) / static_cast<float>(count) - 1.0f);
+}
+
+// The pointer position at view coordinates (u, v) of an unzoomed slice view,
+// as the views unproject the pointer.
+QPointF pointerAt(const QWidget* view, float u, float v)
+{
+    int square[4];
+    zorvSliceGeometry::squareViewport(view->width(), view->height(), square);
+    const double windowX = square[0] + (u + 1.0) / 2.0 * square[2];
+    const double windowY = square[1] + (v + 1.0) / 2.0 * square[3];
+    return QPointF(windowX + 0.5, (square[1] + square[3]) - windowY + 0.5);
+}
+
+// The sign of the slope, y up, of the sagittal view's plane trace (cyan).
+int traceSlope(const QImage& image)
+{
+    std::vector<QPoint> trace;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xffffffu) == 0x00ffffu) {
+                trace.emplace_back(x, -y);
+            }
+        }
+    }
+    if (trace.size() < 20) {
+        return 0;
+    }
+    double mx = 0.0;
+    double my = 0.0;
+    for (const QPoint& p : trace) {
+        mx += p.x();
+        my += p.y();
+    }
+    mx /= static_cast<double>(trace.size());
+    my /= static_cast<double>(trace.size());
+    double covariance = 0.0;
+    for (const QPoint& p : trace) {
+        covariance += (p.x() - mx) * (p.y() - my);
+    }
+    return covariance > 0.0 ? 1 : -1;
+}
+
+// The plane moved in either tab's axial view puts both tabs' sagittal views,
+// and the sagittal slider, on the slice through the plane point, and both
+// draw the plane's trace sloping the same way.
+TEST_F(RegistrationSlicesTest, ThePlaneToolsPutBothTabsOnTheSameSlice)
+{
+    writePair();
+    openPair(referenceSeries, floatingSeries);
+    // The phantom's ball lies in sagittal slices 22 to 29, not in their
+    // mirror images about the middle, 12 to 19.
+    QWidgetOpenGL* studySagittal = view(0, 2);
+    window->ui->m_tabWidget_reg->setCurrentIndex(0);
+    const float ballY = voxelCentre(13, 32, 0.8f);
+    const float ballZ = voxelCentre(10, 24, 0.6f);
+    const QPointF inBall = pointerAt(studySagittal, ballY, ballZ - 0.1f);
+    const auto sagittalPixel = [&] { return frame(studySagittal).pixel(inBall.toPoint()); };
+    window->ui->m_sliderSagitalSlice->setValue(26);
+    const QRgb ball = sagittalPixel();
+    window->ui->m_sliderSagitalSlice->setValue(15);
+    ASSERT_NE(sagittalPixel(), ball) << "slice 15 has no ball";
+
+    window->on_m_pushButtonRegister_clicked();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    selectRegistrationTab();
+    window->ui->m_radioButtonMouseMovePlane2D->click();
+    ASSERT_TRUE(zorvControl::m_stateClipPlane);
+
+    const struct {
+        int from;
+        int column;
+        int slice;
+    } cases[] = {{2, 25, 26}, {0, 14, 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from == 2 ? "moved in the registration tab" : "moved in the reference tab");
+        window->ui->m_tabWidget_reg->setCurrentIndex(c.from);
+        QApplication::processEvents();
+        QWidget* axial = c.from == 2 ? static_cast<QWidget*>(registrationView(1)) : view(0, 1);
+        // The press frames the view, which narrows it: aim once it is framed.
+        click(axial, pointerAt(axial, 0.0f, 0.0f));
+        QApplication::processEvents();
+        drag(axial, pointerAt(axial, 0.0f, 0.0f), pointerAt(axial, voxelCentre(c.column, 40, 1.0f), -ballY), 4);
+        QApplication::processEvents();
+
+        window->ui->m_tabWidget_reg->setCurrentIndex(2);
+        QApplication::processEvents();
+        const QImage registered = frame(registrationView(2));
+        EXPECT_EQ(registrationRenderer(2)->getSliced(), c.slice);
+        EXPECT_EQ(window->ui->m_sliderSagitalSlice->value(), c.slice);
+
+        window->ui->m_tabWidget_reg->setCurrentIndex(0);
+        QApplication::processEvents();
+        const QImage study = frame(studySagittal);
+        EXPECT_EQ(window->ui->m_sliderSagitalSlice->value(), c.slice);
+        EXPECT_EQ(renderer2D(0, 2)->getSliceLabel(), "Im: " + std::to_string(c.slice) + "/40 SAG");
+        EXPECT_EQ(study.pixel(inBall.toPoint()) == ball, c.slice == 26) << "the ball shows in slice 26 only";
+
+        EXPECT_NE(traceSlope(study), 0);
+        EXPECT_EQ(traceSlope(study), traceSlope(registered));
+    }
+    window->ui->m_radioButtonMouseMovePlane2D->click();
 }
 
 // The run after the reset: a fresh viewer opens the same two series and

@@ -6,6 +6,10 @@
 #include <QSpinBox>
 
 #include <array>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -100,6 +104,52 @@ TEST_F(TabValuesTest, SwitchingTabsPutsEachStudysOwnRangesAndValuesBack)
     EXPECT_EQ(ui->m_sliderClipZBack->value(), 4);
     EXPECT_FALSE(ui->m_checkBoxEnableThreshold->isChecked());
     EXPECT_EQ(renderer3D(1)->getNoiseThreshold(), 0);
+}
+
+// A switch sets the new tab's controls one by one, each repainting its view:
+// every view of the new tab draws one frame, the slice views first, before
+// any view draws again, and each frame already shows the tab's own state.
+TEST_F(TabValuesTest, ASwitchDrawsEveryViewOfTheNewTabOnceShowingItsOwnImages)
+{
+    openMarkedSeries();
+    ui->m_sliderAxialSlice->setValue(5);
+    ui->m_sliderClipXRight->setValue(30);
+    openSeries(writeSeries(30, 20, 16, [](int x, int, int z) -> std::uint16_t { return 100 + 10 * x + 50 * z; }));
+    std::vector<std::pair<QWidgetOpenGL*, QImage>> drawn;
+    std::array<QImage, 4> shown;
+    for (int study : {0, 1}) {
+        for (int number = 0; number < 4; ++number) {
+            QWidgetOpenGL* v = view(study, number);
+            QObject::connect(v, &QWidgetOpenGL::frameDrawn, v,
+                             [&drawn, v] { drawn.emplace_back(v, v->grabFrameBuffer(false)); });
+        }
+    }
+    showTab(0);
+    for (int number = 0; number < 4; ++number) {
+        shown[number] = frame(view(0, number));
+    }
+    showTab(1);
+
+    drawn.clear();
+    showTab(0);
+    ASSERT_GE(drawn.size(), 4u);
+    std::set<int> slices;
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        int number = 0;
+        while (number < 4 && view(0, number) != drawn[i].first) {
+            ++number;
+        }
+        ASSERT_LT(number, 4) << "a view of another tab";
+        if (i < 3) {
+            EXPECT_NE(number, 0) << "a slice view";
+            slices.insert(number);
+        } else {
+            EXPECT_EQ(number, 0) << "the 3D view";
+        }
+        EXPECT_TRUE(drawn[i].second == shown[static_cast<size_t>(number)]) << "view " << number;
+    }
+    EXPECT_EQ(slices.size(), 3u);
 }
 
 // Once two studies are co-registered, the reference tab takes its bounds and

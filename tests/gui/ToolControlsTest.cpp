@@ -156,6 +156,21 @@ TEST_F(ToolControlsTest, TheCursorFollowsTheMouseAndMovesTheOtherSlices)
     EXPECT_TRUE(sliceToolsEnabled());
 }
 
+// A study opened while the cursor box is checked starts in cursor mode, and
+// the cursor stays on in every view.
+TEST_F(ToolControlsTest, AStudyOpenedWithTheCursorOnKeepsItOn)
+{
+    ui->m_checkBoxCursor->click();
+    ASSERT_TRUE(zorvControl::m_state_cursor);
+    openMarkedSeries();
+    EXPECT_TRUE(ui->m_checkBoxCursor->isChecked());
+    EXPECT_TRUE(zorvControl::m_state_cursor);
+    for (int number : {1, 2, 3}) {
+        EXPECT_TRUE(renderer2D(1, number)->getStateCursor2D()) << "view " << number;
+    }
+    EXPECT_FALSE(sliceToolsEnabled()) << "the slice tools stay off with the cursor";
+}
+
 TEST_F(ToolControlsTest, TheNoiseThresholdHidesLowVoxelsIn3D)
 {
     useRampTransferFunction(0);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -143,12 +144,12 @@ void PrintTo(const LoadCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class TransferFunctionTolerance : public TransferFunctionFileTest,
-                                  public ::testing::WithParamInterface<LoadCase> {};
+class TransferFunctionAccepted : public TransferFunctionFileTest,
+                                 public ::testing::WithParamInterface<LoadCase> {};
 
-// Short, non-numeric and out-of-range content loads as the reader always
-// read it: missing numbers are 0, values are clamped onto the strip.
-TEST_P(TransferFunctionTolerance, LoadsAsReadWithZeroFillAndClamping)
+// A file that spells out four curves loads whatever its white space, with
+// values outside the strip clamped onto its edges.
+TEST_P(TransferFunctionAccepted, LoadsWithClamping)
 {
     const LoadCase& c = GetParam();
     EditorProbe probe;
@@ -172,25 +173,21 @@ TEST_P(TransferFunctionTolerance, LoadsAsReadWithZeroFillAndClamping)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, TransferFunctionTolerance,
+    Files, TransferFunctionAccepted,
     ::testing::Values(
-        LoadCase{"red only", "2\n0 1\n1 0\n", four(poly({{0, 40}, {100, 0}}))},
-        LoadCase{"zero count", "2\n0 1\n1 0\n0\n2\n0 0\n1 0\n0\n",
+        LoadCase{"zero counts", "2\n0 1\n1 0\n0\n2\n0 0\n1 0\n0\n",
                  four(poly({{0, 40}, {100, 0}}), {}, poly({{0, 0}, {100, 0}}))},
-        LoadCase{"negative count", "-3\n1\n0.5 0.5\n", four({}, poly({{50, 20}}))},
-        LoadCase{"short", "3\n0.5 0.5\n", four(poly({{0, 0}, {0, 0}, {50, 20}}))},
-        LoadCase{"not a number", "2\n0.5 zero 1 1\n2\n0 0\n1 0\n", four(poly({{0, 0}, {50, 0}}))},
-        LoadCase{"out of range", "2\n-0.5 2\n1.5 -1\n1\n0.25 0.25\n",
+        LoadCase{"out of range", "2\n-0.5 2\n1.5 -1\n1\n0.25 0.25\n0\n0\n",
                  four(poly({{0, 40}, {100, 0}}), poly({{25, 10}}))},
         LoadCase{"any white space", "2 0\t1\n\n 1   0 1\n0.5 0.5 0 1\n0.25 0.75",
                  four(poly({{0, 40}, {100, 0}}), poly({{50, 20}}), {}, poly({{25, 30}}))},
-        LoadCase{"trailing text", "1\n0 0\n1\n0 0\n1\n0 0\n1\n0 0\nanything else\n",
-                 four(poly({{0, 0}}), poly({{0, 0}}), poly({{0, 0}}), poly({{0, 0}}))},
-        LoadCase{"empty", "", four()}));
+        LoadCase{"line ends of another system, byte order mark", "\xEF\xBB\xBF" "1\r\n0.5 0.5\r\n0\r\n0\r\n+1\r\n1 +1\r\n",
+                 four(poly({{50, 20}}), {}, {}, poly({{100, 40}}))}));
 
 struct RefusedCase {
     const char* name;
-    const char* content; // nullptr: no such file; "": a directory
+    std::string content; // "<missing>", "<directory>", "<fifo>" or the file's bytes
+    const char* reason;
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os)
@@ -199,10 +196,27 @@ void PrintTo(const RefusedCase& c, std::ostream* os)
 }
 
 class TransferFunctionRefused : public TransferFunctionFileTest,
-                                public ::testing::WithParamInterface<RefusedCase> {};
+                                public ::testing::WithParamInterface<RefusedCase> {
+protected:
+    QString pathFor(const RefusedCase& c) const
+    {
+        if (c.content == "<missing>") {
+            return dir.filePath("missing.tff");
+        }
+        if (c.content == "<directory>") {
+            return dir.path();
+        }
+        if (c.content == "<fifo>") {
+            const QString path = dir.filePath("fifo.tff");
+            EXPECT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+            return path;
+        }
+        return write(QByteArray::fromStdString(c.content));
+    }
+};
 
-// A file that does not give four curves of finite points changes nothing:
-// the curves and the table in use stay.
+// A file that is not taken whole changes nothing: the curves and the table
+// in use stay, and the message says what was wrong.
 TEST_P(TransferFunctionRefused, LeavesTheCurvesAsTheyWere)
 {
     EditorProbe probe;
@@ -212,57 +226,72 @@ TEST_P(TransferFunctionRefused, LeavesTheCurvesAsTheyWere)
     probe.tables.clear();
 
     const RefusedCase& c = GetParam();
-    QString path = dir.filePath("missing.tff");
-    if (c.content && !*c.content) {
-        path = dir.path();
-    } else if (c.content) {
-        path = write(c.content);
-    }
+    const QString path = pathFor(c);
     testing::internal::CaptureStderr();
     probe.editor.loadFromFile(path);
     const std::string err = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(err, "something went wrong\n");
+    const std::string expected = "something went wrong\nThe transfer function " + path.toStdString() +
+                                 " is not loaded: " + c.reason;
+    EXPECT_EQ(err.substr(0, expected.size()), expected);
+    EXPECT_EQ(err.back(), '\n');
     EXPECT_TRUE(probe.tables.empty());
     EXPECT_EQ(curvesOf(probe), before);
 }
 
+const std::string kThreeCurves = "2\n0 1\n1 0\n2\n0 1\n1 0\n2\n0 1\n1 0\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Files, TransferFunctionRefused,
-    ::testing::Values(RefusedCase{"missing", nullptr}, RefusedCase{"directory", ""},
-                      RefusedCase{"nan", "2\n0 nan\n1 0\n"}, RefusedCase{"inf", "2\n0 1\ninf 0\n"},
-                      RefusedCase{"minus inf", "2\n0 1\n1 0\n1\n-inf 0\n"},
-                      RefusedCase{"NaN in the last curve", "2\n0 1\n1 0\n2\n0 1\n1 0\n2\n0 1\n1 0\n1\nNaN 0\n"}));
+    ::testing::Values(
+        RefusedCase{"missing", "<missing>", "it cannot be opened"},
+        RefusedCase{"directory", "<directory>", "it is not a regular file"},
+        RefusedCase{"fifo", "<fifo>", "it is not a regular file"},
+        RefusedCase{"empty", "", "the file is empty"},
+        RefusedCase{"white space only", " \n\t\n", "the file is empty"},
+        RefusedCase{"text", "Transfer function for the head\n", "the red curve's count \"Transfer\" is not a whole number"},
+        RefusedCase{"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+                    "the red curve's count \"\\x89PNG\" is not a whole number"},
+        RefusedCase{"count not whole", "2.5\n0 1\n1 0\n", "the red curve's count \"2.5\" is not a whole number"},
+        RefusedCase{"negative count", "-3\n1\n0.5 0.5\n", "the red curve's count \"-3\" is negative"},
+        RefusedCase{"huge count", "2147483647\n0 1\n1 0\n", "the red curve's count \"2147483647\" is more than 4096 points"},
+        RefusedCase{"count beyond 64 bits", "99999999999999999999999\n0 1\n",
+                    "the red curve's count \"99999999999999999999...\" is more than 4096 points"},
+        RefusedCase{"count beyond the file", "100\n0 1\n1 0\n" + kThreeCurves,
+                    "the red curve's count \"100\" is more points than the rest of the file can hold"},
+        RefusedCase{"red curve only", "2\n0 1\n1 0\n", "the file ends before the green curve"},
+        RefusedCase{"three curves", kThreeCurves, "the file ends before the alpha curve"},
+        RefusedCase{"cut inside a point", "2\n0.5 0.5\n0.25", "the file ends inside point 2 of 2 of the red curve"},
+        RefusedCase{"not a number", "2\n0.5 zero 1 1\n2\n0 0\n1 0\n0\n0\n",
+                    "point 1 of 2 of the red curve holds \"zero\", not a number"},
+        RefusedCase{"number run into text", "1\n0.5 0.5x\n0\n0\n0\n",
+                    "point 1 of 1 of the red curve holds \"0.5x\", not a number"},
+        RefusedCase{"nan", "2\n0 nan\n1 0\n", "point 1 of 2 of the red curve holds \"nan\", not a finite number"},
+        RefusedCase{"minus inf", "2\n0 1\n1 0\n1\n-inf 0\n", "point 1 of 1 of the green curve holds \"-inf\", not a finite number"},
+        RefusedCase{"beyond single precision", kThreeCurves + "1\n1e39 0\n",
+                    "point 1 of 1 of the alpha curve holds \"1e39\", a number out of range"},
+        RefusedCase{"beyond double precision", "1\n1e400 0\n0\n0\n0\n",
+                    "point 1 of 1 of the red curve holds \"1e400\", a number out of range"},
+        RefusedCase{"text after the last curve", kThreeCurves + "1\n0 0\nanything else\n",
+                    "the file goes on after the alpha curve with \"anything\""},
+        RefusedCase{"larger than a megabyte", "2147483647\n" + std::string(TransferFunctionFile::kMaxBytes, '0'),
+                    "it is larger than 1048576 bytes"}));
 
-TEST_F(TransferFunctionFileTest, CorruptCountIsBoundedByTheTextLeft)
+// A curve of kMaxPoints points is taken, one of a point more is not.
+TEST(TransferFunctionCounts, AreBoundedByTheMostPointsACurveShows)
 {
-    const QByteArray text = "2000000000\n0 1\n1 0\n";
-    const auto curves = TransferFunctionFile::parse(text);
-
-    ASSERT_TRUE(curves.has_value());
-    const QPolygonF& red = (*curves)[0];
-    EXPECT_LE(red.size(), text.size());
-    ASSERT_GE(red.size(), 2);
-    EXPECT_EQ(red.at(0), QPointF(0, 1));
-    EXPECT_EQ(red.at(1), QPointF(1, 0));
-    for (int i = 2; i < red.size(); ++i) {
-        EXPECT_EQ(red.at(i), QPointF(0, 0));
-    }
-    for (int c = 1; c < 4; ++c) {
-        EXPECT_TRUE((*curves)[c].isEmpty());
-    }
-}
-
-TEST_F(TransferFunctionFileTest, CorruptCountLoadsIntoTheEditor)
-{
-    EditorProbe probe;
-    probe.show(100);
-    probe.tables.clear();
-
-    probe.editor.loadFromFile(write("2000000000\n0 1\n1 0\n2\n0 1\n1 0\n"));
-
-    EXPECT_EQ(probe.tables.size(), 4u);
-    EXPECT_LE(probe.shade(Red)->points().size(), 32);
+    const auto pointsText = [](int count) {
+        std::string text = std::to_string(count);
+        for (int i = 0; i < count; ++i) {
+            text += " 0 0";
+        }
+        return text + " 0 0 0";
+    };
+    std::string why;
+    const auto most = TransferFunctionFile::parse(QByteArray::fromStdString(pointsText(TransferFunctionFile::kMaxPoints)), &why);
+    ASSERT_TRUE(most.has_value()) << why;
+    EXPECT_EQ((*most)[0].size(), TransferFunctionFile::kMaxPoints);
+    EXPECT_FALSE(TransferFunctionFile::parse(QByteArray::fromStdString(pointsText(TransferFunctionFile::kMaxPoints + 1))));
 }
 
 TEST_F(TransferFunctionFileTest, FailedSaveIsReportedAndWritesNothing)

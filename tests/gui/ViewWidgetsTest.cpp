@@ -1,6 +1,7 @@
 #include "ViewerFixture.h"
 
 #include "zorvRender2D.h"
+#include "zorvSliceGeometry.h"
 
 #include <QComboBox>
 #include <QMouseEvent>
@@ -128,9 +129,15 @@ TEST_F(ViewWidgetsTest, OrientationIdsReachTheSliceRenderers)
     const QImage radiological = frame(axial);
     axial->setVoxelOrder(-3);
     const QImage neurological = frame(axial);
-    const int side = std::min(neurological.width(), neurological.height()) - 40;
-    const QRect square((neurological.width() - side) / 2, (neurological.height() - side) / 2, side, side);
-    EXPECT_LT(differing(neurological.copy(square), radiological.mirrored(true, false).copy(square)), side * side / 50);
+    // The slice is mirrored inside its square viewport, which an odd
+    // difference of width and height leaves half a pixel off the centre.
+    int viewport[4];
+    zorvSliceGeometry::squareViewport(neurological.width(), neurological.height(), viewport);
+    const QRect shown(viewport[0], neurological.height() - viewport[1] - viewport[3], viewport[2], viewport[3]);
+    const int side = viewport[2] - 40;
+    const QRect inner(20, 20, side, side);
+    EXPECT_LT(differing(neurological.copy(shown).copy(inner), radiological.copy(shown).mirrored(true, false).copy(inner)),
+              side * side / 50);
     EXPECT_GT(differing(neurological, radiological), side * side / 10);
     axial->setVoxelOrder(-2);
     EXPECT_EQ(differing(frame(axial), radiological), 0);

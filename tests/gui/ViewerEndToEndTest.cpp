@@ -76,15 +76,18 @@ TEST_F(ViewerEndToEndTest, OpensTwoSeriesIntoLinkedTabsAndSurvivesAFailedLoad)
     EXPECT_EQ(window->ui->m_sliderAxialSlice->maximum(), volume->getDimensions(2));
     expectVolumeShown(0);
 
-    // A third volume is refused: the file request explains, the directory
-    // request does nothing.
-    const size_t notices = dialogs->informations.size();
-    window->on_actionOpen_File_triggered();
-    ASSERT_EQ(dialogs->informations.size(), notices + 1);
-    EXPECT_TRUE(dialogs->informations.back().text.startsWith(
-        "This version only supports simultaneous studies of two modalities."));
+    // A third volume is refused before any dialog, by either request, with
+    // the same explanation.
     const int asked = dialogs->captions.size();
-    window->on_actionOpen_Files_triggered();
+    for (void (QMainWindowZORV::*request)() :
+         {&QMainWindowZORV::on_actionOpen_File_triggered, &QMainWindowZORV::on_actionOpen_Files_triggered}) {
+        const size_t notices = dialogs->informations.size();
+        (window.get()->*request)();
+        ASSERT_EQ(dialogs->informations.size(), notices + 1);
+        EXPECT_EQ(dialogs->informations.back().title, "Information");
+        EXPECT_TRUE(dialogs->informations.back().text.startsWith(
+            "This version only supports simultaneous studies of two modalities."));
+    }
     EXPECT_EQ(dialogs->captions.size(), asked);
     EXPECT_EQ(window->counterTabs(), 2);
 }

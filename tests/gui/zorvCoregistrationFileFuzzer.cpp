@@ -1,8 +1,9 @@
 // Fuzz driver of the co-registration matrix file's reader. The input is the
 // file's text. A refused text must leave the caller's record as it was; an
-// accepted one must hold an invertible matrix, thresholds inside their
+// accepted one must hold a matrix the registration views adopt, thresholds inside their
 // tables, and read back the same once written.
 
+#include "zorvCoregistrationCheck.h"
 #include "zorvCoregistrationFile.h"
 
 #include <cstddef>
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    if (!File::invertible(read.matrix) || read.thresholdReference < 0 ||
+    if (!zorvCoregistrationCheck::refusal(read.matrix.data()).empty() || read.thresholdReference < 0 ||
         read.thresholdReference >= kLimits.referenceEntries || read.thresholdFloating < 0 ||
         read.thresholdFloating >= kLimits.floatingEntries) {
         std::abort();
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (again.thresholdReference != read.thresholdReference || again.thresholdFloating != read.thresholdFloating)) {
         std::abort();
     }
-    if (status != File::Status::Ok && status != File::Status::Singular) {
+    if (status != File::Status::Ok && status != File::Status::Unusable) {
         std::abort();
     }
     return 0;

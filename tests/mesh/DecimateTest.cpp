@@ -76,6 +76,13 @@ TEST(DecimateQuality, TrianglesBelowEachThresholdAreDegenerate)
         {"equilateral, q 1", at(0, 0), at(1, 0), at(0.5f, 0.8660254f), false, false, false},
         {"right isosceles, q 0.866", at(0, 0), at(1, 0), at(0, 1), false, false, false},
         {"sides 1 1 1.9, q 0.366", at(0, 0), at(1.9f, 0), at(0.95f, 0.3122499f), true, true, false},
+        // Isosceles on a base of 1, just either side of each threshold.
+        {"q 0.46", at(0, 0), at(1, 0), at(0.5f, 0.2110110f), false, false, false},
+        {"q 0.44", at(0, 0), at(1, 0), at(0.5f, 0.2007648f), true, false, false},
+        {"q 0.41", at(0, 0), at(1, 0), at(0.5f, 0.1856980f), true, false, false},
+        {"q 0.39", at(0, 0), at(1, 0), at(0.5f, 0.1758368f), true, true, false},
+        {"q 0.31", at(0, 0), at(1, 0), at(0.5f, 0.1376238f), true, true, false},
+        {"q 0.29", at(0, 0), at(1, 0), at(0.5f, 0.1283311f), true, true, true},
         {"collinear, q 0", at(0, 0), at(1, 0), at(2, 0), true, true, true},
         {"one point three times, 0 / 0", at(1, 1), at(1, 1), at(1, 1), false, false, false},
         {"out of the plane", at(0, 0, 0), at(0, 1, 0), at(0, 0, 1), false, false, false},

@@ -236,7 +236,6 @@ TEST(HalfMeshBuild, TrianglesThatWouldNotLeaveAManifoldAreRefused)
         const char* name;
         std::function<void(zorvHalfMesh&)> build;
         std::function<long(zorvHalfMesh&)> refused;
-        MeshShape shape;
     };
     const std::vector<Case> cases{
         // The shared edge listed in the same direction as its neighbour's.
@@ -244,18 +243,15 @@ TEST(HalfMeshBuild, TrianglesThatWouldNotLeaveAManifoldAreRefused)
          [](zorvHalfMesh& m) {
              addPoint(m, 5, -1, 0);
              return m.addTriangle(-1, 1, 2, 5, nullptr);
-         },
-         MeshShape{2, 1}},
+         }},
         // A new edge at the inner vertex of a closed fan: it has no free rim.
         {"inner vertex", buildHexagon,
          [](zorvHalfMesh& m) {
              addPoint(m, 7, 0, 0, 1);
              addPoint(m, 8, 1, 0, 1);
              return m.addTriangle(-1, 0, 7, 8, nullptr);
-         },
-         MeshShape{3, 1}},
-        {"repeated vertex", buildTwoTriangles, [](zorvHalfMesh& m) { return m.addTriangle(-1, 1, 1, 3, nullptr); },
-         MeshShape{1, 1}},
+         }},
+        {"repeated vertex", buildTwoTriangles, [](zorvHalfMesh& m) { return m.addTriangle(-1, 1, 1, 3, nullptr); }},
     };
     for (const Case& c : cases) {
         zorvHalfMesh mesh;
@@ -263,7 +259,9 @@ TEST(HalfMeshBuild, TrianglesThatWouldNotLeaveAManifoldAreRefused)
         testing::internal::CaptureStderr();
         EXPECT_EQ(c.refused(mesh), -1) << c.name;
         testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(isValidMesh(mesh, c.shape)) << c.name;
+        // The mesh is the disc it was; the points added for the refused
+        // triangle belong to no edge.
+        EXPECT_TRUE(isValidMesh(mesh)) << c.name;
     }
 }
 

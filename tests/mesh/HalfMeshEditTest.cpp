@@ -146,6 +146,17 @@ TEST(HalfMeshCollapse, UnsoundCollapsesAreRefused)
         m.addTriangle(2, 2, 0, 3, nullptr);
         m.setBoundary();
     };
+    // Two faces on the three edges of 0 1 2, both sides of every edge: the
+    // faces on the edge 0 1 share their third vertex, as a kept vertex
+    // with two neighbours between two parallel edges makes them after a
+    // zip.
+    const auto buildPillow = [](zorvHalfMesh& m) {
+        addPoint(m, 0, 0, 0);
+        addPoint(m, 1, 1, 0);
+        addPoint(m, 2, 0, 1);
+        m.addTriangle(0, 0, 1, 2, nullptr);
+        m.addTriangle(1, 0, 2, 1, nullptr);
+    };
     struct Case {
         const char* name;
         std::function<void(zorvHalfMesh&)> build;
@@ -159,6 +170,7 @@ TEST(HalfMeshCollapse, UnsoundCollapsesAreRefused)
         {"boundary edge", buildSquare3, 0, 1, true},
         {"third vertex with only three faces", buildSplitTriangle, 1, 0, false},
         {"edge into the vertex with three faces", buildSplitTriangle, 0, 3, true},
+        {"faces sharing their third vertex", buildPillow, 0, 1, false},
     };
     for (const Case& c : cases) {
         zorvHalfMesh mesh;
@@ -338,6 +350,8 @@ TEST(HalfMeshGeometry, QualityAndVectorHelpers)
         {"equilateral", {{0, 0}, {1, 0}, {0.5f, 0.8660254f}}, false},
         {"right isosceles, q 0.866", {{0, 0}, {1, 0}, {0, 1}}, false},
         {"flat isosceles 1 1 1.9, q 0.366", {{0, 0}, {1.9f, 0}, {0.95f, 0.3122499f}}, true},
+        {"isosceles, q 0.50", {{0, 0}, {1, 0}, {0.5f, 0.2320508f}}, false},
+        {"isosceles, q 0.48", {{0, 0}, {1, 0}, {0.5f, 0.2214346f}}, true},
         {"collinear", {{0, 0}, {1, 0}, {2, 0}}, true},
         {"one point three times", {{1, 1}, {1, 1}, {1, 1}}, false},
     };

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <set>
 #include <vector>
 
@@ -161,6 +163,73 @@ TEST(ZipOverlap, TrimmingCutsTheOverlapAndLeavesOneRim)
     }
 }
 
+// The faces of a surface whose centroid lies in the rectangle.
+std::set<long> facesWithin(const zorvHalfMesh& mesh, float x0, float y0, float x1, float y1)
+{
+    std::set<long> faces;
+    std::vector<long> corners;
+    for (long face : zorvSurfaceTopology::faces(&mesh)) {
+        corners.clear();
+        mesh.getFVertices(face, &corners);
+        float x = 0.0f;
+        float y = 0.0f;
+        for (long id : corners) {
+            x += zorvSurfaceTopology::point(&mesh, id)->x / 3.0f;
+            y += zorvSurfaceTopology::point(&mesh, id)->y / 3.0f;
+        }
+        if (x >= x0 && x <= x1 && y >= y0 && y <= y1) {
+            faces.insert(face);
+        }
+    }
+    return faces;
+}
+
+// The cut takes what the new rim encloses: overlapped faces round an
+// island that is not overlapped take the island with them, and an overlap
+// the rim does not reach stays. Either way the surface is one sound disc.
+TEST(ZipOverlap, TrimmingCutsWhatTheNewRimEnclosesAndLeavesASoundDisc)
+{
+    ZipScene scene;
+    struct Case {
+        const char* name;
+        std::array<float, 4> overlap;
+        std::array<float, 4> other;  // an island cut out of the overlap, or a second overlap
+        bool island;
+    };
+    const Case cases[] = {
+        {"island", {0.15f, -0.4f, 0.7f, 0.4f}, {0.3f, -0.1f, 0.45f, 0.1f}, true},
+        {"second overlap", {-0.2f, -0.4f, 0.05f, 0.4f}, {0.35f, -0.1f, 0.5f, 0.1f}, false},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<zorvHalfMesh> right = flatSurface(kRight);
+        std::set<long> overlapped = facesWithin(*right, c.overlap[0], c.overlap[1], c.overlap[2], c.overlap[3]);
+        const std::set<long> other = facesWithin(*right, c.other[0], c.other[1], c.other[2], c.other[3]);
+        ASSERT_FALSE(other.empty()) << c.name;
+        for (long face : other) {
+            if (c.island) {
+                overlapped.erase(face);
+            } else {
+                overlapped.insert(face);
+            }
+        }
+        HalfEdge* start = nullptr;
+        HalfEdge* end = nullptr;
+        ASSERT_EQ(zorvZipOverlap(scene.view).transition_vertices(right.get(), overlapped, &start, &end), 2) << c.name;
+        const long before = countFaces(*right);
+        ASSERT_EQ(zorvZipOverlap::removeOverlappedFaces(right.get(), start, end, overlapped), 0) << c.name;
+        EXPECT_TRUE(isValidMesh(*right, MeshShape{1, 1, 1})) << c.name;
+        const std::vector<long> left = zorvSurfaceTopology::faces(right.get());
+        const std::set<long> remaining(left.begin(), left.end());
+        for (long face : other) {
+            EXPECT_EQ(remaining.count(face), c.island ? 0u : 1u) << c.name;
+        }
+        const long removed = before - countFaces(*right);
+        EXPECT_EQ(removed, static_cast<long>(c.island ? overlapped.size() + other.size()
+                                                        : overlapped.size() - other.size()))
+            << c.name;
+    }
+}
+
 class ZipStitch : public ::testing::Test {
 protected:
     void TearDown() override { zorvSurfaceList::destroyAll(&meshes); }
@@ -179,31 +248,45 @@ protected:
 TEST_F(ZipStitch, TwoOverlappingSurfacesBecomeOneSoundSurface)
 {
     meshes = {flatSurface(kLeft).release(), flatSurface(kRight).release()};
-    zorvHalfMesh* first = meshes[0];
-    const long faces = countFaces(*meshes[0]) + countFaces(*meshes[1]);
+    const long left = countFaces(*meshes[0]);
+    const long faces = left + countFaces(*meshes[1]);
     ASSERT_EQ(zip(), zorvZipStitcher::Joined);
     ASSERT_EQ(meshes.size(), 1u);
-    // Equal overlaps: the last surface is cut, and the first, left with the
-    // larger face table, absorbs it.
-    EXPECT_EQ(meshes[0], first);
-    EXPECT_LT(countFaces(*first), faces);
+    // Equal overlaps: the last surface is cut, and the joined surface
+    // spans both strips.
+    EXPECT_LT(countFaces(*meshes[0]), faces);
+    EXPECT_GT(countFaces(*meshes[0]), left);
+    float lowest = 1.0f;
+    float highest = -1.0f;
+    for (long id : zorvSurfaceTopology::verticesInFaces(meshes[0])) {
+        lowest = std::min(lowest, zorvSurfaceTopology::point(meshes[0], id)->x);
+        highest = std::max(highest, zorvSurfaceTopology::point(meshes[0], id)->x);
+    }
+    EXPECT_LT(lowest, -0.55f);
+    EXPECT_GT(highest, 0.55f);
+    EXPECT_TRUE(isValidMesh(*meshes[0], MeshShape{1, 1, 1}));
     zorvZipStitcher::collpaseTrianglesArea(meshes[0]);
     meshes[0]->computeNormals();
-    EXPECT_TRUE(isValidMesh(*meshes[0], MeshShape{1, 1}));
+    EXPECT_TRUE(isValidMesh(*meshes[0], MeshShape{1, 1, 1}));
 }
 
-TEST_F(ZipStitch, SurfacesThatDoNotOverlapAreRefusedAndTheLastGoes)
+// Surfaces that do not overlap give no transition: the zip is refused and
+// the user's two surfaces stay, untouched.
+TEST_F(ZipStitch, SurfacesThatDoNotOverlapAreRefusedAndBothStay)
 {
     meshes = {flatSurface(kLeft).release(), flatSurface({0.7f, 0.5f, 5, 5, 0.05f}).release()};
-    zorvHalfMesh* first = meshes[0];
+    const std::vector<zorvHalfMesh*> before = meshes;
+    const long faces[2] = {countFaces(*meshes[0]), countFaces(*meshes[1])};
     scene.rightMap = coverage(scene.view, 0.7f, 0.5f, 0.9f, 0.7f);
     testing::internal::CaptureStderr();
     EXPECT_EQ(zip(), zorvZipStitcher::Refused);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Aviso: mais de dois vertices de transicao!!!"),
               std::string::npos);
-    ASSERT_EQ(meshes.size(), 1u);
-    EXPECT_EQ(meshes[0], first);
-    EXPECT_TRUE(isValidMesh(*first));
+    ASSERT_EQ(meshes, before);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(countFaces(*meshes[i]), faces[i]);
+        EXPECT_TRUE(isValidMesh(*meshes[i]));
+    }
 }
 
 TEST(ZipStitchMeasures, DistancesAndCrossProduct)
@@ -220,3 +303,232 @@ TEST(ZipStitchMeasures, DistancesAndCrossProduct)
 }
 
 } // namespace
+
+namespace {
+
+// Two strips of one cell's height in one mesh, as a zip leaves them once the
+// records are shared: A along y = 0 to 0.125, B above it across a gap, B's
+// vertices shifted along x. A's top rim and B's bottom rim face each other
+// and run in opposite directions; steps are binary fractions, so that ties
+// are exact.
+struct Seam {
+    Seam(float gap, float shift, int columnsA = 5, int columnsB = 5, float stepB = 0.125f)
+        : mesh(flatSurface({0.0f, 0.0f, columnsA, 2, 0.125f})),
+          other(flatSurface({shift, 0.125f + gap, columnsB, 2, stepB}))
+    {
+        zorvZipStitcher::copyVerticesFacesEdges(mesh.get(), other.get());
+        other->releaseRecords();
+        // As the zip takes them: each front ends with the rim half-edge
+        // after its run, so that the run's last vertex drives and is met.
+        front = rimRun(0.125f);
+        front.push_back(front.back()->next);
+        facing = rimRun(0.125f + gap);
+        facing.push_back(facing.back()->next);
+    }
+
+    // The boundary half-edges of the rim at height y, in rim order.
+    std::vector<HalfEdge*> rimRun(float y) const
+    {
+        std::vector<HalfEdge*> all;
+        for (const auto& entry : mesh->getHashEdges()) {
+            for (HalfEdge* h : {entry.second->half, entry.second->half->twin}) {
+                if (zorvEntities::isOuter(h) && zorvSurfaceTopology::point(h)->y == y &&
+                    zorvSurfaceTopology::point(h->next)->y == y) {
+                    all.push_back(h);
+                }
+            }
+        }
+        // From the one whose predecessor is not on the run.
+        HalfEdge* first = nullptr;
+        for (HalfEdge* h : all) {
+            if (std::find(all.begin(), all.end(), h->prev) == all.end()) {
+                first = h;
+            }
+        }
+        std::vector<HalfEdge*> run;
+        for (HalfEdge* h = first; h && std::find(all.begin(), all.end(), h) != all.end(); h = h->next) {
+            run.push_back(h);
+        }
+        return run;
+    }
+
+    // The driving front walked up to and including its last half-edge's
+    // successor's origin, as linkMeshes passes it.
+    void match(std::vector<HalfEdge*>* holes)
+    {
+        Decimate decimate;
+        zorvZipStitcher stitcher(squareView(100), nullptr, nullptr, decimate);
+        mesh->setBoundary(front.front()->prev);
+        stitcher.matchVertices(mesh.get(), front.front(), front.back(), facing.front(), facing.back(), holes);
+        // As linkMeshes goes on: the spliced rim is the mesh's own outer
+        // loop, B's outer loop names nothing.
+        for (const auto& entry : mesh->getHashEdges()) {
+            for (HalfEdge* h : {entry.second->half, entry.second->half->twin}) {
+                if (zorvEntities::isOuter(h)) {
+                    h->loop = mesh->getOuterLoop();
+                }
+            }
+        }
+        for (const auto& entry : mesh->getHashFaces()) {
+            if (entry.second != mesh->getOuterLoop() && entry.second->type == zorvEntities::OUTER_LOOP) {
+                entry.second->half = nullptr;
+            }
+        }
+    }
+
+    std::unique_ptr<zorvHalfMesh> mesh;
+    std::unique_ptr<zorvHalfMesh> other;
+    std::vector<HalfEdge*> front;
+    std::vector<HalfEdge*> facing;
+};
+
+std::size_t vertexCount(const zorvHalfMesh& mesh)
+{
+    return zorvSurfaceTopology::verticesInFaces(&mesh).size();
+}
+
+} // namespace
+
+// A driving vertex merges only with a partner on a segment of the other
+// front nearer than 0.08, and meets it halfway.
+TEST(ZipMatch, DrivingVerticesMergeOnlyWithinTheMatchDistance)
+{
+    const struct {
+        float gap;
+        std::size_t merged;
+    } cases[] = {{0.078125f, 5}, {0.0859375f, 0}};
+    for (const auto& c : cases) {
+        Seam seam(c.gap, 0.0f);
+        const std::size_t before = vertexCount(*seam.mesh);
+        // The first driving vertex merges too when the segment is near.
+        const long first = seam.front.front()->origin->id;
+        std::vector<HalfEdge*> holes;
+        seam.match(&holes);
+        EXPECT_EQ(before - vertexCount(*seam.mesh), c.merged) << c.gap;
+        const float y = zorvSurfaceTopology::point(seam.mesh.get(), first)->y;
+        EXPECT_FLOAT_EQ(y, c.merged ? 0.125f + c.gap / 2.0f : 0.125f) << c.gap;
+        for (HalfEdge* hole : holes) {
+            zorvZipStitcher::fillHoles(seam.mesh.get(), hole);
+        }
+        // Unmatched, the strips stay two pieces.
+        const MeshShape shape = c.merged ? MeshShape{1, 1, 1} : MeshShape{2, 2, 2};
+        EXPECT_TRUE(isValidMesh(*seam.mesh, shape));
+    }
+}
+
+// A driving vertex halfway between the two ends of its nearest segment
+// merges with the segment's later end along the other front.
+TEST(ZipMatch, AHalfwayVertexMergesWithTheLaterEndOfItsSegment)
+{
+    Seam seam(0.0625f, 0.0625f, 5, 4);
+    // The second driving vertex lies over the middle of a segment of B.
+    HalfEdge* e = seam.front[1];
+    const long id = e->origin->id;
+    const float x = zorvSurfaceTopology::point(e)->x;
+    // B's front runs the other way: its later end is the one further along
+    // B's rim, of the two at x +- 0.0625.
+    float later = 0.0f;
+    for (HalfEdge* h : seam.facing) {
+        const float hx = zorvSurfaceTopology::point(h->next)->x;
+        if (std::fabs(std::fabs(hx - x) - 0.0625f) < 1e-6f && std::fabs(zorvSurfaceTopology::point(h)->x - x) < 0.07f) {
+            later = hx;
+        }
+    }
+    ASSERT_NE(later, 0.0f);
+    std::vector<HalfEdge*> holes;
+    seam.match(&holes);
+    ASSERT_NE(seam.mesh->getPointerVertex(id), nullptr);
+    EXPECT_FLOAT_EQ(zorvSurfaceTopology::point(seam.mesh.get(), id)->x, (x + later) / 2.0f);
+}
+
+// The three merges of two rim vertices: collapsing the rim edge between
+// neighbours, gluing two rim edges that now join the same vertices, and
+// splicing two rims, which from the second splice on leaves a gap to
+// close.
+TEST(ZipMerge, EachCaseLeavesASoundSurface)
+{
+    {
+        // Neighbours on one rim: the rim triangle on b's edge goes.
+        std::unique_ptr<zorvHalfMesh> mesh = flatSurface({0.0f, 0.0f, 4, 3, 0.125f});
+        HalfEdge* e = mesh->getBoundary()->next;
+        HalfEdge* b = e->prev;
+        const long faces = countFaces(*mesh);
+        std::vector<HalfEdge*> holes;
+        int flag = 1;
+        zorvZipStitcher::mergeVertices(mesh.get(), e, b, &holes, flag);
+        EXPECT_EQ(countFaces(*mesh), faces - 1);
+        EXPECT_TRUE(holes.empty());
+        EXPECT_TRUE(isValidMesh(*mesh, MeshShape{1, 1, 1}));
+    }
+    {
+        // Vertex to vertex along a seam of equal steps: the first merge
+        // splices the rims without a gap, each later one glues the rim
+        // edges between the last two merges.
+        Seam seam(0.0625f, 0.0f);
+        std::vector<HalfEdge*> holes;
+        seam.match(&holes);
+        EXPECT_TRUE(holes.empty());
+        EXPECT_TRUE(isValidMesh(*seam.mesh, MeshShape{1, 1, 1}));
+    }
+    {
+        // B twice as fine as A: between two merges a vertex of B is left
+        // over, and every splice after the first leaves a gap that the
+        // hole filling closes.
+        Seam seam(0.0625f, 0.0f, 5, 9, 0.0625f);
+        std::vector<HalfEdge*> holes;
+        seam.match(&holes);
+        EXPECT_FALSE(holes.empty());
+        for (HalfEdge* hole : holes) {
+            zorvZipStitcher::fillHoles(seam.mesh.get(), hole);
+        }
+        EXPECT_TRUE(isValidMesh(*seam.mesh, MeshShape{1, 1, 1}));
+    }
+}
+
+// A gap is closed by ear triangles until none is left; a half-edge already
+// inside a face names no gap.
+TEST(ZipFillHoles, AGapIsClosedByTrianglesAndAFaceIsLeftAlone)
+{
+    // A 5 x 5 grid without the two faces of the cell at (2, 2): a gap of
+    // four edges inside the surface.
+    zorvHalfMesh mesh;
+    std::vector<long> ids(25, 0);
+    for (int r = 0; r < 5; ++r) {
+        for (int c = 0; c < 5; ++c) {
+            auto* p = new zorvEntities::Point3D{};
+            p->x = 0.125f * c;
+            p->y = 0.125f * r;
+            ids[static_cast<std::size_t>(r * 5 + c)] = mesh.addVertex(-1, p);
+        }
+    }
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            if (r == 2 && c == 2) {
+                continue;
+            }
+            const auto at = [&](int row, int column) { return ids[static_cast<std::size_t>(row * 5 + column)]; };
+            mesh.addTriangle(-1, at(r, c + 1), at(r, c), at(r + 1, c), nullptr);
+            mesh.addTriangle(-1, at(r + 1, c + 1), at(r, c + 1), at(r + 1, c), nullptr);
+        }
+    }
+    mesh.setBoundary();
+    mesh.computeNormals();
+    ASSERT_TRUE(isValidMesh(mesh, MeshShape{0, 2, 1}));
+    HalfEdge* gap = nullptr;
+    for (const auto& entry : mesh.getHashEdges()) {
+        for (HalfEdge* h : {entry.second->half, entry.second->half->twin}) {
+            const zorvEntities::Point3D* p = zorvSurfaceTopology::point(h);
+            if (zorvEntities::isOuter(h) && p->x > 0.1f && p->x < 0.4f && p->y > 0.1f && p->y < 0.4f) {
+                gap = h;
+            }
+        }
+    }
+    ASSERT_NE(gap, nullptr);
+    const long before = countFaces(mesh);
+    zorvZipStitcher::fillHoles(&mesh, gap);
+    EXPECT_EQ(countFaces(mesh), before + 2);
+    EXPECT_TRUE(isValidMesh(mesh, MeshShape{1, 1, 1}));
+
+    zorvZipStitcher::fillHoles(&mesh, mesh.getPointerFace(zorvSurfaceTopology::faces(&mesh)[0])->half);
+    EXPECT_EQ(countFaces(mesh), before + 2);
+}

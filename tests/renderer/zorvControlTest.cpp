@@ -117,4 +117,42 @@ TEST(zorvControlCoregistration, RolesHoldOnlyWhileACoregistrationIsInPlace)
     zorvControl::m_coregister_ok = registered;
 }
 
+// A refused registration must leave nothing that tells the views, the
+// matrix file or the next registration that one took place.
+TEST(zorvControlCoregistration, ForgettingGoesBackToTheStartValues)
+{
+    const vmath::Matrix4<float> shifted = vmath::Matrix4<float>::createTranslation(4.0f, -3.0f, 2.0f);
+    zorvControl::m_ref_volume_id = 3;
+    zorvControl::m_float_volume_id = 4;
+    zorvControl::m_coregister_ok = true;
+    zorvControl::m_state_load_reg_parameters = true;
+    for (auto* m : {&zorvControl::m_registration_matrix, &zorvControl::m_registration_matrix_inv,
+                    &zorvControl::m_new_registrationMatrix3D, &zorvControl::m_new_inv_registrationMatrix3D,
+                    &zorvControl::m_new_registrationMatrix2D}) {
+        *m = shifted;
+    }
+    for (float& scale : zorvControl::m_reg_ref_scale) {
+        scale = 0.7f;
+    }
+    zorvControl::threshold_noise_ref = 120;
+    zorvControl::threshold_noise_float = 80;
+
+    zorvControl::forgetCoregistration();
+
+    EXPECT_EQ(zorvControl::m_ref_volume_id, -1);
+    EXPECT_EQ(zorvControl::m_float_volume_id, -1);
+    EXPECT_FALSE(zorvControl::m_coregister_ok);
+    EXPECT_FALSE(zorvControl::m_state_load_reg_parameters);
+    for (const auto* m : {&zorvControl::m_registration_matrix, &zorvControl::m_registration_matrix_inv,
+                          &zorvControl::m_new_registrationMatrix3D, &zorvControl::m_new_inv_registrationMatrix3D,
+                          &zorvControl::m_new_registrationMatrix2D}) {
+        EXPECT_EQ(*m, vmath::Matrix4<float>());
+    }
+    for (float scale : zorvControl::m_reg_ref_scale) {
+        EXPECT_EQ(scale, 0.0f);
+    }
+    EXPECT_EQ(zorvControl::threshold_noise_ref, 0);
+    EXPECT_EQ(zorvControl::threshold_noise_float, 0);
+}
+
 } // namespace

@@ -242,6 +242,34 @@ TEST_F(SliceCursor, ZoomIsUndoneWhenTheMouseIsUnprojected)
     EXPECT_NEAR(zorvControl::m_position_mouse3D.y, -0.25f, 1e-3f);
 }
 
+// A rotated view unprojects the pointer as an unrotated one: only the zoom
+// is undone, so the cursor lands where the pointer is whatever the angle.
+TEST_F(SliceCursor, ARotatedViewPutsTheCursorWhereThePointerIs)
+{
+    SliceView& view = *views[kAxial];
+    view.renderer().setStateCursor2D(true);
+    zorvControl::last_focus_cursor3D = kAxial + 1;
+    const std::array<float, 2> pointer = {0.5f, 0.25f};
+    for (float degrees : {0.0f, 60.0f, 90.0f, 180.0f}) {
+        for (float zoom : {1.0f, 2.0f}) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, zoom " + std::to_string(zoom));
+            view.renderer().setRotationMatrix(vmath::Matrix4<float>::createRotationAroundAxis(0.0f, 0.0f, degrees));
+            view.renderer().setScaleMatrix(vmath::Matrix4<float>::createScale(zoom, zoom, zoom));
+            view.draw();
+            const auto mouse = view.widgetOf(pointer[0], pointer[1]);
+            view.renderer().setMousePosition(mouse[0], mouse[1]);
+            view.renderer().setMousePosition(mouse[0], mouse[1]);
+            const auto frame = view.draw();
+            const auto at = view.ndcOf(mouse[0], mouse[1]);
+            EXPECT_NEAR(zorvControl::m_position_mouse3D.x, at[0] / zoom, 1e-4f);
+            EXPECT_NEAR(zorvControl::m_position_mouse3D.y, -at[1] / zoom, 1e-4f);
+            if (zoom == 1.0f) {
+                EXPECT_EQ(checkCrossHair(view, frame, at), "");
+            }
+        }
+    }
+}
+
 // --- The reslicing plane ------------------------------------------------------
 
 std::array<int, 3> lineColour(int axis)
@@ -317,12 +345,14 @@ protected:
     }
 };
 
-// The normal of the start plane as each view draws it.
+// The normal of the start plane as each view draws it: (0, -1, 1) / sqrt(2)
+// points to the front (the sagittal view's left in radiological order) and
+// up.
 std::array<float, 2> startNormal(int axis, bool neurological)
 {
     const float half = 0.70710677f;
     if (axis == kSagittal) {
-        return {neurological ? -half : half, half};
+        return {neurological ? half : -half, half};
     }
     return {0.0f, 1.0f};
 }

@@ -319,13 +319,16 @@ TEST_F(Render3DPixelTest, NoiseThresholdHidesVoxelsBelowItEvenWhenSwitchedOff)
 TEST_F(Render3DPixelTest, CompositesEachSampleWeightedByItsOwnOpacity)
 {
     // One uniform volume sampled 100 times inside the clip box: with sample
-    // colour c and opacity a the result is c (1 - (1 - a)^k) once k samples
-    // brought the opacity to 0.99, or after all 100 samples.
+    // colour c and opacity a, after k samples the ray keeps a transparency
+    // T = (1 - a)^k, through which the grey background shows: the result is
+    // c (1 - T) + 0.5 T once k samples brought the opacity to 0.99, or after
+    // all 100 samples.
     const auto geometric = [](float colour, float alpha, int samples) {
         // The table holds bytes.
         const double c = std::lround(colour * 255.0) / 255.0;
         const double a = std::lround(alpha * 255.0) / 255.0;
-        return static_cast<int>(std::lround(255.0 * c * (1.0 - std::pow(1.0 - a, samples))));
+        const double transparency = std::pow(1.0 - a, samples);
+        return static_cast<int>(std::lround(255.0 * (c * (1.0 - transparency) + kGrey[0] / 255.0 * transparency)));
     };
     struct Case {
         TransferFunction::Entry entry;
@@ -335,6 +338,7 @@ TEST_F(Render3DPixelTest, CompositesEachSampleWeightedByItsOwnOpacity)
         {{0.25f, 0.1f, 0.05f, 0.5f}, 7},    // stops after 7 samples: 1 - 0.5^7 >= 0.99
         {{0.5f, 0.4f, 0.2f, 0.01f}, 100},   // never opaque: every sample adds
         {{0.9f, 0.6f, 0.3f, 1.0f}, 1},      // one opaque sample
+        {{0.0f, 0.0f, 0.0f, 2.0f / 255}, 100}, // opacity at the bottom: mostly background, not black
     };
     SyntheticVolume volume(32, 32, 32, [](float, float, float) { return 1.0f; });
     for (const Case& c : cases) {

@@ -1,5 +1,8 @@
 #include "zorvAbstractRender.h"
 #include "zorvRender2D.h"
+#include "zorvRender3D.h"
+#include "zorvRenderRegistration2D.h"
+#include "zorvRenderRegistration3D.h"
 #include "zorvRendererFactory.h"
 
 #include <gtest/gtest.h>
@@ -57,14 +60,23 @@ TEST(zorvRendererFactory, RefusesUnknownTypesWithoutUsingAnId)
     }
 }
 
-TEST(zorvRendererFactory, MakesSliceRenderersWithTheirAxes)
+// Each type its class, and the slice renderers their axes (0 axial, 1
+// sagittal, 2 coronal); -1 for a 3D renderer.
+TEST(zorvRendererFactory, MakesEachTypeWithItsClassAndAxis)
 {
+    enum Kind { Study3D, StudySlice, Registration3D, RegistrationSlice };
     const struct {
         zorvRendererType type;
+        Kind kind;
         int axis;
-    } cases[] = {{ZORV_RENDERER_2D_CORONAL_GL_330_CORE, 2},
-                 {ZORV_RENDERER_2D_SAGITTAL_GL_330_CORE, 1},
-                 {ZORV_RENDERER_2D_AXIAL_GL_330_CORE, 0}};
+    } cases[] = {{ZORV_RENDERER_3D_GL_330_CORE_TOLVEN, Study3D, -1},
+                 {ZORV_RENDERER_2D_CORONAL_GL_330_CORE, StudySlice, 2},
+                 {ZORV_RENDERER_2D_SAGITTAL_GL_330_CORE, StudySlice, 1},
+                 {ZORV_RENDERER_2D_AXIAL_GL_330_CORE, StudySlice, 0},
+                 {ZORV_RENDERER_REGISTRATION_3D_GL_330_CORE, Registration3D, -1},
+                 {ZORV_RENDERER_REGISTRATION_2D_CORONAL_GL_330_CORE, RegistrationSlice, 2},
+                 {ZORV_RENDERER_REGISTRATION_2D_SAGITTAL_GL_330_CORE, RegistrationSlice, 1},
+                 {ZORV_RENDERER_REGISTRATION_2D_AXIAL_GL_330_CORE, RegistrationSlice, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         const short next = NullRender().getId() + 1;
@@ -72,8 +84,15 @@ TEST(zorvRendererFactory, MakesSliceRenderersWithTheirAxes)
         ASSERT_NE(renderer, nullptr);
         EXPECT_EQ(renderer->getType(), c.type);
         EXPECT_EQ(renderer->getId(), next);
-        const auto* slice = dynamic_cast<const zorvRender2D*>(renderer.get());
-        ASSERT_NE(slice, nullptr);
-        EXPECT_EQ(slice->getAxis(), c.axis);
+        const auto* study3D = dynamic_cast<const zorvRender3D*>(renderer.get());
+        const auto* studySlice = dynamic_cast<const zorvRender2D*>(renderer.get());
+        const auto* registration3D = dynamic_cast<const zorvRenderRegistration3D*>(renderer.get());
+        const auto* registrationSlice = dynamic_cast<const zorvRenderRegistration2D*>(renderer.get());
+        EXPECT_EQ(study3D != nullptr, c.kind == Study3D);
+        EXPECT_EQ(studySlice != nullptr, c.kind == StudySlice);
+        EXPECT_EQ(registration3D != nullptr, c.kind == Registration3D);
+        EXPECT_EQ(registrationSlice != nullptr, c.kind == RegistrationSlice);
+        const int axis = studySlice ? studySlice->getAxis() : registrationSlice ? registrationSlice->getAxis() : -1;
+        EXPECT_EQ(axis, c.axis);
     }
 }

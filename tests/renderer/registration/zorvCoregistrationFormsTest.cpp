@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -98,39 +96,13 @@ TEST(zorvCoregistrationForms, PublishingRecordsThePairAndTheForms)
     const zorvAcquisition& floating = *floatingHolder;
     zorvControl::m_registration_matrix = stored(kIdentity);
     zorvControl::m_registration_matrix_inv = stored(kIdentity);
-    zorvCoregistrationForms::publish(reference, floating);
+    zorvCoregistrationForms::setSharedRegisterData(reference, floating);
     EXPECT_EQ(zorvControl::m_ref_volume_id, reference.id);
     EXPECT_EQ(zorvControl::m_float_volume_id, floating.id);
     EXPECT_FLOAT_EQ(zorvControl::m_reg_ref_scale[0], 1.0f);
     EXPECT_FLOAT_EQ(zorvControl::m_reg_ref_scale[2], 1.0f);
     const Matrix product = zorvControl::m_new_registrationMatrix3D * zorvControl::m_new_inv_registrationMatrix3D;
     EXPECT_EQ(product, Matrix());
-}
-
-TEST(zorvCoregistrationForms, RefusesMatricesWhoseInverseWouldNotBeFinite)
-{
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    const struct {
-        const char* name;
-        double rows[4][4];
-        bool usable;
-    } cases[] = {
-        {"identity", {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}, true},
-        {"rigid with shift", {{0, -1, 0, 5}, {1, 0, 0, -3}, {0, 0, 1, 2}, {0, 0, 0, 1}}, true},
-        {"spacing ratios", {{0.5, 0, 0, 0}, {0, 0.5, 0, 0}, {0, 0, 1.55, 0}, {0, 0, 0, 1}}, true},
-        {"all zero", {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}, false},
-        {"flat along z", {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 1}}, false},
-        {"two equal rows", {{1, 2, 3, 0}, {1, 2, 3, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}, false},
-        {"not a number", {{nan, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}, false},
-        {"infinite shift", {{1, 0, 0, inf}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}, false},
-        {"projective last row", {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0.5, 1}}, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string reason = zorvCoregistrationForms::rejection(stored(c.rows));
-        EXPECT_EQ(reason.empty(), c.usable) << reason;
-    }
 }
 
 } // namespace

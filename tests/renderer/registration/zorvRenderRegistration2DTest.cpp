@@ -271,6 +271,34 @@ TEST_F(RegistrationSliceTest, ACursorPlacedInOneViewMovesTheOtherTwo)
     }
 }
 
+// A rotated view unprojects the pointer as an unrotated one: only the zoom
+// is undone, so the cursor lands where the pointer is whatever the angle.
+TEST_F(RegistrationSliceTest, ARotatedViewPutsTheCursorWhereThePointerIs)
+{
+    RegistrationSlice axial(zorvSliceGeometry::kAxial, *reference, *floating);
+    axial.renderer().setStateCursor2D(true);
+    zorvControl::last_focus_cursor3D = zorvSliceGeometry::kAxial + 1;
+    for (float degrees : {0.0f, 60.0f, 90.0f, 180.0f}) {
+        for (float zoom : {1.0f, 2.0f}) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, zoom " + std::to_string(zoom));
+            axial.renderer().setRotationMatrix(vmath::Matrix4<float>::createRotationAroundAxis(0.0f, 0.0f, degrees));
+            axial.renderer().setScaleMatrix(vmath::Matrix4<float>::createScale(zoom, zoom, zoom));
+            axial.draw();
+            const std::array<int, 2> pointer = axial.widgetOf(0.5f, 0.25f);
+            axial.renderer().setMousePosition(pointer[0], pointer[1]);
+            axial.renderer().setMousePosition(pointer[0], pointer[1]);
+            const std::vector<unsigned char> frame = axial.draw();
+            EXPECT_NEAR(zorvControl::m_position_mouse3D.x, 0.5f / zoom, 0.01f);
+            EXPECT_NEAR(zorvControl::m_position_mouse3D.y, -0.25f / zoom, 0.01f);
+            if (zoom == 1.0f) {
+                EXPECT_TRUE(isColour(axial.pixel(frame, pointer[0], pointer[1] - 7), 255, 0, 0)) << "the bar above";
+                EXPECT_FALSE(isColour(axial.pixel(frame, pointer[0], pointer[1]), 255, 0, 0)) << "the gap";
+            }
+        }
+    }
+    zorvControl::last_focus_cursor3D = -1;
+}
+
 // A drag straight away from the plane point gives a cosine that rounding
 // can push past 1: the normal the other views read stays defined.
 TEST_F(RegistrationSliceTest, APlaneRotationAlongTheLineThroughThePlanePointKeepsTheNormalDefined)
@@ -300,6 +328,56 @@ TEST_F(RegistrationSliceTest, APlaneRotationAlongTheLineThroughThePlanePointKeep
     EXPECT_TRUE(zorvSliceGeometry::sweptAngle(0.1f, 0.3f, -0.2f, -0.6f, &angle));
     EXPECT_NEAR(std::fabs(angle), static_cast<float>(M_PI), 1e-6f) << "opposite";
     EXPECT_FALSE(zorvSliceGeometry::sweptAngle(0.0f, 0.0f, 0.2f, 0.6f, &angle)) << "from the plane point";
+}
+
+// A drag a quarter turn around the plane point turns the plane's trace a
+// quarter turn the same way, in every view and order.
+TEST_F(RegistrationSliceTest, APlaneTurnsWithThePointerAroundThePlanePoint)
+{
+    const float half = 0.70710677f;
+    for (int axis : {zorvSliceGeometry::kAxial, zorvSliceGeometry::kSagittal, zorvSliceGeometry::kCoronal}) {
+        for (bool neurological : {false, true}) {
+            for (int sense : {1, -1}) {
+                SCOPED_TRACE(std::string(sliceAxisName(axis)) + (neurological ? " neurological" : " radiological") +
+                             (sense > 0 ? " counter-clockwise" : " clockwise"));
+                RegistrationSlice view(axis, *reference, *floating);
+                view.renderer().setVoxelOrder(neurological ? 1 : 0);
+                view.draw();
+                zorvControl::m_stateClipPlane = true;
+                zorvControl::m_stateMPRrotation = true;
+                zorvControl::mouseInMove = true;
+                zorvControl::last_focus_cursor3D = axis + 1;
+                zorvControl::p_mean = vmath::Vector3<float>(0.0f, 0.0f, 0.0f);
+                zorvControl::direction = vmath::Vector3<float>(0.0f, -half, half);
+                // The start normal as the view draws it: front and up.
+                std::array<float, 2> before = {0.0f, half};
+                if (axis == zorvSliceGeometry::kSagittal) {
+                    before[0] = neurological ? half : -half;
+                }
+                const std::array<int, 2> from = view.widgetOf(0.5f, 0.0f);
+                const std::array<int, 2> to = view.widgetOf(0.0f, sense * 0.5f);
+                view.renderer().setMousePosition(from[0], from[1]);
+                view.renderer().setMousePosition(to[0], to[1]);
+                const std::vector<unsigned char> frame = view.draw();
+                const std::array<float, 2> after = {-sense * before[1], sense * before[0]};
+                const float length = std::hypot(after[0], after[1]);
+                const std::array<int, 2> tick = view.widgetOf(0.07f * after[0] / length, 0.07f * after[1] / length);
+                const std::array<int, 2> away = view.widgetOf(-0.07f * after[0] / length, -0.07f * after[1] / length);
+                float colour[4];
+                zorvSliceGeometry::traceColour(axis, colour);
+                const auto isTrace = [&](const std::array<int, 2>& at) {
+                    return isColour(view.pixel(frame, at[0], at[1]), static_cast<int>(colour[0] * 255),
+                                    static_cast<int>(colour[1] * 255), static_cast<int>(colour[2] * 255));
+                };
+                EXPECT_TRUE(isTrace(tick)) << "the tick along the turned normal";
+                EXPECT_FALSE(isTrace(away));
+                zorvControl::m_stateClipPlane = false;
+                zorvControl::m_stateMPRrotation = false;
+                zorvControl::mouseInMove = false;
+                zorvControl::last_focus_cursor3D = -1;
+            }
+        }
+    }
 }
 
 // The master writes the plane point under the pointer; a slave moves to the

@@ -1,0 +1,56 @@
+#ifndef ZORV_DIRECTORY_LISTING_H
+#define ZORV_DIRECTORY_LISTING_H
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+// The files of a directory tree a load may read: every regular file, or link
+// to one, once, walked depth first with the names of each folder in byte
+// order, each named as the folder's name, '/' and its own. Nothing is opened
+// but the folders: a FIFO, a socket or a device is never read, a link to
+// nothing or to a file seen already under another name is passed over, and a
+// link back into a folder walked already is not followed, so links that
+// loop end the walk. What is passed over is kept with the reason.
+class zorvDirectoryListing
+{
+public:
+    struct Skipped
+    {
+        std::string name;
+        std::string reason;
+    };
+
+    explicit zorvDirectoryListing(const std::string& directory);
+
+    const std::vector<std::string>& files() const { return listed; }
+    const std::vector<Skipped>& skipped() const { return passedOver; }
+
+    // "name (reason); ..." of at most `most` skipped entries, and how many
+    // more there are; empty when nothing was skipped.
+    std::string describeSkipped(std::size_t most = 8) const;
+
+private:
+    struct Identity
+    {
+        unsigned long long device;
+        unsigned long long inode;
+        bool operator<(const Identity& other) const
+        {
+            return device != other.device ? device < other.device : inode < other.inode;
+        }
+    };
+
+    void walk(const std::string& directory);
+    void take(const std::string& name);
+    void skip(const std::string& name, const std::string& reason);
+
+    std::vector<std::string> listed;
+    std::vector<Skipped> passedOver;
+    // The name each file was listed under, and the folders walked.
+    std::map<Identity, std::string> fileNames;
+    std::set<Identity> folders;
+};
+
+#endif
