@@ -170,7 +170,7 @@ zorvDicomHelperMessage zorvDicomHelperServer::decode(zorvDicomHelperMessage& req
     struct stat info{};
     if (::fstat(voxels, &info) != 0 || std::uint64_t(info.st_size) != length)
         return failure("the shared memory does not fit the image");
-    void* out = ::mmap(nullptr, std::size_t(length), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, voxels, 0);
+    void* out = ::mmap(nullptr, std::size_t(length), PROT_READ | PROT_WRITE, MAP_SHARED, voxels, 0);
     if (out == MAP_FAILED)
         return failure("the shared memory cannot be mapped");
     bool decoded = false;

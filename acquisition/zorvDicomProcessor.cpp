@@ -256,17 +256,26 @@ std::uint64_t imageLengthOf(const zorvDicomHeader& image)
            (image.bitsAllocated / 8);
 }
 
-// How many bytes of image a byte of compressed data gives at most: an RLE
-// run of two bytes gives 128; the other codecs have no such bound, and no
-// real image comes near this one.
-std::uint64_t expansionOf(const std::string& transferSyntax)
+// How many bytes of image a byte of compressed data can give, and up to
+// what claim an image is decoded whatever its data holds. An RLE run of two
+// bytes gives at most 128, and lossless JPEG spends at least a bit on a
+// sample: bounds no image can pass, so they hold for any claim. The other
+// codecs have no such bound; beyond 32 MB one that no real image comes near
+// keeps GDCM from filling memory on a header's word.
+struct Expansion
 {
-    return transferSyntax == "1.2.840.10008.1.2.5" ? 64 : 1024;
-}
+    std::uint64_t ratio;
+    std::uint64_t anyClaim;
+};
 
-// A compressed image claiming up to this much is decoded whatever its data
-// holds; beyond it the data must be able to back the claim.
-constexpr std::uint64_t ANY_CLAIM = std::uint64_t(32) << 20;
+Expansion expansionOf(const std::string& transferSyntax)
+{
+    if (transferSyntax == "1.2.840.10008.1.2.5")
+        return {64, 0};
+    if (transferSyntax == "1.2.840.10008.1.2.4.57" || transferSyntax == "1.2.840.10008.1.2.4.70")
+        return {16, 0};
+    return {1024, std::uint64_t(32) << 20};
+}
 
 // Why an image's pixel data cannot be what its header says, or nothing:
 // too large for the record, another size than GDCM's, raw data that does
@@ -285,7 +294,8 @@ std::string pixelDataProblem(const zorvDicomHeader& image, const zorvDicomFileFa
             return "The Pixel Data of " + name + " is shorter than its dimensions need!";
         if (image.rawContentLength > stored + stored % 2)
             return "The Pixel Data of " + name + " is longer than its dimensions need!";
-    } else if (length > ANY_CLAIM && length / expansionOf(facts.transferSyntax) > facts.contentLength) {
+    } else if (length > expansionOf(facts.transferSyntax).anyClaim &&
+               length / expansionOf(facts.transferSyntax).ratio > facts.contentLength) {
         return "The Pixel Data of " + name + " cannot hold the image its header describes!";
     }
     return std::string();
