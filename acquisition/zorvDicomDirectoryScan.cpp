@@ -5,7 +5,6 @@
 #include <gdcmMediaStorage.h>
 
 #include <cstdlib>
-#include <set>
 
 zorvDicomDirectoryScan::zorvDicomDirectoryScan(const std::string& directory) : root(directory), tree(directory)
 {
@@ -131,25 +130,4 @@ std::vector<const zorvDicomDirectoryScan::Entry*> zorvDicomDirectoryScan::images
         if (isImage(entry) && (!entry.facts.modality.present || isHandledModality(modalityOf(entry.facts))))
             taking.push_back(&entry);
     return taking;
-}
-
-std::uint64_t zorvDicomDirectoryScan::seriesLength() const
-{
-    const std::vector<const Entry*> taking = images();
-    std::set<std::string> uids;
-    for (const Entry* entry : taking)
-        if (entry->facts.seriesUid.present)
-            uids.insert(seriesUidOf(entry->facts));
-    std::uint64_t sliceLength = 0;
-    std::uint64_t slices = 0;
-    for (const Entry* entry : taking) {
-        if (entry->facts.seriesUid.present && seriesUidOf(entry->facts) != *uids.begin())
-            continue;
-        const std::uint64_t length = pixelLengthOf(entry->facts);
-        if (framesOf(entry->facts) != 1 || (slices > 0 && length != sliceLength))
-            return 0;
-        sliceLength = length;
-        ++slices;
-    }
-    return slices > 1 ? slices * sliceLength : 0;
 }

@@ -64,10 +64,6 @@ public:
     // The images a directory load takes part in (DICOM images of a handled
     // modality or of none), in listing order.
     std::vector<const Entry*> images() const;
-    // The bytes of the volume the series that loads (the one whose UID
-    // sorts first) stacks to, when its files all hold one frame of one
-    // size; 0 otherwise.
-    std::uint64_t seriesLength() const;
 
 private:
     std::string root;

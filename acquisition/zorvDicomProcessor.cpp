@@ -393,8 +393,7 @@ void zorvDicomProcessor::useEarlyVolume(std::unique_ptr<zorvEarlyVolume> volume)
 
 char* zorvDicomProcessor::takeEarlyVolume(std::uint64_t length)
 {
-    const std::unique_ptr<zorvEarlyVolume> early = std::move(earlyVolume);
-    return early && length <= std::numeric_limits<std::size_t>::max() ? early->take(std::size_t(length)) : nullptr;
+    return earlyVolume ? earlyVolume->take(std::size_t(length)) : nullptr;
 }
 
 bool zorvDicomProcessor::validateMediaStorageIsImage(const zorvDicomFileHandle& file)
@@ -894,6 +893,48 @@ void publishProgress(const std::string& label, float fraction)
 
 } // namespace
 
+std::vector<gdcm::DataSet> zorvDicomProcessor::sortKeysOf(const std::vector<const zorvDicomDirectoryScan::Entry*>& images)
+{
+    std::vector<gdcm::DataSet> keys;
+    keys.reserve(images.size());
+    for (const auto* entry : images)
+        keys.push_back(keysOf(entry->facts));
+    return keys;
+}
+
+std::vector<std::size_t> zorvDicomProcessor::sliceOrder(const std::vector<gdcm::DataSet>& keys)
+{
+    std::vector<std::size_t> order(keys.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return sortFunc(keys[a], keys[b]); });
+    return order;
+}
+
+std::set<std::string> zorvDicomProcessor::seriesUidsOf(const std::vector<const zorvDicomDirectoryScan::Entry*>& images)
+{
+    std::set<std::string> uids;
+    for (const auto* entry : images)
+        if (entry->facts.seriesUid.present)
+            uids.insert(zorvDicomDirectoryScan::seriesUidOf(entry->facts));
+    return uids;
+}
+
+std::vector<const zorvDicomDirectoryScan::Entry*> zorvDicomProcessor::seriesInOrder(const zorvDicomDirectoryScan& scan)
+{
+    const std::vector<const zorvDicomDirectoryScan::Entry*> images = scan.images();
+    const std::vector<std::size_t> order = sliceOrder(sortKeysOf(images));
+    const std::set<std::string> uids = seriesUidsOf(images);
+    std::vector<const zorvDicomDirectoryScan::Entry*> series;
+    for (const std::size_t i : order) {
+        const zorvDicomFileFacts& facts = images[i]->facts;
+        if (!facts.seriesUid.present || uids.empty() || zorvDicomDirectoryScan::seriesUidOf(facts) == *uids.begin())
+            series.push_back(images[i]);
+    }
+    return series;
+}
+
 void zorvDicomProcessor::configure(std::vector<std::string> modalities, SampleRule rule, bool rescaleFromEachFile)
 {
     handledModalities = std::move(modalities);
@@ -1011,23 +1052,12 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
         if (entry.verdict == zorvDicomFileCheck::MALFORMED && !zorvDicomDirectoryScan::isPassedOver(entry))
             throw std::runtime_error(OPEN_PREFIX + std::string("Failed to read: ") + entry.name + ": " + entry.reason);
     const std::vector<const zorvDicomDirectoryScan::Entry*> images = scan.images();
-
-    std::vector<gdcm::DataSet> keys;
-    keys.reserve(images.size());
-    for (const auto* entry : images)
-        keys.push_back(keysOf(entry->facts));
-    std::vector<std::size_t> order(images.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return sortFunc(keys[a], keys[b]); });
+    const std::vector<gdcm::DataSet> keys = sortKeysOf(images);
+    const std::vector<std::size_t> order = sliceOrder(keys);
     std::cout << "Sorter:" << std::endl;
     std::cout << "number of files:" << scan.listed() << std::endl;
 
-    std::set<std::string> uids;
-    for (const auto* entry : images)
-        if (entry->facts.seriesUid.present)
-            uids.insert(zorvDicomDirectoryScan::seriesUidOf(entry->facts));
+    const std::set<std::string> uids = seriesUidsOf(images);
     std::cout << "There are " << uids.size() << " different volume data" << std::endl;
     publishProgress("loading all files in current directory: " + path, 0);
     if (images.empty())
@@ -1146,6 +1176,8 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
         const std::unique_ptr<char[]> firstSlice(record.getImageBuffer());
         record.setImageBuffer(nullptr);
         char* volume = takeEarlyVolume(total);
+        placement.readAhead = volume && zorvReorientImageVolumeToLPS::keepsOrder(placement.plan) &&
+                              earlyVolume->sliceLength() == first.length;
         if (!volume)
             volume = reallocMem(nullptr, 0, total);
         if (!volume)
@@ -1154,6 +1186,7 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
         zorvReorientImageVolumeToLPS::place(placement.plan, 0, firstSlice.get(), volume);
     } else if (total > record.getImageBufferLength()) {
         char* volume = takeEarlyVolume(total);
+        placement.readAhead = volume && earlyVolume->sliceLength() == first.length;
         if (volume) {
             std::memcpy(volume, record.getImageBuffer(), record.getImageBufferLength());
             delete[] record.getImageBuffer();
@@ -1172,7 +1205,8 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
         zorvParallelFor::run(end - begin, [&](std::size_t i) {
             SeriesSlice& slice = slices[begin + i];
             if (zorvDicomDirectoryScan::readableInPlace(slice.entry->facts))
-                readSliceInPlace(format, slice, begin + i);
+                readSliceInPlace(format, slice, begin + i,
+                                 placement.readAhead && earlyVolume->holds(begin + i, slice.entry->name));
             else
                 pool.withHelper([&](zorvDicomHelperProcess& helper) { convertSlowSlice(helper, format, slice, begin + i); });
         });
@@ -1188,6 +1222,7 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     }
     if (!misfit.empty())
         failDirectory(misfit);
+    earlyVolume.reset();
     record.setImageBufferLength(static_cast<std::uint32_t>(total));
     finishSeriesRange(record, slices, usable);
 }
@@ -1213,7 +1248,7 @@ void zorvDicomProcessor::placeSlice(const char* converted, std::size_t index) co
 }
 
 void zorvDicomProcessor::readSliceInPlace(const zorvSampleConverter::Format& format, SeriesSlice& slice,
-                                          std::size_t index) const
+                                          std::size_t index, bool readAhead) const
 {
     const zorvDicomFileFacts& facts = slice.entry->facts;
     const bool shorter = facts.pixelDataLength < slice.length;
@@ -1223,7 +1258,7 @@ void zorvDicomProcessor::readSliceInPlace(const zorvSampleConverter::Format& for
         return;
     }
     char* out = sliceDestination(slice);
-    if (!readAt(slice.entry->name, facts.pixelDataOffset, out, slice.length)) {
+    if (!readAhead && !readAt(slice.entry->name, facts.pixelDataOffset, out, slice.length)) {
         slice.error = OPEN_PREFIX + std::string("Failed to read: ") + slice.entry->name + ": it cannot be read";
         return;
     }

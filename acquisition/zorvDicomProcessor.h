@@ -1,6 +1,7 @@
 #ifndef ZORV_DICOM_PROCESSOR_H
 #define ZORV_DICOM_PROCESSOR_H
 
+#include "zorvDicomDirectoryScan.h"
 #include "zorvDicomFileHandle.h"
 #include "zorvReorientImageVolumeToLPS.h"
 #include "zorvSampleConverter.h"
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,10 @@ public:
     void processDicomImage();
 
     static bool sortFunc(const gdcm::DataSet& a, const gdcm::DataSet& b);
+    // The images of a scan a directory load stacks, in slice order: those
+    // of the series whose UID sorts first, and those without one. Throws
+    // what the sort throws.
+    static std::vector<const zorvDicomDirectoryScan::Entry*> seriesInOrder(const zorvDicomDirectoryScan& scan);
     template <class Record> void processDirectory(Record& record);
 
     template <class Record> void getPatientInfo(Record& record);
@@ -132,12 +138,17 @@ private:
     // volume when it has the size the slices turn out to need.
     void stackSeries(zorvAcquisition& record, std::vector<SeriesSlice>& slices);
     // The early volume's buffer when it has length bytes; null otherwise.
-    // Either way the early volume is gone.
     char* takeEarlyVolume(std::uint64_t length);
+    // The sort keys of images, their order by sortFunc, their series.
+    static std::vector<gdcm::DataSet> sortKeysOf(const std::vector<const zorvDicomDirectoryScan::Entry*>& images);
+    static std::vector<std::size_t> sliceOrder(const std::vector<gdcm::DataSet>& keys);
+    static std::set<std::string> seriesUidsOf(const std::vector<const zorvDicomDirectoryScan::Entry*>& images);
     // The slices after the first, each converted straight into its place:
     // native ones read where they lie, the others decoded by GDCM in the
     // helper of the calling thread.
-    void readSliceInPlace(const zorvSampleConverter::Format& format, SeriesSlice& slice, std::size_t index) const;
+    // readAhead: the early volume holds its stored bytes in place already.
+    void readSliceInPlace(const zorvSampleConverter::Format& format, SeriesSlice& slice, std::size_t index,
+                          bool readAhead) const;
     void convertSlowSlice(zorvDicomHelperProcess& helper, const zorvSampleConverter::Format& format,
                           SeriesSlice& slice, std::size_t index) const;
     // Where a slice's converted samples go: straight into the volume, or
@@ -177,6 +188,8 @@ private:
         bool planned = false;
         zorvReorientImageVolumeToLPS::Plan plan;
         char* volume = nullptr;
+        // The early volume holds the slices it read ahead where they go.
+        bool readAhead = false;
     };
     Placement placement;
     // The frames of the open multi-frame file run against its normal.

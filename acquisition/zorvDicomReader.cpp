@@ -21,6 +21,35 @@ namespace {
 
 const char* const IMPORT_PREFIX = "zorvDicomReader::importDicomImage -> ";
 
+// The volume of the series the load will stack, filled while GDCM reads
+// the first file in the helper: the slices' own facts give its layout, and
+// those that lie in place and fit the first are read ahead. A series the
+// sort cannot order gets none; the load reports it in its place.
+std::unique_ptr<zorvEarlyVolume> earlyVolumeOf(const zorvDicomDirectoryScan& scan)
+{
+    std::vector<const zorvDicomDirectoryScan::Entry*> series;
+    try {
+        series = zorvDicomProcessor::seriesInOrder(scan);
+    } catch (const std::runtime_error&) {
+        return nullptr;
+    }
+    if (series.size() < 2)
+        return nullptr;
+    const std::uint64_t sliceLength = zorvDicomDirectoryScan::pixelLengthOf(series.front()->facts);
+    if (sliceLength == 0 || sliceLength * series.size() > std::numeric_limits<std::uint32_t>::max())
+        return nullptr;
+    std::vector<zorvEarlyVolume::Slice> slices(series.size());
+    for (std::size_t k = 0; k < series.size(); ++k) {
+        const zorvDicomFileFacts& facts = series[k]->facts;
+        slices[k].file = series[k]->name;
+        slices[k].offset = facts.pixelDataOffset;
+        slices[k].readAhead = k > 0 && zorvDicomDirectoryScan::readableInPlace(facts) &&
+                              zorvDicomDirectoryScan::pixelLengthOf(facts) == sliceLength &&
+                              facts.pixelDataLength >= sliceLength;
+    }
+    return std::make_unique<zorvEarlyVolume>(std::size_t(sliceLength), std::move(slices));
+}
+
 // GDCM's value types, which the header extraction reads with, warn on
 // odd values as its reader does.
 void silenceGdcm()
@@ -131,10 +160,7 @@ void zorvDicomReader::importDicomImage(const std::string& importPath)
     helpers = zorvDicomHelperPool::acquire();
     if (gdcm::System::FileIsDirectory(importPath.c_str())) {
         scan = std::make_shared<zorvDicomDirectoryScan>(importPath);
-        // Faulted in while GDCM reads the first file in the helper.
-        const std::uint64_t length = scan->seriesLength();
-        if (length <= std::numeric_limits<std::uint32_t>::max())
-            earlyVolume = std::make_unique<zorvEarlyVolume>(std::size_t(length));
+        earlyVolume = earlyVolumeOf(*scan);
         createDicomReader(firstDicomFileOf(*scan));
     } else {
         createDicomReader(importPath);

@@ -3,31 +3,54 @@
 #include "zorvParallelFor.h"
 #include "zorvVolumeMemory.h"
 
-#include <algorithm>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr std::size_t CHUNK = std::size_t(2) << 20;
+bool readAt(const std::string& fileName, std::size_t offset, char* out, std::size_t length)
+{
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t n = ::pread(fd, out + got, length - got, off_t(offset + got));
+        if (n <= 0)
+            break;
+        got += std::size_t(n);
+    }
+    ::close(fd);
+    return got == length;
+}
+
+void touch(char* bytes, std::size_t length)
+{
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    for (std::size_t at = 0; at < length; at += page)
+        bytes[at] = 0;
+}
 
 } // namespace
 
-// Faulting in is worth another thread only where the load may use several:
-// held to one, it waits for the slices as before.
-zorvEarlyVolume::zorvEarlyVolume(std::size_t length)
+// Filling on other threads is worth it only where the load may use
+// several: held to one, the load reads its slices as before.
+zorvEarlyVolume::zorvEarlyVolume(std::size_t sliceLength, std::vector<Slice> series)
+    : slice(sliceLength), slices(std::move(series))
 {
+    const std::size_t length = sliceLength * slices.size();
     if (length == 0 || zorvParallelFor::threadsFor(2) < 2)
         return;
     buffer.reset(new char[length]);
     size = length;
+    read.assign(slices.size(), 0);
     zorvVolumeMemory::adviseHugePages(buffer.get(), length);
-    char* const bytes = buffer.get();
-    faulting = std::thread([bytes, length] {
-        const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
-        zorvParallelFor::run((length + CHUNK - 1) / CHUNK, [&](std::size_t chunk) {
-            const std::size_t end = std::min(length, (chunk + 1) * CHUNK);
-            for (std::size_t at = chunk * CHUNK; at < end; at += page)
-                bytes[at] = 0;
+    filling = std::thread([this] {
+        zorvParallelFor::run(slices.size(), [this](std::size_t k) {
+            char* const place = buffer.get() + k * slice;
+            read[k] = slices[k].readAhead && readAt(slices[k].file, slices[k].offset, place, slice);
+            if (!read[k])
+                touch(place, slice);
         });
     });
 }
@@ -39,8 +62,8 @@ zorvEarlyVolume::~zorvEarlyVolume()
 
 void zorvEarlyVolume::finish()
 {
-    if (faulting.joinable())
-        faulting.join();
+    if (filling.joinable())
+        filling.join();
 }
 
 char* zorvEarlyVolume::take(std::size_t length)
@@ -48,7 +71,13 @@ char* zorvEarlyVolume::take(std::size_t length)
     finish();
     if (!buffer || length != size) {
         buffer.reset();
+        read.assign(read.size(), 0);
         return nullptr;
     }
     return buffer.release();
+}
+
+bool zorvEarlyVolume::holds(std::size_t k, const std::string& file) const
+{
+    return k < read.size() && read[k] && slices[k].file == file;
 }
