@@ -9,6 +9,7 @@
 #include "zorvDicomHelperPool.h"
 #include "zorvDicomHelperProcess.h"
 #include "zorvEarlyVolume.h"
+#include "zorvFileBytes.h"
 #include "zorvParallelFor.h"
 #include "zorvSharedVoxels.h"
 #include "zorvReorientImageVolumeToLPS.h"
@@ -27,8 +28,6 @@
 #include <limits>
 #include <set>
 #include <stdexcept>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -231,22 +230,6 @@ std::uint64_t storedLengthOf(const zorvDicomHeader& image, std::uint64_t decoded
     return decodedLength;
 }
 
-bool readAt(const std::string& fileName, std::size_t offset, char* out, std::size_t length)
-{
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    std::size_t got = 0;
-    while (got < length) {
-        const ssize_t n = ::pread(fd, out + got, length - got, off_t(offset + got));
-        if (n <= 0)
-            break;
-        got += std::size_t(n);
-    }
-    ::close(fd);
-    return got == length;
-}
-
 // The bytes GDCM decodes an image into, as its header gives them, counted
 // in 64 bits: GDCM's own count wraps at 4 GB.
 std::uint64_t imageLengthOf(const zorvDicomHeader& image)
@@ -308,7 +291,7 @@ bool zeroAt(const std::string& fileName, std::uint64_t offset, std::uint64_t cou
     std::vector<char> bytes(std::size_t(std::min<std::uint64_t>(count, 1 << 16)));
     for (std::uint64_t done = 0; done < count; done += bytes.size()) {
         const std::size_t n = std::size_t(std::min<std::uint64_t>(bytes.size(), count - done));
-        if (!readAt(fileName, std::size_t(offset + done), bytes.data(), n))
+        if (!zorvFileBytes::readAt(fileName, std::size_t(offset + done), bytes.data(), n))
             return true;
         if (std::any_of(bytes.begin(), bytes.begin() + long(n), [](char b) { return b != 0; }))
             return false;
@@ -700,7 +683,7 @@ zorvDicomProcessor::PixelBytes zorvDicomProcessor::pixelBytes()
                           storedLengthOf(image, length) == length;
     if (asStored && dicomFile->pixelDataInPlace()) {
         bytes.read.resize(length);
-        if (!readAt(openFileName, dicomFile->walk.facts.pixelDataOffset, bytes.read.data(), length))
+        if (!zorvFileBytes::readAt(openFileName, dicomFile->walk.facts.pixelDataOffset, bytes.read.data(), length))
             throw std::runtime_error(PIXEL_PREFIX + std::string("Failed to read: ") + openFileName +
                                      ": it cannot be read");
         bytes.data = bytes.read.data();
@@ -1258,7 +1241,7 @@ void zorvDicomProcessor::readSliceInPlace(const zorvSampleConverter::Format& for
         return;
     }
     char* out = sliceDestination(slice);
-    if (!readAhead && !readAt(slice.entry->name, facts.pixelDataOffset, out, slice.length)) {
+    if (!readAhead && !zorvFileBytes::readAt(slice.entry->name, facts.pixelDataOffset, out, slice.length)) {
         slice.error = OPEN_PREFIX + std::string("Failed to read: ") + slice.entry->name + ": it cannot be read";
         return;
     }

@@ -1,28 +1,12 @@
 #include "zorvEarlyVolume.h"
 
+#include "zorvFileBytes.h"
 #include "zorvParallelFor.h"
 #include "zorvVolumeMemory.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-
-bool readAt(const std::string& fileName, std::size_t offset, char* out, std::size_t length)
-{
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    std::size_t got = 0;
-    while (got < length) {
-        const ssize_t n = ::pread(fd, out + got, length - got, off_t(offset + got));
-        if (n <= 0)
-            break;
-        got += std::size_t(n);
-    }
-    ::close(fd);
-    return got == length;
-}
 
 void touch(char* bytes, std::size_t length)
 {
@@ -48,7 +32,7 @@ zorvEarlyVolume::zorvEarlyVolume(std::size_t sliceLength, std::vector<Slice> ser
     filling = std::thread([this] {
         zorvParallelFor::run(slices.size(), [this](std::size_t k) {
             char* const place = buffer.get() + k * slice;
-            read[k] = slices[k].readAhead && readAt(slices[k].file, slices[k].offset, place, slice);
+            read[k] = slices[k].readAhead && zorvFileBytes::readAt(slices[k].file, slices[k].offset, place, slice);
             if (!read[k])
                 touch(place, slice);
         });
