@@ -50,7 +50,7 @@ bool zorvCTDicomProcessor::processPixelData(char** buffer, unsigned int* length)
 
 bool zorvCTDicomProcessor::canHandleFile()
 {
-    return canHandle(dicomFile->reader.get());
+    return canHandle(*dicomFile);
 }
 
 void zorvCTDicomProcessor::clean()
@@ -59,7 +59,7 @@ void zorvCTDicomProcessor::clean()
     dropUnfinished(acquisition);
 }
 
-bool zorvCTDicomProcessor::canHandle(gdcm::Reader* reader)
+bool zorvCTDicomProcessor::canHandle(const zorvDicomFileHandle& file)
 {
-    return hasModality(reader, "CT");
+    return hasModality(file, "CT");
 }

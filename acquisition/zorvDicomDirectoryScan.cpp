@@ -4,15 +4,32 @@
 
 #include <gdcmMediaStorage.h>
 
+#include <cstdlib>
+
 zorvDicomDirectoryScan::zorvDicomDirectoryScan(const std::string& directory) : root(directory), tree(directory)
 {
     const std::vector<std::string>& names = tree.files();
     listedCount = static_cast<unsigned>(names.size());
     files.resize(names.size());
-    zorvParallelFor::run(names.size(), [&](std::size_t i) {
-        files[i].name = names[i];
-        files[i].verdict = zorvDicomFileCheck::scan(names[i], files[i].facts);
-    });
+    zorvParallelFor::run(names.size(), [&](std::size_t i) { files[i] = scanFile(names[i]); });
+}
+
+zorvDicomDirectoryScan::Entry zorvDicomDirectoryScan::scanFile(const std::string& name)
+{
+    Entry entry;
+    entry.name = name;
+    entry.verdict = zorvDicomFileCheck::scan(name, entry.facts, &entry.reason);
+    return entry;
+}
+
+zorvDicomDirectoryScan::Entry zorvDicomDirectoryScan::entryOf(const zorvDicomDirectoryScan* scan,
+                                                             const std::string& name)
+{
+    if (scan)
+        for (const Entry& entry : scan->files)
+            if (entry.name == name)
+                return entry;
+    return scanFile(name);
 }
 
 bool zorvDicomDirectoryScan::isImage(const Entry& entry)
@@ -52,7 +69,65 @@ std::string zorvDicomDirectoryScan::modalityOf(const zorvDicomFileFacts& facts)
     return text.substr(start);
 }
 
+bool zorvDicomDirectoryScan::isPassedOver(const Entry& entry)
+{
+    if (entry.verdict == zorvDicomFileCheck::NOT_DICOM)
+        return false;
+    return isKnownNonImage(entry.facts) ||
+           (entry.facts.modality.present && !isHandledModality(modalityOf(entry.facts)));
+}
+
 bool zorvDicomDirectoryScan::isHandledModality(const std::string& modality)
 {
     return modality == "MR" || modality == "NM" || modality == "PT" || modality == "CT";
+}
+
+bool zorvDicomDirectoryScan::readableInPlace(const zorvDicomFileFacts& facts)
+{
+    std::string pi = facts.photometric.bytes;
+    while (!pi.empty() && (pi.back() == ' ' || pi.back() == '\0'))
+        pi.pop_back();
+    return facts.pixelDataInPlace && !facts.encapsulated && pi != "YBR_FULL_422" && pi != "YBR_PARTIAL_422" &&
+           (facts.transferSyntax.empty() || facts.transferSyntax == "1.2.840.10008.1.2" ||
+            facts.transferSyntax == "1.2.840.10008.1.2.1");
+}
+
+namespace {
+
+int unsignedOr(int value, int fallback)
+{
+    return value < 0 ? fallback : value;
+}
+
+std::uint64_t framesOf(const zorvDicomFileFacts& facts)
+{
+    if (!facts.numberOfFrames.present)
+        return 1;
+    const long frames = std::atol(facts.numberOfFrames.bytes.c_str());
+    return frames > 0 ? std::uint64_t(frames) : 1;
+}
+
+} // namespace
+
+std::uint64_t zorvDicomDirectoryScan::pixelLengthOf(const zorvDicomFileFacts& facts)
+{
+    return std::uint64_t(unsignedOr(facts.rows, 0)) * unsignedOr(facts.columns, 0) * framesOf(facts) *
+           unsignedOr(facts.samplesPerPixel, 1) * ((unsignedOr(facts.bitsAllocated, 8) + 7) / 8);
+}
+
+std::string zorvDicomDirectoryScan::seriesUidOf(const zorvDicomFileFacts& facts)
+{
+    std::string uid = facts.seriesUid.bytes;
+    while (!uid.empty() && (uid.back() == '\0' || uid.back() == ' '))
+        uid.pop_back();
+    return uid;
+}
+
+std::vector<const zorvDicomDirectoryScan::Entry*> zorvDicomDirectoryScan::images() const
+{
+    std::vector<const Entry*> taking;
+    for (const Entry& entry : files)
+        if (isImage(entry) && (!entry.facts.modality.present || isHandledModality(modalityOf(entry.facts))))
+            taking.push_back(&entry);
+    return taking;
 }

@@ -5,6 +5,7 @@
 #include "zorvDicomFileFacts.h"
 #include "zorvDirectoryListing.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ public:
     {
         std::string name;
         zorvDicomFileCheck::Verdict verdict;
+        // What the walk found wrong, for a file that is not readable.
+        std::string reason;
         zorvDicomFileFacts facts;
     };
 
@@ -31,6 +34,12 @@ public:
     const zorvDirectoryListing& listing() const { return tree; }
     const std::vector<Entry>& entries() const { return files; }
 
+    // One file walked as the scan walks each of its files.
+    static Entry scanFile(const std::string& name);
+    // A file as the scan found it, when it is one of the scan's (and there
+    // is a scan), or walked now.
+    static Entry entryOf(const zorvDicomDirectoryScan* scan, const std::string& name);
+
     // A DICOM file whose SOP class is an image's (or, without a SOP class,
     // that holds pixel data).
     static bool isImage(const Entry& entry);
@@ -40,6 +49,21 @@ public:
     // Its Modality as a trimmed text, empty when absent.
     static std::string modalityOf(const zorvDicomFileFacts& facts);
     static bool isHandledModality(const std::string& modality);
+    // A DICOM file the viewer would not show whatever its state: of a SOP
+    // class that is no image's, or of a modality no processor takes. A
+    // damaged one is passed over as a sound one is.
+    static bool isPassedOver(const Entry& entry);
+    // Pixel data that can be read as it lies in the file, without GDCM.
+    static bool readableInPlace(const zorvDicomFileFacts& facts);
+    // The bytes of a file's decoded pixel data, as its facts give them.
+    static std::uint64_t pixelLengthOf(const zorvDicomFileFacts& facts);
+    // A file's Series Instance UID as loads compare them: padding, a NUL or
+    // (wrongly but commonly) a blank, left out.
+    static std::string seriesUidOf(const zorvDicomFileFacts& facts);
+
+    // The images a directory load takes part in (DICOM images of a handled
+    // modality or of none), in listing order.
+    std::vector<const Entry*> images() const;
 
 private:
     std::string root;

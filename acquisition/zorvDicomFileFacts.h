@@ -49,6 +49,8 @@ struct zorvDicomFileFacts
     bool pixelDataInPlace = false;
     std::size_t pixelDataOffset = 0;
     std::size_t pixelDataLength = 0;
+    // Where the file's elements end: its size, unless zero padding follows.
+    std::size_t contentLength = 0;
 };
 
 #endif

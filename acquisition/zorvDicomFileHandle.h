@@ -1,27 +1,40 @@
 #ifndef ZORV_DICOM_FILE_HANDLE_H
 #define ZORV_DICOM_FILE_HANDLE_H
 
-#include <gdcmImageReader.h>
+#include "zorvDicomDirectoryScan.h"
+#include "zorvDicomHeader.h"
 
-#include <istream>
+#include <gdcmDataSet.h>
+
 #include <memory>
+#include <string>
 
-// The file a processor has open: the reader that read it owns the file,
-// its data set and its image; the handle owns the reader.
+class zorvDicomHelperProcess;
+
+// The file a processor has open: what the loader's own walk learnt of it,
+// what GDCM made of it in the DICOM helper, and the attributes the header
+// extraction reads, as a data set of their own.
 struct zorvDicomFileHandle
 {
-    zorvDicomFileHandle(std::unique_ptr<gdcm::ImageReader> imageReader, std::unique_ptr<std::istream> source)
-        : reader(std::move(imageReader)), file(&reader->GetFile()), dataSet(&file->GetDataSet()),
-          image(&reader->GetImage()), stream(std::move(source))
-    {
-    }
+    // Opens a walked file through helper. A file the walk found not to be
+    // DICOM or damaged never reaches GDCM. Null when the file cannot be
+    // read, with why saying what was wrong with it.
+    static std::unique_ptr<zorvDicomFileHandle> open(zorvDicomHelperProcess& helper,
+                                                     const zorvDicomDirectoryScan::Entry& walked, std::string& why);
 
-    std::unique_ptr<gdcm::ImageReader> reader;
-    gdcm::File* file;
-    gdcm::DataSet* dataSet;
-    gdcm::Image* image;
-    // What the reader read from, when it was not the file itself.
-    std::unique_ptr<std::istream> stream;
+    zorvDicomFileHandle(const zorvDicomDirectoryScan::Entry& walked, std::shared_ptr<const zorvDicomHeader> header);
+
+    // GDCM's image reader refuses files that hold no image, yet reads their
+    // data set: such a file is opened all the same so that the media
+    // storage check reports it as what it is.
+    bool readAsNonImage() const;
+    // The pixel data lies in the file as the voxels need it, where the walk
+    // found it, and GDCM holds it there too.
+    bool pixelDataInPlace() const;
+
+    zorvDicomDirectoryScan::Entry walk;
+    std::shared_ptr<const zorvDicomHeader> header;
+    gdcm::DataSet dataSet;
 };
 
 #endif

@@ -5,18 +5,20 @@
 #include "zorvDicomDirectoryScan.h"
 #include "zorvDicomFileCheck.h"
 #include "zorvDicomFileFacts.h"
+#include "zorvDicomHeader.h"
+#include "zorvDicomHelperPool.h"
+#include "zorvDicomHelperProcess.h"
+#include "zorvEarlyVolume.h"
+#include "zorvFileBytes.h"
 #include "zorvParallelFor.h"
+#include "zorvSharedVoxels.h"
 #include "zorvReorientImageVolumeToLPS.h"
 #include "zorvVolumeMemory.h"
 
 #include <gdcmAttribute.h>
-#include <gdcmDirectory.h>
-#include <gdcmMediaStorage.h>
 #include <gdcmPhotometricInterpretation.h>
-#include <gdcmScanner.h>
-#include <gdcmSorter.h>
+#include <gdcmPixelFormat.h>
 #include <gdcmSystem.h>
-#include <gdcmTransferSyntax.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,8 +28,6 @@
 #include <limits>
 #include <set>
 #include <stdexcept>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -96,15 +96,6 @@ double decimalText(const gdcm::DataSet& dataSet, const gdcm::Tag& tag)
     return std::strtod(text.c_str(), nullptr);
 }
 
-// UIDs are padded to an even length with a NUL or, wrongly but commonly, a
-// blank; two values name the same series only as whole, trimmed texts.
-std::string trimmedUid(std::string uid)
-{
-    while (!uid.empty() && (uid.back() == '\0' || uid.back() == ' '))
-        uid.pop_back();
-    return uid;
-}
-
 // The record's rescale values must be numbers: a slope or intercept that
 // is not leaves no value to show.
 void checkRescale(const zorvSampleConverter::Rescale& rescale, const std::string& fileName)
@@ -166,6 +157,25 @@ bool numbersOf(const gdcm::DataSet& dataSet, const gdcm::Tag& tag, std::vector<d
     }
 }
 
+// Whether a multi-valued decimal text holds a value that reads as infinity
+// or not-a-number.
+bool holdsNonFiniteNumber(const gdcm::DataSet& dataSet, const gdcm::Tag& tag)
+{
+    if (!presentWithValue(dataSet, tag))
+        return false;
+    const std::string text = rawText(dataSet.GetDataElement(tag));
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\\', start), text.size());
+        const std::string value = text.substr(start, end - start);
+        char* stop = nullptr;
+        const double number = std::strtod(value.c_str(), &stop);
+        if (stop != value.c_str() && !std::isfinite(number))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 // Row and column directions of six cosines that are numbers and span a
 // plane.
 bool spansPlane(const double* cosines)
@@ -212,13 +222,93 @@ void widenRange(zorvAcquisition& record, int value)
 
 // Stored bytes of a frame whose chroma is subsampled horizontally take two
 // thirds of what GDCM hands out after expanding it.
-std::uint64_t storedLengthOf(const gdcm::Image& image, std::uint64_t decodedLength)
+std::uint64_t storedLengthOf(const zorvDicomHeader& image, std::uint64_t decodedLength)
 {
-    const gdcm::PhotometricInterpretation pi = image.GetPhotometricInterpretation();
+    const int pi = image.photometric;
     if (pi == gdcm::PhotometricInterpretation::YBR_FULL_422 || pi == gdcm::PhotometricInterpretation::YBR_PARTIAL_422)
         return decodedLength / 3 * 2;
     return decodedLength;
 }
+
+// The bytes GDCM decodes an image into, as its header gives them, counted
+// in 64 bits: GDCM's own count wraps at 4 GB.
+std::uint64_t imageLengthOf(const zorvDicomHeader& image)
+{
+    const std::uint64_t frames = image.numberOfDimensions == 3 ? image.dimensions[2] : 1;
+    return std::uint64_t(image.dimensions[0]) * image.dimensions[1] * frames * image.samplesPerPixel *
+           (image.bitsAllocated / 8);
+}
+
+// How many bytes of image a byte of compressed data can give, and up to
+// what claim an image is decoded whatever its data holds. An RLE run of two
+// bytes gives at most 128, and lossless JPEG spends at least a bit on a
+// sample: bounds no image can pass, so they hold for any claim. The other
+// codecs have no such bound; beyond 32 MB one that no real image comes near
+// keeps GDCM from filling memory on a header's word.
+struct Expansion
+{
+    std::uint64_t ratio;
+    std::uint64_t anyClaim;
+};
+
+Expansion expansionOf(const std::string& transferSyntax)
+{
+    if (transferSyntax == "1.2.840.10008.1.2.5")
+        return {64, 0};
+    if (transferSyntax == "1.2.840.10008.1.2.4.57" || transferSyntax == "1.2.840.10008.1.2.4.70")
+        return {16, 0};
+    return {1024, std::uint64_t(32) << 20};
+}
+
+// Why an image's pixel data cannot be what its header says, or nothing:
+// too large for the record, another size than GDCM's, raw data that does
+// not fit the dimensions (zero bytes after them aside, which some writers
+// pad with), or compressed data too short to hold the image.
+std::string pixelDataProblem(const zorvDicomHeader& image, const zorvDicomFileFacts& facts, const std::string& name)
+{
+    const std::uint64_t length = imageLengthOf(image);
+    if (length > std::numeric_limits<std::uint32_t>::max())
+        return "The image of " + name + " is too large to be loaded!";
+    if (length != image.bufferLength)
+        return "GDCM gives the image of " + name + " another size than its header!";
+    if (image.rawPixelData) {
+        const std::uint64_t stored = storedLengthOf(image, length);
+        if (image.rawPixelLength < stored)
+            return "The Pixel Data of " + name + " is shorter than its dimensions need!";
+        if (image.rawContentLength > stored + stored % 2)
+            return "The Pixel Data of " + name + " is longer than its dimensions need!";
+    } else if (length > expansionOf(facts.transferSyntax).anyClaim &&
+               length / expansionOf(facts.transferSyntax).ratio > facts.contentLength) {
+        return "The Pixel Data of " + name + " cannot hold the image its header describes!";
+    }
+    return std::string();
+}
+
+// Whether the count bytes of a file from offset on are all zero (or cannot
+// be read, which the read of the pixel data then reports).
+bool zeroAt(const std::string& fileName, std::uint64_t offset, std::uint64_t count)
+{
+    std::vector<char> bytes(std::size_t(std::min<std::uint64_t>(count, 1 << 16)));
+    for (std::uint64_t done = 0; done < count; done += bytes.size()) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(bytes.size(), count - done));
+        if (!zorvFileBytes::readAt(fileName, std::size_t(offset + done), bytes.data(), n))
+            return true;
+        if (std::any_of(bytes.begin(), bytes.begin() + long(n), [](char b) { return b != 0; }))
+            return false;
+    }
+    return true;
+}
+
+// Why the viewer does not show an image of these samples.
+std::string unshownSamples(const zorvDicomHeader& image)
+{
+    const std::string bits = std::to_string(image.bitsAllocated) + (image.bitsAllocated == 1 ? " bit" : " bits");
+    return "its samples are of " + bits + " (" + image.scalarTypeName +
+           "); the viewer shows images of 8- or 16-bit integer samples";
+}
+
+const char* const OPEN_PREFIX = "zorvDicomProcessor::createGDCMDicomReader -> ";
+const char* const PIXEL_PREFIX = "zorvDicomProcessor::processPixelData -> ";
 
 // Puts the load's progress at its end whichever way the load ends, so the
 // progress display always stops.
@@ -250,49 +340,66 @@ void zorvDicomProcessor::clean()
     dicomFile.reset();
 }
 
-gdcm::Image* zorvDicomProcessor::createGDCMDicomReader(const std::string& fileName)
+const zorvDicomHeader* zorvDicomProcessor::createGDCMDicomReader(const std::string& fileName)
+{
+    openFile(fileName);
+    return dicomFile->header.get();
+}
+
+void zorvDicomProcessor::openFile(const std::string& fileName)
 {
     zorvDicomProcessor::clean();
     openFileName = fileName;
-    const std::string failure = "zorvDicomProcessor::createGDCMDicomReader -> Failed to read: " + fileName;
-    auto reader = std::make_unique<gdcm::ImageReader>();
-    std::unique_ptr<std::istream> stream;
-    if (!zorvDicomFileCheck::read(fileName, *reader, stream) && !readAsNonImage(*reader))
-        throw std::runtime_error(failure);
-    dicomFile = std::make_unique<zorvDicomFileHandle>(std::move(reader), std::move(stream));
-    return dicomFile->image;
+    const zorvDicomDirectoryScan::Entry walked = zorvDicomDirectoryScan::entryOf(directoryScan.get(), fileName);
+    std::string why;
+    dicomFile = zorvDicomFileHandle::open(helpers().primary(), walked, why);
+    if (!dicomFile)
+        throw std::runtime_error(OPEN_PREFIX + std::string("Failed to read: ") + fileName + ": " + why);
 }
 
-bool zorvDicomProcessor::readAsNonImage(const gdcm::ImageReader& reader)
+zorvDicomHelperPool& zorvDicomProcessor::helpers()
 {
-    if (reader.GetFile().GetDataSet().IsEmpty())
-        return false;
-    gdcm::MediaStorage mediaStorage;
-    mediaStorage.SetFromFile(reader.GetFile());
-    return !mediaStorage.IsUndefined() && !gdcm::MediaStorage::IsImage(mediaStorage);
+    if (!helperPool)
+        helperPool = zorvDicomHelperPool::acquire();
+    return *helperPool;
 }
 
-bool zorvDicomProcessor::validateMediaStorageIsImage(const gdcm::ImageReader* reader)
+void zorvDicomProcessor::useHelpers(std::shared_ptr<zorvDicomHelperPool> pool)
 {
-    gdcm::MediaStorage mediaStorage;
-    mediaStorage.SetFromFile(reader->GetFile());
-    if (mediaStorage.IsUndefined())
+    helperPool = std::move(pool);
+}
+
+void zorvDicomProcessor::useEarlyVolume(std::unique_ptr<zorvEarlyVolume> volume)
+{
+    earlyVolume = std::move(volume);
+}
+
+char* zorvDicomProcessor::takeEarlyVolume(std::uint64_t length)
+{
+    return earlyVolume ? earlyVolume->take(std::size_t(length)) : nullptr;
+}
+
+bool zorvDicomProcessor::validateMediaStorageIsImage(const zorvDicomFileHandle& file)
+{
+    if (!file.header->mediaStorageKnown)
         throw std::runtime_error("zorvDicomProcessor::validateMediaStorageIsImage -> Unknown MediaStorage!");
-    return gdcm::MediaStorage::IsImage(mediaStorage);
+    return file.header->mediaStorageIsImage;
 }
 
-char* zorvDicomProcessor::reallocMem(char* old, unsigned int oldLength, unsigned int newLength)
+// Sizes stay 64-bit up to here: a volume the record cannot describe is
+// refused, never allocated short.
+char* zorvDicomProcessor::reallocMem(char* old, std::uint64_t oldLength, std::uint64_t newLength)
 {
-    if (!zorvSampleConverter::handles(scalarType))
+    if (!zorvSampleConverter::handles(scalarType) || newLength > std::numeric_limits<std::uint32_t>::max())
         return nullptr;
-    const unsigned int allocated = scalarType == gdcm::PixelFormat::UINT8 || scalarType == gdcm::PixelFormat::INT8
-                                       ? newLength
-                                       : newLength / 2 * 2;
+    const std::size_t allocated = scalarType == gdcm::PixelFormat::UINT8 || scalarType == gdcm::PixelFormat::INT8
+                                      ? std::size_t(newLength)
+                                      : std::size_t(newLength / 2 * 2);
     char* grown = new char[allocated];
     // Written once, slice by slice, into fresh memory.
     zorvVolumeMemory::adviseHugePages(grown, allocated);
     if (old)
-        std::memcpy(grown, old, std::min(oldLength, allocated));
+        std::memcpy(grown, old, std::min(std::size_t(oldLength), allocated));
     delete[] old;
     return grown;
 }
@@ -306,20 +413,32 @@ void zorvDicomProcessor::processDicomImage()
     } else {
         std::cout << "The file " << path << " is being processed..." << std::endl;
         createGDCMDicomReader(path);
-        if (!validateMediaStorageIsImage(dicomFile->reader.get())) {
+        if (!validateMediaStorageIsImage(*dicomFile)) {
             clean();
             throw std::runtime_error("zorvDicomProcessor::processDicomImage -> validateMediaStorageIsImage failed!");
         }
         createAcquisition();
         processDicomFile();
     }
+    if (!matchesItsBuffer(*getAcquisition()))
+        throw std::runtime_error("zorvDicomProcessor::processDicomImage -> The volume's dimensions do not match its "
+                                 "voxels!");
     processed = true;
+}
+
+bool zorvDicomProcessor::matchesItsBuffer(const zorvAcquisition& record)
+{
+    const unsigned bits = record.getBitsAllocated();
+    const std::uint64_t needed = std::uint64_t(record.getDimensions(0)) * record.getDimensions(1) *
+                                 record.getDimensions(2) * record.getSamplesPerPixel() * (bits / 8);
+    return record.getImageBuffer() && (bits == 8 || bits == 16) && needed > 0 &&
+           needed == record.getImageBufferLength();
 }
 
 void zorvDicomProcessor::printDicomInfo()
 {
-    const gdcm::DataSet& ds = *dicomFile->dataSet;
-    const gdcm::Image& image = *dicomFile->image;
+    const gdcm::DataSet& ds = dicomFile->dataSet;
+    const zorvDicomHeader& image = *dicomFile->header;
     std::cout << "************************* Dicom Info *************************" << std::endl;
     printPresent<0x0008, 0x9209>(ds, "Acquisition Contrast: ");
     printPresent<0x0008, 0x103E>(ds, "Serie Description: ");
@@ -329,11 +448,10 @@ void zorvDicomProcessor::printDicomInfo()
     const gdcm::Tag sliceLocation(0x0020, 0x1041);
     if (presentWithValue(ds, sliceLocation))
         std::cout << "Location :  " << static_cast<float>(decimalText(ds, sliceLocation)) << std::endl;
-    std::cout << "Number Of Dimensions: " << image.GetNumberOfDimensions() << std::endl;
-    std::cout << "Pixel Representation: " << image.GetPixelFormat().GetPixelRepresentation() << std::endl;
-    std::cout << "Scalar Type: " << scalarType << ", " << image.GetPixelFormat().GetScalarTypeAsString() << std::endl;
-    std::cout << "PhotometricInterpretation: "
-              << gdcm::PhotometricInterpretation::GetPIString(image.GetPhotometricInterpretation()) << std::endl;
+    std::cout << "Number Of Dimensions: " << image.numberOfDimensions << std::endl;
+    std::cout << "Pixel Representation: " << image.pixelRepresentation << std::endl;
+    std::cout << "Scalar Type: " << scalarType << ", " << image.scalarTypeName << std::endl;
+    std::cout << "PhotometricInterpretation: " << image.photometricName << std::endl;
     std::cout << std::string(62, '*') << std::endl;
 }
 
@@ -348,10 +466,10 @@ std::string zorvDicomProcessor::modalityOf(const gdcm::DataSet& dataSet, bool* p
     return at.GetValue();
 }
 
-bool zorvDicomProcessor::hasModality(gdcm::Reader* reader, const char* modality)
+bool zorvDicomProcessor::hasModality(const zorvDicomFileHandle& file, const char* modality)
 {
     bool present = false;
-    const std::string value = modalityOf(reader->GetFile().GetDataSet(), &present);
+    const std::string value = modalityOf(file.dataSet, &present);
     return present && value == modality;
 }
 
@@ -360,7 +478,7 @@ bool zorvDicomProcessor::hasModality(gdcm::Reader* reader, const char* modality)
 
 template <class Record> void zorvDicomProcessor::getPatientInfo(Record& record)
 {
-    const gdcm::DataSet& ds = *dicomFile->dataSet;
+    const gdcm::DataSet& ds = dicomFile->dataSet;
     bool hasModalityElement = false;
     const std::string modality = modalityOf(ds, &hasModalityElement);
     if (hasModalityElement) {
@@ -387,15 +505,15 @@ template <class Record> void zorvDicomProcessor::getPatientInfo(Record& record)
 
 template <class Record> void zorvDicomProcessor::getImageOrigin(Record& record)
 {
-    const gdcm::Image& image = *dicomFile->image;
+    const zorvDicomHeader& image = *dicomFile->header;
     gdcm::Attribute<0x0020, 0x0032> position{};
-    if (image.GetNumberOfDimensions() == 2 && readAttribute(*dicomFile->dataSet, position)) {
+    if (image.numberOfDimensions == 2 && readAttribute(dicomFile->dataSet, position)) {
         for (unsigned short i = 0; i < 3; ++i)
             record.setOrigin(i, position.GetValue(i));
         return;
     }
     for (unsigned short i = 0; i < 3; ++i)
-        record.setOrigin(i, image.GetOrigin(i));
+        record.setOrigin(i, image.origin[i]);
 }
 
 // Pixel Spacing holds the distance between rows first, so the spacing along
@@ -404,15 +522,19 @@ template <class Record> void zorvDicomProcessor::getImageOrigin(Record& record)
 // still not positive numbers give no geometry, and the file is refused.
 template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
 {
-    const gdcm::DataSet& ds = *dicomFile->dataSet;
-    const gdcm::Image& image = *dicomFile->image;
+    const gdcm::DataSet& ds = dicomFile->dataSet;
+    const zorvDicomHeader& image = *dicomFile->header;
+    // GDCM's fallback for such a value is read from memory it never set.
+    if (holdsNonFiniteNumber(ds, gdcm::Tag(0x0028, 0x0030)))
+        throw std::runtime_error("zorvDicomProcessor::getPixelSpacing -> The Pixel Spacing of " + openFileName +
+                                 " is not a number!");
     std::vector<double> listed;
     const bool usable = numbersOf(ds, gdcm::Tag(0x0028, 0x0030), listed) && listed.size() == 2 &&
                         isPositive(listed[0]) && isPositive(listed[1]);
     frameStepAgainstNormal = false;
-    if (image.GetNumberOfDimensions() == 3) {
+    if (image.numberOfDimensions == 3) {
         for (unsigned short i = 0; i < 3; ++i)
-            record.setPixelSpacing(i, image.GetSpacing(i));
+            record.setPixelSpacing(i, image.spacing[i]);
         if (!isPositive(record.getPixelSpacing(0)) || !isPositive(record.getPixelSpacing(1))) {
             if (usable) {
                 record.setPixelSpacing(0, listed[1]);
@@ -432,8 +554,8 @@ template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
                 record.setPixelSpacing(2, decimalText(ds, sliceThickness));
         }
     } else {
-        record.setPixelSpacing(0, static_cast<float>(usable ? listed[1] : image.GetSpacing(0)));
-        record.setPixelSpacing(1, static_cast<float>(usable ? listed[0] : image.GetSpacing(1)));
+        record.setPixelSpacing(0, static_cast<float>(usable ? listed[1] : image.spacing[0]));
+        record.setPixelSpacing(1, static_cast<float>(usable ? listed[0] : image.spacing[1]));
         record.setPixelSpacing(2, 1.0);
     }
     if (std::fabs(record.getPixelSpacing(2)) < 1e-7) {
@@ -450,14 +572,20 @@ template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
                                      " gives no usable voxel spacing!");
 }
 
+// GDCM reads some values of Bits Allocated that are no sample size as one
+// (255 as 8): the file's own value must be the one GDCM took.
 template <class Record> void zorvDicomProcessor::getPixelFormat(Record& record)
 {
-    const gdcm::PixelFormat& format = dicomFile->image->GetPixelFormat();
-    record.setSamplesPerPixel(format.GetSamplesPerPixel());
-    record.setBitsAllocated(format.GetBitsAllocated());
-    record.setBitsStored(format.GetBitsStored());
-    record.setHighBit(format.GetHighBit());
-    scalarType = static_cast<int>(format.GetScalarType());
+    const zorvDicomHeader& format = *dicomFile->header;
+    const int stored = dicomFile->walk.facts.bitsAllocated;
+    if (stored >= 0 && unsigned(stored) != format.bitsAllocated)
+        throw std::runtime_error("zorvDicomProcessor::getPixelFormat -> The file " + openFileName +
+                                 " gives Bits Allocated " + std::to_string(stored) + ", which is no size of a sample!");
+    record.setSamplesPerPixel(static_cast<std::uint16_t>(format.samplesPerPixel));
+    record.setBitsAllocated(static_cast<std::uint16_t>(format.bitsAllocated));
+    record.setBitsStored(static_cast<std::uint16_t>(format.bitsStored));
+    record.setHighBit(static_cast<std::uint16_t>(format.highBit));
+    scalarType = format.scalarType;
 }
 
 // Image Orientation must be six numbers spanning a plane; anything else is
@@ -466,9 +594,9 @@ template <class Record> void zorvDicomProcessor::getPixelFormat(Record& record)
 template <class Record> void zorvDicomProcessor::getOrientation(Record& record)
 {
     std::vector<double> cosines;
-    if (!numbersOf(*dicomFile->dataSet, gdcm::Tag(0x0020, 0x0037), cosines) || cosines.size() != 6 ||
+    if (!numbersOf(dicomFile->dataSet, gdcm::Tag(0x0020, 0x0037), cosines) || cosines.size() != 6 ||
         !spansPlane(cosines.data())) {
-        const double* fallback = dicomFile->image->GetDirectionCosines();
+        const double* fallback = dicomFile->header->directionCosines;
         cosines.assign(fallback, fallback + 6);
     }
     if (!spansPlane(cosines.data()))
@@ -488,15 +616,15 @@ template <class Record> void zorvDicomProcessor::getOrientation(Record& record)
 
 template <class Record> void zorvDicomProcessor::getRescaleSlopeIntercept(Record& record)
 {
-    const gdcm::DataSet& ds = *dicomFile->dataSet;
+    const gdcm::DataSet& ds = dicomFile->dataSet;
     const gdcm::Tag slopeTag(0x0028, 0x1053);
     const gdcm::Tag interceptTag(0x0028, 0x1052);
-    const double slope = presentWithValue(ds, slopeTag) ? decimalText(ds, slopeTag) : dicomFile->image->GetSlope();
+    const double slope = presentWithValue(ds, slopeTag) ? decimalText(ds, slopeTag) : dicomFile->header->slope;
     record.setRescaleSlope(static_cast<float>(slope));
     if (record.getRescaleSlope() < 1.0f)
         record.setRescaleSlope(1.0f);
     const double intercept =
-        presentWithValue(ds, interceptTag) ? decimalText(ds, interceptTag) : dicomFile->image->GetIntercept();
+        presentWithValue(ds, interceptTag) ? decimalText(ds, interceptTag) : dicomFile->header->intercept;
     record.setRescaleIntercept(static_cast<float>(intercept));
     checkRescale({record.getRescaleSlope(), record.getRescaleIntercept()}, openFileName);
 }
@@ -505,18 +633,20 @@ template <class Record> void zorvDicomProcessor::getRescaleSlopeIntercept(Record
 
 void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record, const std::string& prefix)
 {
-    if (!dicomFile->dataSet->FindDataElement(SERIES_INSTANCE_UID))
+    if (!dicomFile->dataSet.FindDataElement(SERIES_INSTANCE_UID))
         throw std::runtime_error(prefix + "Series Instance UID attribute not found!");
     record.path = path;
     getPatientInfo(record);
-    const gdcm::Image& image = *dicomFile->image;
-    const unsigned int* dims = image.GetDimensions();
+    const zorvDicomHeader& image = *dicomFile->header;
+    const unsigned int* dims = image.dimensions;
     // A two-dimensional image is one slice; a directory series sets its own
     // slice count afterwards.
-    const unsigned int frames = image.GetNumberOfDimensions() == 3 ? dims[2] : 1;
+    const unsigned int frames = image.numberOfDimensions == 3 ? dims[2] : 1;
     const unsigned int limit = std::numeric_limits<std::uint16_t>::max();
     if (dims[0] == 0 || dims[1] == 0 || frames == 0 || dims[0] > limit || dims[1] > limit || frames > limit)
-        throw std::runtime_error(prefix + "Can't process Pixel Data!");
+        throw std::runtime_error(prefix + "Can't process Pixel Data! " + openFileName + ": " +
+                                 (dims[0] == 0 || dims[1] == 0 || frames == 0 ? "its header gives no voxels"
+                                                                              : "its image is too large to be loaded"));
     record.setDimensions(0, static_cast<std::uint16_t>(dims[0]));
     record.setDimensions(1, static_cast<std::uint16_t>(dims[1]));
     record.setDimensions(2, static_cast<std::uint16_t>(frames));
@@ -528,46 +658,55 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record, const std::
     char* buffer = nullptr;
     unsigned int length = 0;
     if (!processPixelData(&buffer, &length))
-        throw std::runtime_error(prefix + "Can't process Pixel Data!");
+        throw std::runtime_error(prefix + "Can't process Pixel Data! " + openFileName + ": " + pixelFailure);
     record.setImageBuffer(buffer);
     record.setImageBufferLength(length);
 }
 
-// Little-endian raw Pixel Data is taken as stored: GDCM's reader holds it
-// in host order already. Everything else (big-endian, compressed,
-// subsampled colour) comes through GDCM's decoder, which swaps and
-// decompresses. Either way exactly the bytes the dimensions describe;
-// raw Pixel Data shorter than that is refused before anything reads past it.
-zorvDicomProcessor::PixelBytes zorvDicomProcessor::pixelBytes() const
+// Little-endian raw Pixel Data is taken as stored, read from where it lies
+// in the file. Everything else (big-endian, compressed, deflated,
+// subsampled colour) comes through GDCM's decoder in the helper, which
+// swaps and decompresses. Either way exactly the bytes the dimensions
+// describe; raw Pixel Data shorter than that is refused before anything
+// reads past it.
+zorvDicomProcessor::PixelBytes zorvDicomProcessor::pixelBytes()
 {
-    const gdcm::Image& image = *dicomFile->image;
+    const zorvDicomHeader& image = *dicomFile->header;
     PixelBytes bytes;
-    const std::uint64_t length = image.GetBufferLength();
-    if (length == 0 || length > std::numeric_limits<std::uint32_t>::max())
+    const std::uint64_t length = imageLengthOf(image);
+    if (length == 0)
         return bytes;
-    const gdcm::ByteValue* raw = image.GetDataElement().GetByteValue();
-    if (raw && raw->GetLength() < storedLengthOf(image, length))
-        throw std::runtime_error("zorvDicomProcessor::processPixelData -> The Pixel Data of " + openFileName +
-                                 " is shorter than its dimensions need!");
-    const gdcm::TransferSyntax& syntax = image.GetTransferSyntax();
-    const bool asStored = raw && !syntax.IsEncapsulated() && syntax.GetSwapCode() == gdcm::SwapCode::LittleEndian &&
+    const std::string problem = pixelDataProblem(image, dicomFile->walk.facts, openFileName);
+    if (!problem.empty())
+        throw std::runtime_error(PIXEL_PREFIX + problem);
+    const bool asStored = image.rawPixelData && !image.encapsulated && image.littleEndian &&
                           storedLengthOf(image, length) == length;
-    if (asStored) {
-        bytes.data = raw->GetPointer();
+    if (asStored && dicomFile->pixelDataInPlace()) {
+        bytes.read.resize(length);
+        if (!zorvFileBytes::readAt(openFileName, dicomFile->walk.facts.pixelDataOffset, bytes.read.data(), length))
+            throw std::runtime_error(PIXEL_PREFIX + std::string("Failed to read: ") + openFileName +
+                                     ": it cannot be read");
+        bytes.data = bytes.read.data();
         bytes.length = length;
         return bytes;
     }
-    bytes.decoded.resize(length);
-    if (!image.GetBuffer(bytes.decoded.data()))
+    const zorvSharedVoxels* decoded = nullptr;
+    const zorvDicomHelperProcess::Reply reply =
+        helpers().primary().decode(openFileName, dicomFile->walk.facts.contentLength, length, decoded);
+    if (reply.status == zorvDicomHelperProcess::Reply::STOPPED)
+        throw std::runtime_error(PIXEL_PREFIX + std::string("Failed to read: ") + openFileName + ": " + reply.reason);
+    if (reply.status != zorvDicomHelperProcess::Reply::DONE) {
+        pixelFailure = reply.reason;
         return PixelBytes();
-    bytes.data = bytes.decoded.data();
+    }
+    bytes.data = decoded->data();
     bytes.length = length;
     return bytes;
 }
 
 void zorvDicomProcessor::refreshRescale(zorvAcquisition& record) const
 {
-    const gdcm::DataSet& ds = *dicomFile->dataSet;
+    const gdcm::DataSet& ds = dicomFile->dataSet;
     gdcm::Attribute<0x0028, 0x1052> intercept{};
     if (readAttribute(ds, intercept))
         record.setRescaleIntercept(static_cast<float>(intercept.GetValue()));
@@ -580,8 +719,11 @@ void zorvDicomProcessor::refreshRescale(zorvAcquisition& record) const
 bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, SampleRule rule, bool refresh, char** buffer,
                                           unsigned int* length)
 {
-    if (!zorvSampleConverter::handles(scalarType))
+    if (!zorvSampleConverter::handles(scalarType)) {
+        pixelFailure = unshownSamples(*dicomFile->header);
         return false;
+    }
+    pixelFailure = "its header gives no voxels";
     const PixelBytes input = pixelBytes();
     if (input.length == 0)
         return false;
@@ -645,10 +787,7 @@ void zorvDicomProcessor::dropUnfinished(std::unique_ptr<zorvAcquisition>& record
 void zorvDicomProcessor::finishDirectoryVolume(zorvAcquisition& record, const std::string& prefix, SampleRule rule,
                                                bool dump) const
 {
-    const std::uint64_t voxels = std::uint64_t(record.getDimensions(0)) * record.getDimensions(1) *
-                                 record.getDimensions(2);
-    const std::uint64_t needed = voxels * (record.getBitsAllocated() / 8);
-    if (!record.getImageBuffer() || voxels == 0 || record.getImageBufferLength() < needed)
+    if (!matchesItsBuffer(record))
         throw std::runtime_error(prefix + "Can't process Pixel Data!");
     if (rule == SampleRule::STORED)
         shiftSignedIntoUnsignedRange(record);
@@ -721,54 +860,6 @@ int scalarTypeOf(const zorvDicomFileFacts& facts)
     }
 }
 
-std::uint64_t framesOf(const zorvDicomFileFacts& facts)
-{
-    if (!facts.numberOfFrames.present)
-        return 1;
-    const long frames = std::atol(facts.numberOfFrames.bytes.c_str());
-    return frames > 0 ? std::uint64_t(frames) : 1;
-}
-
-// The bytes of a file's decoded pixel data.
-std::uint64_t pixelLengthOf(const zorvDicomFileFacts& facts)
-{
-    return std::uint64_t(unsignedOr(facts.rows, 0)) * unsignedOr(facts.columns, 0) * framesOf(facts) *
-           unsignedOr(facts.samplesPerPixel, 1) * ((unsignedOr(facts.bitsAllocated, 8) + 7) / 8);
-}
-
-std::string trimmedPhotometric(const zorvDicomFileFacts& facts)
-{
-    std::string pi = facts.photometric.bytes;
-    while (!pi.empty() && (pi.back() == ' ' || pi.back() == '\0'))
-        pi.pop_back();
-    return pi;
-}
-
-// Pixel data that can be read as it lies in the file, without GDCM.
-bool readableInPlace(const zorvDicomFileFacts& facts)
-{
-    const std::string pi = trimmedPhotometric(facts);
-    return facts.pixelDataInPlace && !facts.encapsulated && pi != "YBR_FULL_422" && pi != "YBR_PARTIAL_422" &&
-           (facts.transferSyntax.empty() || facts.transferSyntax == "1.2.840.10008.1.2" ||
-            facts.transferSyntax == "1.2.840.10008.1.2.1");
-}
-
-bool readAt(const std::string& fileName, std::size_t offset, char* out, std::size_t length)
-{
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    std::size_t got = 0;
-    while (got < length) {
-        const ssize_t n = ::pread(fd, out + got, length - got, off_t(offset + got));
-        if (n <= 0)
-            break;
-        got += std::size_t(n);
-    }
-    ::close(fd);
-    return got == length;
-}
-
 std::function<void(const std::string&, float)>& progressObserver()
 {
     static std::function<void(const std::string&, float)> observer;
@@ -784,6 +875,48 @@ void publishProgress(const std::string& label, float fraction)
 }
 
 } // namespace
+
+std::vector<gdcm::DataSet> zorvDicomProcessor::sortKeysOf(const std::vector<const zorvDicomDirectoryScan::Entry*>& images)
+{
+    std::vector<gdcm::DataSet> keys;
+    keys.reserve(images.size());
+    for (const auto* entry : images)
+        keys.push_back(keysOf(entry->facts));
+    return keys;
+}
+
+std::vector<std::size_t> zorvDicomProcessor::sliceOrder(const std::vector<gdcm::DataSet>& keys)
+{
+    std::vector<std::size_t> order(keys.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return sortFunc(keys[a], keys[b]); });
+    return order;
+}
+
+std::set<std::string> zorvDicomProcessor::seriesUidsOf(const std::vector<const zorvDicomDirectoryScan::Entry*>& images)
+{
+    std::set<std::string> uids;
+    for (const auto* entry : images)
+        if (entry->facts.seriesUid.present)
+            uids.insert(zorvDicomDirectoryScan::seriesUidOf(entry->facts));
+    return uids;
+}
+
+std::vector<const zorvDicomDirectoryScan::Entry*> zorvDicomProcessor::seriesInOrder(const zorvDicomDirectoryScan& scan)
+{
+    const std::vector<const zorvDicomDirectoryScan::Entry*> images = scan.images();
+    const std::vector<std::size_t> order = sliceOrder(sortKeysOf(images));
+    const std::set<std::string> uids = seriesUidsOf(images);
+    std::vector<const zorvDicomDirectoryScan::Entry*> series;
+    for (const std::size_t i : order) {
+        const zorvDicomFileFacts& facts = images[i]->facts;
+        if (!facts.seriesUid.present || uids.empty() || zorvDicomDirectoryScan::seriesUidOf(facts) == *uids.begin())
+            series.push_back(images[i]);
+    }
+    return series;
+}
 
 void zorvDicomProcessor::configure(std::vector<std::string> modalities, SampleRule rule, bool rescaleFromEachFile)
 {
@@ -863,7 +996,7 @@ void zorvDicomProcessor::takeSliceSpacing(zorvAcquisition& record, const gdcm::D
     for (unsigned short i = 0; i < 3; ++i)
         step += (position.GetValue(i) - record.getOrigin(i)) * record.getDirCos(2, i);
     if (!std::isfinite(step) || std::fabs(step) < 1e-7) {
-        const double declared = declaredSliceSpacing(*dicomFile->dataSet);
+        const double declared = declaredSliceSpacing(dicomFile->dataSet);
         if (declared > 0)
             record.setPixelSpacing(2, declared);
         return;
@@ -896,34 +1029,18 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
 
     // Every DICOM image of a handled (or no) modality takes part; anything
     // else in the tree (text, fonts, a DICOMDIR, reports, other modalities'
-    // images) is passed over. A file that cannot be read safely ends the
-    // load.
-    std::vector<const zorvDicomDirectoryScan::Entry*> images;
-    for (const zorvDicomDirectoryScan::Entry& entry : scan.entries()) {
-        if (entry.verdict == zorvDicomFileCheck::MALFORMED)
-            throw std::runtime_error("zorvDicomProcessor::createGDCMDicomReader -> Failed to read: " + entry.name);
-        const std::string modality = zorvDicomDirectoryScan::modalityOf(entry.facts);
-        if (zorvDicomDirectoryScan::isImage(entry) &&
-            (!entry.facts.modality.present || zorvDicomDirectoryScan::isHandledModality(modality)))
-            images.push_back(&entry);
-    }
-
-    std::vector<gdcm::DataSet> keys;
-    keys.reserve(images.size());
-    for (const auto* entry : images)
-        keys.push_back(keysOf(entry->facts));
-    std::vector<std::size_t> order(images.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return sortFunc(keys[a], keys[b]); });
+    // images), damaged or not, is passed over. A damaged file that may be
+    // an image ends the load.
+    for (const zorvDicomDirectoryScan::Entry& entry : scan.entries())
+        if (entry.verdict == zorvDicomFileCheck::MALFORMED && !zorvDicomDirectoryScan::isPassedOver(entry))
+            throw std::runtime_error(OPEN_PREFIX + std::string("Failed to read: ") + entry.name + ": " + entry.reason);
+    const std::vector<const zorvDicomDirectoryScan::Entry*> images = scan.images();
+    const std::vector<gdcm::DataSet> keys = sortKeysOf(images);
+    const std::vector<std::size_t> order = sliceOrder(keys);
     std::cout << "Sorter:" << std::endl;
     std::cout << "number of files:" << scan.listed() << std::endl;
 
-    std::set<std::string> uids;
-    for (const auto* entry : images)
-        if (entry->facts.seriesUid.present)
-            uids.insert(trimmedUid(entry->facts.seriesUid.bytes));
+    const std::set<std::string> uids = seriesUidsOf(images);
     std::cout << "There are " << uids.size() << " different volume data" << std::endl;
     publishProgress("loading all files in current directory: " + path, 0);
     if (images.empty())
@@ -942,7 +1059,7 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
             otherModality = zorvDicomDirectoryScan::modalityOf(facts);
             break;
         }
-        if (facts.seriesUid.present && trimmedUid(facts.seriesUid.bytes) != kept)
+        if (facts.seriesUid.present && zorvDicomDirectoryScan::seriesUidOf(facts) != kept)
             continue;
         SeriesSlice slice;
         slice.entry = images[i];
@@ -968,7 +1085,7 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     const std::size_t listedFiles = std::max<std::size_t>(1, slices.size());
     SeriesSlice& first = slices.front();
     createGDCMDicomReader(first.entry->name);
-    if (!validateMediaStorageIsImage(dicomFile->reader.get()))
+    if (!validateMediaStorageIsImage(*dicomFile))
         failDirectory("validateMediaStorageIsImage failed!");
     stackingSeries = true;
     processDicomFile();
@@ -980,7 +1097,11 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     const zorvSampleConverter::Format format{scalarType, record.getBitsStored(), sampleRule};
     const bool refresh = rescaleEachFile && zorvSampleConverter::bytesPerSample(format.scalarType) == 2;
     // Layout and rescale values of every slice, in order: a slice that does
-    // not fit the first one ends the series there.
+    // not fit the first one ends the series there. Every slice is one frame
+    // of the first one's size (a multi-frame file stacks alone), and the
+    // volume's length is summed in 64 bits and checked before it is added,
+    // so the volume is never allocated shorter than its slices.
+    const bool multiFrame = record.getDimensions(2) > 1;
     std::uint64_t total = first.length;
     std::size_t usable = slices.size();
     std::string misfit;
@@ -989,24 +1110,27 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
         const zorvDicomFileFacts& facts = slice.entry->facts;
         if (k == 1)
             takeSliceSpacing(record, slice.keys);
-        const bool fits = unsignedOr(facts.rows, 0) == record.getDimensions(1) &&
+        const std::uint64_t length = zorvDicomDirectoryScan::pixelLengthOf(facts);
+        const bool fits = !multiFrame && unsignedOr(facts.rows, 0) == record.getDimensions(1) &&
                           unsignedOr(facts.columns, 0) == record.getDimensions(0) &&
                           scalarTypeOf(facts) == scalarType &&
-                          unsignedOr(facts.samplesPerPixel, 1) == record.getSamplesPerPixel();
+                          unsignedOr(facts.samplesPerPixel, 1) == record.getSamplesPerPixel() &&
+                          length == first.length;
         if (!fits) {
             misfit = "The file " + slice.entry->name +
                      " does not fit the volume: its slices differ in size or pixel format!";
             usable = k;
             break;
         }
-        slice.offset = total;
-        slice.length = pixelLengthOf(facts);
-        total += slice.length;
-        if (total > std::numeric_limits<std::uint32_t>::max() || k + 1 > std::numeric_limits<std::uint16_t>::max()) {
+        if (total + length > std::numeric_limits<std::uint32_t>::max() ||
+            k + 1 > std::numeric_limits<std::uint16_t>::max()) {
             misfit = "The volume is too large to be loaded!";
             usable = k;
             break;
         }
+        slice.offset = total;
+        slice.length = length;
+        total += length;
         slice.rescale = slices[k - 1].rescale;
         if (refresh) {
             gdcm::Attribute<0x0028, 0x1052> intercept{};
@@ -1024,7 +1148,8 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     // Single-frame slices go straight to where the reorientation to LPS
     // would move them, so the volume is never held twice; otherwise they
     // are stacked one after the other and reoriented at the end.
-    record.setDimensions(2, static_cast<std::uint16_t>(usable));
+    if (usable > 1)
+        record.setDimensions(2, static_cast<std::uint16_t>(usable));
     placement.planned = std::all_of(slices.begin(), slices.begin() + long(usable),
                                     [&](const SeriesSlice& s) { return s.length == first.length; }) &&
                         first.length == std::uint64_t(record.getDimensions(0)) * record.getDimensions(1) *
@@ -1033,54 +1158,43 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
         placement.plan = zorvReorientImageVolumeToLPS::plan(record);
         const std::unique_ptr<char[]> firstSlice(record.getImageBuffer());
         record.setImageBuffer(nullptr);
-        char* volume = reallocMem(nullptr, 0, static_cast<unsigned int>(total));
+        char* volume = takeEarlyVolume(total);
+        placement.readAhead = volume && zorvReorientImageVolumeToLPS::keepsOrder(placement.plan) &&
+                              earlyVolume->sliceLength() == first.length;
+        if (!volume)
+            volume = reallocMem(nullptr, 0, total);
         if (!volume)
             failDirectory("Can't realloc memory!");
         record.setImageBuffer(volume);
         zorvReorientImageVolumeToLPS::place(placement.plan, 0, firstSlice.get(), volume);
     } else if (total > record.getImageBufferLength()) {
-        char* volume = reallocMem(record.getImageBuffer(), record.getImageBufferLength(),
-                                  static_cast<unsigned int>(total));
+        char* volume = takeEarlyVolume(total);
+        placement.readAhead = volume && earlyVolume->sliceLength() == first.length;
+        if (volume) {
+            std::memcpy(volume, record.getImageBuffer(), record.getImageBufferLength());
+            delete[] record.getImageBuffer();
+        } else {
+            volume = reallocMem(record.getImageBuffer(), record.getImageBufferLength(), total);
+        }
         if (!volume)
             failDirectory("Can't realloc memory!");
         record.setImageBuffer(volume);
     }
     placement.volume = record.getImageBuffer();
+    zorvDicomHelperPool& pool = helpers();
     const std::size_t chunk = 4 * std::size_t(zorvParallelFor::threadsFor(usable)) + 1;
     for (std::size_t begin = 1; begin < usable; begin += chunk) {
         const std::size_t end = std::min(usable, begin + chunk);
         zorvParallelFor::run(end - begin, [&](std::size_t i) {
             SeriesSlice& slice = slices[begin + i];
-            const zorvDicomFileFacts& facts = slice.entry->facts;
-            if (!readableInPlace(facts))
-                return;
-            if (facts.pixelDataLength < slice.length) {
-                slice.error = "zorvDicomProcessor::processPixelData -> The Pixel Data of " + slice.entry->name +
-                              " is shorter than its dimensions need!";
-                return;
-            }
-            thread_local std::vector<char> scratch;
-            char* out = placement.volume + slice.offset;
-            const bool scattered = placement.planned && !zorvReorientImageVolumeToLPS::keepsOrder(placement.plan);
-            if (scattered) {
-                scratch.resize(slice.length);
-                out = scratch.data();
-            }
-            if (!readAt(slice.entry->name, facts.pixelDataOffset, out, slice.length)) {
-                slice.error = "zorvDicomProcessor::createGDCMDicomReader -> Failed to read: " + slice.entry->name;
-                return;
-            }
-            // The samples are converted where they were read: the copy may
-            // run in place, as it reads each sample before it writes it.
-            slice.range = zorvSampleConverter::copy(format, slice.rescale, reinterpret_cast<unsigned char*>(out),
-                                                    static_cast<std::size_t>(slice.length), out);
-            if (scattered)
-                zorvReorientImageVolumeToLPS::place(placement.plan, begin + i, out, placement.volume);
+            if (zorvDicomDirectoryScan::readableInPlace(slice.entry->facts))
+                readSliceInPlace(format, slice, begin + i,
+                                 placement.readAhead && earlyVolume->holds(begin + i, slice.entry->name));
+            else
+                pool.withHelper([&](zorvDicomHelperProcess& helper) { convertSlowSlice(helper, format, slice, begin + i); });
         });
         for (std::size_t k = begin; k < end; ++k) {
             SeriesSlice& slice = slices[k];
-            if (slice.error.empty() && !readableInPlace(slice.entry->facts))
-                convertSlowSlice(record, slice, k);
             if (!slice.error.empty()) {
                 clean();
                 throw std::runtime_error(slice.error);
@@ -1091,46 +1205,105 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     }
     if (!misfit.empty())
         failDirectory(misfit);
+    earlyVolume.reset();
     record.setImageBufferLength(static_cast<std::uint32_t>(total));
-    finishSeriesRange(record, slices);
+    finishSeriesRange(record, slices, usable);
 }
 
-// A slice GDCM decodes: opened, checked and converted as the first one.
-void zorvDicomProcessor::convertSlowSlice(zorvAcquisition& record, SeriesSlice& slice, std::size_t index)
+bool zorvDicomProcessor::scattersSlices() const
 {
-    createGDCMDicomReader(slice.entry->name);
-    record.setRescaleSlope(slice.rescale.slope);
-    record.setRescaleIntercept(slice.rescale.intercept);
-    const int umin = record.getUmin();
-    const int umax = record.getUmax();
-    record.setUmin(std::numeric_limits<int>::max());
-    record.setUmax(std::numeric_limits<int>::min());
-    char* converted = nullptr;
-    unsigned int length = 0;
-    if (!processPixelData(&converted, &length)) {
-        slice.error = DIRECTORY_PREFIX + std::string("Can't process Pixel Data from de the file ") + slice.entry->name;
+    return placement.planned && !zorvReorientImageVolumeToLPS::keepsOrder(placement.plan);
+}
+
+char* zorvDicomProcessor::sliceDestination(const SeriesSlice& slice) const
+{
+    if (!scattersSlices())
+        return placement.volume + slice.offset;
+    thread_local std::vector<char> scratch;
+    scratch.resize(slice.length);
+    return scratch.data();
+}
+
+void zorvDicomProcessor::placeSlice(const char* converted, std::size_t index) const
+{
+    if (scattersSlices())
+        zorvReorientImageVolumeToLPS::place(placement.plan, index, converted, placement.volume);
+}
+
+void zorvDicomProcessor::readSliceInPlace(const zorvSampleConverter::Format& format, SeriesSlice& slice,
+                                          std::size_t index, bool readAhead) const
+{
+    const zorvDicomFileFacts& facts = slice.entry->facts;
+    const bool shorter = facts.pixelDataLength < slice.length;
+    if (shorter || !zeroAt(slice.entry->name, facts.pixelDataOffset + slice.length, facts.pixelDataLength - slice.length)) {
+        slice.error = PIXEL_PREFIX + std::string("The Pixel Data of ") + slice.entry->name + " is " +
+                      (shorter ? "shorter" : "longer") + " than its dimensions need!";
         return;
     }
-    const std::unique_ptr<char[]> owned(converted);
+    char* out = sliceDestination(slice);
+    if (!readAhead && !zorvFileBytes::readAt(slice.entry->name, facts.pixelDataOffset, out, slice.length)) {
+        slice.error = OPEN_PREFIX + std::string("Failed to read: ") + slice.entry->name + ": it cannot be read";
+        return;
+    }
+    // The samples are converted where they were read: the copy may run in
+    // place, as it reads each sample before it writes it.
+    slice.range = zorvSampleConverter::copy(format, slice.rescale, reinterpret_cast<unsigned char*>(out),
+                                            static_cast<std::size_t>(slice.length), out);
+    placeSlice(out, index);
+}
+
+// Opened, checked and decoded by GDCM as the first slice was, and
+// converted with the rescale values the layout gave it.
+void zorvDicomProcessor::convertSlowSlice(zorvDicomHelperProcess& helper, const zorvSampleConverter::Format& format,
+                                          SeriesSlice& slice, std::size_t index) const
+{
+    const std::string& name = slice.entry->name;
+    std::string why;
+    const std::unique_ptr<zorvDicomFileHandle> file = zorvDicomFileHandle::open(helper, *slice.entry, why);
+    if (!file) {
+        slice.error = OPEN_PREFIX + std::string("Failed to read: ") + name + ": " + why;
+        return;
+    }
+    const zorvDicomHeader& image = *file->header;
+    const std::uint64_t length = imageLengthOf(image);
+    const std::string unprocessed = DIRECTORY_PREFIX + std::string("Can't process Pixel Data from de the file ") + name;
+    if (!image.read || length == 0) {
+        slice.error = unprocessed + ": its header gives no voxels";
+        return;
+    }
+    const std::string problem = pixelDataProblem(image, slice.entry->facts, name);
+    if (!problem.empty()) {
+        slice.error = PIXEL_PREFIX + problem;
+        return;
+    }
     if (length != slice.length) {
-        slice.error = DIRECTORY_PREFIX + std::string("The file ") + slice.entry->name +
+        slice.error = DIRECTORY_PREFIX + std::string("The file ") + name +
                       " does not fit the volume: its slices differ in size or pixel format!";
         return;
     }
-    slice.range = zorvSampleConverter::Range{record.getUmin(), record.getUmax()};
-    record.setUmin(umin);
-    record.setUmax(umax);
-    if (placement.planned)
-        zorvReorientImageVolumeToLPS::place(placement.plan, index, owned.get(), record.getImageBuffer());
-    else
-        std::memcpy(record.getImageBuffer() + slice.offset, owned.get(), length);
+    const zorvSharedVoxels* decoded = nullptr;
+    const zorvDicomHelperProcess::Reply reply =
+        helper.decode(name, slice.entry->facts.contentLength, length, decoded);
+    if (reply.status == zorvDicomHelperProcess::Reply::STOPPED) {
+        slice.error = PIXEL_PREFIX + std::string("Failed to read: ") + name + ": " + reply.reason;
+        return;
+    }
+    if (reply.status != zorvDicomHelperProcess::Reply::DONE) {
+        slice.error = unprocessed + ": " + reply.reason;
+        return;
+    }
+    char* out = sliceDestination(slice);
+    slice.range = zorvSampleConverter::copy(format, slice.rescale,
+                                            reinterpret_cast<const unsigned char*>(decoded->data()),
+                                            static_cast<std::size_t>(length), out);
+    placeSlice(out, index);
 }
 
 // The value range of the whole series and, for rescaled 16-bit samples,
 // the rescaling of every slice with its own values, fitted as one volume.
-void zorvDicomProcessor::finishSeriesRange(zorvAcquisition& record, std::vector<SeriesSlice>& slices)
+void zorvDicomProcessor::finishSeriesRange(zorvAcquisition& record, std::vector<SeriesSlice>& slices,
+                                           std::size_t count)
 {
-    const std::size_t count = record.getDimensions(2);
     zorvSampleConverter::Range total;
     for (std::size_t k = 0; k < count; ++k)
         total.merge(slices[k].range);

@@ -1,27 +1,33 @@
 #ifndef ZORV_DICOM_PROCESSOR_H
 #define ZORV_DICOM_PROCESSOR_H
 
+#include "zorvDicomDirectoryScan.h"
 #include "zorvDicomFileHandle.h"
 #include "zorvReorientImageVolumeToLPS.h"
 #include "zorvSampleConverter.h"
 
 #include <gdcmDataSet.h>
-#include <gdcmImage.h>
-#include <gdcmReader.h>
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 class zorvAcquisition;
 class zorvDicomDirectoryScan;
+class zorvDicomHelperPool;
+class zorvDicomHelperProcess;
+class zorvEarlyVolume;
 struct zorvDicomFileFacts;
+struct zorvDicomHeader;
 
 // The frame of every load: opens files, checks that they hold images, reads
 // their headers into the record and stacks a directory's slices. The
 // modality processors fill in the hooks: which files they take, how they
-// convert 16-bit samples and how they finish a volume.
+// convert 16-bit samples and how they finish a volume. GDCM reads and
+// decodes the files in the DICOM helper program (zorvDicomHelperPool);
+// native pixel data is read here, straight from the files.
 class zorvDicomProcessor
 {
 public:
@@ -36,19 +42,23 @@ public:
     virtual zorvAcquisition* createAcquisition() = 0;
     virtual bool processPixelData(char** buffer, unsigned int* length) = 0;
     virtual bool canHandleFile() = 0;
-    virtual gdcm::Image* createGDCMDicomReader(const std::string& path);
+    // Opens path through GDCM in the DICOM helper; what GDCM made of it.
+    virtual const zorvDicomHeader* createGDCMDicomReader(const std::string& path);
     virtual void clean();
     virtual void printDicomInfo();
 
-    static bool validateMediaStorageIsImage(const gdcm::ImageReader* reader);
-    // GDCM's image reader refuses files that hold no image, yet reads their
-    // data set: such a file is opened all the same so that the media-storage
-    // check reports it as what it is.
-    static bool readAsNonImage(const gdcm::ImageReader& reader);
-    char* reallocMem(char* old, unsigned int oldLength, unsigned int newLength);
+    static bool validateMediaStorageIsImage(const zorvDicomFileHandle& file);
+    // Whether a record's dimensions, samples and bits describe exactly the
+    // voxels it holds: no other record leaves the loader.
+    static bool matchesItsBuffer(const zorvAcquisition& record);
+    char* reallocMem(char* old, std::uint64_t oldLength, std::uint64_t newLength);
     void processDicomImage();
 
     static bool sortFunc(const gdcm::DataSet& a, const gdcm::DataSet& b);
+    // The images of a scan a directory load stacks, in slice order: those
+    // of the series whose UID sorts first, and those without one. Throws
+    // what the sort throws.
+    static std::vector<const zorvDicomDirectoryScan::Entry*> seriesInOrder(const zorvDicomDirectoryScan& scan);
     template <class Record> void processDirectory(Record& record);
 
     template <class Record> void getPatientInfo(Record& record);
@@ -60,11 +70,15 @@ public:
 
     // The Modality of a data set, and whether it has one at all.
     static std::string modalityOf(const gdcm::DataSet& dataSet, bool* present = nullptr);
-    static bool hasModality(gdcm::Reader* reader, const char* modality);
+    static bool hasModality(const zorvDicomFileHandle& file, const char* modality);
 
     // A directory load takes the files as the reader already scanned them
     // instead of listing and checking the directory again.
     void useDirectoryScan(std::shared_ptr<const zorvDicomDirectoryScan> scan);
+    // A load takes the helpers its reader started instead of its own, and
+    // the volume buffer it started to fault in (zorvEarlyVolume).
+    void useHelpers(std::shared_ptr<zorvDicomHelperPool> pool);
+    void useEarlyVolume(std::unique_ptr<zorvEarlyVolume> volume);
 
     // Called with the progress text and fraction whenever a directory load
     // publishes them (they also go to zorvControl); a caller that shows
@@ -113,27 +127,57 @@ private:
     struct SeriesSlice;
     class SeriesStack;
 
+    zorvDicomHelperPool& helpers();
+    // Opens a file as the scan (or, outside a directory load, a walk of its
+    // own) found it.
+    void openFile(const std::string& fileName);
     void refreshRescale(zorvAcquisition& record) const;
     // The z spacing from the first slice's position and the second's.
     void takeSliceSpacing(zorvAcquisition& record, const gdcm::DataSet& second) const;
-    // Stacks the files of the chosen series into the record.
+    // Stacks the files of the chosen series into the record, in the early
+    // volume when it has the size the slices turn out to need.
     void stackSeries(zorvAcquisition& record, std::vector<SeriesSlice>& slices);
-    void convertSlowSlice(zorvAcquisition& record, SeriesSlice& slice, std::size_t index);
-    void finishSeriesRange(zorvAcquisition& record, std::vector<SeriesSlice>& slices);
+    // The early volume's buffer when it has length bytes; null otherwise.
+    char* takeEarlyVolume(std::uint64_t length);
+    // The sort keys of images, their order by sortFunc, their series.
+    static std::vector<gdcm::DataSet> sortKeysOf(const std::vector<const zorvDicomDirectoryScan::Entry*>& images);
+    static std::vector<std::size_t> sliceOrder(const std::vector<gdcm::DataSet>& keys);
+    static std::set<std::string> seriesUidsOf(const std::vector<const zorvDicomDirectoryScan::Entry*>& images);
+    // The slices after the first, each converted straight into its place:
+    // native ones read where they lie, the others decoded by GDCM in the
+    // helper of the calling thread.
+    // readAhead: the early volume holds its stored bytes in place already.
+    void readSliceInPlace(const zorvSampleConverter::Format& format, SeriesSlice& slice, std::size_t index,
+                          bool readAhead) const;
+    void convertSlowSlice(zorvDicomHelperProcess& helper, const zorvSampleConverter::Format& format,
+                          SeriesSlice& slice, std::size_t index) const;
+    // Where a slice's converted samples go: straight into the volume, or
+    // into this thread's scratch when the reorientation scatters them,
+    // which placeSlice then does.
+    bool scattersSlices() const;
+    char* sliceDestination(const SeriesSlice& slice) const;
+    void placeSlice(const char* converted, std::size_t index) const;
+    // The first count slices, the ones stacked.
+    void finishSeriesRange(zorvAcquisition& record, std::vector<SeriesSlice>& slices, std::size_t count);
     bool canHandleModality(const std::string& modality) const;
-    // The open file's pixel bytes: borrowed from the file when they can be
-    // used as stored, otherwise decoded into the record's own storage.
+    // The open file's pixel bytes: read from the file when they can be
+    // used as stored, otherwise decoded by GDCM into the helper's shared
+    // memory (valid until its next decoding).
     struct PixelBytes
     {
         const char* data = nullptr;
         std::size_t length = 0;
-        std::vector<char> decoded;
+        std::vector<char> read;
     };
-    PixelBytes pixelBytes() const;
+    PixelBytes pixelBytes();
     [[noreturn]] void failDirectory(const std::string& message);
 
     std::string openFileName;
+    // Why the last conversion of pixel data failed.
+    std::string pixelFailure;
     std::shared_ptr<const zorvDicomDirectoryScan> directoryScan;
+    std::shared_ptr<zorvDicomHelperPool> helperPool;
+    std::unique_ptr<zorvEarlyVolume> earlyVolume;
     // While a series is stacked, rescaled samples are only copied; the
     // stack rescales every slice once the volume's range is known.
     bool stackingSeries = false;
@@ -144,6 +188,8 @@ private:
         bool planned = false;
         zorvReorientImageVolumeToLPS::Plan plan;
         char* volume = nullptr;
+        // The early volume holds the slices it read ahead where they go.
+        bool readAhead = false;
     };
     Placement placement;
     // The frames of the open multi-frame file run against its normal.

@@ -4,6 +4,9 @@
 #include "zorvDicomDirectoryScan.h"
 #include "zorvDicomFileCheck.h"
 #include "zorvDicomFileFacts.h"
+#include "zorvDicomFileHandle.h"
+#include "zorvDicomHelperPool.h"
+#include "zorvEarlyVolume.h"
 #include "zorvMRIDicomProcessor.h"
 #include "zorvPETDicomProcessor.h"
 
@@ -11,13 +14,44 @@
 #include <gdcmTrace.h>
 
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 
 namespace {
 
 const char* const IMPORT_PREFIX = "zorvDicomReader::importDicomImage -> ";
 
-// Some real files make GDCM print a warning for every element it reads.
+// The volume of the series the load will stack, filled while GDCM reads
+// the first file in the helper: the slices' own facts give its layout, and
+// those that lie in place and fit the first are read ahead. A series the
+// sort cannot order gets none; the load reports it in its place.
+std::unique_ptr<zorvEarlyVolume> earlyVolumeOf(const zorvDicomDirectoryScan& scan)
+{
+    std::vector<const zorvDicomDirectoryScan::Entry*> series;
+    try {
+        series = zorvDicomProcessor::seriesInOrder(scan);
+    } catch (const std::runtime_error&) {
+        return nullptr;
+    }
+    if (series.size() < 2)
+        return nullptr;
+    const std::uint64_t sliceLength = zorvDicomDirectoryScan::pixelLengthOf(series.front()->facts);
+    if (sliceLength == 0 || sliceLength * series.size() > std::numeric_limits<std::uint32_t>::max())
+        return nullptr;
+    std::vector<zorvEarlyVolume::Slice> slices(series.size());
+    for (std::size_t k = 0; k < series.size(); ++k) {
+        const zorvDicomFileFacts& facts = series[k]->facts;
+        slices[k].file = series[k]->name;
+        slices[k].offset = facts.pixelDataOffset;
+        slices[k].readAhead = k > 0 && zorvDicomDirectoryScan::readableInPlace(facts) &&
+                              zorvDicomDirectoryScan::pixelLengthOf(facts) == sliceLength &&
+                              facts.pixelDataLength >= sliceLength;
+    }
+    return std::make_unique<zorvEarlyVolume>(std::size_t(sliceLength), std::move(slices));
+}
+
+// GDCM's value types, which the header extraction reads with, warn on
+// odd values as its reader does.
 void silenceGdcm()
 {
     gdcm::Trace::SetDebug(false);
@@ -39,8 +73,7 @@ zorvDicomReader::~zorvDicomReader()
 
 void zorvDicomReader::clean()
 {
-    imageReader.reset();
-    imageStream.reset();
+    firstFile.reset();
     processor.reset();
 }
 
@@ -51,37 +84,38 @@ zorvAcquisition* zorvDicomReader::getAcquisition()
 
 void zorvDicomReader::createDicomReader(const std::string& fileName)
 {
-    zorvDicomFileFacts facts;
-    if (zorvDicomFileCheck::scan(fileName, facts) == zorvDicomFileCheck::READABLE &&
-        zorvDicomDirectoryScan::isKnownNonImage(facts)) {
+    const zorvDicomDirectoryScan::Entry walked = zorvDicomDirectoryScan::entryOf(scan.get(), fileName);
+    if (walked.verdict == zorvDicomFileCheck::READABLE && zorvDicomDirectoryScan::isKnownNonImage(walked.facts)) {
         clean();
         throw std::runtime_error(IMPORT_PREFIX + std::string("validateMediaStorageIsImage failed!"));
     }
-    imageReader = std::make_unique<gdcm::ImageReader>();
-    if (!zorvDicomFileCheck::read(fileName, *imageReader, imageStream) &&
-        !zorvDicomProcessor::readAsNonImage(*imageReader))
-        throw std::runtime_error(IMPORT_PREFIX + std::string("Failed to read: ") + fileName);
+    if (!helpers)
+        helpers = zorvDicomHelperPool::acquire();
+    std::string why;
+    firstFile = zorvDicomFileHandle::open(helpers->primary(), walked, why);
+    if (!firstFile)
+        throw std::runtime_error(IMPORT_PREFIX + std::string("Failed to read: ") + fileName + ": " + why);
 }
 
 void zorvDicomReader::createDicomProcessor(const std::string& processorPath)
 {
-    if (zorvMRIDicomProcessor::canHandle(imageReader.get()))
+    if (zorvMRIDicomProcessor::canHandle(*firstFile))
         processor = std::make_unique<zorvMRIDicomProcessor>(processorPath);
-    else if (zorvPETDicomProcessor::canHandle(imageReader.get()))
+    else if (zorvPETDicomProcessor::canHandle(*firstFile))
         processor = std::make_unique<zorvPETDicomProcessor>(processorPath);
-    else if (zorvCTDicomProcessor::canHandle(imageReader.get()))
+    else if (zorvCTDicomProcessor::canHandle(*firstFile))
         processor = std::make_unique<zorvCTDicomProcessor>(processorPath);
     else
         throw std::runtime_error("zorvDicomReader::createDicomProcessor -> Can't handle this modality: " +
-                                 zorvDicomProcessor::modalityOf(imageReader->GetFile().GetDataSet()) + "!");
+                                 zorvDicomProcessor::modalityOf(firstFile->dataSet) + "!");
 }
 
 // The load is dispatched on the first file the recursive listing yields
 // that is a DICOM image of a handled modality: what is not (text, fonts,
-// a DICOMDIR, a report, an image of another modality) is passed over here
-// and when the series is stacked. A damaged file on the way ends the load,
-// and a tree without such an image is refused for what its first DICOM file
-// is.
+// a DICOMDIR, a report, an image of another modality, damaged or not) is
+// passed over here and when the series is stacked. A damaged file that may
+// be an image on the way ends the load, and a tree without such an image
+// is refused for what its first DICOM file is.
 std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan) const
 {
     const zorvDicomDirectoryScan::Entry* firstImage = nullptr;
@@ -89,8 +123,11 @@ std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan
     for (const zorvDicomDirectoryScan::Entry& entry : scan.entries()) {
         if (entry.verdict == zorvDicomFileCheck::NOT_DICOM)
             continue;
-        if (entry.verdict == zorvDicomFileCheck::MALFORMED)
+        if (entry.verdict == zorvDicomFileCheck::MALFORMED) {
+            if (zorvDicomDirectoryScan::isPassedOver(entry))
+                continue;
             return entry.name;
+        }
         if (!firstDicom)
             firstDicom = &entry;
         if (!zorvDicomDirectoryScan::isImage(entry))
@@ -118,21 +155,25 @@ void zorvDicomReader::importDicomImage(const std::string& importPath)
         throw std::runtime_error(IMPORT_PREFIX + std::string("The file ") + importPath +
                                  " does not exist on the system!");
     path = importPath;
-    std::shared_ptr<const zorvDicomDirectoryScan> scan;
+    // Started before anything else, so that GDCM's start-up in the helper
+    // overlaps the directory scan.
+    helpers = zorvDicomHelperPool::acquire();
     if (gdcm::System::FileIsDirectory(importPath.c_str())) {
         scan = std::make_shared<zorvDicomDirectoryScan>(importPath);
+        earlyVolume = earlyVolumeOf(*scan);
         createDicomReader(firstDicomFileOf(*scan));
     } else {
         createDicomReader(importPath);
     }
-    if (!zorvDicomProcessor::validateMediaStorageIsImage(imageReader.get())) {
+    if (!zorvDicomProcessor::validateMediaStorageIsImage(*firstFile)) {
         clean();
         throw std::runtime_error(IMPORT_PREFIX + std::string("validateMediaStorageIsImage failed!"));
     }
     createDicomProcessor(importPath);
     if (scan)
         processor->useDirectoryScan(scan);
-    imageReader.reset();
-    imageStream.reset();
+    processor->useHelpers(helpers);
+    processor->useEarlyVolume(std::move(earlyVolume));
+    firstFile.reset();
     processor->processDicomImage();
 }

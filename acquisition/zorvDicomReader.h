@@ -1,17 +1,19 @@
 #ifndef ZORV_DICOM_READER_H
 #define ZORV_DICOM_READER_H
 
-#include <gdcmImageReader.h>
-
 #include <memory>
 #include <string>
 
 class zorvAcquisition;
 class zorvDicomDirectoryScan;
+class zorvDicomHelperPool;
 class zorvDicomProcessor;
+class zorvEarlyVolume;
+struct zorvDicomFileHandle;
 
 // Checks the path, opens its first DICOM file, makes sure it is an image,
-// chooses the modality processor from its Modality and runs it.
+// chooses the modality processor from its Modality and runs it. The DICOM
+// helpers that read the files with GDCM start as the import does.
 class zorvDicomReader
 {
 public:
@@ -30,9 +32,12 @@ public:
 private:
     std::string firstDicomFileOf(const zorvDicomDirectoryScan& scan) const;
 
-    std::unique_ptr<gdcm::ImageReader> imageReader;
-    std::unique_ptr<std::istream> imageStream;
+    // The first file, as GDCM read it.
+    std::unique_ptr<zorvDicomFileHandle> firstFile;
     std::unique_ptr<zorvDicomProcessor> processor;
+    std::shared_ptr<zorvDicomHelperPool> helpers;
+    std::shared_ptr<const zorvDicomDirectoryScan> scan;
+    std::unique_ptr<zorvEarlyVolume> earlyVolume;
     std::string path;
 };
 

@@ -50,7 +50,7 @@ bool zorvMRIDicomProcessor::processPixelData(char** buffer, unsigned int* length
 
 bool zorvMRIDicomProcessor::canHandleFile()
 {
-    return canHandle(dicomFile->reader.get());
+    return canHandle(*dicomFile);
 }
 
 void zorvMRIDicomProcessor::clean()
@@ -59,7 +59,7 @@ void zorvMRIDicomProcessor::clean()
     dropUnfinished(acquisition);
 }
 
-bool zorvMRIDicomProcessor::canHandle(gdcm::Reader* reader)
+bool zorvMRIDicomProcessor::canHandle(const zorvDicomFileHandle& file)
 {
-    return hasModality(reader, "MR") || hasModality(reader, "NM");
+    return hasModality(file, "MR") || hasModality(file, "NM");
 }

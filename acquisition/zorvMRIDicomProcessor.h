@@ -23,7 +23,7 @@ public:
     bool canHandleFile() override;
     void clean() override;
 
-    static bool canHandle(gdcm::Reader* reader);
+    static bool canHandle(const zorvDicomFileHandle& file);
 
 private:
     std::unique_ptr<zorvAcquisition> acquisition;

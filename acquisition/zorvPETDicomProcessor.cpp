@@ -47,7 +47,7 @@ bool zorvPETDicomProcessor::processPixelData(char** buffer, unsigned int* length
 
 bool zorvPETDicomProcessor::canHandleFile()
 {
-    return canHandle(dicomFile->reader.get());
+    return canHandle(*dicomFile);
 }
 
 void zorvPETDicomProcessor::clean()
@@ -56,7 +56,7 @@ void zorvPETDicomProcessor::clean()
     dropUnfinished(acquisition);
 }
 
-bool zorvPETDicomProcessor::canHandle(gdcm::Reader* reader)
+bool zorvPETDicomProcessor::canHandle(const zorvDicomFileHandle& file)
 {
-    return hasModality(reader, "PT");
+    return hasModality(file, "PT");
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace zorvtest {
@@ -34,6 +36,18 @@ std::string loadError(const std::string& path)
     }
     ADD_FAILURE() << path << " loaded although it must not";
     return std::string();
+}
+
+std::vector<unsigned char> fileBytes(const std::string& name)
+{
+    std::ifstream file(name, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), {});
+}
+
+void writeBytes(const std::string& name, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                std::streamsize(bytes.size()));
 }
 
 std::vector<std::uint16_t> voxels16(const zorvAcquisition& record)

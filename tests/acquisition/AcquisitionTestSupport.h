@@ -20,6 +20,10 @@ std::unique_ptr<zorvAcquisition> load(const std::string& path);
 // The error text of a load that must fail; fails the test when it loads.
 std::string loadError(const std::string& path);
 
+// A file's bytes, and a file of the given bytes.
+std::vector<unsigned char> fileBytes(const std::string& name);
+void writeBytes(const std::string& name, const std::vector<unsigned char>& bytes);
+
 // The voxels of a 16-bit record.
 std::vector<std::uint16_t> voxels16(const zorvAcquisition& record);
 

@@ -173,6 +173,20 @@ SyntheticDicom& SyntheticDicom::encapsulated(const std::string& syntax, const st
     return remove(0x7FE0, 0x0010);
 }
 
+std::vector<unsigned char> SyntheticDicom::rleFrame(std::uint32_t declared, unsigned segments, unsigned length)
+{
+    std::vector<unsigned char> b;
+    const unsigned stride = (length + 2) & ~1u;
+    put32(b, declared);
+    for (unsigned i = 0; i < 15; ++i)
+        put32(b, i < segments ? 64 + i * stride : 0);
+    for (unsigned i = 0; i < segments; ++i) {
+        b.push_back(std::uint8_t(length - 1));
+        b.insert(b.end(), stride - 1, 7);
+    }
+    return b;
+}
+
 std::vector<unsigned char> SyntheticDicom::encode() const
 {
     std::vector<unsigned char> meta;

@@ -35,6 +35,11 @@ public:
     // stored as an empty offset table and one fragment.
     SyntheticDicom& encapsulated(const std::string& syntax, const std::vector<unsigned char>& codestream);
 
+    // An RLE frame whose header declares `declared` segments and which holds
+    // `segments` of them, each a literal run of `length` bytes of 7.
+    static std::vector<unsigned char> rleFrame(std::uint32_t declared, unsigned segments, unsigned length);
+    static constexpr const char* RLE = "1.2.840.10008.1.2.5";
+
     std::vector<unsigned char> encode() const;
     void write(const std::string& fileName) const;
 

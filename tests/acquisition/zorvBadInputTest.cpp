@@ -1,12 +1,16 @@
 // Bad input: every case fails with a clear error, never crashes or reads
 // out of bounds (this suite also runs under AddressSanitizer), and leaves
 // the volumes loaded before it untouched. Among the cases are files on
-// which Debian's GDCM, built with assertions, would abort the program.
+// which Debian's GDCM, built with assertions, would abort the program it
+// runs in: it reads them in the DICOM helper, whose end costs the file
+// only.
 
 #include "AcquisitionTestSupport.h"
 #include "ScratchDirectory.h"
 #include "SyntheticDicom.h"
 #include "zorvDicomFileCheck.h"
+#include "zorvDicomProcessor.h"
+#include "zorvDicomHelperProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +24,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using zorvtest::fileBytes;
 using zorvtest::load;
 using zorvtest::loadError;
 using zorvtest::testData;
+using zorvtest::writeBytes;
 
 namespace {
 
@@ -39,21 +45,29 @@ void copyFile(const std::string& from, const std::string& to)
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
 }
 
-void writeBytes(const std::string& name, const std::vector<unsigned char>& bytes)
-{
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
-}
-
-std::vector<unsigned char> fileBytes(const std::string& name)
-{
-    std::ifstream file(name, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), {});
-}
-
 SyntheticDicom mrSlice(double z, unsigned columns = 4, unsigned rows = 3)
 {
     return SyntheticDicom::image("MR", columns, rows, z);
+}
+
+// A slice whose header gives the size and frames without the pixel data
+// to fill them (4 x 3 voxels of it).
+SyntheticDicom sizedSlice(const std::string& modality, std::uint16_t columns, std::uint16_t rows, unsigned frames)
+{
+    return SyntheticDicom::image(modality, 4, 3)
+        .us(0x0028, 0x0010, rows)
+        .us(0x0028, 0x0011, columns)
+        .text(0x0028, 0x0008, "IS", std::to_string(frames));
+}
+
+// A 16-bit slice whose voxels count up from 1, so that no byte of its
+// pixel data passes for padding.
+SyntheticDicom rampSlice(unsigned columns, unsigned rows)
+{
+    std::vector<std::uint16_t> values(std::size_t(columns) * rows);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<std::uint16_t>(i + 1);
+    return mrSlice(0, columns, rows).pixels16(values);
 }
 
 // A slice with curve groups as older angiography writers store them.
@@ -165,23 +179,7 @@ void implicitElement(std::vector<unsigned char>& out, unsigned group, unsigned e
     put32(out, length, bigEndian);
 }
 
-// An RLE frame whose header declares `declared` segments and which holds
-// `segments` of them, each a literal run of `length` bytes of 7.
-std::vector<unsigned char> rleFrame(std::uint32_t declared, unsigned segments, unsigned length)
-{
-    std::vector<unsigned char> b;
-    const unsigned stride = (length + 2) & ~1u;
-    put32(b, declared);
-    for (unsigned i = 0; i < 15; ++i)
-        put32(b, i < segments ? 64 + i * stride : 0);
-    for (unsigned i = 0; i < segments; ++i) {
-        b.push_back(std::uint8_t(length - 1));
-        b.insert(b.end(), stride - 1, 7);
-    }
-    return b;
-}
-
-const char* const RLE = "1.2.840.10008.1.2.5";
+const char* const RLE = SyntheticDicom::RLE;
 
 // An overlay plane of rows x columns in group: in Overlay Data, or without
 // it in bit 15 of the pixel data, as older writers kept it.
@@ -288,6 +286,10 @@ TEST_P(BadInputCase, FailsClearlyAndKeepsTheLoadedVolumes)
 }
 
 const char* const IMPORT_FAILED = "zorvDicomReader::importDicomImage -> Failed to read: ";
+const char* const SHORT_PIXEL_DATA = "zorvDicomProcessor::processPixelData -> The Pixel Data of ";
+// GDCM refuses to decode these.
+const char* const MRI_PIXEL_DATA = "zorvMRIDicomProcessor::processDicomFile -> Can't process Pixel Data!";
+const char* const CT_PIXEL_DATA = "zorvCTDicomProcessor::processFile -> Can't process Pixel Data!";
 const char* const NOT_IMAGE = "zorvDicomReader::importDicomImage -> validateMediaStorageIsImage failed!";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -448,14 +450,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"dicomdir_without_offsets",
                  [](const ScratchDirectory&) { return testData("pydicom/dicomdirtests/DICOMDIR-nooffset"); },
                  IMPORT_FAILED, nullptr},
-        BadInput{"dicomdir_without_offsets_in_a_scanned_directory",
-                 [](const ScratchDirectory& d) {
-                     mrSlice(0).write(d.file("series/a.dcm"));
-                     mrSlice(1).write(d.file("series/b.dcm"));
-                     copyFile(testData("pydicom/dicomdirtests/DICOMDIR-nooffset"), d.file("DICOMDIR"));
-                     return d.path();
-                 },
-                 "zorv", [](const ScratchDirectory& d) { return "Failed to read: " + d.file("DICOMDIR"); }},
         // Image descriptions GDCM's assertions or codecs do not survive.
         BadInput{"two_samples_per_pixel", single([] { return mrSlice(0).us(0x0028, 0x0002, 2); }), IMPORT_FAILED,
                  nullptr},
@@ -479,12 +473,6 @@ INSTANTIATE_TEST_SUITE_P(
                              const unsigned char orientation[] = {0x20, 0x00, 0x37, 0x00, 'D', 'S'};
                              std::search(bytes.begin(), bytes.end(), std::begin(orientation),
                                          std::end(orientation))[2] = 0x36;
-                         }),
-                 IMPORT_FAILED, nullptr},
-        BadInput{"no_meta_information_after_the_prefix",
-                 damaged("pydicom/CT_small.dcm",
-                         [](std::vector<unsigned char>& bytes) {
-                             bytes[132] = 0x08;
                          }),
                  IMPORT_FAILED, nullptr},
         BadInput{"planar_configuration_2",
@@ -514,7 +502,9 @@ INSTANTIATE_TEST_SUITE_P(
                  IMPORT_FAILED, nullptr},
         BadInput{"palette_without_a_blue_table", single([] { return paletteSlice("PALETTE COLOR", RED | GREEN); }),
                  IMPORT_FAILED, nullptr},
-        BadInput{"argb", single([] { return mrSlice(0).text(0x0028, 0x0004, "CS", "ARGB"); }), IMPORT_FAILED, nullptr},
+        // Four samples a pixel, of which the pixel data holds one.
+        BadInput{"argb", single([] { return mrSlice(0).text(0x0028, 0x0004, "CS", "ARGB"); }), SHORT_PIXEL_DATA,
+                 nullptr},
         BadInput{"intercept_without_slope",
                  single([] { return mrSlice(0).text(0x0028, 0x1052, "DS", "-10"); }), IMPORT_FAILED, nullptr},
         BadInput{"intercept_with_an_empty_slope",
@@ -531,13 +521,13 @@ INSTANTIATE_TEST_SUITE_P(
         // GDCM's RLE decoder divides the frame by the header's segment
         // count and reads that many offsets from a table of 15.
         BadInput{"rle_frame_of_no_segments",
-                 single([] { return mrSlice(0).bits(16, 16, false).encapsulated(RLE, rleFrame(0, 2, 12)); }),
+                 single([] { return mrSlice(0).bits(16, 16, false).encapsulated(RLE, SyntheticDicom::rleFrame(0, 2, 12)); }),
                  IMPORT_FAILED, nullptr},
         BadInput{"rle_frame_of_more_segments_than_its_table",
-                 single([] { return mrSlice(0).bits(16, 16, false).encapsulated(RLE, rleFrame(1000000, 2, 12)); }),
+                 single([] { return mrSlice(0).bits(16, 16, false).encapsulated(RLE, SyntheticDicom::rleFrame(1000000, 2, 12)); }),
                  IMPORT_FAILED, nullptr},
         BadInput{"rle_of_8_bits_with_7_stored",
-                 single([] { return mrSlice(0).bits(8, 7, false).encapsulated(RLE, rleFrame(1, 1, 12)); }),
+                 single([] { return mrSlice(0).bits(8, 7, false).encapsulated(RLE, SyntheticDicom::rleFrame(1, 1, 12)); }),
                  IMPORT_FAILED, nullptr},
         BadInput{"rle_of_subsampled_colour",
                  single([] {
@@ -546,7 +536,7 @@ INSTANTIATE_TEST_SUITE_P(
                          .text(0x0028, 0x0004, "CS", "YBR_FULL_422")
                          .bits(8, 8, false)
                          .us(0x0028, 0x0006, 1)
-                         .encapsulated(RLE, rleFrame(3, 3, 12));
+                         .encapsulated(RLE, SyntheticDicom::rleFrame(3, 3, 12));
                  }),
                  IMPORT_FAILED, nullptr},
         BadInput{"jpeg_lossless_of_17_bits",
@@ -561,7 +551,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return mrSlice(0).bits(16, 10, false).encapsulated("1.2.840.10008.1.2.4.70",
                                                                         jpegFrame(0xC3, 3, 4, 10));
                  }),
-                 IMPORT_FAILED, nullptr},
+                 MRI_PIXEL_DATA, nullptr},
         BadInput{"jpeg_extended_of_4_bits",
                  single([] {
                      return mrSlice(0).bits(16, 12, false).encapsulated("1.2.840.10008.1.2.4.51",
@@ -612,7 +602,7 @@ INSTANTIATE_TEST_SUITE_P(
                              const auto tilePart = std::search(start, bytes.end(), std::begin(sot), std::end(sot));
                              tilePart[10] = 83;
                          }),
-                 IMPORT_FAILED, nullptr},
+                 CT_PIXEL_DATA, nullptr},
         // GDCM would read the length of the pixel data's closing delimiter
         // as a fragment's and allocate 4 GB for it.
         BadInput{"pixel_data_delimiter_with_a_length",
@@ -630,18 +620,18 @@ INSTANTIATE_TEST_SUITE_P(
                              const unsigned char sod[] = {0xFF, 0x93};
                              std::search(bytes.begin(), bytes.end(), std::begin(sod), std::end(sod))[0] = 0xF7;
                          }),
-                 IMPORT_FAILED, nullptr},
+                 CT_PIXEL_DATA, nullptr},
         BadInput{"jpeg_ls_rows_disagree",
-                 single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(5, 4, 16, 1)); }), IMPORT_FAILED,
+                 single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(5, 4, 16, 1)); }), MRI_PIXEL_DATA,
                  nullptr},
         BadInput{"jpeg_ls_columns_disagree",
-                 single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(3, 40, 16, 1)); }), IMPORT_FAILED,
+                 single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(3, 40, 16, 1)); }), MRI_PIXEL_DATA,
                  nullptr},
         BadInput{"jpeg_ls_bits_disagree",
-                 single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(3, 4, 12, 1)); }), IMPORT_FAILED,
+                 single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(3, 4, 12, 1)); }), MRI_PIXEL_DATA,
                  nullptr},
         BadInput{"jpeg_ls_components_disagree",
-                 single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(3, 4, 16, 3)); }), IMPORT_FAILED,
+                 single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(3, 4, 16, 3)); }), MRI_PIXEL_DATA,
                  nullptr},
         // GDCM asserts on an element of a curve group it does not decode, on
         // a curve group without curve data beside one with it, and on a
@@ -677,96 +667,160 @@ INSTANTIATE_TEST_SUITE_P(
                  IMPORT_FAILED, nullptr},
         BadInput{"overlay_in_the_pixel_data_in_no_whole_bytes",
                  single([] { return withOverlay(mrSlice(0), 0x6000, 3, 3, false); }), IMPORT_FAILED, nullptr},
-        BadInput{"overlay_in_the_pixel_data_past_its_end",
-                 single([] { return withOverlay(mrSlice(0), 0x6000, 4, 8, false); }), IMPORT_FAILED, nullptr},
+        // The loader's own sizes, counted in 64 bits: GDCM's count of 256 x
+        // 24929 x 673 frames of 16 bits wraps to the 512 bytes the file holds.
+        BadInput{"frames_whose_size_wraps_at_4_gigabytes",
+                 single([] { return sizedSlice("CT", 256, 24929, 673).pixels16(std::vector<std::uint16_t>(256, 1)); }),
+                 "zorvDicomProcessor::processPixelData -> The image of ",
+                 [](const ScratchDirectory& d) { return d.file("bad.dcm") + " is too large to be loaded!"; }},
+        BadInput{"rle_claiming_16_gigabytes",
+                 single([] {
+                     return sizedSlice("MR", 4096, 4096, 1000).bits(8, 8, false).encapsulated(RLE, SyntheticDicom::rleFrame(1, 1, 12));
+                 }),
+                 "zorvDicomProcessor::processPixelData -> The image of ", nullptr},
+        // 3.4 GB the record could hold, from a few bytes of runs.
+        BadInput{"rle_claiming_more_than_its_runs_give",
+                 single([] {
+                     return sizedSlice("MR", 4096, 4096, 200).bits(8, 8, false).encapsulated(RLE, SyntheticDicom::rleFrame(1, 1, 12));
+                 }),
+                 "zorvDicomProcessor::processPixelData -> The Pixel Data of ",
+                 [](const ScratchDirectory& d) {
+                     return d.file("bad.dcm") + " cannot hold the image its header describes!";
+                 }},
+        BadInput{"series_slice_claiming_40000_frames",
+                 [](const ScratchDirectory& d) {
+                     mrSlice(0, 256, 256).write(d.file("a.dcm"));
+                     mrSlice(1, 256, 256).text(0x0028, 0x0008, "IS", "40000").write(d.file("b.dcm"));
+                     mrSlice(2, 256, 256).write(d.file("c.dcm"));
+                     return d.path();
+                 },
+                 "zorvDicomProcessor::processDirectory -> The file ",
+                 [](const ScratchDirectory& d) {
+                     return d.file("b.dcm") + " does not fit the volume: its slices differ in size or pixel format!";
+                 }},
+        // GDCM reads a Bits Allocated of 255 as 8.
+        BadInput{"bits_allocated_255", single([] { return mrSlice(0).us(0x0028, 0x0100, 255); }),
+                 "zorvDicomProcessor::getPixelFormat -> The file ",
+                 [](const ScratchDirectory& d) {
+                     return d.file("bad.dcm") + " gives Bits Allocated 255, which is no size of a sample!";
+                 }},
+        // Rows 9 on a 16 x 16 image would show a sheared picture.
+        BadInput{"pixel_data_longer_than_the_dimensions",
+                 single([] { return rampSlice(16, 16).us(0x0028, 0x0010, 9); }), SHORT_PIXEL_DATA,
+                 [](const ScratchDirectory& d) { return d.file("bad.dcm") + " is longer than its dimensions need!"; }},
+        BadInput{"series_slice_longer_than_the_dimensions",
+                 [](const ScratchDirectory& d) {
+                     mrSlice(0, 16, 9).write(d.file("a.dcm"));
+                     rampSlice(16, 16).us(0x0028, 0x0010, 9).position(0, 0, 1).write(d.file("b.dcm"));
+                     return d.path();
+                 },
+                 SHORT_PIXEL_DATA,
+                 [](const ScratchDirectory& d) { return d.file("b.dcm") + " is longer than its dimensions need!"; }},
+        BadInput{"pixel_spacing_not_a_number",
+                 single([] { return mrSlice(0).text(0x0028, 0x0030, "DS", "nan\\nan"); }),
+                 "zorvDicomProcessor::getPixelSpacing -> The Pixel Spacing of ",
+                 [](const ScratchDirectory& d) { return d.file("bad.dcm") + " is not a number!"; }},
+        BadInput{"pixel_spacing_infinite",
+                 single([] { return mrSlice(0).text(0x0028, 0x0030, "DS", "inf\\1"); }),
+                 "zorvDicomProcessor::getPixelSpacing -> The Pixel Spacing of ", nullptr},
+        // GDCM asserts on this one: the DICOM reader stops on it, and the
+        // load ends with the file's name and why.
+        BadInput{"file_that_stops_the_dicom_reader",
+                 single([] { return mrSlice(0).text(0x0028, 0x1053, "DS", ""); }), IMPORT_FAILED,
+                 [](const ScratchDirectory& d) {
+                     return d.file("bad.dcm") + ": the DICOM reader stopped on this file: it aborted";
+                 }},
+        BadInput{"series_whose_first_slice_stops_the_dicom_reader",
+                 [](const ScratchDirectory& d) {
+                     mrSlice(0).text(0x0028, 0x1053, "DS", "").write(d.file("a.dcm"));
+                     mrSlice(1).write(d.file("b.dcm"));
+                     return d.path();
+                 },
+                 "zorv",
+                 [](const ScratchDirectory& d) {
+                     return "Failed to read: " + d.file("a.dcm") + ": the DICOM reader stopped on this file: it aborted";
+                 }},
         // One damaged file ends the folder's load with its name, and nothing
         // else.
         BadInput{"one_damaged_file_in_a_series",
                  [](const ScratchDirectory& d) {
                      mrSlice(0).write(d.file("a.dcm"));
-                     mrSlice(1).us(0x0028, 0x0002, 2).write(d.file("b.dcm"));
+                     std::vector<unsigned char> cut = mrSlice(1).encode();
+                     cut.resize(cut.size() - 5);
+                     writeBytes(d.file("b.dcm"), cut);
                      mrSlice(2).write(d.file("c.dcm"));
                      return d.path();
                  },
-                 "zorv", [](const ScratchDirectory& d) { return "Failed to read: " + d.file("b.dcm"); }},
-        BadInput{"dose_in_a_scanned_directory",
+                 "zorv",
                  [](const ScratchDirectory& d) {
-                     mrSlice(0).write(d.file("a.dcm"));
-                     copyFile(testData("pydicom/rtdose_1frame.dcm"), d.file("dose.dcm"));
-                     return d.path();
-                 },
-                 "zorv", [](const ScratchDirectory& d) { return "Failed to read: " + d.file("dose.dcm"); }}),
+                     return "Failed to read: " + d.file("b.dcm") +
+                            ": it is damaged: a value runs past its item or the end of the file";
+                 }}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.label); });
 
-struct ReadableOverlay
+// Zero bytes after the voxels the dimensions need are padding some writers
+// add, not a sign of wrong dimensions: a single file (whose pixel data GDCM
+// holds) and a series slice (read where it lies) with them both load.
+TEST(zorvBadInputTest, PixelDataPaddedWithZerosLoads)
+{
+    ScratchDirectory dir;
+    std::vector<std::uint16_t> padded(16 * 16, 0);
+    for (std::size_t i = 0; i < 16 * 9; ++i)
+        padded[i] = static_cast<std::uint16_t>(i + 1);
+    mrSlice(1, 16, 16).pixels16(padded).us(0x0028, 0x0010, 9).write(dir.file("series/b.dcm"));
+    rampSlice(16, 9).write(dir.file("series/a.dcm"));
+    const auto single = load(dir.file("series/b.dcm"));
+    EXPECT_EQ(single->getImageBufferLength(), 16u * 9u * 2u);
+    EXPECT_EQ(zorvtest::voxels16(*single)[16 * 9 - 1], 16 * 9);
+    mrSlice(2, 16, 16).pixels16(padded).us(0x0028, 0x0010, 9).write(dir.file("series/c.dcm"));
+    const auto series = load(dir.path() + "/series");
+    EXPECT_EQ(series->getDimensions(2), 3);
+}
+
+struct RecordCase
 {
     const char* label;
-    std::function<SyntheticDicom()> make;
-    // Whether the file loads as an image.
-    bool loads;
+    std::uint16_t dims[3];
+    std::uint16_t samples;
+    std::uint16_t bits;
+    std::uint32_t length;
+    bool matches;
 };
 
-void PrintTo(const ReadableOverlay& c, std::ostream* os)
+void PrintTo(const RecordCase& c, std::ostream* os)
 {
     *os << c.label;
 }
 
-class ReadableOverlayCase : public testing::TestWithParam<ReadableOverlay>
+class RecordBuffer : public testing::TestWithParam<RecordCase>
 {
 };
 
-// Overlays GDCM reads, or skips, without fault pass the check and load.
-TEST_P(ReadableOverlayCase, IsNotRefused)
+// The check every record passes before it leaves the loader: its
+// dimensions, samples and bits give exactly its buffer's bytes.
+TEST_P(RecordBuffer, MatchesOnlyWhenItsDimensionsGiveItsLength)
 {
-    const std::vector<unsigned char> bytes = GetParam().make().encode();
-    std::string reason;
-    EXPECT_EQ(zorvDicomFileCheck::check(bytes.data(), bytes.size(), &reason), zorvDicomFileCheck::READABLE) << reason;
-    if (GetParam().loads) {
-        ScratchDirectory dir;
-        writeBytes(dir.file("overlay.dcm"), bytes);
-        EXPECT_EQ(load(dir.file("overlay.dcm"))->getDimensions(2), 1);
-    }
+    const RecordCase& c = GetParam();
+    zorvAcquisition record;
+    for (unsigned short i = 0; i < 3; ++i)
+        record.setDimensions(i, c.dims[i]);
+    record.setSamplesPerPixel(c.samples);
+    record.setBitsAllocated(c.bits);
+    record.setImageBuffer(new char[c.length]);
+    record.setImageBufferLength(c.length);
+    EXPECT_EQ(zorvDicomProcessor::matchesItsBuffer(record), c.matches);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, ReadableOverlayCase,
-    testing::Values(
-        ReadableOverlay{"in_overlay_data",
-                        [] {
-                            return withOverlay(mrSlice(0), 0x6000, 3, 4)
-                                .text(0x6000, 0x0060, "CS", "NONE")
-                                .text(0x6000, 0x0110, "CS", "RECT");
-                        },
-                        true},
-        ReadableOverlay{"sixteen_planes", [] { return withOverlays(mrSlice(0), 16); }, true},
-        ReadableOverlay{"in_the_pixel_data", [] { return withOverlay(mrSlice(0, 8, 8), 0x6000, 8, 8, false); }, true},
-        ReadableOverlay{"unknown_element_without_a_value",
-                        [] { return withOverlay(mrSlice(0), 0x6000, 3, 4).bytes(0x6000, 0x0012, "US", {}); }, true},
-        // Without Overlay Data nor Bit Position GDCM sees no plane there.
-        ReadableOverlay{"unknown_element_in_no_plane",
-                        [] { return mrSlice(0).us(0x6000, 0x0010, 3).us(0x6000, 0x0011, 4).us(0x6000, 0x0012, 1); },
-                        true},
-        // GDCM skips an overlay in the pixel data of a colour image.
-        ReadableOverlay{"in_the_pixel_data_of_a_colour_image",
-                        [] {
-                            return withOverlay(mrSlice(0)
-                                                   .us(0x0028, 0x0002, 3)
-                                                   .text(0x0028, 0x0004, "CS", "RGB")
-                                                   .bits(8, 8, false)
-                                                   .pixels8(std::vector<std::uint8_t>(36, 0)),
-                                               0x6000, 3, 3, false);
-                        },
-                        true},
-        // A presentation state's overlay, which GDCM does not read as an
-        // image's, may carry an Overlay Activation Layer.
-        ReadableOverlay{"in_a_presentation_state",
-                        [] {
-                            return withOverlay(mrSlice(0), 0x6000, 3, 4)
-                                .text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.11.1")
-                                .text(0x6000, 0x1001, "CS", "LAYER1");
-                        },
-                        false}),
-    [](const testing::TestParamInfo<ReadableOverlay>& info) { return std::string(info.param.label); });
+    Records, RecordBuffer,
+    testing::Values(RecordCase{"sixteen_bit_volume", {4, 3, 2}, 1, 16, 48, true},
+                    RecordCase{"buffer_one_slice_short", {4, 3, 2}, 1, 16, 24, false},
+                    RecordCase{"buffer_longer_than_the_volume", {4, 3, 2}, 1, 16, 96, false},
+                    RecordCase{"colour_samples", {4, 3, 1}, 3, 8, 36, true},
+                    RecordCase{"colour_counted_as_grey", {4, 3, 1}, 3, 8, 12, false},
+                    RecordCase{"no_slices", {4, 3, 0}, 1, 16, 24, false},
+                    RecordCase{"twelve_bits_allocated", {4, 3, 1}, 1, 12, 12, false}),
+    [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.label); });
 
 // A file nobody may read. As root permissions do not stop reading, the
 // check runs in a child process that has given up root.
@@ -785,7 +839,7 @@ TEST(zorvBadInputTest, UnreadableFileFailsClearly)
         try {
             load(name);
         } catch (const std::runtime_error& error) {
-            ::_exit(std::string(error.what()) == IMPORT_FAILED + name ? 0 : 3);
+            ::_exit(std::string(error.what()) == IMPORT_FAILED + name + ": it cannot be opened for reading" ? 0 : 3);
         }
         ::_exit(4);
     }
@@ -834,7 +888,7 @@ class FileCheckCase : public testing::TestWithParam<CheckCase>
 {
 };
 
-TEST_P(FileCheckCase, TellsWhatGdcmMaySee)
+TEST_P(FileCheckCase, TellsDamagedFilesFromSoundOnes)
 {
     std::string reason;
     EXPECT_EQ(zorvDicomFileCheck::check(testData(GetParam().file), &reason), GetParam().verdict) << reason;
@@ -857,12 +911,12 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckCase{"pydicom/dicomdirtests/README.txt", zorvDicomFileCheck::NOT_DICOM},
                     CheckCase{"pydicom/MR_truncated.dcm", zorvDicomFileCheck::MALFORMED},
                     CheckCase{"pydicom/rtplan_truncated.dcm", zorvDicomFileCheck::MALFORMED},
-                    CheckCase{"pydicom/rtdose_1frame.dcm", zorvDicomFileCheck::MALFORMED},
-                    CheckCase{"pydicom/rtdose_rle_1frame.dcm", zorvDicomFileCheck::MALFORMED},
                     CheckCase{"pydicom/dicomdirtests/DICOMDIR-nooffset", zorvDicomFileCheck::MALFORMED},
-                    // Implicit VR under a JPEG syntax: GDCM spends seconds and
-                    // a gigabyte on its misread lengths.
-                    CheckCase{"pydicom/SC_rgb_jpeg.dcm", zorvDicomFileCheck::MALFORMED}),
+                    // Sound in their structure, though GDCM asserts on the
+                    // first two and misreads the third.
+                    CheckCase{"pydicom/rtdose_1frame.dcm", zorvDicomFileCheck::READABLE},
+                    CheckCase{"pydicom/rtdose_rle_1frame.dcm", zorvDicomFileCheck::READABLE},
+                    CheckCase{"pydicom/SC_rgb_jpeg.dcm", zorvDicomFileCheck::READABLE}),
     [](const testing::TestParamInfo<CheckCase>& info) {
         std::string name;
         for (char c : std::string(info.param.file))
@@ -887,74 +941,18 @@ std::vector<unsigned char> implicitFileWithAnItemValue(std::size_t valueLength)
     return out;
 }
 
-// GDCM asserts that every item of an implicit data set has an even length.
-TEST(zorvBadInputTest, ImplicitItemsOfOddLengthAreRefused)
+// A data set under an explicit syntax whose elements have no value
+// representation: (group, element, value) each.
+std::vector<unsigned char> unlabelledDataSet(bool bigEndian,
+                                             const std::vector<std::tuple<unsigned, unsigned, std::string>>& elements)
 {
-    for (const std::size_t length : {9u, 10u}) {
-        const std::vector<unsigned char> bytes = implicitFileWithAnItemValue(length);
-        std::string reason;
-        EXPECT_EQ(zorvDicomFileCheck::check(bytes.data(), bytes.size(), &reason),
-                  length % 2 ? zorvDicomFileCheck::MALFORMED : zorvDicomFileCheck::READABLE)
-            << length << ": " << reason;
-    }
-}
-
-struct UnlabelledDataSet
-{
-    const char* label;
-    bool bigEndian;
-    // The data set's elements, none with a VR: (group, element, value).
-    std::vector<std::tuple<unsigned, unsigned, std::string>> elements;
-    zorvDicomFileCheck::Verdict verdict;
-};
-
-void PrintTo(const UnlabelledDataSet& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
-class UnlabelledDataSetCase : public testing::TestWithParam<UnlabelledDataSet>
-{
-};
-
-// A data set under an explicit syntax whose first element has no value
-// representation. GDCM reads it under explicit big endian again in little
-// endian, where it misreads lengths of gigabytes. Under explicit little
-// endian it first reads it with a 16-bit length after each invalid VR,
-// asserts where that reading ends inside a header (the fuzz regressions show
-// it) and keeps it where it gets through, as after (0008,0060) "MR". It
-// reads the data set as a mix of explicit and implicit VR only when that
-// reading throws, as on the empty 0000,0000 it finds in the value of eight
-// zeros.
-TEST_P(UnlabelledDataSetCase, IsReadableOnlyWhereGdcmFallsBackToMixedVR)
-{
-    const UnlabelledDataSet& c = GetParam();
-    std::vector<unsigned char> bytes = metaInformation(c.bigEndian ? "1.2.840.10008.1.2.2" : "1.2.840.10008.1.2.1");
-    for (const auto& [group, element, value] : c.elements) {
-        implicitElement(bytes, group, element, std::uint32_t(value.size()), c.bigEndian);
+    std::vector<unsigned char> bytes = metaInformation(bigEndian ? "1.2.840.10008.1.2.2" : "1.2.840.10008.1.2.1");
+    for (const auto& [group, element, value] : elements) {
+        implicitElement(bytes, group, element, std::uint32_t(value.size()), bigEndian);
         bytes.insert(bytes.end(), value.begin(), value.end());
     }
-    std::string reason;
-    EXPECT_EQ(zorvDicomFileCheck::check(bytes.data(), bytes.size(), &reason), c.verdict) << reason;
+    return bytes;
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, UnlabelledDataSetCase,
-    testing::Values(
-        UnlabelledDataSet{"big_endian", true, {{0x0008, 0x0060, "MR"}}, zorvDicomFileCheck::MALFORMED},
-        UnlabelledDataSet{"sixteen_bit_reading_kept", false, {{0x0008, 0x0060, "MR"}}, zorvDicomFileCheck::MALFORMED},
-        UnlabelledDataSet{"sixteen_bit_reading_falling_back",
-                          false,
-                          {{0x0008, 0x0060, ""}, {0x0010, 0x0010, std::string(8, '\0')}},
-                          zorvDicomFileCheck::READABLE},
-        // GDCM takes any two printable characters for a VR, UN when they
-        // name none, and reads a 32-bit length after them: here the
-        // length's own bytes, "2.".
-        UnlabelledDataSet{"length_read_as_a_vr_of_un",
-                          false,
-                          {{0x0008, 0x0005, std::string(0x2E32, 'x')}},
-                          zorvDicomFileCheck::MALFORMED}),
-    [](const testing::TestParamInfo<UnlabelledDataSet>& info) { return std::string(info.param.label); });
 
 // One explicit VR little endian element, as an item holds it.
 std::vector<unsigned char> encodedElement(std::uint16_t group, std::uint16_t element, const char* vr,
@@ -988,268 +986,256 @@ std::vector<unsigned char> ascii(const std::string& text)
     return std::vector<unsigned char>(text.begin(), text.end());
 }
 
-struct EnhancedOrientationCase
-{
-    const char* label;
-    // The functional group macro beside the pixel measures, if any.
-    std::uint16_t groupMacro;
-    // The data set's own Image Orientation (Patient); null for none.
-    const char* imageOrientation;
-    zorvDicomFileCheck::Verdict verdict;
-};
-
-void PrintTo(const EnhancedOrientationCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
-class EnhancedOrientation : public testing::TestWithParam<EnhancedOrientationCase>
-{
-};
+constexpr std::uint16_t PLANE_ORIENTATION = 0x9116;
+constexpr std::uint16_t PLANE_POSITION = 0x9113;
 
 // An enhanced MR image whose shared functional groups give its pixel
-// spacing: GDCM then needs an orientation from them or from the data set.
-TEST_P(EnhancedOrientation, IsRefusedOnlyWhereGdcmFindsNone)
+// spacing, with an orientation in the macro given (0 for none) and in the
+// data set (null for none).
+SyntheticDicom enhancedImage(std::uint16_t groupMacro, const char* imageOrientation)
 {
-    const EnhancedOrientationCase& c = GetParam();
-    std::vector<unsigned char> group = encodedElement(
-        0x0028, 0x9110, "SQ", oneItem(encodedElement(0x0028, 0x0030, "DS", ascii("0.5\\0.5 "))));
+    std::vector<unsigned char> group =
+        encodedElement(0x0028, 0x9110, "SQ", oneItem(encodedElement(0x0028, 0x0030, "DS", ascii("0.5\\0.5 "))));
     const std::vector<unsigned char> macro = encodedElement(
-        0x0020, c.groupMacro, "SQ", oneItem(encodedElement(0x0020, 0x0037, "DS", ascii("1\\0\\0\\0\\1\\0 "))));
-    if (c.groupMacro)
+        0x0020, groupMacro, "SQ", oneItem(encodedElement(0x0020, 0x0037, "DS", ascii("1\\0\\0\\0\\1\\0 "))));
+    if (groupMacro)
         group.insert(group.begin(), macro.begin(), macro.end());
     SyntheticDicom file = mrSlice(0)
                               .text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.4.1")
                               .bytes(0x5200, 0x9229, "SQ", oneItem(group))
                               .remove(0x0020, 0x0037);
-    if (c.imageOrientation)
-        file.text(0x0020, 0x0037, "DS", c.imageOrientation);
-    const std::vector<unsigned char> bytes = file.encode();
-    std::string reason;
-    EXPECT_EQ(zorvDicomFileCheck::check(bytes.data(), bytes.size(), &reason), c.verdict) << reason;
+    if (imageOrientation)
+        file.text(0x0020, 0x0037, "DS", imageOrientation);
+    return file;
 }
 
-constexpr std::uint16_t PLANE_ORIENTATION = 0x9116;
-constexpr std::uint16_t PLANE_POSITION = 0x9113;
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, EnhancedOrientation,
-    testing::Values(
-        EnhancedOrientationCase{"in_the_functional_groups", PLANE_ORIENTATION, nullptr, zorvDicomFileCheck::READABLE},
-        EnhancedOrientationCase{"nowhere", 0, nullptr, zorvDicomFileCheck::MALFORMED},
-        EnhancedOrientationCase{"under_another_macro", PLANE_POSITION, nullptr, zorvDicomFileCheck::MALFORMED},
-        EnhancedOrientationCase{"in_the_data_set", 0, "0\\1\\0\\0\\0\\-1", zorvDicomFileCheck::READABLE},
-        EnhancedOrientationCase{"unnormalised_in_the_data_set", 0, "2\\0\\0\\0\\3\\0",
-                                zorvDicomFileCheck::READABLE},
-        EnhancedOrientationCase{"empty_in_the_data_set", 0, "", zorvDicomFileCheck::READABLE},
-        EnhancedOrientationCase{"null_in_the_data_set", 0, "0\\0\\0\\0\\0\\0", zorvDicomFileCheck::MALFORMED}),
-    [](const testing::TestParamInfo<EnhancedOrientationCase>& info) { return std::string(info.param.label); });
-
-struct CurveCase
+// A palette image whose one colour has the given table; the others have
+// 256 entries of 16 bits.
+SyntheticDicom paletteOfSizes(unsigned bitsAllocated, std::uint16_t colour, unsigned entries, unsigned firstMapped,
+                              unsigned bits, std::size_t length)
 {
-    const char* label;
-    std::function<SyntheticDicom()> make;
-    zorvDicomFileCheck::Verdict verdict;
-};
-
-void PrintTo(const CurveCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
-class CurveGroups : public testing::TestWithParam<CurveCase>
-{
-};
-
-// GDCM's image reader decodes the curve groups of a file in which one of
-// them holds curve data, and asserts or loops on some; a file the check
-// passes must load.
-TEST_P(CurveGroups, AreRefusedOnlyWhereGdcmCannotReadThem)
-{
-    ScratchDirectory dir;
-    const std::string name = dir.file("curve.dcm");
-    GetParam().make().write(name);
-    std::string reason;
-    EXPECT_EQ(zorvDicomFileCheck::check(name, &reason), GetParam().verdict) << reason;
-    if (GetParam().verdict == zorvDicomFileCheck::READABLE) {
-        EXPECT_EQ(load(name)->getDimensions(0), 4);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, CurveGroups,
-    testing::Values(
-        CurveCase{"known_elements", [] { return curveSlice().text(0x5000, 0x2500, "LO", "Lead II"); },
-                  zorvDicomFileCheck::READABLE},
-        CurveCase{"two_groups", [] { return curveSlice({0x5000, 0x5002}); }, zorvDicomFileCheck::READABLE},
-        CurveCase{"unknown_element_in_a_second_group",
-                  [] { return curveSlice({0x5000, 0x5002}).us(0x5002, 0x2414, 40); }, zorvDicomFileCheck::MALFORMED},
-        CurveCase{"second_group_with_empty_curve_data",
-                  [] { return curveSlice({0x5000, 0x5002}).bytes(0x5002, 0x3000, "OW", {}); },
-                  zorvDicomFileCheck::MALFORMED},
-        CurveCase{"attribute_of_unknown_representation",
-                  [] { return curveSlice().bytes(0x5000, 0x0010, "UN", {4, 0}); }, zorvDicomFileCheck::READABLE},
-        CurveCase{"empty_attribute_of_wrong_representation",
-                  [] { return curveSlice().bytes(0x5000, 0x0010, "SS", {}); }, zorvDicomFileCheck::READABLE},
-        CurveCase{"text_of_another_representation", [] { return curveSlice().text(0x5000, 0x0020, "LO", "ECG"); },
-                  zorvDicomFileCheck::READABLE},
-        CurveCase{"empty_unknown_element", [] { return curveSlice().bytes(0x5000, 0x2414, "US", {}); },
-                  zorvDicomFileCheck::READABLE},
-        // GDCM would decode this group round and round.
-        CurveCase{"empty_element_ffff", [] { return curveSlice().bytes(0x5000, 0xFFFF, "US", {}); },
-                  zorvDicomFileCheck::MALFORMED},
-        CurveCase{"unknown_sequence",
-                  [] {
-                      return curveSlice().bytes(0x5000, 0x2414, "SQ",
-                                                oneItem(encodedElement(0x0008, 0x0100, "SH", ascii("T-1234"))));
-                  },
-                  zorvDicomFileCheck::READABLE},
-        CurveCase{"unknown_element_without_curve_data",
-                  [] { return curveSlice().remove(0x5000, 0x3000).us(0x5000, 0x2414, 40); },
-                  zorvDicomFileCheck::READABLE},
-        CurveCase{"unknown_element_beside_empty_curve_data",
-                  [] { return curveSlice().bytes(0x5000, 0x3000, "OW", {}).us(0x5000, 0x2414, 40); },
-                  zorvDicomFileCheck::READABLE},
-        CurveCase{"unknown_element_in_a_private_group", [] { return curveSlice().us(0x5001, 0x2414, 40); },
-                  zorvDicomFileCheck::READABLE},
-        CurveCase{"unknown_element_past_the_curve_groups", [] { return curveSlice().us(0x5100, 0x2414, 40); },
-                  zorvDicomFileCheck::READABLE}),
-    [](const testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.label); });
-
-struct PaletteCase
-{
-    const char* label;
-    std::string photometric;
-    unsigned colours;
-    bool pixelData;
-    zorvDicomFileCheck::Verdict verdict;
-};
-
-void PrintTo(const PaletteCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
-class PaletteTables : public testing::TestWithParam<PaletteCase>
-{
-};
-
-// GDCM asserts on a palette image, as it reads the name, that lacks a
-// colour's table, with or without pixel data; any other image is its own
-// business.
-TEST_P(PaletteTables, AreRequiredWhereGdcmReadsAPalette)
-{
-    const PaletteCase& c = GetParam();
-    SyntheticDicom file = paletteSlice(c.photometric, c.colours);
-    if (!c.pixelData)
-        file.remove(0x7FE0, 0x0010);
-    const std::vector<unsigned char> bytes = file.encode();
-    std::string reason;
-    EXPECT_EQ(zorvDicomFileCheck::check(bytes.data(), bytes.size(), &reason), c.verdict) << reason;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, PaletteTables,
-    testing::Values(
-        PaletteCase{"complete_without_pixel_data", "PALETTE COLOR", RED | GREEN | BLUE, false,
-                    zorvDicomFileCheck::READABLE},
-        PaletteCase{"without_green", "PALETTE COLOR", RED | BLUE, true, zorvDicomFileCheck::MALFORMED},
-        PaletteCase{"without_red_and_pixel_data", "PALETTE COLOR", GREEN | BLUE, false,
-                    zorvDicomFileCheck::MALFORMED},
-        PaletteCase{"named_in_part_and_padded", " PALETTE", 0, false, zorvDicomFileCheck::MALFORMED},
-        PaletteCase{"named_in_part_up_to_a_nul", std::string("PALETTE\0X", 9), 0, false,
-                    zorvDicomFileCheck::MALFORMED},
-        PaletteCase{"named_past_the_name", "PALETTE COLORS", 0, false, zorvDicomFileCheck::READABLE},
-        PaletteCase{"monochrome_without_tables", "MONOCHROME2", 0, false, zorvDicomFileCheck::READABLE}),
-    [](const testing::TestParamInfo<PaletteCase>& info) { return std::string(info.param.label); });
-
-struct PaletteSizeCase
-{
-    const char* label;
-    unsigned bitsAllocated;
-    // The one colour whose table is given here; the others have 256
-    // entries of 16 bits.
-    std::uint16_t colour;
-    unsigned entries;
-    unsigned firstMapped;
-    unsigned bits;
-    std::size_t length;
-    // Readable: the image loads; otherwise the check refuses it.
-    bool readable;
-};
-
-void PrintTo(const PaletteSizeCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
-class PaletteSizes : public testing::TestWithParam<PaletteSizeCase>
-{
-};
-
-// GDCM fills a colour table of 256 entries for 8-bit images and 65536 for
-// 16-bit ones, asserting on tables whose sizes do not fit it or their
-// descriptor (a 16-bit image's table of 256 entries only once an earlier
-// colour has another count); a palette image whose tables fit loads.
-TEST_P(PaletteSizes, LoadWhereTheyFitAndFailCleanlyElsewhere)
-{
-    const PaletteSizeCase& c = GetParam();
-    SyntheticDicom file = paletteSlice("PALETTE COLOR", RED | GREEN | BLUE).bits(c.bitsAllocated, 8, false);
-    if (c.bitsAllocated == 16)
+    SyntheticDicom file = paletteSlice("PALETTE COLOR", RED | GREEN | BLUE).bits(bitsAllocated, 8, false);
+    if (bitsAllocated == 16)
         file.pixels16(std::vector<std::uint16_t>(12, 3));
-    paletteTable(file, c.colour, c.entries, c.firstMapped, c.bits, c.length);
-    ScratchDirectory dir;
-    file.write(dir.file("palette.dcm"));
-    if (c.readable) {
-        const auto record = load(dir.file("palette.dcm"));
-        ASSERT_TRUE(record);
-        EXPECT_EQ(record->getDimensions(0), 4);
-    } else {
-        EXPECT_EQ(loadError(dir.file("palette.dcm")).rfind(IMPORT_FAILED, 0), 0u);
-    }
+    paletteTable(file, colour, entries, firstMapped, bits, length);
+    return file;
 }
 
 constexpr std::uint16_t RED_TABLE = 0, BLUE_TABLE = 2;
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, PaletteSizes,
-    testing::Values(PaletteSizeCase{"entries_of_16_bits", 8, RED_TABLE, 256, 0, 16, 512, true},
-                    PaletteSizeCase{"entries_of_8_bits", 8, BLUE_TABLE, 256, 0, 8, 256, true},
-                    PaletteSizeCase{"fewer_entries", 8, BLUE_TABLE, 200, 0, 16, 400, true},
-                    PaletteSizeCase{"sixteen_bit_image_of_4096_entries", 16, RED_TABLE, 4096, 0, 16, 8192, true},
-                    PaletteSizeCase{"red_twice_its_descriptor", 8, RED_TABLE, 256, 0, 8, 512, true},
-                    PaletteSizeCase{"blue_twice_its_descriptor", 8, BLUE_TABLE, 256, 0, 8, 512, false},
-                    PaletteSizeCase{"twelve_bits_allocated", 12, RED_TABLE, 256, 0, 16, 512, false},
-                    PaletteSizeCase{"first_mapped_value_1", 8, RED_TABLE, 256, 1, 16, 512, false},
-                    PaletteSizeCase{"sixteen_bit_image_of_256_entries", 16, RED_TABLE, 256, 0, 16, 512, false},
-                    PaletteSizeCase{"eight_bit_image_of_4096_entries", 8, BLUE_TABLE, 4096, 0, 16, 8192, false},
-                    PaletteSizeCase{"eight_bit_image_of_65536_entries", 8, RED_TABLE, 0, 0, 16, 131072, false},
-                    PaletteSizeCase{"data_short_of_its_entries", 8, RED_TABLE, 256, 0, 16, 510, false},
-                    PaletteSizeCase{"empty_data", 8, RED_TABLE, 256, 0, 16, 0, false}),
-    [](const testing::TestParamInfo<PaletteSizeCase>& info) { return std::string(info.param.label); });
-
-// An APP1 segment longer than the bytes the check reads of a fragment is
-// measured against the whole fragment: one that fits in it is readable,
-// one that runs a byte past its end is not.
-TEST(zorvBadInputTest, JpegSegmentsAreMeasuredAgainstTheWholeFragment)
+// A JPEG codestream with an APP1 segment of 6000 bytes, declared one byte
+// longer than it is when excess is set, and the fragment cut there.
+SyntheticDicom jpegWithALongSegment(unsigned excess)
 {
-    for (const unsigned excess : {0u, 1u}) {
-        const unsigned appLength = 6000;
-        const std::vector<unsigned char> frame = jpegFrame(0xC0, 3, 4, 8);
-        std::vector<unsigned char> codestream(frame.begin(), frame.begin() + 2);
-        const unsigned declared = appLength + excess;
-        codestream.insert(codestream.end(), {0xFF, 0xE1, std::uint8_t(declared >> 8), std::uint8_t(declared)});
-        codestream.resize(codestream.size() + appLength - 2, 0);
-        codestream.insert(codestream.end(), frame.begin() + 2, frame.end());
-        if (excess)
-            codestream.resize(4 + appLength);
-        const std::vector<unsigned char> bytes =
-            mrSlice(0).bits(8, 8, false).encapsulated("1.2.840.10008.1.2.4.50", codestream).encode();
-        std::string reason;
-        EXPECT_EQ(zorvDicomFileCheck::check(bytes.data(), bytes.size(), &reason),
-                  excess ? zorvDicomFileCheck::MALFORMED : zorvDicomFileCheck::READABLE)
-            << excess << ": " << reason;
-    }
+    const unsigned appLength = 6000;
+    const std::vector<unsigned char> frame = jpegFrame(0xC0, 3, 4, 8);
+    std::vector<unsigned char> codestream(frame.begin(), frame.begin() + 2);
+    const unsigned declared = appLength + excess;
+    codestream.insert(codestream.end(), {0xFF, 0xE1, std::uint8_t(declared >> 8), std::uint8_t(declared)});
+    codestream.resize(codestream.size() + appLength - 2, 0);
+    codestream.insert(codestream.end(), frame.begin() + 2, frame.end());
+    if (excess)
+        codestream.resize(4 + appLength);
+    return mrSlice(0).bits(8, 8, false).encapsulated("1.2.840.10008.1.2.4.50", codestream);
 }
+
+enum class Outcome
+{
+    LOADS,
+    REFUSED
+};
+
+struct GdcmCase
+{
+    const char* label;
+    std::function<std::vector<unsigned char>()> bytes;
+    Outcome outcome;
+};
+
+GdcmCase synthetic(const char* label, std::function<SyntheticDicom()> make, Outcome outcome)
+{
+    return GdcmCase{label, [make] { return make().encode(); }, outcome};
+}
+
+void PrintTo(const GdcmCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class GdcmInput : public testing::TestWithParam<GdcmCase>
+{
+protected:
+    void TearDown() override { zorvDicomHelperProcess::limits() = zorvDicomHelperProcess::Limits(); }
+};
+
+// Files on which GDCM, in the viewer's own process, would assert, loop
+// for ever, read out of bounds or allocate gigabytes, beside files of the
+// same kinds that GDCM reads well. GDCM reads them all in the DICOM
+// helper: a sound one loads, a faulty one is refused, and the volume
+// loaded before either stays as it was.
+TEST_P(GdcmInput, LoadsOrIsRefusedAndTheOpenVolumeStays)
+{
+    // An endless loop is met at once rather than after the usual 20 s.
+    zorvDicomHelperProcess::limits().time = std::chrono::milliseconds(1000);
+    const auto kept = load(testData("pydicom/CT_small.dcm"));
+    const std::uint64_t keptHash = fnv1a(*kept);
+    ScratchDirectory dir;
+    const std::string name = dir.file("input.dcm");
+    writeBytes(name, GetParam().bytes());
+    try {
+        const auto record = load(name);
+        EXPECT_EQ(GetParam().outcome, Outcome::LOADS) << "loaded";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(GetParam().outcome, Outcome::REFUSED) << error.what();
+    }
+    EXPECT_EQ(fnv1a(*kept), keptHash);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GdcmInput,
+    testing::Values(
+        // The meta information's group mistyped after the DICM prefix: GDCM
+        // reads the rest as explicit VR little endian, and the image loads.
+        GdcmCase{"no_meta_information_after_the_prefix",
+                 [] {
+                     std::vector<unsigned char> bytes = fileBytes(testData("pydicom/CT_small.dcm"));
+                     bytes[132] = 0x08;
+                     return bytes;
+                 },
+                 Outcome::LOADS},
+        // Overlays.
+        synthetic("overlay_in_overlay_data",
+                  [] {
+                      return withOverlay(mrSlice(0), 0x6000, 3, 4)
+                          .text(0x6000, 0x0060, "CS", "NONE")
+                          .text(0x6000, 0x0110, "CS", "RECT");
+                  },
+                  Outcome::LOADS),
+        synthetic("sixteen_overlay_planes", [] { return withOverlays(mrSlice(0), 16); }, Outcome::LOADS),
+        synthetic("overlay_in_the_pixel_data", [] { return withOverlay(mrSlice(0, 8, 8), 0x6000, 8, 8, false); },
+                  Outcome::LOADS),
+        synthetic("overlay_in_the_pixel_data_past_its_end", [] { return withOverlay(mrSlice(0), 0x6000, 4, 8, false); },
+                  Outcome::LOADS),
+        synthetic("unknown_overlay_element_without_a_value",
+                  [] { return withOverlay(mrSlice(0), 0x6000, 3, 4).bytes(0x6000, 0x0012, "US", {}); },
+                  Outcome::LOADS),
+        synthetic("unknown_overlay_element_in_no_plane",
+                  [] { return mrSlice(0).us(0x6000, 0x0010, 3).us(0x6000, 0x0011, 4).us(0x6000, 0x0012, 1); },
+                  Outcome::LOADS),
+        synthetic("overlay_in_the_pixel_data_of_a_colour_image",
+                  [] {
+                      return withOverlay(mrSlice(0)
+                                             .us(0x0028, 0x0002, 3)
+                                             .text(0x0028, 0x0004, "CS", "RGB")
+                                             .bits(8, 8, false)
+                                             .pixels8(std::vector<std::uint8_t>(36, 0)),
+                                         0x6000, 3, 3, false);
+                  },
+                  Outcome::LOADS),
+        synthetic("overlay_in_a_presentation_state",
+                  [] {
+                      return withOverlay(mrSlice(0), 0x6000, 3, 4)
+                          .text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.11.1")
+                          .text(0x6000, 0x1001, "CS", "LAYER1");
+                  },
+                  Outcome::REFUSED),
+        // Implicit VR items of odd length, on which GDCM asserts.
+        GdcmCase{"implicit_item_of_odd_length", [] { return implicitFileWithAnItemValue(9); }, Outcome::REFUSED},
+        GdcmCase{"implicit_item_of_even_length", [] { return implicitFileWithAnItemValue(10); }, Outcome::REFUSED},
+        // Data sets whose syntax is explicit but whose elements have no VR.
+        GdcmCase{"unlabelled_big_endian", [] { return unlabelledDataSet(true, {{0x0008, 0x0060, "MR"}}); },
+                 Outcome::REFUSED},
+        GdcmCase{"unlabelled_sixteen_bit_reading_kept", [] { return unlabelledDataSet(false, {{0x0008, 0x0060, "MR"}}); },
+                 Outcome::REFUSED},
+        GdcmCase{"unlabelled_sixteen_bit_reading_falling_back",
+                 [] { return unlabelledDataSet(false, {{0x0008, 0x0060, ""}, {0x0010, 0x0010, std::string(8, '\0')}}); },
+                 Outcome::REFUSED},
+        GdcmCase{"unlabelled_length_read_as_a_vr_of_un",
+                 [] { return unlabelledDataSet(false, {{0x0008, 0x0005, std::string(0x2E32, 'x')}}); },
+                 Outcome::REFUSED},
+        // Enhanced images: GDCM asserts where it finds no orientation.
+        synthetic("enhanced_orientation_in_the_functional_groups", [] { return enhancedImage(PLANE_ORIENTATION, nullptr); },
+                  Outcome::LOADS),
+        synthetic("enhanced_orientation_nowhere", [] { return enhancedImage(0, nullptr); }, Outcome::REFUSED),
+        synthetic("enhanced_orientation_under_another_macro", [] { return enhancedImage(PLANE_POSITION, nullptr); },
+                  Outcome::REFUSED),
+        synthetic("enhanced_orientation_in_the_data_set", [] { return enhancedImage(0, "0\\1\\0\\0\\0\\-1"); },
+                  Outcome::LOADS),
+        synthetic("enhanced_orientation_unnormalised", [] { return enhancedImage(0, "2\\0\\0\\0\\3\\0"); },
+                  Outcome::LOADS),
+        synthetic("enhanced_orientation_empty", [] { return enhancedImage(0, ""); }, Outcome::LOADS),
+        synthetic("enhanced_orientation_null", [] { return enhancedImage(0, "0\\0\\0\\0\\0\\0"); }, Outcome::REFUSED),
+        // Curve groups.
+        synthetic("curve_of_known_elements", [] { return curveSlice().text(0x5000, 0x2500, "LO", "Lead II"); },
+                  Outcome::LOADS),
+        synthetic("two_curve_groups", [] { return curveSlice({0x5000, 0x5002}); }, Outcome::LOADS),
+        synthetic("unknown_curve_element_in_a_second_group",
+                  [] { return curveSlice({0x5000, 0x5002}).us(0x5002, 0x2414, 40); }, Outcome::REFUSED),
+        synthetic("second_curve_group_with_empty_curve_data",
+                  [] { return curveSlice({0x5000, 0x5002}).bytes(0x5002, 0x3000, "OW", {}); }, Outcome::REFUSED),
+        synthetic("curve_attribute_of_unknown_representation",
+                  [] { return curveSlice().bytes(0x5000, 0x0010, "UN", {4, 0}); }, Outcome::LOADS),
+        synthetic("empty_curve_attribute_of_wrong_representation",
+                  [] { return curveSlice().bytes(0x5000, 0x0010, "SS", {}); }, Outcome::LOADS),
+        synthetic("curve_text_of_another_representation",
+                  [] { return curveSlice().text(0x5000, 0x0020, "LO", "ECG"); }, Outcome::LOADS),
+        synthetic("empty_unknown_curve_element", [] { return curveSlice().bytes(0x5000, 0x2414, "US", {}); },
+                  Outcome::LOADS),
+        synthetic("empty_curve_element_ffff", [] { return curveSlice().bytes(0x5000, 0xFFFF, "US", {}); },
+                  Outcome::REFUSED),
+        synthetic("unknown_curve_sequence",
+                  [] {
+                      return curveSlice().bytes(0x5000, 0x2414, "SQ",
+                                                oneItem(encodedElement(0x0008, 0x0100, "SH", ascii("T-1234"))));
+                  },
+                  Outcome::LOADS),
+        synthetic("unknown_curve_element_without_curve_data",
+                  [] { return curveSlice().remove(0x5000, 0x3000).us(0x5000, 0x2414, 40); }, Outcome::LOADS),
+        synthetic("unknown_curve_element_beside_empty_curve_data",
+                  [] { return curveSlice().bytes(0x5000, 0x3000, "OW", {}).us(0x5000, 0x2414, 40); }, Outcome::LOADS),
+        synthetic("unknown_curve_element_in_a_private_group", [] { return curveSlice().us(0x5001, 0x2414, 40); },
+                  Outcome::LOADS),
+        synthetic("unknown_element_past_the_curve_groups", [] { return curveSlice().us(0x5100, 0x2414, 40); },
+                  Outcome::LOADS),
+        // Palette images: GDCM asserts on a colour without a table and on
+        // tables whose sizes disagree.
+        synthetic("complete_palette", [] { return paletteSlice("PALETTE COLOR", RED | GREEN | BLUE); },
+                  Outcome::LOADS),
+        synthetic("palette_without_green", [] { return paletteSlice("PALETTE COLOR", RED | BLUE); }, Outcome::REFUSED),
+        synthetic("palette_named_in_part_and_padded", [] { return paletteSlice(" PALETTE", 0); }, Outcome::REFUSED),
+        synthetic("palette_named_in_part_up_to_a_nul", [] { return paletteSlice(std::string("PALETTE\0X", 9), 0); },
+                  Outcome::REFUSED),
+        synthetic("palette_named_past_the_name", [] { return paletteSlice("PALETTE COLORS", 0); }, Outcome::LOADS),
+        synthetic("palette_entries_of_16_bits", [] { return paletteOfSizes(8, RED_TABLE, 256, 0, 16, 512); },
+                  Outcome::LOADS),
+        synthetic("palette_entries_of_8_bits", [] { return paletteOfSizes(8, BLUE_TABLE, 256, 0, 8, 256); },
+                  Outcome::LOADS),
+        synthetic("palette_of_fewer_entries", [] { return paletteOfSizes(8, BLUE_TABLE, 200, 0, 16, 400); },
+                  Outcome::LOADS),
+        synthetic("sixteen_bit_palette_of_4096_entries", [] { return paletteOfSizes(16, RED_TABLE, 4096, 0, 16, 8192); },
+                  Outcome::LOADS),
+        synthetic("red_table_twice_its_descriptor", [] { return paletteOfSizes(8, RED_TABLE, 256, 0, 8, 512); },
+                  Outcome::LOADS),
+        synthetic("blue_table_twice_its_descriptor", [] { return paletteOfSizes(8, BLUE_TABLE, 256, 0, 8, 512); },
+                  Outcome::REFUSED),
+        synthetic("palette_of_twelve_bits_allocated", [] { return paletteOfSizes(12, RED_TABLE, 256, 0, 16, 512); },
+                  Outcome::REFUSED),
+        synthetic("palette_first_mapped_value_1", [] { return paletteOfSizes(8, RED_TABLE, 256, 1, 16, 512); },
+                  Outcome::REFUSED),
+        synthetic("sixteen_bit_palette_of_256_entries", [] { return paletteOfSizes(16, RED_TABLE, 256, 0, 16, 512); },
+                  Outcome::REFUSED),
+        synthetic("eight_bit_palette_of_4096_entries", [] { return paletteOfSizes(8, BLUE_TABLE, 4096, 0, 16, 8192); },
+                  Outcome::REFUSED),
+        synthetic("eight_bit_palette_of_65536_entries", [] { return paletteOfSizes(8, RED_TABLE, 0, 0, 16, 131072); },
+                  Outcome::REFUSED),
+        synthetic("palette_data_short_of_its_entries", [] { return paletteOfSizes(8, RED_TABLE, 256, 0, 16, 510); },
+                  Outcome::REFUSED),
+        synthetic("empty_palette_data", [] { return paletteOfSizes(8, RED_TABLE, 256, 0, 16, 0); }, Outcome::REFUSED),
+        // libjpeg reads a JPEG header from its first fragment alone.
+        // The frame holds no real scan: GDCM cannot decode it, but only the
+        // second one ends the helper.
+        synthetic("jpeg_segment_within_its_fragment", [] { return jpegWithALongSegment(0); }, Outcome::REFUSED),
+        synthetic("jpeg_segment_past_its_fragment", [] { return jpegWithALongSegment(1); }, Outcome::REFUSED)),
+    [](const testing::TestParamInfo<GdcmCase>& info) { return std::string(info.param.label); });
 
 } // namespace

@@ -1,9 +1,14 @@
 // Fuzz driver of the file entry: the input is written to a file and opened
-// as the viewer opens a single file. Refusing it with the loader's error is
-// fine; aborting, hanging or reading out of bounds is a finding.
+// as the viewer opens a single file; GDCM reads it in the DICOM helper, the
+// walk, the checks and the conversions run here. Refusing it with the
+// loader's error is fine; aborting, hanging, reading out of bounds or a
+// record whose dimensions and bytes do not match its buffer is a finding.
 
 #include "zorvAcquisition.h"
 #include "zorvAcquisitionFactory.h"
+#include "zorvDicomHelperPool.h"
+#include "zorvDicomHelperProcess.h"
+#include "zorvDicomProcessor.h"
 #include "zorvParallelFor.h"
 
 #include <cstddef>
@@ -30,6 +35,13 @@ std::string inputPath()
     return inputDirectory() + "/input.dcm";
 }
 
+// Kept across inputs, so that every load finds its helper running.
+std::shared_ptr<zorvDicomHelperPool>& helpers()
+{
+    static std::shared_ptr<zorvDicomHelperPool> pool;
+    return pool;
+}
+
 void removeInput()
 {
     std::remove(inputPath().c_str());
@@ -50,6 +62,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (!::mkdtemp(directory))
         std::abort();
     inputDirectory() = directory;
+    // A file that makes GDCM loop costs this much, well inside the
+    // fuzzer's own time limit.
+    zorvDicomHelperProcess::limits().time = std::chrono::milliseconds(3000);
+    helpers() = zorvDicomHelperPool::acquire();
     std::atexit(removeInput);
     return 0;
 }
@@ -64,8 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parameters.path = inputPath();
     try {
         std::unique_ptr<zorvAcquisitionAbstract> volume(zorvAcquisitionFactory::createAcquisition(parameters));
-        // Every voxel of a volume that loads must be readable.
+        // Every voxel of a volume that loads must be readable, and no more
+        // nor fewer than its dimensions give.
         const auto& loaded = static_cast<const zorvAcquisition&>(*volume);
+        if (!zorvDicomProcessor::matchesItsBuffer(loaded))
+            std::abort();
         volatile unsigned char sink = 0;
         for (std::uint32_t i = 0; i < loaded.getImageBufferLength(); ++i)
             sink = sink ^ static_cast<unsigned char>(loaded.getImageBuffer()[i]);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -325,6 +326,81 @@ INSTANTIATE_TEST_SUITE_P(
 // Slices that carry a key and slices that lack it, mixed: the order must be
 // one order (a strict weak one), so the files that have Slice Location come
 // first, by it, and those without it after them, by Instance Number.
+// Files of a class or modality the viewer does not show are passed over
+// whatever their state: a dose grid GDCM would assert on, one cut short
+// and a DICOMDIR without its offsets beside a series leave it to load.
+TEST(zorvDicomSeriesTest, FilesNotShownArePassedOverWhateverTheirState)
+{
+    ScratchDirectory dir;
+    slice(0, 1).write(dir.file("a.dcm"));
+    slice(1, 2).write(dir.file("b.dcm"));
+    std::filesystem::copy_file(zorvtest::testData("pydicom/rtdose_1frame.dcm"), dir.file("dose/1frame.dcm"));
+    std::filesystem::copy_file(zorvtest::testData("pydicom/rtdose.dcm"), dir.file("dose/all.dcm"));
+    std::vector<unsigned char> cut = zorvtest::fileBytes(zorvtest::testData("pydicom/rtdose.dcm"));
+    cut.resize(cut.size() / 2);
+    zorvtest::writeBytes(dir.file("dose/cut.dcm"), cut);
+    std::filesystem::copy_file(zorvtest::testData("pydicom/dicomdirtests/DICOMDIR-nooffset"), dir.file("DICOMDIR"));
+    const auto record = load(dir.path());
+    EXPECT_EQ(record->getDimensions(2), 2);
+    EXPECT_EQ(sliceValues(*record), (std::vector<std::uint16_t>{1, 2}));
+}
+
+// Colour slices are stacked one after the other, each with its three
+// samples a pixel.
+TEST(zorvDicomSeriesTest, ColourSlicesStackWithTheirSamples)
+{
+    ScratchDirectory dir;
+    for (int k = 0; k < 3; ++k)
+        slice(k, 0)
+            .us(0x0028, 0x0002, 3)
+            .text(0x0028, 0x0004, "CS", "RGB")
+            .bits(8, 8, false)
+            .pixels8(std::vector<std::uint8_t>(3 * COLUMNS * ROWS, std::uint8_t(10 + k)))
+            .write(dir.file("c" + std::to_string(k) + ".dcm"));
+    const auto record = load(dir.path());
+    ASSERT_EQ(record->getDimensions(2), 3);
+    ASSERT_EQ(record->getImageBufferLength(), 3u * 3u * COLUMNS * ROWS);
+    const char* voxels = record->getImageBuffer();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(voxels[k * 3 * COLUMNS * ROWS], 10 + k) << k;
+}
+
+// A slice whose pixel data GDCM decodes, one run of 12 bytes of 7 in each
+// byte plane: every voxel 0x0707.
+SyntheticDicom rleSlice(double z, std::uint32_t declaredSegments = 2)
+{
+    return slice(z, 0).encapsulated(SyntheticDicom::RLE, SyntheticDicom::rleFrame(declaredSegments, 2, 12));
+}
+
+// The slices GDCM must decode go to helpers of their own, several at a
+// time; each lands in its place.
+TEST(zorvDicomSeriesTest, CompressedSlicesAreDecodedInPlace)
+{
+    ScratchDirectory dir;
+    slice(0, 5).write(dir.file("a.dcm"));
+    for (int k = 1; k < 12; ++k)
+        rleSlice(k).write(dir.file("s" + std::to_string(k) + ".dcm"));
+    const auto record = load(dir.path());
+    ASSERT_EQ(record->getDimensions(2), 12);
+    const std::vector<std::uint16_t> v = voxels16(*record);
+    EXPECT_TRUE(std::all_of(v.begin(), v.begin() + COLUMNS * ROWS, [](std::uint16_t x) { return x == 5; }));
+    EXPECT_TRUE(std::all_of(v.begin() + COLUMNS * ROWS, v.end(), [](std::uint16_t x) { return x == 0x0707; }));
+}
+
+// A later slice on which GDCM crashes the helper (its RLE header claims
+// more segments than its table holds) fails the load with that file's
+// name and why.
+TEST(zorvDicomSeriesTest, SliceThatStopsTheDicomReaderFailsTheLoadByName)
+{
+    ScratchDirectory dir;
+    slice(0, 5).write(dir.file("a.dcm"));
+    for (int k = 1; k < 6; ++k)
+        rleSlice(k, k == 3 ? 1000000 : 2).write(dir.file("s" + std::to_string(k) + ".dcm"));
+    const std::string error = loadError(dir.path());
+    EXPECT_EQ(error.rfind("zorvDicomProcessor::", 0), 0u) << error;
+    EXPECT_NE(error.find(dir.file("s3.dcm") + ": the DICOM reader stopped on this file"), std::string::npos) << error;
+}
+
 TEST(zorvDicomSeriesTest, SlicesWithoutSliceLocationComeAfterThoseWithIt)
 {
     ScratchDirectory dir;
@@ -336,18 +412,25 @@ TEST(zorvDicomSeriesTest, SlicesWithoutSliceLocationComeAfterThoseWithIt)
     EXPECT_EQ(sliceValues(*load(dir.path())), (std::vector<std::uint16_t>{10, 30, 20}));
 }
 
-TEST(zorvDicomSeriesTest, MultiFrameLaterSliceAddsAllItsFramesAsOneSlice)
+// A multi-frame file among single-frame slices cannot be one slice of the
+// stack: its frames would leave the record's slices fewer than its voxels.
+// Alone in its folder it loads with all its frames, as the file does.
+TEST(zorvDicomSeriesTest, MultiFrameFileStacksOnlyAlone)
 {
     ScratchDirectory dir;
-    slice(0, 1).write(dir.file("a.dcm"));
-    slice(1, 2)
-        .text(0x0028, 0x0008, "IS", "2")
-        .pixels16(std::vector<std::uint16_t>(2 * COLUMNS * ROWS, 2))
-        .write(dir.file("b.dcm"));
-    slice(2, 3).write(dir.file("c.dcm"));
-    const auto record = load(dir.path());
-    EXPECT_EQ(record->getDimensions(2), 3);
-    EXPECT_EQ(record->getImageBufferLength(), 4u * COLUMNS * ROWS * 2u);
+    const SyntheticDicom twoFrames =
+        slice(1, 2).text(0x0028, 0x0008, "IS", "2").pixels16(std::vector<std::uint16_t>(2 * COLUMNS * ROWS, 2));
+    twoFrames.write(dir.file("alone/b.dcm"));
+    const auto alone = load(dir.file("alone"));
+    EXPECT_EQ(alone->getDimensions(2), 2);
+    EXPECT_EQ(alone->getImageBufferLength(), 2u * COLUMNS * ROWS * 2u);
+
+    slice(0, 1).write(dir.file("series/a.dcm"));
+    twoFrames.write(dir.file("series/b.dcm"));
+    slice(2, 3).write(dir.file("series/c.dcm"));
+    EXPECT_EQ(loadError(dir.file("series")), "zorvDicomProcessor::processDirectory -> The file " +
+                                                 dir.file("series/b.dcm") +
+                                                 " does not fit the volume: its slices differ in size or pixel format!");
 }
 
 TEST(zorvDicomSeriesTest, StackHoldsEverySliceAfterTheOther)

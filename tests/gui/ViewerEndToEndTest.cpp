@@ -46,6 +46,16 @@ TEST_F(ViewerEndToEndTest, OpensTwoSeriesIntoLinkedTabsAndSurvivesAFailedLoad)
     EXPECT_EQ(window->m_progressBar->value(), 0);
     expectVolumeShown(0);
 
+    // A file on which GDCM asserts: the DICOM reader stops on it, the status
+    // bar says so of that file, and the study keeps working.
+    const QString dose = kData + "/pydicom/rtdose_1frame.dcm";
+    dialogs->files.push_back(dose);
+    window->on_actionOpen_File_triggered();
+    EXPECT_EQ(window->counterTabs(), 1);
+    EXPECT_EQ(status(), "The file was not loaded (zorvDicomReader::importDicomImage -> Failed to read: " + dose +
+                            ": the DICOM reader stopped on this file: it aborted)");
+    expectVolumeShown(0);
+
     // Second study: the ch2 head's axial series.
     dialogs->directories.push_back(kData + "/ch2/axial");
     window->on_actionOpen_Files_triggered();
