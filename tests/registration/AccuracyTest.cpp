@@ -19,7 +19,7 @@ TEST(RegistrationAccuracy, RecoversAKnownMotionOfTheHead)
     const MovedHead moved(head, reference, 2.0, 0.5, spec);
     TestVolume floating = moved.floating();
 
-    ScratchDirectory scratch;
+    const ScratchDirectory scratch(ScratchDirectory::WorkingDirectory::Enter);
     ImgFormat r = reference.format();
     ImgFormat f = floating.format();
     double forward[4][4], inverse[4][4];

@@ -21,7 +21,7 @@ struct Result {
 
 Result registerPair(TestVolume& reference, TestVolume& floating, int cancelAtReport)
 {
-    ScratchDirectory scratch;
+    const ScratchDirectory scratch(ScratchDirectory::WorkingDirectory::Enter);
     ImgFormat r = reference.format();
     ImgFormat f = floating.format();
     Result result;

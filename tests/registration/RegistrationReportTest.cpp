@@ -77,7 +77,7 @@ protected:
     double inverse[4][4];
 
 private:
-    ScratchDirectory m_scratch;
+    const ScratchDirectory m_scratch{ScratchDirectory::WorkingDirectory::Enter};
 };
 
 TEST_F(RegistrationReport, OfAFinishedRunIsInFixedNotation)
@@ -169,7 +169,7 @@ protected:
     }
 
 private:
-    ScratchDirectory m_scratch;
+    const ScratchDirectory m_scratch{ScratchDirectory::WorkingDirectory::Enter};
 };
 
 TEST_F(RegistrationLog, CollectsTheSummaryOfEveryRun)

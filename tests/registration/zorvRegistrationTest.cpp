@@ -24,7 +24,7 @@ protected:
     }
 
 private:
-    ScratchDirectory m_scratch;
+    const ScratchDirectory m_scratch{ScratchDirectory::WorkingDirectory::Enter};
 };
 
 std::array<double, 3> centroid(const TestVolume& volume)

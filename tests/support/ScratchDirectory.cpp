@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-ScratchDirectory::ScratchDirectory()
+ScratchDirectory::ScratchDirectory(WorkingDirectory working)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "zorv-test-XXXXXX").string();
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -13,11 +13,17 @@ ScratchDirectory::ScratchDirectory()
     if (!::mkdtemp(name.data()))
         throw std::runtime_error("cannot make a scratch directory");
     root = name.data();
+    if (working == WorkingDirectory::Enter) {
+        previous = std::filesystem::current_path().string();
+        std::filesystem::current_path(root);
+    }
 }
 
 ScratchDirectory::~ScratchDirectory()
 {
     std::error_code ignored;
+    if (!previous.empty())
+        std::filesystem::current_path(previous, ignored);
     std::filesystem::remove_all(root, ignored);
 }
 

@@ -8,7 +8,13 @@
 class ScratchDirectory
 {
 public:
-    ScratchDirectory();
+    // Enter makes it the working directory for the object's lifetime, for
+    // code that writes into the working directory (the registration
+    // engine's report files); the previous one is restored at the end. Each
+    // test runs in a process of its own, so no other test sees the change.
+    enum class WorkingDirectory { Keep, Enter };
+
+    explicit ScratchDirectory(WorkingDirectory working = WorkingDirectory::Keep);
     ~ScratchDirectory();
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
@@ -19,6 +25,8 @@ public:
 
 private:
     std::string root;
+    // Empty unless the directory was entered.
+    std::string previous;
 };
 
 #endif
