@@ -15,6 +15,7 @@
 #include <GL/glew.h>
 
 #include "QWidgetOpenGL3D.h"
+#include "GLBenchMain.h"
 #include "zorvAbstractRender.h"
 #include "zorvAcquisition.h"
 #include "zorvControl.h"
@@ -32,7 +33,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <exception>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -195,19 +195,5 @@ int run(const Options& options)
 
 int main(int argc, char** argv)
 {
-    Options options;
-    if (!parse(argc, argv, &options)) {
-        std::cerr << "usage: zorv-reformat PATH [--size N] [--frames K]" << std::endl;
-        return 2;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) {
-        qputenv("QT_XCB_GL_INTEGRATION", "xcb_glx");
-    }
-    QApplication app(argc, argv);
-    try {
-        return run(options);
-    } catch (const std::exception& error) {
-        std::cerr << error.what() << std::endl;
-    }
-    return 1;
+    return glBenchMain(argc, argv, "zorv-reformat PATH [--size N] [--frames K]", parse, run);
 }

@@ -14,13 +14,13 @@
 
 #include <GL/glew.h>
 
+#include "GLBenchMain.h"
 #include "zorvAbstractRender.h"
 #include "zorvMainView.h"
 #include "zorvModel.h"
 #include "zorvTFBuffer.h"
 #include "zorvViewUpdater.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QGLWidget>
 #include <QImage>
@@ -30,7 +30,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -192,19 +191,5 @@ int run(const Options& options)
 
 int main(int argc, char** argv)
 {
-    Options options;
-    if (!parse(argc, argv, &options)) {
-        std::cerr << "usage: zorv-render PATH [--size N] [--frames K] [--out DIR]" << std::endl;
-        return 2;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) {
-        qputenv("QT_XCB_GL_INTEGRATION", "xcb_glx");
-    }
-    QApplication app(argc, argv);
-    try {
-        return run(options);
-    } catch (const std::exception& error) {
-        std::cerr << error.what() << std::endl;
-    }
-    return 1;
+    return glBenchMain(argc, argv, "zorv-render PATH [--size N] [--frames K] [--out DIR]", parse, run);
 }

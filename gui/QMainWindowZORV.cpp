@@ -1922,6 +1922,23 @@ void QMainWindowZORV::leavePlaneMode(QAbstractButton* button)
     enableCR(true);
 }
 
+// The first click on a plane tool turns the plane mode on, a second one
+// turns it off, and a click on the other plane tool switches to it.
+void QMainWindowZORV::selectPlaneTool(PlaneState tool, QAbstractButton* button)
+{
+    const PlaneState current = planeState();
+    if (current == PlaneOff) {
+        enterPlaneMode();
+        setPlaneState(tool);
+        enableCR(false);
+    } else if (current == tool) {
+        leavePlaneMode(button);
+    } else {
+        reset2DMouseTools();
+        setPlaneState(tool);
+    }
+}
+
 void QMainWindowZORV::idGroupMouseTools2D(int id)
 {
     for (QWidgetOpenGLSlice* view : currentTabSlices()) {
@@ -1936,38 +1953,10 @@ void QMainWindowZORV::idGroupMouseTools2D(int id)
         enableCR(true);
     } else {
         if (ui->m_radioButtonMouseRotationPlane2D->isChecked()) {
-            switch (planeState()) {
-            case PlaneOff:
-                enterPlaneMode();
-                setPlaneState(PlaneRotate);
-                enableCR(false);
-                break;
-            case PlaneRotate:
-                leavePlaneMode(ui->m_radioButtonMouseRotationPlane2D);
-                break;
-            case PlaneMove:
-                reset2DMouseTools();
-                setPlaneState(PlaneRotate);
-                break;
-            }
+            selectPlaneTool(PlaneRotate, ui->m_radioButtonMouseRotationPlane2D);
         }
         if (ui->m_radioButtonMouseMovePlane2D->isChecked()) {
-            switch (planeState()) {
-            case PlaneOff:
-                enterPlaneMode();
-                setPlaneState(PlaneMove);
-                enableCR(false);
-                break;
-            case PlaneMove:
-                leavePlaneMode(ui->m_radioButtonMouseMovePlane2D);
-                break;
-            case PlaneRotate:
-                reset2DMouseTools();
-                setPlaneState(PlaneMove);
-                resetClipping();
-                updateWindowsInCurrentTab();
-                return;
-            }
+            selectPlaneTool(PlaneMove, ui->m_radioButtonMouseMovePlane2D);
         }
     }
     // While the plane mode is on the 3D view shows the whole volume cut by

@@ -304,6 +304,7 @@ private:
     static void setPlaneState(PlaneState state);
     void enterPlaneMode();
     void leavePlaneMode(QAbstractButton* button);
+    void selectPlaneTool(PlaneState tool, QAbstractButton* button);
     void uncheckExclusive(QAbstractButton* button);
     void orientationChosen();
 
