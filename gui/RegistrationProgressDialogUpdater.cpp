@@ -11,7 +11,11 @@ RegistrationProgressDialogUpdater::RegistrationProgressDialogUpdater(QProgressDi
 
 void RegistrationProgressDialogUpdater::onProgressUpdate()
 {
-    m_dialog->setValue(progress);
+    const auto now = std::chrono::steady_clock::now();
+    if (progress >= 100 || now - m_lastUpdate >= kUpdateInterval) {
+        m_lastUpdate = now;
+        m_dialog->setValue(progress);
+    }
     if (m_dialog->wasCanceled()) {
         throw RegistrationAbortException();
     }
