@@ -88,6 +88,7 @@ public:
 private:
     typedef void (*SliceFunction)(void* job, int record, int slice);
 
+    // Indices a call hands out at most: a call counts its slices in int.
     static constexpr std::size_t maxSpan = 1u << 30;
 
     template <class Record, class Work>

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <pthread.h>
+#include <string>
 #include <thread>
 #include <vector>
 
