@@ -1,6 +1,6 @@
 #include "zorvDicomDirectoryScan.h"
 
-#include "zorvParallelFor.h"
+#include "zorvWorkerPool.h"
 
 #include <gdcmMediaStorage.h>
 
@@ -11,7 +11,7 @@ zorvDicomDirectoryScan::zorvDicomDirectoryScan(const std::string& directory) : r
     const std::vector<std::string>& names = tree.files();
     listedCount = static_cast<unsigned>(names.size());
     files.resize(names.size());
-    zorvParallelFor::run(names.size(), [&](std::size_t i) { files[i] = scanFile(names[i]); });
+    zorvWorkerPool().forEachIndex(names.size(), [&](std::size_t i) { files[i] = scanFile(names[i]); });
 }
 
 zorvDicomDirectoryScan::Entry zorvDicomDirectoryScan::scanFile(const std::string& name)

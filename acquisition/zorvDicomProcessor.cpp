@@ -10,7 +10,6 @@
 #include "zorvDicomHelperProcess.h"
 #include "zorvEarlyVolume.h"
 #include "zorvFileBytes.h"
-#include "zorvParallelFor.h"
 #include "zorvSharedVoxels.h"
 #include "zorvReorientImageVolumeToLPS.h"
 #include "zorvVolumeMemory.h"
@@ -1182,10 +1181,10 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     }
     placement.volume = record.getImageBuffer();
     zorvDicomHelperPool& pool = helpers();
-    const std::size_t chunk = 4 * std::size_t(zorvParallelFor::threadsFor(usable)) + 1;
+    const std::size_t chunk = 4 * std::size_t(zorvWorkerPool::threadsFor(usable)) + 1;
     for (std::size_t begin = 1; begin < usable; begin += chunk) {
         const std::size_t end = std::min(usable, begin + chunk);
-        zorvParallelFor::run(end - begin, [&](std::size_t i) {
+        workers.forEachIndex(end - begin, [&](std::size_t i) {
             SeriesSlice& slice = slices[begin + i];
             if (zorvDicomDirectoryScan::readableInPlace(slice.entry->facts))
                 readSliceInPlace(format, slice, begin + i,
@@ -1321,7 +1320,7 @@ void zorvDicomProcessor::finishSeriesRange(zorvAcquisition& record, std::vector<
         return;
     const zorvSampleConverter::Fit fit = zorvSampleConverter::Fit::of(total);
     char* volume = record.getImageBuffer();
-    zorvParallelFor::run(count, [&](std::size_t k) {
+    workers.forEachIndex(count, [&](std::size_t k) {
         SeriesSlice& slice = slices[k];
         if (!zorvSampleConverter::changesSamples(format, slice.rescale, fit))
             return;

@@ -5,6 +5,7 @@
 #include "zorvDicomFileHandle.h"
 #include "zorvReorientImageVolumeToLPS.h"
 #include "zorvSampleConverter.h"
+#include "zorvWorkerPool.h"
 
 #include <gdcmDataSet.h>
 
@@ -178,6 +179,9 @@ private:
     std::shared_ptr<const zorvDicomDirectoryScan> directoryScan;
     std::shared_ptr<zorvDicomHelperPool> helperPool;
     std::unique_ptr<zorvEarlyVolume> earlyVolume;
+    // Shares a series' slices out among the cores, from the loading thread
+    // only; its threads are kept from one batch of slices to the next.
+    zorvWorkerPool workers;
     // While a series is stacked, rescaled samples are only copied; the
     // stack rescales every slice once the volume's range is known.
     bool stackingSeries = false;

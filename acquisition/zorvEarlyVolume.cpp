@@ -1,8 +1,8 @@
 #include "zorvEarlyVolume.h"
 
 #include "zorvFileBytes.h"
-#include "zorvParallelFor.h"
 #include "zorvVolumeMemory.h"
+#include "zorvWorkerPool.h"
 
 #include <unistd.h>
 
@@ -23,14 +23,14 @@ zorvEarlyVolume::zorvEarlyVolume(std::size_t sliceLength, std::vector<Slice> ser
     : slice(sliceLength), slices(std::move(series))
 {
     const std::size_t length = sliceLength * slices.size();
-    if (length == 0 || zorvParallelFor::threadsFor(2) < 2)
+    if (length == 0 || zorvWorkerPool::threadsFor(2) < 2)
         return;
     buffer.reset(new char[length]);
     size = length;
     read.assign(slices.size(), 0);
     zorvVolumeMemory::adviseHugePages(buffer.get(), length);
     filling = std::thread([this] {
-        zorvParallelFor::run(slices.size(), [this](std::size_t k) {
+        zorvWorkerPool().forEachIndex(slices.size(), [this](std::size_t k) {
             char* const place = buffer.get() + k * slice;
             read[k] = slices[k].readAhead && zorvFileBytes::readAt(slices[k].file, slices[k].offset, place, slice);
             if (!read[k])

@@ -9,7 +9,7 @@
 # and may define LLVMFuzzerInitialize. It must return normally for every
 # input: an abort, a hang, a leak or a sanitizer report is a finding. What an
 # input covers must depend on its bytes alone, so a driver runs the code it
-# fuzzes in one thread (zorvParallelFor::limitThreads(1) for the loader).
+# fuzzes in one thread (zorvWorkerPool::limitThreads(1)).
 #
 # In every tree the driver is also linked with a replay main as
 # <name>_replay, and the test <name>_regressions feeds it every file of

@@ -1,7 +1,7 @@
 #include "BinRescaling.h"
 
-#include "ParallelSlices.h"
-#include "Thread.h"
+#include "zorvThreadStart.h"
+#include "zorvWorkerPool.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -26,8 +26,8 @@ void BinRescaling::rescale(CImg<int>& volume, int bins)
     // threads.
     const int planes = volume.depth() * volume.spectrum();
     const std::size_t planeSize = std::size_t(volume.width()) * volume.height();
-    ParallelSlices workers;
-    std::vector<Extremes> records(ParallelSlices::workerCount(Thread::availableCores(), planes));
+    zorvWorkerPool workers;
+    std::vector<Extremes> records(zorvWorkerPool::workerCount(zorvThreadStart::availableCores(), planes));
     workers.forEachSlice(planes, records, [&](Extremes& record, int plane) {
         const int* const first = volume.data() + planeSize * plane;
         const auto range = std::minmax_element(first, first + planeSize);

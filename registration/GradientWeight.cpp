@@ -1,7 +1,7 @@
 #include "GradientWeight.h"
 
-#include "ParallelSlices.h"
 #include "RegistrationConfig.h"
+#include "zorvWorkerPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,8 +134,8 @@ CImgList<double> GradientWeight::gaussianGradientComponents(const CImg<int>& ima
     CImgList<double> gradient(3, image.width(), image.height(), image.depth(), 1, 0.0);
     CImgList<int> inPlane(3, image.width(), image.height(), image.depth(), 1);
     const int depth = image.depth();
-    std::vector<ThreadParameters> records(ParallelSlices::workerCount(std::max(maxThreads, 1), depth));
-    ParallelSlices workers;
+    std::vector<ThreadParameters> records(zorvWorkerPool::workerCount(std::max(maxThreads, 1), depth));
+    zorvWorkerPool workers;
     workers.forEachSlice(depth, records, [&](ThreadParameters& record, int slice) {
         threadEntryPoint(image, kernels, slice, record, inPlane);
     });

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-class ParallelSlices;
+class zorvWorkerPool;
 
 // Optional weighting of the mutual-information metrics by the agreement of
 // both volumes' gradients: large where both have strong, parallel or

@@ -420,7 +420,7 @@ void MIMetric::parallelizeHistogram(const CImg<int>& reference, const CImg<int>&
     weightSum = 0.0;
     const int depth = floating.depth();
     // A limit below one is one worker, the calling thread.
-    const int count = ParallelSlices::workerCount(std::max(maxThreads, 1), depth);
+    const int count = zorvWorkerPool::workerCount(std::max(maxThreads, 1), depth);
     if (count == 0)
         return;
 

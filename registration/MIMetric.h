@@ -3,7 +3,7 @@
 
 #include "GradientWeight.h"
 #include "Metric.h"
-#include "ParallelSlices.h"
+#include "zorvWorkerPool.h"
 
 #include <cstdint>
 #include <utility>
@@ -100,7 +100,7 @@ protected:
     // histograms are not allocated and faulted in again each time. Worker
     // 0's ends up holding the sum of all.
     mutable std::vector<ThreadParameters> workerRecords;
-    mutable ParallelSlices workers;
+    mutable zorvWorkerPool workers;
 
 private:
     void allocateArrays();

@@ -63,7 +63,7 @@ double NCCMetric::calculate(const CImg<int>& reference, const CImg<int>& floatin
 {
     const int depth = floating.depth();
     // Always on workers; a limit below one still gets one.
-    std::vector<ThreadParameters> records(ParallelSlices::workerCount(std::max(maxThreads, 1), depth),
+    std::vector<ThreadParameters> records(zorvWorkerPool::workerCount(std::max(maxThreads, 1), depth),
                                           ThreadParameters{0.0, 0.0, 0.0});
     workers.forEachSlice(depth, records, [&](ThreadParameters& record, int slice) {
         threadEntryPoint(reference, floating, transform, slice, record);

@@ -2,7 +2,7 @@
 #define ZORV_REGISTRATION_NCCMETRIC_H
 
 #include "Metric.h"
-#include "ParallelSlices.h"
+#include "zorvWorkerPool.h"
 
 #include <utility>
 #include <vector>
@@ -41,7 +41,7 @@ private:
     int numBinsReference;
     int numBinsFloating;
     int maxThreads;
-    ParallelSlices workers;
+    zorvWorkerPool workers;
 };
 
 #endif

@@ -6,12 +6,12 @@
 #include "MetricFactory.h"
 #include "Optimizer.h"
 #include "OptimizerFactory.h"
-#include "ParallelSlices.h"
 #include "RegistrationAbortException.h"
 #include "RegistrationConfig.h"
 #include "RegistrationListener.h"
 #include "Transform.h"
 #include "TransformFactory.h"
+#include "zorvWorkerPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -197,8 +197,8 @@ void RegistrationFramework::loadDicom(CImg<int>& image, int bitsAllocated, const
     // first touched there, and a first touch costs far more than the copy.
     const std::size_t sliceSize = std::size_t(image.width()) * image.height();
     const std::uint16_t* const wide = reinterpret_cast<const std::uint16_t*>(buffer);
-    std::vector<char> records(ParallelSlices::workerCount(std::max(workers, 1), image.depth()));
-    ParallelSlices().forEachSlice(image.depth(), records, [&](char&, int slice) {
+    std::vector<char> records(zorvWorkerPool::workerCount(std::max(workers, 1), image.depth()));
+    zorvWorkerPool().forEachSlice(image.depth(), records, [&](char&, int slice) {
         int* const voxel = image.data(0, 0, slice);
         const std::size_t first = sliceSize * slice;
         if (bitsAllocated == 8)

@@ -3,8 +3,6 @@
 
 #include <pthread.h>
 
-#include <cstddef>
-
 // One POSIX thread with its entry function and (unowned) argument.
 class Thread {
 public:
@@ -18,8 +16,8 @@ public:
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
-    // Starts the thread; false when the system could not create it (the
-    // entry function has then not run).
+    // Starts the thread (with zorvThreadStart's stack size); false when the
+    // system could not create it (the entry function has then not run).
     bool run();
     // Waits for a started thread; does nothing for one that is not running.
     void join();
@@ -27,12 +25,6 @@ public:
     void runInCallingThread();
 
     bool isRunning() const { return running; }
-
-    // Cores this process may run on (at least 1).
-    static int availableCores();
-    // Stack size of the threads started from now on (1 MiB to begin with).
-    static std::size_t stackSize();
-    static void setStackSize(std::size_t bytes);
 
 private:
     pthread_t handle;

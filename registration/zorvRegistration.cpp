@@ -1,10 +1,10 @@
 #include "zorvRegistration.h"
 
 #include "FloatingAxisAlignment.h"
-#include "ParallelSlices.h"
 #include "RegistrationConfig.h"
 #include "RegistrationFramework.h"
-#include "Thread.h"
+#include "zorvThreadStart.h"
+#include "zorvWorkerPool.h"
 
 #include <cmath>
 #include <cstddef>
@@ -125,8 +125,8 @@ void zorvRegistration::getCentroid(ImgFormat* volume, double& cx, double& cy, do
         std::uint64_t index[3] = {0, 0, 0};
         std::uint64_t count = 0;
     };
-    std::vector<Sums> records(ParallelSlices::workerCount(Thread::availableCores(), depth));
-    ParallelSlices().forEachSlice(depth, records, [&](Sums& sums, int z) {
+    std::vector<Sums> records(zorvWorkerPool::workerCount(zorvThreadStart::availableCores(), depth));
+    zorvWorkerPool().forEachSlice(depth, records, [&](Sums& sums, int z) {
         std::size_t index = width * height * z;
         for (std::size_t y = 0; y < height; ++y)
             for (std::size_t x = 0; x < width; ++x, ++index) {

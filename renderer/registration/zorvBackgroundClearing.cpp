@@ -1,7 +1,7 @@
 #include "zorvBackgroundClearing.h"
 
 #include "zorvAcquisition.h"
-#include "zorvParallelFor.h"
+#include "zorvWorkerPool.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,7 +60,7 @@ ImgFormat zorvBackgroundClearing::describe(zorvAcquisition& volume, std::unique_
         const std::size_t length = record.imageBufferLength;
         unsigned char* to = workingBuffer.get();
         const unsigned char* from = record.imageBuffer;
-        zorvParallelFor::run((length + block - 1) / block, [&](std::size_t i) {
+        zorvWorkerPool().forEachIndex((length + block - 1) / block, [&](std::size_t i) {
             const std::size_t begin = i * block;
             std::memcpy(to + begin, from + begin, std::min(block, length - begin));
         });

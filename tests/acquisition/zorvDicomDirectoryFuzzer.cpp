@@ -10,7 +10,7 @@
 #include "zorvDicomHelperPool.h"
 #include "zorvDicomHelperProcess.h"
 #include "zorvDicomProcessor.h"
-#include "zorvParallelFor.h"
+#include "zorvWorkerPool.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::cerr.rdbuf(nullptr);
     // One thread, and paths of the same length in every run and on every
     // machine: what an input covers then depends on its bytes alone.
-    zorvParallelFor::limitThreads(1);
+    zorvWorkerPool::limitThreads(1);
     // A file that makes GDCM loop costs this much, well inside the
     // fuzzer's own time limit.
     zorvDicomHelperProcess::limits().time = std::chrono::milliseconds(3000);

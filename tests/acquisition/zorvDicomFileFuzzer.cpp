@@ -9,7 +9,7 @@
 #include "zorvDicomHelperPool.h"
 #include "zorvDicomHelperProcess.h"
 #include "zorvDicomProcessor.h"
-#include "zorvParallelFor.h"
+#include "zorvWorkerPool.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::cerr.rdbuf(nullptr);
     // One thread, and a file name of the same length in every run and on
     // every machine: what an input covers then depends on its bytes alone.
-    zorvParallelFor::limitThreads(1);
+    zorvWorkerPool::limitThreads(1);
     char directory[] = "/tmp/zorv-fuzz-XXXXXX";
     if (!::mkdtemp(directory))
         std::abort();

@@ -1,7 +1,7 @@
-#ifndef ZORV_TESTS_REGISTRATION_UNSTARTABLETHREADS_H
-#define ZORV_TESTS_REGISTRATION_UNSTARTABLETHREADS_H
+#ifndef ZORV_TESTS_UTILITIES_UNSTARTABLETHREADS_H
+#define ZORV_TESTS_UTILITIES_UNSTARTABLETHREADS_H
 
-#include "Thread.h"
+#include "zorvThreadStart.h"
 
 #include <gtest/gtest.h>
 
@@ -13,27 +13,30 @@ class UnstartableThreads : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved = Thread::stackSize();
-        Thread::setStackSize(std::size_t(1) << 46);
+        saved = zorvThreadStart::stackSize();
+        zorvThreadStart::setStackSize(std::size_t(1) << 46);
     }
-    void TearDown() override { Thread::setStackSize(saved); }
+    void TearDown() override { zorvThreadStart::setStackSize(saved); }
 
     // What work gives when threads start as they do outside this fixture.
     template <class Work>
     auto withStartableThreads(Work work) const -> decltype(work())
     {
-        const std::size_t refused = Thread::stackSize();
-        Thread::setStackSize(saved);
+        const std::size_t refused = zorvThreadStart::stackSize();
+        zorvThreadStart::setStackSize(saved);
         auto result = work();
-        Thread::setStackSize(refused);
+        zorvThreadStart::setStackSize(refused);
         return result;
     }
 
     // Whether this system refused a probe thread (some start any size).
     static bool threadsAreRefused()
     {
-        Thread probe(&nothing, nullptr);
-        return !probe.run();
+        pthread_t probe;
+        if (!zorvThreadStart::start(probe, &nothing, nullptr))
+            return true;
+        pthread_join(probe, nullptr);
+        return false;
     }
 
 private:

@@ -1,14 +1,16 @@
-#ifndef ZORV_REGISTRATION_PARALLELSLICES_H
-#define ZORV_REGISTRATION_PARALLELSLICES_H
+#ifndef ZORV_WORKER_POOL_H
+#define ZORV_WORKER_POOL_H
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <type_traits>
 #include <vector>
-
-class Thread;
 
 // Shares the slices of a volume out among worker threads, each worker with a
 // record of the caller's type (a histogram, sums, an output). Slice z is
@@ -32,14 +34,14 @@ class Thread;
 // to the others.
 //
 // One object is used from one thread at a time; the work must not throw.
-class ParallelSlices {
+class zorvWorkerPool {
 public:
-    ParallelSlices();
+    zorvWorkerPool();
     // Wakes the kept threads to end and joins them.
-    ~ParallelSlices();
+    ~zorvWorkerPool();
 
-    ParallelSlices(const ParallelSlices&) = delete;
-    ParallelSlices& operator=(const ParallelSlices&) = delete;
+    zorvWorkerPool(const zorvWorkerPool&) = delete;
+    zorvWorkerPool& operator=(const zorvWorkerPool&) = delete;
 
     // Workers for a volume of the given depth: at most maxWorkers and never
     // more than its slices; none for a volume without slices or a limit
@@ -58,11 +60,36 @@ public:
         share(slices, static_cast<int>(records.size()), &decltype(job)::countSlice, &job);
     }
 
+    // Calls task(i) for every i below count, in no particular order, on as
+    // many threads as threadsFor(count) gives (in the calling thread alone
+    // when that is one, in increasing order).
+    template <class Task>
+    void forEachIndex(std::size_t count, Task&& task)
+    {
+        IndexJob<typename std::remove_reference<Task>::type> job{&task, 0};
+        for (; job.first < count; job.first += maxSpan) {
+            const int span = static_cast<int>(std::min<std::size_t>(count - job.first, maxSpan));
+            share(span, static_cast<int>(threadsFor(span)), &decltype(job)::runIndex, &job);
+        }
+    }
+
     // Threads kept for the calls, besides the calling thread.
     int keptThreads() const { return static_cast<int>(threads.size()); }
 
+    // Threads a call shares count pieces of work among: one per core under
+    // the limit, never more than the pieces.
+    static unsigned threadsFor(std::size_t count);
+    // At most `threads` threads per call from now on, in every pool (0: one
+    // per core again). A fuzz driver sets 1, so that what an input covers,
+    // and so the inputs tried after it, does not depend on the cores or on
+    // their timing. The records, and so the results, stay as they are.
+    static void limitThreads(unsigned threads);
+
 private:
     typedef void (*SliceFunction)(void* job, int record, int slice);
+
+    // Indices a call hands out at most: a call counts its slices in int.
+    static constexpr std::size_t maxSpan = 1u << 30;
 
     template <class Record, class Work>
     struct Job {
@@ -75,8 +102,19 @@ private:
         }
     };
 
+    template <class Task>
+    struct IndexJob {
+        Task* task;
+        std::size_t first;
+        static void runIndex(void* job, int, int index)
+        {
+            IndexJob& self = *static_cast<IndexJob*>(job);
+            (*self.task)(self.first + static_cast<std::size_t>(index));
+        }
+    };
+
     struct Helper {
-        ParallelSlices* owner;
+        zorvWorkerPool* owner;
         int index;
     };
 
@@ -111,7 +149,7 @@ private:
     bool ending;
 
     std::vector<std::unique_ptr<Helper>> helpers;
-    std::vector<std::unique_ptr<Thread>> threads;
+    std::vector<pthread_t> threads;
 };
 
 #endif

@@ -1,10 +1,14 @@
-#include "ParallelSlices.h"
+#include "zorvWorkerPool.h"
 
-#include "Thread.h"
+#include "zorvThreadStart.h"
 
-#include <algorithm>
+namespace {
 
-ParallelSlices::ParallelSlices()
+std::atomic<unsigned> threadLimit{0};
+
+} // namespace
+
+zorvWorkerPool::zorvWorkerPool()
     : function(nullptr)
     , job(nullptr)
     , slices(0)
@@ -17,25 +21,38 @@ ParallelSlices::ParallelSlices()
 {
 }
 
-ParallelSlices::~ParallelSlices()
+zorvWorkerPool::~zorvWorkerPool()
 {
     {
         std::lock_guard<std::mutex> guard(lock);
         ending = true;
     }
     wake.notify_all();
-    for (const std::unique_ptr<Thread>& thread : threads)
-        thread->join();
+    for (const pthread_t thread : threads)
+        pthread_join(thread, nullptr);
 }
 
-int ParallelSlices::workerCount(int maxWorkers, int slices)
+int zorvWorkerPool::workerCount(int maxWorkers, int slices)
 {
     return std::max(0, std::min(maxWorkers, slices));
 }
 
-void ParallelSlices::share(int sliceCount, int recordCount, SliceFunction sliceFunction, void* sliceJob)
+unsigned zorvWorkerPool::threadsFor(std::size_t count)
 {
-    const int threadCount = std::min(recordCount, Thread::availableCores());
+    unsigned threads = static_cast<unsigned>(zorvThreadStart::availableCores());
+    if (const unsigned limit = threadLimit)
+        threads = std::min(threads, limit);
+    return static_cast<unsigned>(std::min<std::size_t>(threads, count));
+}
+
+void zorvWorkerPool::limitThreads(unsigned threads)
+{
+    threadLimit = threads;
+}
+
+void zorvWorkerPool::share(int sliceCount, int recordCount, SliceFunction sliceFunction, void* sliceJob)
+{
+    const int threadCount = static_cast<int>(threadsFor(static_cast<std::size_t>(recordCount)));
     keepThreads(threadCount - 1);
     if (recordCount > recordCapacity) {
         nextSlice.reset(new std::atomic<int>[recordCount]);
@@ -65,20 +82,20 @@ void ParallelSlices::share(int sliceCount, int recordCount, SliceFunction sliceF
     done.wait(guard, [this] { return helpersFinished == helpersWanted; });
 }
 
-void ParallelSlices::keepThreads(int wanted)
+void zorvWorkerPool::keepThreads(int wanted)
 {
     // A thread the system refuses is not asked for again: the calls go on
     // with the threads there are.
     while (keptThreads() < wanted && static_cast<int>(helpers.size()) == keptThreads()) {
         helpers.emplace_back(new Helper{this, keptThreads()});
-        std::unique_ptr<Thread> thread(new Thread(&ParallelSlices::helperEntryPoint, helpers.back().get()));
-        if (!thread->run())
+        pthread_t thread;
+        if (!zorvThreadStart::start(thread, &zorvWorkerPool::helperEntryPoint, helpers.back().get()))
             return;
-        threads.push_back(std::move(thread));
+        threads.push_back(thread);
     }
 }
 
-void ParallelSlices::countSlices()
+void zorvWorkerPool::countSlices()
 {
     // A record that still has slices when no free one has any is being
     // counted, and the thread that counts it takes its next slices itself.
@@ -90,7 +107,7 @@ void ParallelSlices::countSlices()
     }
 }
 
-int ParallelSlices::claimRecord(int last)
+int zorvWorkerPool::claimRecord(int last)
 {
     for (;;) {
         int best = -1;
@@ -121,14 +138,14 @@ int ParallelSlices::claimRecord(int last)
     }
 }
 
-void* ParallelSlices::helperEntryPoint(void* helper)
+void* zorvWorkerPool::helperEntryPoint(void* helper)
 {
     const Helper& self = *static_cast<const Helper*>(helper);
     self.owner->serve(self.index);
     return nullptr;
 }
 
-void ParallelSlices::serve(int index)
+void zorvWorkerPool::serve(int index)
 {
     unsigned seen = 0;
     std::unique_lock<std::mutex> guard(lock);
