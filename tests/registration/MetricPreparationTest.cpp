@@ -42,9 +42,11 @@ TEST(BinRescaling, MapsTheRangeOntoTheBins)
     BinRescaling::rescale(deep, 256);
     EXPECT_EQ(deep(1, 0, 3), 0);
     EXPECT_EQ(deep(0, 0, 37), 255);
-    for (int z = 0; z < 40; ++z)
-        if (z != 3 && z != 37)
+    for (int z = 0; z < 40; ++z) {
+        if (z != 3 && z != 37) {
             EXPECT_EQ(deep(0, 0, z), 127) << z;
+        }
+    }
 }
 
 struct ResampleCase {
