@@ -11,10 +11,11 @@ class QProgressDialog;
 // cancels the registration once the dialog was cancelled. Updating a shown
 // modal dialog processes pending events, so the views keep painting and a
 // click on "Cancel" is seen during the run. The engine reports after every
-// evaluation, some hundred times a second; the dialog takes a new value at
-// most every kUpdateInterval (and always the end), since each update's round
-// of events took the engine's time without showing anything the eye could
-// follow.
+// evaluation, some hundred times a second, and waits while the report runs;
+// each update's round of events (the dialog's paint, the window's) cost the
+// engine more than the round itself took. The dialog takes a new value at
+// most every kUpdateInterval, and always the end: the bar still moves
+// several times a second and "Cancel" is seen within that time.
 class RegistrationProgressDialogUpdater : public RegistrationListener {
 public:
     // The dialog is not owned and must outlive the registration.
@@ -23,7 +24,7 @@ public:
     // Throws RegistrationAbortException once the dialog was cancelled.
     void onProgressUpdate() override;
 
-    static constexpr std::chrono::milliseconds kUpdateInterval{40};
+    static constexpr std::chrono::milliseconds kUpdateInterval{250};
 
 private:
     QProgressDialog* m_dialog;
