@@ -17,7 +17,8 @@
 # sanitizer trees replay them. DISPLAY marks a driver that opens widgets: it
 # and its replay test need an X display. LEAKS_AT_EXIT marks a driver whose
 # inputs may end with more blocks allocated than freed whatever they hold
-# (a library's cache growing or dropping entries at random): libFuzzer would
+# (a library's cache growing or dropping entries at random, what a helper
+# process's object keeps from one input for the next): libFuzzer would
 # run such an input again to look for a leak, which shifts the gate's count
 # of runs, so the gate looks for leaks once, when the run ends.
 #
