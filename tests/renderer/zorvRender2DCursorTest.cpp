@@ -229,6 +229,25 @@ TEST_F(SliceCursor, AMouseOutsideTheSliceKeepsTheSharedSlicesInside)
     EXPECT_EQ(zorvControl::m_reg_y_axis_slice, 5);
 }
 
+// The cursor after the pointer rests on a view position: one frame drawn
+// before, the pointer set twice (as a press and a motion to the same
+// place), and the frame that shows it; `at` is where the pointer is, in
+// the view's normalised device coordinates.
+struct PointedFrame {
+    std::vector<unsigned char> frame;
+    std::array<float, 2> at;
+};
+
+PointedFrame pointAndDraw(SliceView& view, const std::array<float, 2>& pointer)
+{
+    view.draw();
+    const auto mouse = view.widgetOf(pointer[0], pointer[1]);
+    view.renderer().setMousePosition(mouse[0], mouse[1]);
+    view.renderer().setMousePosition(mouse[0], mouse[1]);
+    PointedFrame pointed{view.draw(), view.ndcOf(mouse[0], mouse[1])};
+    return pointed;
+}
+
 TEST_F(SliceCursor, ZoomIsUndoneWhenTheMouseIsUnprojected)
 {
     SliceView& view = *views[kAxial];
@@ -255,12 +274,9 @@ TEST_F(SliceCursor, ARotatedViewPutsTheCursorWhereThePointerIs)
             SCOPED_TRACE(std::to_string(degrees) + " degrees, zoom " + std::to_string(zoom));
             view.renderer().setRotationMatrix(vmath::Matrix4<float>::createRotationAroundAxis(0.0f, 0.0f, degrees));
             view.renderer().setScaleMatrix(vmath::Matrix4<float>::createScale(zoom, zoom, zoom));
-            view.draw();
-            const auto mouse = view.widgetOf(pointer[0], pointer[1]);
-            view.renderer().setMousePosition(mouse[0], mouse[1]);
-            view.renderer().setMousePosition(mouse[0], mouse[1]);
-            const auto frame = view.draw();
-            const auto at = view.ndcOf(mouse[0], mouse[1]);
+            const PointedFrame pointed = pointAndDraw(view, pointer);
+            const auto& frame = pointed.frame;
+            const auto& at = pointed.at;
             EXPECT_NEAR(zorvControl::m_position_mouse3D.x, at[0] / zoom, 1e-4f);
             EXPECT_NEAR(zorvControl::m_position_mouse3D.y, -at[1] / zoom, 1e-4f);
             if (zoom == 1.0f) {
@@ -284,12 +300,9 @@ TEST_F(SliceCursor, ATallOrWideViewPutsTheCursorWhereThePointerIs)
         view.renderer().setStateCursor2D(true);
         zorvControl::last_focus_cursor3D = kAxial + 1;
         for (const std::array<float, 2> pointer : {std::array<float, 2>{0.5f, 0.6f}, {-0.4f, -0.6f}}) {
-            view.draw();
-            const auto mouse = view.widgetOf(pointer[0], pointer[1]);
-            view.renderer().setMousePosition(mouse[0], mouse[1]);
-            view.renderer().setMousePosition(mouse[0], mouse[1]);
-            const auto frame = view.draw();
-            const auto at = view.ndcOf(mouse[0], mouse[1]);
+            const PointedFrame pointed = pointAndDraw(view, pointer);
+            const auto& frame = pointed.frame;
+            const auto& at = pointed.at;
             EXPECT_NEAR(zorvControl::m_position_mouse3D.x, at[0], 1e-4f);
             EXPECT_NEAR(zorvControl::m_position_mouse3D.y, -at[1], 1e-4f);
             EXPECT_EQ(checkCrossHair(view, frame, at), "");
