@@ -100,6 +100,24 @@ Change orientation(const std::string& value, int only = -1)
     };
 }
 
+// Every slice numbered; slice `only` with the given Image Position, or
+// without one when it is empty.
+Change numberedWithPosition(int only, const std::string& position)
+{
+    return [only, position](SyntheticDicom& s, int k) {
+        numbered(s, k);
+        if (k == only && position.empty())
+            s.remove(0x0020, 0x0032);
+        else if (k == only)
+            s.text(0x0020, 0x0032, "DS", position);
+    };
+}
+
+std::string unplaced(const std::string& file)
+{
+    return "The file @" + file + " gives no usable Image Position: where its slice lies in the series is not known!";
+}
+
 const std::string ROTATED_30 = "0.866025\\0.5\\0\\-0.5\\0.866025\\0";
 
 std::string axialAssumed(const std::string& file, const std::string& value, const std::string& fault)
@@ -107,6 +125,12 @@ std::string axialAssumed(const std::string& file, const std::string& value, cons
     return "The Image Orientation of @" + file + " (" + value + ") " + fault +
            ": the image is taken as axial, its rows running towards the patient's left and its columns towards the "
            "back.";
+}
+
+// A single file whose Image Orientation is none: it loads as axial.
+GeometryCase singleAssumedAxial(const char* label, const std::string& orientation, const std::string& fault)
+{
+    return {label, GeometryCase::WARNS, axialAssumed("single.dcm", orientation, fault), {7}, 1, singleFile(orientation)};
 }
 
 const char* const UNEVEN = "The slices of this series are not evenly spaced: the gaps between them run from ";
@@ -148,30 +172,12 @@ const std::vector<GeometryCase>& geometryCases()
          "The files @s0.dcm and @s1.dcm lie at one position: the series holds several images at a position "
          "(echoes, time points or the like) and is not one volume!",
          {}, 0, series({0, 0, 0, 0}, numbered)},
-        {"slice_without_position", GeometryCase::REFUSED,
-         "The file @s2.dcm gives no usable Image Position: where its slice lies in the series is not known!", {}, 0,
-         series(evenHeights(5),
-                [](SyntheticDicom& s, int k) {
-                    numbered(s, k);
-                    if (k == 2)
-                        s.remove(0x0020, 0x0032);
-                })},
-        {"first_slice_without_position", GeometryCase::REFUSED,
-         "The file @s0.dcm gives no usable Image Position: where its slice lies in the series is not known!", {}, 0,
-         series(evenHeights(5),
-                [](SyntheticDicom& s, int k) {
-                    numbered(s, k);
-                    if (k == 0)
-                        s.remove(0x0020, 0x0032);
-                })},
-        {"position_not_a_number", GeometryCase::REFUSED,
-         "The file @s1.dcm gives no usable Image Position: where its slice lies in the series is not known!", {}, 0,
-         series(evenHeights(5),
-                [](SyntheticDicom& s, int k) {
-                    numbered(s, k);
-                    if (k == 1)
-                        s.text(0x0020, 0x0032, "DS", "0\\0\\NaN");
-                })},
+        {"slice_without_position", GeometryCase::REFUSED, unplaced("s2.dcm"), {}, 0,
+         series(evenHeights(5), numberedWithPosition(2, ""))},
+        {"first_slice_without_position", GeometryCase::REFUSED, unplaced("s0.dcm"), {}, 0,
+         series(evenHeights(5), numberedWithPosition(0, ""))},
+        {"position_not_a_number", GeometryCase::REFUSED, unplaced("s1.dcm"), {}, 0,
+         series(evenHeights(5), numberedWithPosition(1, "0\\0\\NaN"))},
         {"slice_without_sort_key", GeometryCase::REFUSED,
          "The files @s4.dcm and @s2.dcm stack against the order of their positions (4 and 2 mm from the first "
          "slice along the normal): their sort keys and positions disagree!",
@@ -210,20 +216,12 @@ const std::vector<GeometryCase>& geometryCases()
                 })},
         {"series_orientation_all_zero", GeometryCase::WARNS, axialAssumed("s0.dcm", "0\\0\\0\\0\\0\\0", "is all zero"),
          values({0, 1, 2}), 1, series(evenHeights(3), orientation("0\\0\\0\\0\\0\\0"))},
-        {"orientation_all_zero", GeometryCase::WARNS, axialAssumed("single.dcm", "0\\0\\0\\0\\0\\0", "is all zero"),
-         values({7}), 1, singleFile("0\\0\\0\\0\\0\\0")},
-        {"orientation_skewed", GeometryCase::WARNS,
-         axialAssumed("single.dcm", "1\\0\\0\\1\\1\\0", "is not two perpendicular unit vectors"), values({7}), 1,
-         singleFile("1\\0\\0\\1\\1\\0")},
-        {"orientation_not_of_unit_length", GeometryCase::WARNS,
-         axialAssumed("single.dcm", "2\\0\\0\\0\\2\\0", "is not two perpendicular unit vectors"), values({7}), 1,
-         singleFile("2\\0\\0\\0\\2\\0")},
-        {"orientation_not_a_number", GeometryCase::WARNS,
-         axialAssumed("single.dcm", "NaN\\0\\0\\0\\1\\0", "does not hold six numbers"), values({7}), 1,
-         singleFile("NaN\\0\\0\\0\\1\\0")},
-        {"orientation_of_five_values", GeometryCase::WARNS,
-         axialAssumed("single.dcm", "1\\0\\0\\0\\1", "does not hold six numbers"), values({7}), 1,
-         singleFile("1\\0\\0\\0\\1")},
+        singleAssumedAxial("orientation_all_zero", "0\\0\\0\\0\\0\\0", "is all zero"),
+        singleAssumedAxial("orientation_skewed", "1\\0\\0\\1\\1\\0", "is not two perpendicular unit vectors"),
+        singleAssumedAxial("orientation_not_of_unit_length", "2\\0\\0\\0\\2\\0",
+                           "is not two perpendicular unit vectors"),
+        singleAssumedAxial("orientation_not_a_number", "NaN\\0\\0\\0\\1\\0", "does not hold six numbers"),
+        singleAssumedAxial("orientation_of_five_values", "1\\0\\0\\0\\1", "does not hold six numbers"),
         // Six digits leave the cosines 1e-7 off unit length: an orientation.
         {"orientation_rotated_30_degrees", GeometryCase::LOADS, "", values({7}), 1, singleFile(ROTATED_30),
          {0.866025, 0.5, 0}},
