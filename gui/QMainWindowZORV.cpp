@@ -421,6 +421,12 @@ void QMainWindowZORV::showLoadFailure(const QString& text)
 
 void QMainWindowZORV::finishOpenRequest(bool loaded, const QString& failure)
 {
+    if (loaded && showLoadWarnings()) {
+        // The loader's last progress text would cover them.
+        m_timerProgress->stop();
+        m_timerStatus->stop();
+        return;
+    }
     if (loaded || m_loadFailureReason.isEmpty()) {
         if (!loaded) {
             showLoadFailure(failure);
@@ -430,6 +436,22 @@ void QMainWindowZORV::finishOpenRequest(bool loaded, const QString& failure)
     }
     m_timerStatus->stop();
     showLoadFailure(failure + QStringLiteral("(") + m_loadFailureReason + QStringLiteral(")"));
+}
+
+bool QMainWindowZORV::showLoadWarnings()
+{
+    const zorvModel::zorvWindow* window = m_model->getWindow(m_model->windowCount() - 1);
+    const auto* volume = window ? dynamic_cast<const zorvAcquisition*>(window->acquisition) : nullptr;
+    if (!volume || volume->getLoadWarnings().empty()) {
+        return false;
+    }
+    const std::string lines = volume->loadWarningLines();
+    std::cerr << lines << std::flush;
+    m_labelStatus->setText(QString::fromLocal8Bit(lines.c_str()).trimmed().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    m_progressBar->setMaximum(100);
+    m_progressBar->setValue(100);
+    m_progressBar->show();
+    return true;
 }
 
 void QMainWindowZORV::startStatusClear()

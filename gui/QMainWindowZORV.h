@@ -230,9 +230,13 @@ private:
     bool loadVolume(const QString& path);
     void showBusy(const QString& text);
     void showLoadFailure(const QString& text);
-    // Ends an open request: a failure with the loader's reason stays in the
-    // status bar until the next load, anything else goes after two ticks.
+    // Ends an open request: a failure with the loader's reason, or the
+    // warnings of a volume that loaded with them, stay in the status bar
+    // until the next load; anything else goes after two ticks.
     void finishOpenRequest(bool loaded, const QString& failure);
+    // The loader's warnings on the volume loaded last, printed to standard
+    // error and shown in the status bar; false when it has none.
+    bool showLoadWarnings();
     void startStatusClear();
     // The form's size and place, but never more than the screen can show
     // with the window's frame, title bar included.
