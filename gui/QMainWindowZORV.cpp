@@ -1204,15 +1204,19 @@ void QMainWindowZORV::connectRegistrationControls()
     connect(ui->m_comboBoxSteps, SIGNAL(currentIndexChanged(int)), view3D, SLOT(setSteps(int)));
 }
 
-void QMainWindowZORV::reportRegistrationFailure()
+QString QMainWindowZORV::registrationFailure()
 {
     const auto* renderer = static_cast<zorvRenderRegistration3D*>(m_widgetsRegistration3D.back()->getRendered());
-    if (!renderer || renderer->registrationError().empty()) {
+    return renderer ? QString::fromStdString(renderer->registrationError()) : QString();
+}
+
+void QMainWindowZORV::reportRegistrationFailure(const QString& failure)
+{
+    if (failure.isEmpty()) {
         return;
     }
     m_dialogs->information(this, tr("Alert"),
-                           tr("The volumes could not be registered: %1.\nThe studies stay unregistered.")
-                               .arg(QString::fromStdString(renderer->registrationError())));
+                           tr("The volumes could not be registered: %1.\nThe studies stay unregistered.").arg(failure));
 }
 
 void QMainWindowZORV::on_m_pushButtonRegister_clicked()
@@ -1255,10 +1259,14 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     createRegistrationViews(renderers);
     createRegistrationPage(tab);
     m_progressRequestDone = true;
+    // The run is over. A progress dialog still up, or due to show itself,
+    // would stand over any box shown now and, being modal, block its Ok.
+    dialog.reset();
     if (!zorvControl::m_coregister_ok) {
-        reportRegistrationFailure();
+        const QString failure = registrationFailure();
         dropRegistrationTab(previousTab);
         keepCursorWithItsCheckBox({});
+        reportRegistrationFailure(failure);
         startStatusClear();
         return;
     }

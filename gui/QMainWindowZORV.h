@@ -250,7 +250,9 @@ private:
     void createRegistrationViews(const std::vector<zorvAbstractRender*>& renderers);
     void createRegistrationPage(int tab);
     void connectRegistrationControls();
-    void reportRegistrationFailure();
+    // Why the engine refused the pair; empty when it did not.
+    QString registrationFailure();
+    void reportRegistrationFailure(const QString& failure);
     void dropRegistrationTab(int previousTab);
     void keepCursorWithItsCheckBox(const std::array<QWidgetOpenGLSlice*, 3>& newSlices);
     // A registration tab whose co-registration was computed or loaded.

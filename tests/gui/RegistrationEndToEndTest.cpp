@@ -341,10 +341,39 @@ TEST_F(RegistrationEndToEndTest, AVolumeTheEngineRefusesLeavesNoTraceOfARegistra
         window->ui->m_tabWidget_reg->currentTabChecked(true);
     }
     QCheckedTabWidget* tabs = window->ui->m_tabWidget_reg;
+    // The refusal is the only window in front: a progress dialog still up
+    // would block its Ok, and the Reg tab behind it would say otherwise.
+    struct Around {
+        int progressDialogsUp = 0;
+        int tabs = 0;
+        QString currentTitle;
+    };
+    std::vector<Around> around;
+    dialogs->whenInformed = [&] {
+        // A box shown runs its own event loop, in which a progress dialog
+        // not shown yet shows itself once its timer runs out.
+        QApplication::processEvents();
+        Around a;
+        for (QProgressDialog* dialog : window->findChildren<QProgressDialog*>()) {
+            bool due = false;
+            for (const QTimer* timer : dialog->findChildren<QTimer*>()) {
+                due = due || timer->isActive();
+            }
+            a.progressDialogsUp += dialog->isVisible() || due ? 1 : 0;
+        }
+        a.tabs = tabs->count();
+        a.currentTitle = tabs->tabText(tabs->currentIndex());
+        around.push_back(a);
+    };
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         dialogs->informations.clear();
+        around.clear();
         registerPair();
+        ASSERT_EQ(around.size(), 1u);
+        EXPECT_EQ(around[0].progressDialogsUp, 0);
+        EXPECT_EQ(around[0].tabs, 2);
+        EXPECT_NE(around[0].currentTitle.toStdString(), "Reg");
         EXPECT_FALSE(zorvControl::m_coregister_ok);
         ASSERT_EQ(dialogs->informations.size(), 1u);
         EXPECT_EQ(dialogs->informations[0].title, QStringLiteral("Alert"));
@@ -358,6 +387,7 @@ TEST_F(RegistrationEndToEndTest, AVolumeTheEngineRefusesLeavesNoTraceOfARegistra
         EXPECT_EQ(zorvControl::m_float_volume_id, -1);
         EXPECT_EQ(zorvControl::m_registration_matrix, vmath::Matrix4<float>());
     }
+    dialogs->whenInformed = nullptr;
     // The volume tabs draw as before.
     EXPECT_GT(frame(view(0, 0)).width(), 0);
 
