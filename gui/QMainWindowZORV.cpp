@@ -1233,6 +1233,9 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     const int previousTab = currentTab();
     const int tab = counterTabs();
     const QList<int> checked = ui->m_tabWidget_reg->listIDTabsWithCheck();
+    // The Reg tab shows the pair in the reference's space, from where the
+    // reference study stands: its slices, and so the cursor through them.
+    const SliceData referenceSlices = *m_sliceData[checked[0]];
 
     QProgressDialog dialog(tr("Calculating alignment..."), tr("Cancel"), 0, 100, this,
                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
@@ -1273,9 +1276,12 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     InitialValuesComponents();
     ui->m_tabWidget_reg->adjustSize();
     connectRegistrationControls();
+    change_slice = true;
+    // Before the new views take up the cursor, which they then find in
+    // their slices and leave where it is.
+    setSliceControls(currentVolume(), referenceSlices);
     keepCursorWithItsCheckBox({m_widgetsRegistrationAxial.back(), m_widgetsRegistrationSagittal.back(),
                                m_widgetsRegistrationCoronal.back()});
-    change_slice = true;
     startStatusClear();
 }
 

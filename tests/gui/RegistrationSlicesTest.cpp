@@ -525,6 +525,57 @@ TEST_F(RegistrationSlicesTest, ThePlaneToolsPutBothTabsOnTheSameSlice)
     window->ui->m_radioButtonMouseMovePlane2D->click();
 }
 
+// Register keeps the cursor: placed off the middle in the reference tab, by
+// a drag and a slice slider, it stays where it was, and the Reg tab and the
+// reference tab both show the slices through it, with their sliders on them.
+TEST_F(RegistrationSlicesTest, RegisterKeepsTheCursorAndTheSlicesThroughIt)
+{
+    writePair();
+    openPair(referenceSeries, floatingSeries);
+    window->ui->m_tabWidget_reg->setCurrentIndex(0);
+    QApplication::processEvents();
+    window->ui->m_checkBoxCursor->click();
+    ASSERT_TRUE(zorvControl::m_state_cursor);
+    QWidget* axial = view(0, 1);
+    // The press frames the view, which narrows it: aim once it is framed.
+    click(axial, pointerAt(axial, 0.0f, 0.0f));
+    QApplication::processEvents();
+    drag(axial, pointerAt(axial, 0.0f, 0.0f), pointerAt(axial, 0.47f, -0.33f), 4);
+    window->ui->m_sliderAxialSlice->setValue(7);
+    const auto sliders = [this] {
+        return std::array<int, 3>{window->ui->m_sliderAxialSlice->value(), window->ui->m_sliderSagitalSlice->value(),
+                                  window->ui->m_sliderCoronalSlice->value()};
+    };
+    // Axial, sagittal, coronal; the middle is 12, 20, 16.
+    const std::array<int, 3> slices = sliders();
+    ASSERT_EQ(slices[0], 7);
+    ASSERT_NE(slices[1], 20);
+    ASSERT_NE(slices[2], 16);
+    // A view publishes the slice it drew.
+    for (int number = 1; number <= 3; ++number) {
+        view(0, number)->updateGL();
+        ASSERT_EQ(zorvControl::m_slice[number - 1], slices[static_cast<size_t>(number - 1)]);
+    }
+    const vmath::Vector3<float> cursor = zorvControl::m_position_mouse3D;
+
+    window->on_m_pushButtonRegister_clicked();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    for (const int tab : {2, 0, 2}) {
+        SCOPED_TRACE(tab == 2 ? "the Reg tab" : "the reference tab");
+        window->ui->m_tabWidget_reg->setCurrentIndex(tab);
+        QApplication::processEvents();
+        EXPECT_EQ(sliders(), slices);
+        for (int number = 1; number <= 3; ++number) {
+            QWidgetOpenGL* shown = tab == 2 ? static_cast<QWidgetOpenGL*>(registrationView(number)) : view(0, number);
+            shown->updateGL();
+            EXPECT_EQ(zorvControl::m_slice[number - 1], slices[static_cast<size_t>(number - 1)]) << "view " << number;
+        }
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ(zorvControl::m_position_mouse3D[i], cursor[i]) << "cursor coordinate " << i;
+        }
+    }
+}
+
 // The angle, in degrees, of the reslicing plane's normal as the axial views
 // draw it.
 double traceAngle()
