@@ -115,6 +115,7 @@ QMainWindowZORV::QMainWindowZORV(QWidget* parent)
     , m_dialogs(std::make_unique<QStandardDialogService>())
     , m_restart([this] { restartProgram(); })
     , m_progressRequestDone(false)
+    , m_registrationProgress(nullptr)
     , m_openingClipBox(false)
     , m_firstModelWindow(0)
     , change_slice(false)
@@ -403,8 +404,13 @@ bool QMainWindowZORV::loadVolume(const QString& path)
     return counterTabs() > tabsBefore;
 }
 
+// A new request holds the status bar until its own end: the clearing an
+// earlier request started would take its text away while it runs (a
+// registration processes events).
 void QMainWindowZORV::showBusy(const QString& text)
 {
+    m_timerStatus->stop();
+    m_statusElapsed = 0;
     m_progressBar->setValue(0);
     m_progressBar->setMaximum(0);
     m_progressBar->show();
@@ -551,10 +557,15 @@ void QMainWindowZORV::on_actionOpen_Files_triggered()
 
 void QMainWindowZORV::progressStatusForced()
 {
-    m_labelStatus->setText(QString::fromLatin1(zorvControl::m_progressLabel.c_str()));
+    // During a registration the bar follows the run; what the loader left
+    // belongs to the last load.
+    const bool registering = m_registrationProgress != nullptr;
+    m_labelStatus->setText(registering ? tr("Registering")
+                                       : QString::fromLatin1(zorvControl::m_progressLabel.c_str()));
     m_progressBar->setMaximum(100);
     m_progressBar->show();
-    const int percent = static_cast<int>(zorvControl::m_progressFactor * 100);
+    const int percent = registering ? std::clamp(static_cast<int>(m_registrationProgress->progress), 0, 100)
+                                    : static_cast<int>(zorvControl::m_progressFactor * 100);
     m_progressBar->setValue(percent);
     // The loader's fraction reaches 1 only for a directory holding a single
     // series; once the request is over nothing moves it any more.
@@ -1256,12 +1267,16 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     const std::vector<zorvAbstractRender*> renderers = window->renderers;
 
     m_progressRequestDone = false;
+    m_registrationProgress = &listener;
     m_timerProgress->start(100);
     std::cout << "registro" << std::endl;
 
     createRegistrationViews(renderers);
     createRegistrationPage(tab);
+    // The run's last state, once; the listener goes with this request.
     m_progressRequestDone = true;
+    progressStatusForced();
+    m_registrationProgress = nullptr;
     // The run is over. A progress dialog still up, or due to show itself,
     // would stand over any box shown now and, being modal, block its Ok.
     dialog.reset();

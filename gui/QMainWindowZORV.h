@@ -34,6 +34,7 @@ class QWidgetOpenGLSlice;
 class QWidgetOpenGL3D;
 class QWidgetOpenGLRegistration2D;
 class QWidgetOpenGLRegistration3D;
+class RegistrationListener;
 class Ui_QMainWindowZORV;
 class zorvAbstractRender;
 class zorvAcquisition;
@@ -348,6 +349,9 @@ private:
     // Set once the request that started the progress timer has returned:
     // the timer then shows the loader's last state once more and stops.
     bool m_progressRequestDone;
+    // The running registration's listener, whose progress the progress
+    // timer shows in place of the loader's; null outside a registration.
+    const RegistrationListener* m_registrationProgress;
     // Set while resetClipping opens the box.
     bool m_openingClipBox;
     // Why the last load failed, as the loader said; empty after a success.

@@ -10,6 +10,7 @@
 #include "zorvRenderRegistration3D.h"
 
 #include <QApplication>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
@@ -255,6 +256,41 @@ TEST_F(RegistrationEndToEndTest, CancelAdoptsTheTransformReachedAndBuildsTheTab)
     }
     // The progress timer stops after its last tick.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->m_timerProgress->isActive(); }, 5000));
+}
+
+// While the engine runs, the status bar shows the registration, not the
+// last load's file and its 100 %.
+TEST_F(RegistrationEndToEndTest, TheStatusBarShowsTheRegistrationWhileItRuns)
+{
+    openPair();
+    ASSERT_NE(zorvControl::m_progressLabel, "");
+    struct Shown {
+        QString text;
+        int value;
+        int maximum;
+    };
+    std::vector<Shown> shown;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&]() {
+        auto* dialog = window->findChild<QProgressDialog*>();
+        if (dialog && dialog->isVisible()) {
+            shown.push_back({status(), window->m_progressBar->value(), window->m_progressBar->maximum()});
+        }
+    });
+    watcher.start(0);
+    registerPair();
+    watcher.stop();
+
+    ASSERT_FALSE(shown.empty());
+    int below = 0;
+    for (const Shown& s : shown) {
+        EXPECT_EQ(s.text.toStdString(), "Registering");
+        EXPECT_LE(s.value, 100);
+        below += s.maximum == 0 || s.value < 100 ? 1 : 0;
+    }
+    EXPECT_GT(below, 0) << "the run's own progress";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->m_timerProgress->isActive(); }, 5000));
+    EXPECT_EQ(status().toStdString(), "Registering");
 }
 
 TEST_F(RegistrationEndToEndTest, RegisterNeedsExactlyTwoCheckedTabsAndRunsOnce)
