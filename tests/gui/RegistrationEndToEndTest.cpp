@@ -2,20 +2,27 @@
 #include "InteractionFixture.h"
 #include "MovedHead.h"
 #include "QCheckedTabWidget.h"
+#include "QWidgetOpenGLRegistration2D.h"
 #include "QWidgetOpenGLRegistration3D.h"
 #include "SyntheticDicom.h"
 #include "Ui_QMainWindowZORV.h"
 #include "WidgetEvents.h"
+#include "XScreenRecorder.h"
 #include "zorvControl.h"
 #include "zorvRenderRegistration3D.h"
 
 #include <QApplication>
+#include <QDesktopWidget>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <filesystem>
@@ -447,6 +454,120 @@ TEST_F(RegistrationEndToEndTest, AVolumeTheEngineRefusesLeavesNoTraceOfARegistra
     window->on_m_pushButtonLoadRegister_clicked();
     EXPECT_TRUE(zorvControl::m_coregister_ok);
     EXPECT_EQ(window->counterRegister(), 1);
+}
+
+// The screen as the user sees it: these need an X server of their own with
+// a window manager (see CMakeLists.txt), where no other test's window lies
+// over this one.
+class RegistrationOnScreenTest : public RegistrationEndToEndTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("ZORV_TEST_WINDOW_MANAGER")) {
+            GTEST_SKIP() << "needs a screen of its own (run-with-window-manager.sh)";
+        }
+        RegistrationEndToEndTest::SetUp();
+        // Near the whole screen, as a user works: the 3D views take their
+        // time to draw.
+        const QRect available = QApplication::desktop()->availableGeometry(window.get());
+        window->resize(available.size() * 0.95);
+        window->raise();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    void TearDown() override
+    {
+        // Skipped before the window was made: nothing to take down.
+        if (window) {
+            RegistrationEndToEndTest::TearDown();
+        }
+    }
+
+    // The middle of each of the four views of a tab on the screen, where the
+    // head lies: the same places for every tab. Small, so that the shots
+    // come a millisecond or so apart.
+    std::vector<XScreenRecorder::Area> viewMiddles(int study)
+    {
+        std::vector<XScreenRecorder::Area> areas;
+        for (int number = 0; number < 4; ++number) {
+            QWidget* shown = view(study, number);
+            const QPoint middle = shown->mapToGlobal(shown->rect().center());
+            areas.push_back({middle.x() - 48, middle.y() - 48, 96, 96});
+        }
+        return areas;
+    }
+
+    static void settle(int milliseconds)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < milliseconds) {
+            QApplication::processEvents();
+        }
+    }
+};
+
+// Switching between a study tab and the Reg tab, the screen goes from the
+// old tab's four pictures to the new tab's four in one step: no view shows
+// the new tab while another, the 3D view the slowest to draw, is still
+// drawing its first frame and shows the old one.
+TEST_F(RegistrationOnScreenTest, ASwitchShowsEveryViewOfTheNewTabOnceAllHaveDrawn)
+{
+    using Clock = std::chrono::steady_clock;
+    openPair();
+    // The reference in grey ramps, so that its 3D view differs from the
+    // blended one.
+    window->ui->m_tabWidget_reg->setCurrentIndex(0);
+    QApplication::processEvents();
+    useRampTransferFunction(0);
+    registerPair();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    const std::array<QWidgetOpenGL*, 4> tabs[] = {
+        studyViews(0),
+        {window->m_widgetsRegistration3D[0], window->m_widgetsRegistrationAxial[0],
+         window->m_widgetsRegistrationSagittal[0], window->m_widgetsRegistrationCoronal[0]}};
+    // Each view's first frame since the switch.
+    std::array<Clock::time_point, 4> drawn{};
+    for (const auto& views : tabs) {
+        for (std::size_t number = 0; number < 4; ++number) {
+            QObject::connect(views[number], &QWidgetOpenGL::frameDrawn, [&drawn, number] {
+                if (drawn[number] == Clock::time_point()) {
+                    drawn[number] = Clock::now();
+                }
+            });
+        }
+    }
+    XScreenRecorder recorder(viewMiddles(0));
+    ASSERT_TRUE(recorder.ready());
+    const char* const names[] = {"3D", "axial", "sagittal", "coronal"};
+    for (const int to : {0, 2, 0, 2}) {
+        SCOPED_TRACE(to == 2 ? "to the Reg tab" : "to the study tab");
+        window->ui->m_tabWidget_reg->setCurrentIndex(2 - to);
+        settle(600);
+        recorder.start();
+        drawn.fill(Clock::time_point());
+        window->ui->m_tabWidget_reg->setCurrentIndex(to);
+        settle(1500);
+        const std::vector<XScreenRecorder::Shot> shots = recorder.stop();
+        ASSERT_GE(shots.size(), 3u);
+        const Clock::time_point allDrawn = *std::max_element(drawn.begin(), drawn.end());
+        for (std::size_t number = 0; number < 4; ++number) {
+            SCOPED_TRACE(names[number]);
+            ASSERT_NE(drawn[number], Clock::time_point()) << "no frame";
+            const XScreenRecorder::Pixels& before = shots.front().areas[number];
+            ASSERT_NE(before, shots.back().areas[number]) << "the two tabs look alike";
+            std::size_t changed = 1;
+            while (changed < shots.size() && shots[changed].areas[number] == before) {
+                ++changed;
+            }
+            ASSERT_LT(changed, shots.size() - 1);
+            // What a shot shows was on the screen before the next shot began.
+            const double early = std::chrono::duration<double>(allDrawn - shots[changed + 1].taken).count();
+            EXPECT_LE(early, 0.0) << "the " << names[number] << " view showed the new tab " << early
+                                  << " s before every view had drawn";
+        }
+    }
 }
 
 } // namespace
