@@ -120,6 +120,12 @@ QMainWindowZORV::QMainWindowZORV(QWidget* parent)
     , m_firstModelWindow(0)
     , change_slice(false)
 {
+    // Every view is a window of its own on the X server, and so is each of
+    // its parents; by default their siblings become windows as well. The
+    // tab bar would be one: moved as a tab is added, the server moves its
+    // old pixels at once, long before Qt paints it anew. Painted into the
+    // main window instead, it changes in one step with the rest.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QCheckingOpenGL::checkingCurrentSystemProfile();
     QCheckingOpenGL::settingGLFormat(m_format);
     QCheckingOpenGL::checkingProfile(m_format);
@@ -1277,10 +1283,10 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     m_progressRequestDone = true;
     progressStatusForced();
     m_registrationProgress = nullptr;
-    // The run is over. A progress dialog still up, or due to show itself,
-    // would stand over any box shown now and, being modal, block its Ok.
-    dialog.reset();
     if (!zorvControl::m_coregister_ok) {
+        // A progress dialog still up, or due to show itself, would stand
+        // over the refusal and, being modal, block its Ok.
+        dialog.reset();
         const QString failure = registrationFailure();
         dropRegistrationTab(previousTab);
         keepCursorWithItsCheckBox({});
@@ -1288,8 +1294,17 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
         startStatusClear();
         return;
     }
+    // The 3D view ran the registration as it was shown, before its window
+    // was placed, and meanwhile the window system gave the view its
+    // window's first size back: the tab lays its views out again.
+    m_frames.back()->layOutViews();
+    // The tab's controls are set one after the other below: its views draw
+    // once as they are all set, and those on the screen show their frames
+    // in the moment the dialog goes.
+    QWidgetOpenGL::RepaintHold hold({m_widgetsRegistrationAxial.back(), m_widgetsRegistrationSagittal.back(),
+                                     m_widgetsRegistrationCoronal.back()});
+    hold.beforeShowing([&dialog] { dialog.reset(); });
     InitialValuesComponents();
-    ui->m_tabWidget_reg->adjustSize();
     connectRegistrationControls();
     change_slice = true;
     // Before the new views take up the cursor, which they then find in
@@ -1297,6 +1312,8 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     setSliceControls(currentVolume(), referenceSlices);
     keepCursorWithItsCheckBox({m_widgetsRegistrationAxial.back(), m_widgetsRegistrationSagittal.back(),
                                m_widgetsRegistrationCoronal.back()});
+    // Every view of the tab, whether a control asked it or not.
+    updateWindowsInCurrentTab();
     startStatusClear();
 }
 

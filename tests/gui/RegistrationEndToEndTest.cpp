@@ -18,6 +18,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -507,6 +508,33 @@ protected:
         }
     }
 };
+
+// While Register adds the Reg tab and runs, the tab bar shows its old tabs
+// or its new ones, never a mixture: no part moved ahead of the rest.
+TEST_F(RegistrationOnScreenTest, TheTabBarChangesInOneStepAtRegister)
+{
+    openPair();
+    settle(300);
+    const QWidget* tabs = window->ui->m_tabWidget_reg;
+    const QWidget* bar = window->ui->m_tabWidget_reg->tabBar();
+    const QPoint corner = tabs->mapToGlobal(QPoint(0, bar->y()));
+    XScreenRecorder recorder({{corner.x(), corner.y(), tabs->width(), bar->height()}});
+    ASSERT_TRUE(recorder.ready());
+    recorder.start();
+    registerPair();
+    settle(500);
+    const std::vector<XScreenRecorder::Shot> shots = recorder.stop();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    ASSERT_GE(shots.size(), 2u);
+    const XScreenRecorder::Pixels& before = shots.front().areas[0];
+    const XScreenRecorder::Pixels& after = shots.back().areas[0];
+    ASSERT_NE(before, after);
+    int mixed = 0;
+    for (const XScreenRecorder::Shot& shot : shots) {
+        mixed += shot.areas[0] != before && shot.areas[0] != after ? 1 : 0;
+    }
+    EXPECT_EQ(mixed, 0) << "of " << shots.size() << " shots";
+}
 
 // Switching between a study tab and the Reg tab, the screen goes from the
 // old tab's four pictures to the new tab's four in one step: no view shows
