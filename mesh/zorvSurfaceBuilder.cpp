@@ -19,16 +19,75 @@ long addPoint(zorvHalfMesh* mesh, const float* p)
     return mesh->addVertex(-1, point);
 }
 
-// The first vertex met from i on in steps of `stride`, 0 for none.
-long firstVertex(const std::vector<long>& grid, long i, long stride)
+// A new vertex at the mean of the four found, summed in their order; 0, and
+// no vertex, when one of them is missing.
+long meanOf(zorvHalfMesh* mesh, const std::array<long, 4>& found)
 {
-    const long size = static_cast<long>(grid.size());
-    for (long k = i + stride; k >= 0 && k < size; k += stride) {
-        if (grid[static_cast<std::size_t>(k)] != 0) {
-            return grid[static_cast<std::size_t>(k)];
-        }
+    if (std::find(found.begin(), found.end(), 0L) != found.end()) {
+        return 0;
     }
-    return 0;
+    float sum[3] = {0.0f, 0.0f, 0.0f};
+    for (long id : found) {
+        const auto* p = static_cast<const Point3D*>(mesh->getVGeomPtr(id));
+        sum[0] += p->x;
+        sum[1] += p->y;
+        sum[2] += p->z;
+    }
+    const float mean[3] = {sum[0] * 0.25f, sum[1] * 0.25f, sum[2] * 0.25f};
+    return addPoint(mesh, mean);
+}
+
+// The nodes of a grid of vertex ids (one per pixel, row by row), every
+// `step` pixels from the first pixel, numbered row by row.
+class Nodes {
+public:
+    Nodes(std::vector<long>& ids, int width, int height, int step)
+        : m_ids(ids), m_width(width), m_step(step), m_columns((width - 1) / step + 1), m_rows((height - 1) / step + 1)
+    {
+    }
+
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
+    std::size_t count() const { return static_cast<std::size_t>(m_columns) * static_cast<std::size_t>(m_rows); }
+    long& operator[](std::size_t node) const { return at(static_cast<int>(node / m_columns), static_cast<int>(node % m_columns)); }
+    long& at(int row, int column) const
+    {
+        return m_ids[static_cast<std::size_t>(row) * static_cast<std::size_t>(m_step) * static_cast<std::size_t>(m_width) +
+                     static_cast<std::size_t>(column) * static_cast<std::size_t>(m_step)];
+    }
+
+private:
+    std::vector<long>& m_ids;
+    int m_width;
+    int m_step;
+    int m_columns;
+    int m_rows;
+};
+
+// For every node, the first vertex the grid holds now at a node after it in
+// raster order; 0 where there is none.
+std::vector<long> nextInRasterOrder(const Nodes& nodes)
+{
+    std::vector<long> next(nodes.count(), 0);
+    long found = 0;
+    for (std::size_t node = next.size(); node-- > 0;) {
+        next[node] = found;
+        found = nodes[node] != 0 ? nodes[node] : found;
+    }
+    return next;
+}
+
+// For every node, the nearest vertex the grid holds now above it in its
+// column; 0 where there is none.
+std::vector<long> nearestAbove(const Nodes& nodes)
+{
+    std::vector<long> above(nodes.count(), 0);
+    const std::size_t columns = static_cast<std::size_t>(nodes.columns());
+    for (std::size_t node = above.size() - columns; node-- > 0;) {
+        const long over = nodes[node + columns];
+        above[node] = over != 0 ? over : above[node + columns];
+    }
+    return above;
 }
 
 } // namespace
@@ -159,30 +218,35 @@ int zorvSurfaceBuilder::sampleVertices(zorvHalfMesh* mesh, const Mask& mask, con
 }
 
 // An empty node gets the mean of the nearest vertices found forwards and
-// backwards in raster order and upwards and downwards in its column.
+// backwards in raster order and upwards and downwards in its column. Only
+// nodes hold vertices and the nodes are filled in raster order, so when a
+// node is reached every node after it holds what the sampling gave it:
+// forwards is the next sampled node, upwards the nearest sampled node above,
+// both known before the pass; backwards is the last node passed that holds a
+// vertex and downwards the last such node of its column, sampled or filled,
+// both kept during the pass. One pass over the nodes, whatever the size of
+// the view.
 void zorvSurfaceBuilder::fillGridHoles(zorvHalfMesh* mesh, int width, int height, int step, std::vector<long>* grid)
 {
-    const long rowStride = static_cast<long>(step) * width;
-    for (int row = 0; row + step < height; row += step) {
-        for (int column = 0; column + step < width; column += step) {
-            const long i = static_cast<long>(row) * width + column;
-            if ((*grid)[static_cast<std::size_t>(i)] != 0) {
-                continue;
-            }
-            const long found[4] = {firstVertex(*grid, i, step), firstVertex(*grid, i, -step),
-                                   firstVertex(*grid, i, rowStride), firstVertex(*grid, i, -rowStride)};
-            if (std::find(std::begin(found), std::end(found), 0L) != std::end(found)) {
-                continue;
-            }
-            float sum[3] = {0.0f, 0.0f, 0.0f};
-            for (long id : found) {
-                const auto* p = static_cast<const Point3D*>(mesh->getVGeomPtr(id));
-                sum[0] += p->x;
-                sum[1] += p->y;
-                sum[2] += p->z;
-            }
-            const float mean[3] = {sum[0] * 0.25f, sum[1] * 0.25f, sum[2] * 0.25f};
-            (*grid)[static_cast<std::size_t>(i)] = addPoint(mesh, mean);
+    if (width <= 0 || height <= 0 || step <= 0 ||
+        grid->size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+        return;
+    }
+    const Nodes nodes(*grid, width, height, step);
+    const std::vector<long> forward = nextInRasterOrder(nodes);
+    const std::vector<long> up = nearestAbove(nodes);
+    std::vector<long> down(static_cast<std::size_t>(nodes.columns()), 0);
+    long backward = 0;
+    for (std::size_t node = 0; node < nodes.count(); ++node) {
+        const int row = static_cast<int>(node) / nodes.columns();
+        const int column = static_cast<int>(node) % nodes.columns();
+        long& id = nodes[node];
+        if (id == 0 && (row + 1) * step < height && (column + 1) * step < width) {
+            id = meanOf(mesh, {forward[node], backward, up[node], down[static_cast<std::size_t>(column)]});
+        }
+        if (id != 0) {
+            backward = id;
+            down[static_cast<std::size_t>(column)] = id;
         }
     }
 }
