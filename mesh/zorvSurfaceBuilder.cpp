@@ -2,6 +2,7 @@
 
 #include "zorvBoundarySmoother.h"
 #include "zorvHalfMesh.h"
+#include "zorvSurfaceGrid.h"
 #include "zorvSurfaceTopology.h"
 
 #include <algorithm>
@@ -37,36 +38,9 @@ long meanOf(zorvHalfMesh* mesh, const std::array<long, 4>& found)
     return addPoint(mesh, mean);
 }
 
-// The nodes of a grid of vertex ids (one per pixel, row by row), every
-// `step` pixels from the first pixel, numbered row by row.
-class Nodes {
-public:
-    Nodes(std::vector<long>& ids, int width, int height, int step)
-        : m_ids(ids), m_width(width), m_step(step), m_columns((width - 1) / step + 1), m_rows((height - 1) / step + 1)
-    {
-    }
-
-    int columns() const { return m_columns; }
-    int rows() const { return m_rows; }
-    std::size_t count() const { return static_cast<std::size_t>(m_columns) * static_cast<std::size_t>(m_rows); }
-    long& operator[](std::size_t node) const { return at(static_cast<int>(node / m_columns), static_cast<int>(node % m_columns)); }
-    long& at(int row, int column) const
-    {
-        return m_ids[static_cast<std::size_t>(row) * static_cast<std::size_t>(m_step) * static_cast<std::size_t>(m_width) +
-                     static_cast<std::size_t>(column) * static_cast<std::size_t>(m_step)];
-    }
-
-private:
-    std::vector<long>& m_ids;
-    int m_width;
-    int m_step;
-    int m_columns;
-    int m_rows;
-};
-
 // For every node, the first vertex the grid holds now at a node after it in
 // raster order; 0 where there is none.
-std::vector<long> nextInRasterOrder(const Nodes& nodes)
+std::vector<long> nextInRasterOrder(const zorvSurfaceGrid& nodes)
 {
     std::vector<long> next(nodes.count(), 0);
     long found = 0;
@@ -79,7 +53,7 @@ std::vector<long> nextInRasterOrder(const Nodes& nodes)
 
 // For every node, the nearest vertex the grid holds now above it in its
 // column; 0 where there is none.
-std::vector<long> nearestAbove(const Nodes& nodes)
+std::vector<long> nearestAbove(const zorvSurfaceGrid& nodes)
 {
     std::vector<long> above(nodes.count(), 0);
     const std::size_t columns = static_cast<std::size_t>(nodes.columns());
@@ -167,11 +141,11 @@ std::unique_ptr<zorvHalfMesh> zorvSurfaceBuilder::buildMesh(const Mask& mask, co
     }
     auto mesh = std::make_unique<zorvHalfMesh>();
     const int step = gridStep(view.viewport[3]);
-    std::vector<long> grid(static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.height), 0);
-    const int painted = sampleVertices(mesh.get(), mask, view, step, &grid);
+    zorvSurfaceGrid grid(view.width, view.height, step);
+    const int painted = sampleVertices(mesh.get(), mask, view, &grid);
     const bool inFront = !mesh->getHashVertices().empty();
-    fillGridHoles(mesh.get(), view.width, view.height, step, &grid);
-    addCellTriangles(mesh.get(), view.width, view.height, step, grid);
+    fillGridHoles(mesh.get(), &grid);
+    addCellTriangles(mesh.get(), grid);
 
     std::vector<long> faces;
     mesh->getAllFaces(&faces);
@@ -188,12 +162,15 @@ std::unique_ptr<zorvHalfMesh> zorvSurfaceBuilder::buildMesh(const Mask& mask, co
     return mesh;
 }
 
-int zorvSurfaceBuilder::sampleVertices(zorvHalfMesh* mesh, const Mask& mask, const DepthView& view, int step,
-                                       std::vector<long>* grid)
+int zorvSurfaceBuilder::sampleVertices(zorvHalfMesh* mesh, const Mask& mask, const DepthView& view,
+                                       zorvSurfaceGrid* grid)
 {
     int painted = 0;
-    for (int row = 0; row < view.height; row += step) {
-        for (int column = 0; column < view.width; column += step) {
+    const int step = grid->step();
+    for (int node = 0; node < grid->rows(); ++node) {
+        for (int across = 0; across < grid->columns(); ++across) {
+            const int row = node * step;
+            const int column = across * step;
             // A mask of an older size covers only part of the view; the rest
             // counts as unpainted.
             if (row >= mask.height || column >= mask.width ||
@@ -202,69 +179,64 @@ int zorvSurfaceBuilder::sampleVertices(zorvHalfMesh* mesh, const Mask& mask, con
                 continue;
             }
             ++painted;
-            const std::size_t i =
-                static_cast<std::size_t>(row) * static_cast<std::size_t>(view.width) + static_cast<std::size_t>(column);
-            const float depth = view.depth[i];
+            const float depth = view.depth[static_cast<std::size_t>(row) * static_cast<std::size_t>(view.width) +
+                                           static_cast<std::size_t>(column)];
             if (static_cast<double>(depth) >= kDepthLimit) {
                 continue;
             }
             float p[3];
             glhfUnproject(static_cast<float>(column), static_cast<float>(row), depth, view.mvp, view.viewport.data(),
                           p);
-            (*grid)[i] = addPoint(mesh, p);
+            grid->at(node, across) = addPoint(mesh, p);
         }
     }
     return painted;
 }
 
 // An empty node gets the mean of the nearest vertices found forwards and
-// backwards in raster order and upwards and downwards in its column. Only
-// nodes hold vertices and the nodes are filled in raster order, so when a
-// node is reached every node after it holds what the sampling gave it:
-// forwards is the next sampled node, upwards the nearest sampled node above,
-// both known before the pass; backwards is the last node passed that holds a
-// vertex and downwards the last such node of its column, sampled or filled,
-// both kept during the pass. One pass over the nodes, whatever the size of
-// the view.
-void zorvSurfaceBuilder::fillGridHoles(zorvHalfMesh* mesh, int width, int height, int step, std::vector<long>* grid)
+// backwards in raster order and upwards and downwards in its column. The
+// nodes are filled in raster order, so when a node is reached every node
+// after it holds what the sampling gave it: forwards is the next sampled
+// node, upwards the nearest sampled node above, both known before the pass;
+// backwards is the last node passed that holds a vertex and downwards the
+// last such node of its column, sampled or filled, both kept during the
+// pass. One pass over the nodes, whatever the size of the view.
+void zorvSurfaceBuilder::fillGridHoles(zorvHalfMesh* mesh, zorvSurfaceGrid* grid)
 {
-    if (width <= 0 || height <= 0 || step <= 0 ||
-        grid->size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
-        return;
-    }
-    const Nodes nodes(*grid, width, height, step);
+    zorvSurfaceGrid& nodes = *grid;
     const std::vector<long> forward = nextInRasterOrder(nodes);
     const std::vector<long> up = nearestAbove(nodes);
     std::vector<long> down(static_cast<std::size_t>(nodes.columns()), 0);
     long backward = 0;
-    for (std::size_t node = 0; node < nodes.count(); ++node) {
-        const int row = static_cast<int>(node) / nodes.columns();
-        const int column = static_cast<int>(node) % nodes.columns();
-        long& id = nodes[node];
-        if (id == 0 && (row + 1) * step < height && (column + 1) * step < width) {
-            id = meanOf(mesh, {forward[node], backward, up[node], down[static_cast<std::size_t>(column)]});
-        }
-        if (id != 0) {
-            backward = id;
-            down[static_cast<std::size_t>(column)] = id;
+    std::size_t node = 0;
+    for (int row = 0; row < nodes.rows(); ++row) {
+        for (int column = 0; column < nodes.columns(); ++column, ++node) {
+            long& id = nodes[node];
+            long& below = down[static_cast<std::size_t>(column)];
+            if (id == 0 && nodes.cornersCell(row, column)) {
+                id = meanOf(mesh, {forward[node], backward, up[node], below});
+            }
+            if (id != 0) {
+                backward = id;
+                below = id;
+            }
         }
     }
 }
 
 // Two triangles per grid cell, clockwise on screen with rows upwards, so
 // that their normals face the viewer of the painting view.
-void zorvSurfaceBuilder::addCellTriangles(zorvHalfMesh* mesh, int width, int height, int step,
-                                          const std::vector<long>& grid)
+void zorvSurfaceBuilder::addCellTriangles(zorvHalfMesh* mesh, const zorvSurfaceGrid& grid)
 {
-    auto node = [&](int row, int column) {
-        return grid[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column)];
-    };
-    for (int row = 0; row + step < height; row += step) {
-        for (int column = 0; column + step < width; column += step) {
-            const long v = node(row, column);
-            const long u = node(row, column + step);
-            const long w = node(row + step, column);
-            const long s = node(row + step, column + step);
+    for (int row = 0; row < grid.rows(); ++row) {
+        for (int column = 0; column < grid.columns(); ++column) {
+            if (!grid.cornersCell(row, column)) {
+                continue;
+            }
+            const long v = grid.at(row, column);
+            const long u = grid.at(row, column + 1);
+            const long w = grid.at(row + 1, column);
+            const long s = grid.at(row + 1, column + 1);
             if (u && v && w) {
                 mesh->addTriangle(-1, u, v, w, nullptr);
             }

@@ -7,6 +7,7 @@
 #include "SyntheticScene.h"
 #include "zorvHalfMesh.h"
 #include "zorvSurfaceBuilder.h"
+#include "zorvSurfaceGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -67,58 +68,65 @@ void fillGridHolesByWalking(zorvHalfMesh* mesh, int width, int height, int step,
 
 typedef std::tuple<float, float, float> Position;
 
-struct FilledGrid {
-    // Per pixel, the position of its vertex; nodes without one are left out.
-    std::vector<std::tuple<std::size_t, Position>> nodes;
-    // The positions in the order the vertices were made.
+Position positionOf(const zorvHalfMesh& mesh, long id)
+{
+    const auto* p = static_cast<const Point3D*>(mesh.getVGeomPtr(id));
+    return Position(p->x, p->y, p->z);
+}
+
+// The positions in the order the vertices were made.
+std::vector<Position> positionsMade(const zorvHalfMesh& mesh)
+{
+    std::vector<long> ids;
+    mesh.getAllVertices(&ids);
     std::vector<Position> made;
-
-    FilledGrid(const zorvHalfMesh& mesh, const std::vector<long>& grid)
-    {
-        for (std::size_t i = 0; i < grid.size(); ++i) {
-            if (grid[i] != 0) {
-                nodes.emplace_back(i, positionOf(mesh, grid[i]));
-            }
-        }
-        std::vector<long> ids;
-        mesh.getAllVertices(&ids);
-        for (long id : ids) {
-            made.push_back(positionOf(mesh, id));
-        }
+    for (long id : ids) {
+        made.push_back(positionOf(mesh, id));
     }
+    return made;
+}
 
-    static Position positionOf(const zorvHalfMesh& mesh, long id)
-    {
-        const auto* p = static_cast<const Point3D*>(mesh.getVGeomPtr(id));
-        return Position(p->x, p->y, p->z);
-    }
-
-    bool operator==(const FilledGrid& other) const { return nodes == other.nodes && made == other.made; }
-};
-
-// One grid filled both ways, each on a mesh of its own that `sample` gives
-// its vertices; whether both hold the same, and how many nodes were filled.
+// One grid sampled by `sample` on two meshes and filled both ways, the walks
+// over an id per pixel: whether the same nodes hold vertices at the same
+// positions, made in the same order; how many nodes were filled.
 template <typename Sample>
 testing::AssertionResult fillsAlike(int width, int height, int step, Sample sample, std::size_t* filled = nullptr)
 {
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     zorvHalfMesh walked;
     zorvHalfMesh passed;
-    std::vector<long> walkedGrid(pixels, 0);
-    std::vector<long> passedGrid(pixels, 0);
-    sample(&walked, &walkedGrid);
-    sample(&passed, &passedGrid);
+    zorvSurfaceGrid nodes(width, height, step);
+    zorvSurfaceGrid passedNodes(width, height, step);
+    sample(&walked, &nodes);
+    sample(&passed, &passedNodes);
+    std::vector<long> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    const auto pixel = [&](int row, int column) -> long& {
+        return pixels[static_cast<std::size_t>(row) * step * width + static_cast<std::size_t>(column) * step];
+    };
+    for (int row = 0; row < nodes.rows(); ++row) {
+        for (int column = 0; column < nodes.columns(); ++column) {
+            pixel(row, column) = nodes.at(row, column);
+        }
+    }
     const std::size_t sampled = walked.getHashVertices().size();
-    fillGridHolesByWalking(&walked, width, height, step, &walkedGrid);
-    zorvSurfaceBuilder::fillGridHoles(&passed, width, height, step, &passedGrid);
+    fillGridHolesByWalking(&walked, width, height, step, &pixels);
+    zorvSurfaceBuilder::fillGridHoles(&passed, &passedNodes);
     if (filled != nullptr) {
         *filled = walked.getHashVertices().size() - sampled;
     }
-    if (FilledGrid(walked, walkedGrid) == FilledGrid(passed, passedGrid)) {
-        return testing::AssertionSuccess();
+    for (int row = 0; row < nodes.rows(); ++row) {
+        for (int column = 0; column < nodes.columns(); ++column) {
+            const long byWalking = pixel(row, column);
+            const long inOnePass = passedNodes.at(row, column);
+            if ((byWalking == 0) != (inOnePass == 0) ||
+                (byWalking != 0 && positionOf(walked, byWalking) != positionOf(passed, inOnePass))) {
+                return testing::AssertionFailure() << "node " << row << ", " << column << " differs";
+            }
+        }
     }
-    return testing::AssertionFailure() << "the grids differ: " << walked.getHashVertices().size() << " vertices walking, "
-                                       << passed.getHashVertices().size() << " in one pass";
+    if (positionsMade(walked) != positionsMade(passed)) {
+        return testing::AssertionFailure() << "the vertices were made in another order";
+    }
+    return testing::AssertionSuccess();
 }
 
 // The property test's scenes show a whole surface under every stroke;
@@ -166,8 +174,8 @@ TEST(SurfaceBuilderGridHoles, OnePassFillsThePropertyScenesAsTheWalksDid)
                 zorvSurfaceBuilder::DepthView view = scene.depthView();
                 const std::vector<float> depth = withBackgroundPatches(view, step, patches);
                 view.depth = depth.data();
-                const auto sample = [&](zorvHalfMesh* mesh, std::vector<long>* grid) {
-                    zorvSurfaceBuilder::sampleVertices(mesh, {mask.data(), size, size}, view, step, grid);
+                const auto sample = [&](zorvHalfMesh* mesh, zorvSurfaceGrid* grid) {
+                    zorvSurfaceBuilder::sampleVertices(mesh, {mask.data(), size, size}, view, grid);
                 };
                 std::size_t holes = 0;
                 EXPECT_TRUE(fillsAlike(size, size, step, sample, &holes)) << "seed " << seed << " shape " << shape;
@@ -193,19 +201,16 @@ TEST(SurfaceBuilderGridHoles, OnePassFillsRandomGridsOfOtherSizesAsTheWalksDid)
     for (const auto& view : views) {
         for (int density : {3, 25, 60, 90}) {
             for (std::uint32_t seed = 0; seed < 8; ++seed) {
-                const auto sample = [&](zorvHalfMesh* mesh, std::vector<long>* grid) {
+                const auto sample = [&](zorvHalfMesh* mesh, zorvSurfaceGrid* grid) {
                     // At most eight bytes a node.
-                    const int nodes = ((view.width - 1) / view.step + 1) * ((view.height - 1) / view.step + 1);
-                    ByteSource source = ByteSource::fromSeed(seed, 8 * static_cast<std::size_t>(nodes));
-                    for (int row = 0; row < view.height; row += view.step) {
-                        for (int column = 0; column < view.width; column += view.step) {
-                            if (source.below(100) < density) {
-                                auto* p = new Point3D{};
-                                p->x = source.between(-1.0f, 1.0f);
-                                p->y = source.between(-1.0f, 1.0f);
-                                p->z = source.between(-1.0f, 1.0f);
-                                (*grid)[static_cast<std::size_t>(row) * view.width + column] = mesh->addVertex(-1, p);
-                            }
+                    ByteSource source = ByteSource::fromSeed(seed, 8 * grid->count());
+                    for (std::size_t node = 0; node < grid->count(); ++node) {
+                        if (source.below(100) < density) {
+                            auto* p = new Point3D{};
+                            p->x = source.between(-1.0f, 1.0f);
+                            p->y = source.between(-1.0f, 1.0f);
+                            p->z = source.between(-1.0f, 1.0f);
+                            (*grid)[node] = mesh->addVertex(-1, p);
                         }
                     }
                 };
