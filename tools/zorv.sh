@@ -118,12 +118,63 @@ cmd_test() {
     stage "build asan" configure_and_build "$BUILD-asan" -DZORV_WITH_GUI=OFF -DZORV_BUILD_BENCH=OFF \
         -DZORV_SANITIZE=address,undefined
     stage "tests asan" run_ctest "$BUILD-asan"
+    stage "tests asan whole" run_whole_programs "$BUILD-asan"
     stage "build tsan" configure_and_build "$BUILD-tsan" -DZORV_WITH_GUI=OFF -DZORV_BUILD_BENCH=OFF \
         -DZORV_SANITIZE=thread
     stage "tests tsan" run_tsan
     stage "build fuzz" build_fuzzers "$BUILD-fuzz"
     stage "fuzz" run_fuzzers "$BUILD-fuzz"
     echo "== all stages took $((SECONDS - total)) s"
+}
+
+# ctest runs every test in a process of its own, which hides a test that
+# passes only thanks to, or in spite of, what an earlier one left behind:
+# the static state of a library, what the allocator hands out after the
+# earlier tests' allocations. Every GL-free test program of <dir> also runs
+# whole, once in the order its tests are declared and once shuffled with a
+# fixed seed, in the folder ctest runs it in, ZORV_JOBS programs at a time.
+WHOLE_SEED=34
+run_whole_programs() {
+    local dir=$1 list=$1/gtest-programs.txt logs=$1/whole
+    [ -s "$list" ] || { echo "no test programs listed in $list"; return 1; }
+    rm -rf "$logs"
+    mkdir -p "$logs"
+    local program mode
+    while IFS= read -r program; do
+        for mode in declared shuffled; do
+            while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do
+                wait -n || true
+            done
+            run_whole "$program" "$mode" "$logs/$(basename "$program").$mode" &
+        done
+    done <"$list"
+    wait
+    local failed=0 status run
+    for status in "$logs"/*.status; do
+        [ "$(cat "$status")" = 0 ] && continue
+        failed=1
+        run=${status%.status}
+        tail -n 80 "$run.log"
+        case $run in
+            *.shuffled) echo "$(basename "${run%.shuffled}") failed whole, shuffled with seed $WHOLE_SEED" ;;
+            *) echo "$(basename "${run%.declared}") failed whole, in declared order" ;;
+        esac
+    done
+    [ $failed = 0 ] && echo "$(wc -l <"$list") programs passed whole, in declared order and shuffled"
+    return $failed
+}
+
+# Runs one test program whole; its output in <log>.log, its status in
+# <log>.status. A program is stopped after ZORV_WHOLE_SECONDS (1800).
+run_whole() {
+    local program=$1 mode=$2 log=$3
+    local order=()
+    [ "$mode" = shuffled ] && order=(--gtest_shuffle --gtest_random_seed=$WHOLE_SEED)
+    local status=0
+    (cd "$(dirname "$program")" &&
+        timeout "${ZORV_WHOLE_SECONDS:-1800}" "$program" --gtest_brief=1 "${order[@]}") </dev/null >"$log.log" 2>&1 ||
+        status=$?
+    echo "$status" >"$log.status"
 }
 
 run_tsan() {
