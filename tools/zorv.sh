@@ -220,10 +220,19 @@ collect_inputs() {
     rm -f "$dir.seeds"
 }
 
-# libFuzzer's -seed_inputs list of the files of <dir>, in name order: read
-# from a folder, files of one size would run in the file system's order.
+# libFuzzer's -seed_inputs list of the files of <work>/inputs, in name
+# order (read from a folder, files of one size would run in the file
+# system's order), named relative to <work>.
 input_list() {
-    find "$1" -type f | LC_ALL=C sort | paste -sd, -
+    (cd "$1" && find inputs -type f | LC_ALL=C sort | paste -sd, -)
+}
+
+# The path of <binary> relative to <work>, where the fuzzer runs: with every
+# path it is given relative and of the same length wherever the tree lies,
+# what libFuzzer allocates for them does not move the addresses the code
+# under test gets.
+relative_to() {
+    realpath --relative-to="$1" "$2"
 }
 
 # Copies what a fuzzer left in <findings> into its regressions folder, to be
@@ -300,11 +309,13 @@ gate_fuzzer() {
     rm -rf "$work"
     mkdir -p "$work/corpus" "$work/findings"
     collect_inputs "$work/inputs" "$maxlen" "$regressions" "$seeds" || return 1
-    input_list "$work/inputs" >"$work/inputs.txt"
-    echo "$name: replaying $(ls "$work/inputs" | wc -l) files, then fuzzing up to $runs runs"
+    input_list "$work" >"$work/inputs.txt"
+    local program
+    program=$(relative_to "$work" "$binary")
+    echo "$name: replaying $(ls "$work/inputs" | wc -l) files (digest $(sha1sum <"$work/inputs.txt" | cut -c1-12)), then fuzzing up to $runs runs"
     local status=0
-    (cd "$work" && fuzz_binary "$display" "$work/replay.log" timeout "$safety" "$binary" -timeout=60 \
-        -artifact_prefix="$work/findings/" "$work"/inputs/*) || status=$?
+    (cd "$work" && fuzz_binary "$display" "$work/replay.log" timeout "$safety" "$program" -timeout=60 \
+        -artifact_prefix=findings/ inputs/*) || status=$?
     if [ $status -ne 0 ]; then
         # The input is a seed or a committed finding already.
         tail -n 60 "$work/replay.log"
@@ -312,10 +323,9 @@ gate_fuzzer() {
         return 1
     fi
     (cd "$work" && { ulimit -s 8192 2>/dev/null || true; } &&
-        fuzz_binary "$display" "$work/log" timeout "$safety" "${fixed[@]}" "$binary" -seed=1 \
+        fuzz_binary "$display" "$work/log" timeout "$safety" "${fixed[@]}" "$program" -seed=1 \
         -runs="$runs" -use_cmp=0 -detect_leaks=$((1 - leaksatexit)) -max_len="$maxlen" -reload=0 -timeout=60 \
-        -artifact_prefix="$work/findings/" \
-        -seed_inputs="@$work/inputs.txt" "$work/corpus") || status=$?
+        -artifact_prefix=findings/ -seed_inputs=@inputs.txt corpus) || status=$?
     if [ $status -ne 0 ]; then
         tail -n 60 "$work/log"
         [ $status -eq 124 ] && echo "$name: stopped after $safety s before its $runs runs ended"
@@ -356,13 +366,13 @@ search_fuzzers() {
         collect_inputs "$work/inputs" "$maxlen" "$regressions" "$seedpaths" || { failed=1; continue; }
         (cd "$work" && drop_failing_inputs "$display" "$binary" "$work/inputs" "$work/replay.log") ||
             { failed=1; continue; }
-        input_list "$work/inputs" >"$work/inputs.txt"
+        input_list "$work" >"$work/inputs.txt"
         echo "$name: $seconds s, seeds ${seeds[*]}, from $(ls "$work/corpus" | wc -l) corpus files"
         local seed pids=()
         for seed in "${seeds[@]}"; do
             (cd "$work" && fuzz_binary "$display" "$work/log.$seed" "$binary" -seed="$seed" \
                 -max_total_time="$seconds" -max_len="$maxlen" -timeout=20 \
-                -artifact_prefix="$work/findings/" -seed_inputs="@$work/inputs.txt" "$work/corpus") &
+                -artifact_prefix="$work/findings/" -seed_inputs=@inputs.txt "$work/corpus") &
             pids+=($!)
         done
         local pid
