@@ -6,6 +6,7 @@
 #include "zorvSurfaceTopology.h"
 
 #include <algorithm>
+#include <iterator>
 
 using zorvEntities::Point3D;
 
@@ -71,42 +72,46 @@ zorvSurfaceBuilder::zorvSurfaceBuilder(Decimate& decimate)
 {
 }
 
+// Both passes read the mask in raster order: a walk down every column of
+// a large view touches a cache line for every pixel.
 void zorvSurfaceBuilder::fillSeletedRegion(unsigned char* mask, int width, int height)
 {
     if (!mask || width <= 0 || height <= 0) {
         return;
     }
-    auto at = [&](int row, int column) -> unsigned char& {
-        return mask[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column)];
-    };
+    const std::size_t w = static_cast<std::size_t>(width);
+    const auto painted = [](unsigned char byte) { return byte != 0; };
     for (int row = 0; row < height; ++row) {
-        int first = 0;
-        while (first < width && !at(row, first)) {
-            ++first;
-        }
-        if (first >= width - 1) {
+        unsigned char* const begin = mask + static_cast<std::size_t>(row) * w;
+        unsigned char* const end = begin + w;
+        unsigned char* const first = std::find_if(begin, end, painted);
+        if (first >= end - 1) {
             continue;
         }
-        int last = width - 1;
-        while (!at(row, last)) {
-            --last;
-        }
-        std::fill(&at(row, first), &at(row, last) + 1, 1);
+        unsigned char* const last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first),
+                                                 painted)
+                                        .base();
+        std::fill(first, last, 1);
     }
-    for (int column = 0; column < width; ++column) {
-        int first = 0;
-        while (first < height && !at(first, column)) {
-            ++first;
+    // The first and last painted row of every column, then every pixel
+    // between them.
+    std::vector<int> first(w, height);
+    std::vector<int> last(w, -1);
+    for (int row = 0; row < height; ++row) {
+        const unsigned char* const bytes = mask + static_cast<std::size_t>(row) * w;
+        for (std::size_t column = 0; column < w; ++column) {
+            if (bytes[column]) {
+                first[column] = std::min(first[column], row);
+                last[column] = row;
+            }
         }
-        if (first >= height) {
-            continue;
-        }
-        int last = height - 1;
-        while (!at(last, column)) {
-            --last;
-        }
-        for (int row = first; row <= last; ++row) {
-            at(row, column) = 1;
+    }
+    for (int row = 0; row < height; ++row) {
+        unsigned char* const bytes = mask + static_cast<std::size_t>(row) * w;
+        for (std::size_t column = 0; column < w; ++column) {
+            if (first[column] <= row && row <= last[column]) {
+                bytes[column] = 1;
+            }
         }
     }
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,67 @@ TEST(SurfaceBuilderFill, ClosesOutlinesRowByRowThenColumnByColumn)
         Mask mask = fromRows(c.painted);
         zorvSurfaceBuilder::fillSeletedRegion(mask.data(), 5, static_cast<int>(mask.size() / 5));
         EXPECT_EQ(rows(mask, 5), c.filled) << c.painted;
+    }
+}
+
+// The fill as it was, walking down every column for its second pass.
+void fillByColumnWalks(Mask* mask, int width, int height)
+{
+    auto at = [&](int row, int column) -> unsigned char& {
+        return (*mask)[static_cast<std::size_t>(row * width + column)];
+    };
+    for (int row = 0; row < height; ++row) {
+        int first = 0;
+        while (first < width && !at(row, first)) {
+            ++first;
+        }
+        if (first >= width - 1) {
+            continue;
+        }
+        int last = width - 1;
+        while (!at(row, last)) {
+            --last;
+        }
+        std::fill(&at(row, first), &at(row, last) + 1, 1);
+    }
+    for (int column = 0; column < width; ++column) {
+        int first = 0;
+        while (first < height && !at(first, column)) {
+            ++first;
+        }
+        if (first >= height) {
+            continue;
+        }
+        int last = height - 1;
+        while (!at(last, column)) {
+            --last;
+        }
+        for (int row = first; row <= last; ++row) {
+            at(row, column) = 1;
+        }
+    }
+}
+
+// Scattered painted pixels, some of them other nonzero bytes than 1, on
+// views of one pixel, one row, one column and others.
+TEST(SurfaceBuilderFill, BothPassesInRasterOrderFillAsTheColumnWalksDid)
+{
+    const int sizes[][2] = {{1, 1}, {9, 1}, {1, 9}, {37, 23}, {23, 37}, {64, 64}};
+    std::mt19937 generator(34);
+    for (const auto& size : sizes) {
+        for (int density : {1, 5, 30}) {
+            for (int draw = 0; draw < 20; ++draw) {
+                Mask mask(static_cast<std::size_t>(size[0] * size[1]), 0);
+                for (unsigned char& byte : mask) {
+                    const unsigned roll = generator() % 100;
+                    byte = roll < static_cast<unsigned>(density) ? static_cast<unsigned char>(1 + roll % 3) : 0;
+                }
+                Mask expected = mask;
+                fillByColumnWalks(&expected, size[0], size[1]);
+                zorvSurfaceBuilder::fillSeletedRegion(mask.data(), size[0], size[1]);
+                EXPECT_EQ(mask, expected) << size[0] << " x " << size[1] << " density " << density;
+            }
+        }
     }
 }
 
