@@ -8,9 +8,10 @@
 // glFinish, by the wall clock). Then K frames of the view without and with
 // the crop, taking turns, and their medians. Prints
 //
-//   strokes small_ms <t> large_ms <t> large_faces <n>
+//   strokes small_ms <t> (build <t>) large_ms <t> (build <t>) large_faces <n> disc_build_ms <t>
 //
-// and, as its last line,
+// where a build is the outline filled and the surface built alone, on a
+// copy of the stroke's mask, and, as its last line,
 //
 //   reformat build_ms <t> crop_ms <t> zip_ms <t> faces <n> layers <n>
 //
@@ -21,6 +22,7 @@
 #include <GL/glew.h>
 
 #include "QWidgetOpenGL3D.h"
+#include "Decimate.h"
 #include "GLBenchMain.h"
 #include "zorvAbstractRender.h"
 #include "zorvAcquisition.h"
@@ -41,6 +43,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -106,9 +110,37 @@ void mouse(QWidget& widget, QEvent::Type type, const QPointF& at, Qt::MouseButto
     QApplication::sendEvent(&widget, &event);
 }
 
+struct Stroke {
+    double release; // the release, as the view handles it
+    double build;   // filling the outline and building the surface alone
+};
+
+// What the view's surface builder gets on the release: its depth map, the
+// matrix and viewport it was drawn with, and the volume's extent.
+double buildAlone(QWidgetOpenGL3D& view)
+{
+    std::vector<unsigned char> mask = view.paintMask();
+    const auto* volume = static_cast<const zorvAcquisition*>(view.getRendered()->getAcquisition());
+    zorvSurfaceBuilder::DepthView depth{zorvControl::depthMap3D, view.width(), view.height(), zorvControl::mvpMesh,
+                                        {}};
+    std::copy(std::begin(zorvControl::viewportMesh), std::end(zorvControl::viewportMesh), depth.viewport.begin());
+    zorvSurfaceBuilder::VolumeExtent extent{};
+    for (unsigned short axis = 0; axis < 3; ++axis) {
+        extent.spacing[axis] = volume->getPixelSpacing(axis);
+        extent.dimensions[axis] = volume->getDimensions(axis);
+    }
+    Decimate decimate;
+    zorvSurfaceBuilder builder(decimate);
+    const auto start = std::chrono::steady_clock::now();
+    zorvSurfaceBuilder::fillSeletedRegion(mask.data(), view.width(), view.height());
+    const std::unique_ptr<zorvHalfMesh> surface = builder.buildMesh({mask.data(), view.width(), view.height()}, depth,
+                                                                    extent);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 // A stroke of 180 moves round a disc after a painting frame; the time of
-// its release.
-double paintDisc(QWidgetOpenGL3D& view, const QPointF& centre, double radius = 150.0)
+// its release, and of the build alone on a copy of its mask.
+Stroke paintDisc(QWidgetOpenGL3D& view, const QPointF& centre, double radius = 150.0)
 {
     zorvControl::m_status_paint = true;
     view.updateGL();
@@ -119,7 +151,8 @@ double paintDisc(QWidgetOpenGL3D& view, const QPointF& centre, double radius = 1
         const double a = 2.0 * M_PI * i / steps;
         mouse(view, QEvent::MouseMove, centre + QPointF(radius * std::cos(a), radius * std::sin(a)), Qt::LeftButton);
     }
-    return timed(view, [&] { mouse(view, QEvent::MouseButtonRelease, start, Qt::NoButton); });
+    const double build = buildAlone(view);
+    return {timed(view, [&] { mouse(view, QEvent::MouseButtonRelease, start, Qt::NoButton); }), build};
 }
 
 double median(std::vector<double> times)
@@ -189,16 +222,16 @@ int run(const Options& options)
     const int step = zorvSurfaceBuilder::gridStep(shorter);
     const QPointF betweenNodes(step * std::floor(centre.x() / step) + step / 2.0,
                                options.height - (step * std::floor(centre.y() / step) + step / 2.0));
-    const double small = paintDisc(view, betweenNodes, step / 4.0);
+    const Stroke small = paintDisc(view, betweenNodes, step / 4.0);
     const std::size_t afterSmall = zorvControl::meshes.size();
-    const double large = paintDisc(view, centre, 0.4 * shorter);
+    const Stroke large = paintDisc(view, centre, 0.4 * shorter);
     const long largeFaces = zorvControl::meshes.size() > afterSmall ? faceCount(zorvControl::meshes.back()) : 0;
     zorvSurfaceList::destroyAll(&zorvControl::meshes);
     if (afterSmall != 0 || largeFaces == 0) {
         std::cerr << "zorv-reformat: the small stroke built a surface or the large one none" << std::endl;
         return 1;
     }
-    const double build = paintDisc(view, centre - QPointF(75.0, 0.0));
+    const Stroke disc = paintDisc(view, centre - QPointF(75.0, 0.0));
     if (zorvControl::meshes.size() != 1) {
         std::cerr << "zorv-reformat: the painted disc gave no surface" << std::endl;
         return 1;
@@ -216,8 +249,9 @@ int run(const Options& options)
                 zorvControl::meshes.empty() ? 0L : faceCount(zorvControl::meshes[0]));
     std::printf("frames at %dx%d: uncropped_ms %.2f cropped_ms %.2f ratio %.2f\n", options.width, options.height,
                 uncropped, cropped, cropped / uncropped);
-    std::printf("strokes small_ms %.2f large_ms %.2f large_faces %ld\n", small, large, largeFaces);
-    std::printf("reformat build_ms %.2f crop_ms %.2f zip_ms %.2f faces %ld layers %d\n", build, crop, zip, faces,
+    std::printf("strokes small_ms %.2f (build %.2f) large_ms %.2f (build %.2f) large_faces %ld disc_build_ms %.2f\n",
+                small.release, small.build, large.release, large.build, largeFaces, disc.build);
+    std::printf("reformat build_ms %.2f crop_ms %.2f zip_ms %.2f faces %ld layers %d\n", disc.release, crop, zip, faces,
                 zorvControl::size_mesh_displaced);
     std::fflush(stdout);
     zorvSurfaceList::destroyAll(&zorvControl::meshes);
