@@ -1,3 +1,4 @@
+#include "ControlStateGuard.h"
 #include "GLTestHarness.h"
 #include "QCheckedTabWidget.h"
 #include "QMainWindowZORV.h"
@@ -56,7 +57,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        zorvControl::forgetCoregistration();
         QDir::setCurrent(previousDir);
     }
 
@@ -84,6 +84,8 @@ protected:
         file.write(content);
     }
 
+    // Made before the window and gone after it.
+    zorvtest::ControlStateGuard sharedState;
     QTemporaryDir workDir;
     QString previousDir;
     std::string constructionOutput;

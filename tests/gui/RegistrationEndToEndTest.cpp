@@ -1,4 +1,3 @@
-#include "ControlStateGuard.h"
 #include "InteractionFixture.h"
 #include "MovedHead.h"
 #include "QCheckedTabWidget.h"
@@ -168,9 +167,6 @@ protected:
 
 private:
     std::filesystem::path m_previous;
-    // The co-registration and the transforms the 3D views share are static:
-    // every test of this binary starts from the program's initial state.
-    zorvtest::ControlStateGuard m_sharedState;
 };
 
 TEST_F(RegistrationEndToEndTest, RegisteringTheCh2PairBuildsTheRegTabAndRecoversTheMotion)

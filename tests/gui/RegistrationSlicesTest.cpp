@@ -1,4 +1,3 @@
-#include "ControlStateGuard.h"
 #include "InteractionFixture.h"
 #include "QCheckedTabWidget.h"
 #include "QMainWindowZORV.h"
@@ -66,7 +65,6 @@ protected:
     void SetUp() override
     {
         InteractionTest::SetUp();
-        zorvControl::forgetCoregistration();
         window->setRestart([this] { ++restarts; });
         // The engine writes its report into the working directory.
         previousDir = QDir::currentPath();
@@ -171,9 +169,6 @@ protected:
         window->ui->m_horizontalSliderBlender->setValue(50);
     }
 
-    // The co-registration is static: each test starts unregistered and
-    // leaves the shared state as it found it.
-    ControlStateGuard sharedState;
     int restarts = 0;
     QString previousDir;
     std::string referenceSeries;
