@@ -3,6 +3,7 @@
 #include "zorvAcquisition.h"
 #include "zorvBoundarySmoother.h"
 #include "zorvControl.h"
+#include "zorvGLStateGuard.h"
 #include "zorvHalfMesh.h"
 #include "zorvRender3D.h"
 #include "zorvSurfaceBuilder.h"
@@ -59,8 +60,11 @@ void QWidgetOpenGL3D::doPaintGL()
     if (!m_renderer) {
         return;
     }
-    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    {
+        zorvGLStateGuard clearing;
+        clearing.clearColor(0.5f, 0.5f, 0.5f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     m_renderer->render();
 }
 

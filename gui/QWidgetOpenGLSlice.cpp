@@ -2,6 +2,7 @@
 
 #include "zorvAbstractRender.h"
 #include "zorvControl.h"
+#include "zorvGLStateGuard.h"
 #include "zorvSliceViewRenderer.h"
 
 #include <QMouseEvent>
@@ -54,8 +55,11 @@ void QWidgetOpenGLSlice::doPaintGL()
     if (!m_renderer) {
         return;
     }
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    {
+        zorvGLStateGuard clearing;
+        clearing.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     m_rendered->render();
 }
 

@@ -4,6 +4,7 @@
 
 #include "vmath.h"
 #include "zorvEmptySpaceMap.h"
+#include "zorvGLStateGuard.h"
 #include "zorvManagementShader.h"
 #include "zorvOpenGLSharedTextureManager.h"
 #include "zorvTexture.h"
@@ -33,7 +34,8 @@ bool zorvBrickFlagsTexture::update(unsigned short id, float threshold, int unit)
         m_texture = std::make_unique<zorvTexture>(GL_TEXTURE_3D);
     }
     m_texture->bindToUnit(unit);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    zorvGLStateGuard state;
+    state.pixelStore(GL_UNPACK_ALIGNMENT, 1);
     glTexImage3D(GL_TEXTURE_3D, 0, GL_R8UI, bricks->bricks(0), bricks->bricks(1), bricks->bricks(2), 0,
                  GL_RED_INTEGER, GL_UNSIGNED_BYTE, flags.data());
     m_texture->setSampling(GL_NEAREST, GL_CLAMP_TO_EDGE);

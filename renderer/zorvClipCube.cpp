@@ -65,7 +65,7 @@ void zorvClipCube::drawFaces(zorvManagementShader& colourCube, const vmath::Matr
         state.cullFace(pass.culled);
         state.bindFramebuffer(pass.target->getFbo());
         state.viewport(0, 0, width, height);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        state.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         drawColored(colourCube, mvp, scaleFactors);
     }

@@ -1,5 +1,7 @@
 #include "zorvFrameBufferObject.h"
 
+#include "zorvGLStateGuard.h"
+
 #include <iostream>
 #include <utility>
 
@@ -69,10 +71,13 @@ void zorvFrameBufferObject::destroy()
     }
 }
 
+// The framebuffers bound before are bound again afterwards: a target made
+// in the middle of a pass leaves the pass drawing where it drew.
 void zorvFrameBufferObject::build(int width, int height, bool withDepth)
 {
     glGenFramebuffers(1, &m_fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    zorvGLStateGuard state;
+    state.bindFramebuffer(m_fbo);
 
     m_texture = zorvTexture(m_colour.target);
     m_texture.setSampling(m_colour.filter, GL_CLAMP_TO_EDGE);
@@ -92,7 +97,6 @@ void zorvFrameBufferObject::build(int width, int height, bool withDepth)
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         std::cout << "framebuffer is not ok" << std::endl;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 // Leaves the target unbound.
@@ -106,6 +110,13 @@ void zorvFrameBufferObject::defineTextures(int width, int height) const
         glTexImage2D(m_colour.target, 0, GL_DEPTH_COMPONENT, width, height, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
                      nullptr);
     }
+    glBindTexture(m_colour.target, 0);
+}
+
+void zorvFrameBufferObject::setColourFilter(GLenum filter)
+{
+    m_colour.filter = filter;
+    m_texture.setSampling(filter, GL_CLAMP_TO_EDGE);
     glBindTexture(m_colour.target, 0);
 }
 
@@ -150,7 +161,8 @@ void zorvFrameBufferObject::readPixels(int width, int height, GLenum format, GLe
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    zorvGLStateGuard state;
+    state.pixelStore(GL_PACK_ALIGNMENT, alignment);
     glReadPixels(0, 0, width, height, format, type, pixels);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
 }

@@ -47,6 +47,10 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
 
+    // How the colour texture is sampled from now on (GL_NEAREST when made,
+    // unless the colour format says otherwise); leaves the target unbound.
+    void setColourFilter(GLenum filter);
+
     // Redefines the textures at the new size; the attachments stay.
     void resizing(int width, int height);
 

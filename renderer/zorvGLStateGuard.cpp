@@ -38,6 +38,15 @@ zorvGLStateGuard::~zorvGLStateGuard()
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(m_drawFramebuffer));
         glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(m_readFramebuffer));
     }
+    if (m_clearColorSaved) {
+        glClearColor(m_clearColor[0], m_clearColor[1], m_clearColor[2], m_clearColor[3]);
+    }
+    if (m_clearDepthSaved) {
+        glClearDepth(m_clearDepth);
+    }
+    for (auto it = m_pixelStores.rbegin(); it != m_pixelStores.rend(); ++it) {
+        glPixelStorei(it->name, it->value);
+    }
 }
 
 void zorvGLStateGuard::setCapability(GLenum capability, bool enabled)
@@ -134,4 +143,34 @@ void zorvGLStateGuard::bindFramebuffer(GLuint framebuffer)
         m_framebufferSaved = true;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+}
+
+void zorvGLStateGuard::clearColor(float red, float green, float blue, float alpha)
+{
+    if (!m_clearColorSaved) {
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, m_clearColor.data());
+        m_clearColorSaved = true;
+    }
+    glClearColor(red, green, blue, alpha);
+}
+
+void zorvGLStateGuard::clearDepth(double depth)
+{
+    if (!m_clearDepthSaved) {
+        glGetDoublev(GL_DEPTH_CLEAR_VALUE, &m_clearDepth);
+        m_clearDepthSaved = true;
+    }
+    glClearDepth(depth);
+}
+
+void zorvGLStateGuard::pixelStore(GLenum name, GLint value)
+{
+    const bool seen = std::any_of(m_pixelStores.begin(), m_pixelStores.end(),
+                                  [name](const PixelStore& saved) { return saved.name == name; });
+    if (!seen) {
+        GLint previous = 0;
+        glGetIntegerv(name, &previous);
+        m_pixelStores.push_back({name, previous});
+    }
+    glPixelStorei(name, value);
 }

@@ -34,6 +34,12 @@ public:
     void pointSize(float size);
     // Binds `framebuffer` for drawing and reading.
     void bindFramebuffer(GLuint framebuffer);
+    // The values glClear writes.
+    void clearColor(float red, float green, float blue, float alpha);
+    void clearDepth(double depth);
+    // GL_PACK_ALIGNMENT or GL_UNPACK_ALIGNMENT, ... for the transfers of
+    // the pass.
+    void pixelStore(GLenum name, GLint value);
 
 private:
     struct Capability {
@@ -62,6 +68,15 @@ private:
     bool m_framebufferSaved = false;
     GLint m_drawFramebuffer = 0;
     GLint m_readFramebuffer = 0;
+    bool m_clearColorSaved = false;
+    std::array<GLfloat, 4> m_clearColor{};
+    bool m_clearDepthSaved = false;
+    GLdouble m_clearDepth = 1.0;
+    struct PixelStore {
+        GLenum name;
+        GLint value;
+    };
+    std::vector<PixelStore> m_pixelStores;
 };
 
 #endif

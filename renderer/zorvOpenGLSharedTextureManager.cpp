@@ -1,5 +1,7 @@
 #include "zorvOpenGLSharedTextureManager.h"
 
+#include "zorvGLStateGuard.h"
+
 #include <algorithm>
 
 namespace {
@@ -77,7 +79,8 @@ void upload(zorvOpenGLSharedTextureManager::zorv1DTextureElem& element)
 {
     const auto& data = *element.pending;
     element.rgba = rgbaCopy(data);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    zorvGLStateGuard state;
+    state.pixelStore(GL_UNPACK_ALIGNMENT, 1);
     bindNamed(element.texture);
     glTexImage1D(GL_TEXTURE_1D, 0, data.internalFormat, data.width, 0, data.format, data.type, data.data);
     element.texture.setSampling(GL_LINEAR, GL_CLAMP_TO_EDGE);
@@ -96,7 +99,8 @@ void upload(zorvOpenGLSharedTextureManager::zorv3DTextureElem& element)
 {
     const auto& data = *element.pending;
     element.bricks = bricksOf(data);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    zorvGLStateGuard state;
+    state.pixelStore(GL_UNPACK_ALIGNMENT, 1);
     bindNamed(element.texture);
     glTexImage3D(GL_TEXTURE_3D, 0, volumeInternalFormat(data.internalFormat, data.type), data.width, data.height,
                  data.depth, 0, data.format, data.type, data.data.get());

@@ -1,6 +1,8 @@
 #include "zorvRayCastFrame.h"
 
 #include "zorvAcquisition.h"
+#include "zorvClipCube.h"
+#include "zorvControl.h"
 #include "zorvFrameBufferObject.h"
 #include "zorvGLStateGuard.h"
 #include "zorvGeometryBuffer.h"
@@ -42,6 +44,7 @@ zorvRayCastFrame::zorvRayCastFrame()
       m_enableProgressiveRefinement(false),
       m_fboScale(1.0f),
       m_widget(nullptr),
+      m_cubeChanged(true),
       m_textRenderer(std::make_unique<zorvTextRenderer>())
 {
 }
@@ -66,6 +69,8 @@ void zorvRayCastFrame::createFrameBuffers(int width, int height)
     m_backFacesFBO = makeFrameBuffer(scaledW, scaledH);
     m_frontFacesFBO = makeFrameBuffer(scaledW, scaledH);
     m_raycastFBO = makeFrameBuffer(scaledW, scaledH);
+    // Scaled into the window, the image is interpolated.
+    m_raycastFBO->setColourFilter(GL_LINEAR);
     m_DepthFBO = makeFrameBuffer(width, height);
     m_meshFrontDepthFBO = makeFrameBuffer(scaledW, scaledH);
     m_meshBackDepthFBO = makeFrameBuffer(scaledW, scaledH);
@@ -150,9 +155,14 @@ void zorvRayCastFrame::beginRayCastPass(zorvGLStateGuard& state, const vmath::Ve
     state.disable(GL_CULL_FACE);
     state.disable(GL_DEPTH_TEST);
     state.bindFramebuffer(m_raycastFBO->getFbo());
-    glClearColor(background.x, background.y, background.z, background.w);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clearTo(state, background);
     state.viewport(0, 0, width, height);
+}
+
+void zorvRayCastFrame::clearTo(zorvGLStateGuard& state, const vmath::Vector4<float>& colour)
+{
+    state.clearColor(colour.x, colour.y, colour.z, colour.w);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 void zorvRayCastFrame::resultPass()
@@ -161,18 +171,68 @@ void zorvRayCastFrame::resultPass()
     state.disable(GL_BLEND);
     state.disable(GL_CULL_FACE);
     state.disable(GL_DEPTH_TEST);
-    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clearTo(state, vmath::Vector4<float>(0.5f, 0.5f, 0.5f, 1.0f));
     state.viewport(centredSquare());
     if (!m_resultShader->binding()) {
         return;
     }
     zorvTexture::bindToUnit(0, GL_TEXTURE_2D, m_raycastFBO->getTexture());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     m_resultShader->setUniform("raycast_fbo", 0);
     m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
     m_resultShader->releasing();
+}
+
+bool zorvRayCastFrame::clipBoxAtCursor(const vmath::Vector3<float>& scale)
+{
+    if (!zorvControl::m_state_cursor) {
+        return false;
+    }
+    if (zorvControl::m_stateClipPlane || !zorvControl::m_synchronize2D3DClip) {
+        setClippingValues(-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f);
+        return false;
+    }
+    const vmath::Vector3<float>& p = zorvControl::m_position_mouse3D;
+    switch (zorvControl::m_lastFocus) {
+    case 1:
+        setClippingValues(-1.0f, 1.0f, -1.0f, 1.0f, p.z / scale.z, -1.0f);
+        break;
+    case 2:
+        setClippingValues(-1.0f, p.x / scale.x, -1.0f, 1.0f, 1.0f, -1.0f);
+        break;
+    case 3:
+        setClippingValues(-1.0f, 1.0f, p.y / scale.y, 1.0f, 1.0f, -1.0f);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void zorvRayCastFrame::drawCube() const { m_cube->draw(); }
+
+void zorvRayCastFrame::preRender(const vmath::Matrix4<float>& mvp, const vmath::Vector4<float>& scale)
+{
+    initDrawCube();
+    m_cube->drawFaces(*m_colorCubeShader, mvp, scale, *m_backFacesFBO, *m_frontFacesFBO, scaledWidth(),
+                      scaledHeight());
+}
+
+void zorvRayCastFrame::drawCursorCross(const vmath::Matrix4<float>& mvp, float armEnd)
+{
+    if (!m_cursorShader->binding()) {
+        return;
+    }
+    zorvGLStateGuard state;
+    state.enable(GL_BLEND);
+    state.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    state.disable(GL_CULL_FACE);
+    state.disable(GL_DEPTH_TEST);
+    state.viewport(centredSquare());
+    m_cursorShader->setUniform("mvp_matrix", mvp);
+    zorvTexture::bindToUnit(0, GL_TEXTURE_2D, m_DepthFBO->getTexture());
+    m_cursorShader->setUniform("depthmap", 0);
+    drawCross(zorvControl::m_position_mouse3D, armEnd);
+    m_cursorShader->releasing();
 }
 
 void zorvRayCastFrame::drawCross(const vmath::Vector3<float>& p, float armEnd)
@@ -209,7 +269,7 @@ void zorvRayCastFrame::renderText()
     state.disable(GL_DEPTH_TEST);
     state.viewport(0, 0, m_w, m_h);
     m_textRenderer->render();
-    glActiveTexture(GL_TEXTURE0);
+    zorvTexture::activateUnit(0);
 }
 
 void zorvRayCastFrame::DisplacementToCameraFront(const vmath::Matrix4<float>& m, float* zMax, float* zMin)

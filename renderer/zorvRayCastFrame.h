@@ -12,6 +12,7 @@
 
 class QWidgetOpenGL;
 class zorvAcquisition;
+class zorvClipCube;
 class zorvFrameBufferObject;
 class zorvGLStateGuard;
 class zorvGeometryBuffer;
@@ -102,9 +103,26 @@ protected:
     // `background`.
     void beginRayCastPass(zorvGLStateGuard& state, const vmath::Vector4<float>& background, int width,
                           int height) const;
+    // Clears colour and depth of the framebuffer bound, the colour to
+    // `colour`, for the rest of `state`'s pass.
+    static void clearTo(zorvGLStateGuard& state, const vmath::Vector4<float>& colour);
     // The ray-cast image scaled into the centred square of the framebuffer
     // bound, on the background grey.
     void resultPass();
+    // Cursor clipping: with the cursor on, the slices tied to the clip box
+    // and no reslicing plane, the box is cut at the cursor on the focused
+    // slice's axis (the cursor over `scale` in cube coordinates); with the
+    // cursor on otherwise, the whole box. True when the box was cut.
+    bool clipBoxAtCursor(const vmath::Vector3<float>& scale);
+    // Uploads the faces of the clip box when the box changed.
+    virtual void initDrawCube() = 0;
+    void drawCube() const;
+    // The exit and entry points of the clip box, scaled by `scale`, into the
+    // face framebuffers.
+    void preRender(const vmath::Matrix4<float>& mvp, const vmath::Vector4<float>& scale);
+    // The cursor cross at the shared cursor over the depth map of the
+    // window-size framebuffer, blended into the centred square.
+    void drawCursorCross(const vmath::Matrix4<float>& mvp, float armEnd);
     // The cursor cross at `p` with the program bound: on each axis two arms
     // from 0.05 to `armEnd` either side, leaving the point itself free.
     void drawCross(const vmath::Vector3<float>& p, float armEnd);
@@ -139,6 +157,10 @@ protected:
     std::unique_ptr<zorvManagementShader> m_resultShader;
     std::unique_ptr<zorvManagementShader> m_cursorDepthShader;
     std::unique_ptr<zorvManagementShader> m_cursorShader;
+
+    // The clip box, and whether it changed since its faces were uploaded.
+    std::unique_ptr<zorvClipCube> m_cube;
+    bool m_cubeChanged;
 
     std::unique_ptr<zorvGeometryBuffer> m_resultPlane;
     std::unique_ptr<zorvGeometryBuffer> m_cursor;

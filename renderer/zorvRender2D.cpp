@@ -23,30 +23,6 @@ constexpr int kAxial = Geometry::kAxial;
 constexpr int kSagittal = Geometry::kSagittal;
 constexpr int kCoronal = Geometry::kCoronal;
 
-// Below this a component counts as zero.
-constexpr float kTiny = 4.37114e-05f;
-
-constexpr GLushort kPlaneIndices[4] = {0, 1, 2, 3};
-constexpr GLushort kLineIndices[4] = {0, 1, 2, 3};
-
-static_assert(sizeof(vmath::Vector3<float>) == 3 * sizeof(float), "vertex arrays are uploaded as packed floats");
-
-// A vertex array of packed 3-float positions (followed by 3-float texture
-// coordinates when `withTexCoords`) and its fixed indices.
-std::unique_ptr<zorvGeometryBuffer> makeGeometry(const void* vertices, GLsizeiptr bytes, const GLushort* indices,
-                                                 GLsizei count, bool withTexCoords)
-{
-    auto geometry = std::make_unique<zorvGeometryBuffer>();
-    geometry->setVertices(vertices, bytes, GL_DYNAMIC_DRAW);
-    const GLsizei stride = (withTexCoords ? 6 : 3) * sizeof(float);
-    geometry->setAttribute(ZORV_ATTRIBUTE_POSITION, 3, stride, 0);
-    if (withTexCoords) {
-        geometry->setAttribute(ZORV_ATTRIBUTE_TEXCOORD, 3, stride, 3 * sizeof(float));
-    }
-    geometry->setIndices(indices, count, GL_STATIC_DRAW);
-    return geometry;
-}
-
 // q = m x (x, y, z, 1), divided by q.w unless that is 0 or 1.
 vmath::Vector3<float> transformHomogeneous(const vmath::Matrix4<float>& m, float x, float y, float z)
 {
@@ -61,53 +37,32 @@ vmath::Vector3<float> transformHomogeneous(const vmath::Matrix4<float>& m, float
 
 } // namespace
 
-zorvRender2D::zorvRender2D()
-    : m_sliceCount(0.0f),
-      m_acquisition(nullptr),
-      m_transferFunction(nullptr),
-      m_scaleFactors{1.0f, 1.0f, 1.0f, 1.0f},
-      m_viewport{0, 0, 0, 0},
-      m_overlay(std::make_unique<zorvSliceOverlay>()),
-      m_slice(1),
-      m_axis(kAxial),
-      m_voxelOrder(0),
-      m_windowSize{0, 0},
-      m_lineColor{0.0f, 0.0f, 0.0f, 0.0f},
-      m_initialized(false)
-{
-}
+zorvRender2D::zorvRender2D() : m_acquisition(nullptr), m_scaleFactors{1.0f, 1.0f, 1.0f, 1.0f} {}
 
 zorvRender2D::~zorvRender2D() = default;
 
 void zorvRender2D::initialize()
 {
-    m_sliceShader = zorvManagementShader::fromResources(":/simple_vert", ":/slicing_frag");
-    m_cursorShader = zorvManagementShader::fromResources(":/cursor_vert", ":/cursor_frag");
-    m_lineShader = zorvManagementShader::fromResources(":/line_vert", ":/line_frag");
+    buildPrograms(":/slicing_frag");
     createBuffers();
 
     setText();
 
-    zorvControl::p_mean = vmath::Vector3<float>(0.0f, 0.0f, 0.0f);
     refreshSliceCount();
     setSliced(std::max(1, dimension(slicedVolumeAxis()) / 2));
     setLineDefaults();
     initLine();
     initCursor();
 
-    // Every slice view starting up resets the shared reslicing plane.
-    zorvControl::direction = vmath::Vector3<float>(-4.37114e-05f, -0.70710677f, 0.70710677f);
+    resetSharedPlane();
     m_pointer.cursorMode = false;
-    zorvControl::p_mean = vmath::Vector3<float>(0.0f, 0.0f, 0.0f);
     m_pointer.reset();
     m_initialized = true;
 }
 
 void zorvRender2D::render()
 {
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    updateViewport();
+    beginFrame();
     if (!m_initialized || m_acquisition == nullptr) {
         return;
     }
@@ -137,7 +92,7 @@ void zorvRender2D::render()
             m_sliceShader->setUniform("transferfunction", 0);
             zorvTexture::bindToUnit(1, GL_TEXTURE_3D, textures->get3DTexture(id, ZORV_RESOURCE_VOLUME));
             m_sliceShader->setUniform("volumetexture", 1);
-            glActiveTexture(GL_TEXTURE0);
+            zorvTexture::activateUnit(0);
         }
         // The slice geometry also publishes the slice state, drawn or not.
         ItlRenderSingleSlice();
@@ -157,22 +112,6 @@ void zorvRender2D::render()
     renderText();
 }
 
-void zorvRender2D::resize(int width, int height)
-{
-    m_windowSize[0] = width;
-    m_windowSize[1] = height;
-    updateViewport();
-    m_projectionMatrix.identity();
-    m_projectionMatrix.at(2, 2) = -1.0f;
-    m_overlay->setGrid(width, height);
-    updateText();
-}
-
-void zorvRender2D::updateViewport()
-{
-    Geometry::squareViewport(m_windowSize[0], m_windowSize[1], m_viewport);
-}
-
 void zorvRender2D::setAcquisition(zorvAcquisitionAbstract* acquisition)
 {
     m_acquisition = static_cast<zorvAcquisition*>(acquisition);
@@ -185,14 +124,6 @@ void zorvRender2D::setAcquisition(zorvAcquisitionAbstract* acquisition)
 
 zorvAcquisitionAbstract* zorvRender2D::getAcquisition() { return m_acquisition; }
 
-void zorvRender2D::setTransferFunction(zorvTFBuffer* transferFunction) { m_transferFunction = transferFunction; }
-
-void zorvRender2D::setAxis(int axis)
-{
-    m_axis = axis;
-    refreshSliceCount();
-}
-
 void zorvRender2D::setSliced(int slice)
 {
     const int count = static_cast<int>(m_sliceCount);
@@ -200,34 +131,15 @@ void zorvRender2D::setSliced(int slice)
     updateText();
 }
 
-void zorvRender2D::setVoxelOrder(int order)
-{
-    const bool changed = order != m_voxelOrder;
-    m_voxelOrder = order;
-    zorvControl::m_VoxelOrder = order;
-    if (changed) {
-        updateText();
-    }
-}
-
 unsigned short zorvRender2D::dimension(int volumeAxis) const
 {
     return m_acquisition != nullptr ? m_acquisition->getDimensions(static_cast<unsigned short>(volumeAxis)) : 0;
 }
 
-int zorvRender2D::slicedVolumeAxis() const { return Geometry::slicedVolumeAxis(m_axis); }
-
-void zorvRender2D::refreshSliceCount() { m_sliceCount = dimension(slicedVolumeAxis()); }
-
 float zorvRender2D::sliceTexCoord() const { return Geometry::sliceTexCoord(m_slice, m_sliceCount); }
 
 // ---------------------------------------------------------------------------
 // The slice quad
-
-void zorvRender2D::createBuffers()
-{
-    m_plane = makeGeometry(nullptr, 4 * 6 * sizeof(float), kPlaneIndices, 4, true);
-}
 
 short zorvRender2D::volumeId() const { return m_acquisition != nullptr ? m_acquisition->id : -1; }
 
@@ -345,33 +257,10 @@ void zorvRender2D::fillSingleSlice(int axis, bool registered)
     initPlane();
 }
 
-void zorvRender2D::initPlane()
-{
-    float vertices[4][6];
-    for (int i = 0; i < 4; ++i) {
-        std::copy(&m_planePositions[i].x, &m_planePositions[i].x + 3, vertices[i]);
-        std::copy(&m_planeTexCoords[i].x, &m_planeTexCoords[i].x + 3, vertices[i] + 3);
-    }
-    if (m_plane) {
-        m_plane->updateVertices(vertices, sizeof vertices);
-    }
-}
-
-void zorvRender2D::drawPlane()
-{
-    m_plane->drawElements(GL_TRIANGLE_FAN, 4, 0);
-}
-
 // ---------------------------------------------------------------------------
 // Overlay texts
 
 void zorvRender2D::setText() { m_overlay->initialize(m_acquisition, m_axis, m_voxelOrder != 0); }
-
-void zorvRender2D::updateText()
-{
-    m_overlay->update(m_slice, static_cast<int>(m_sliceCount), m_axis, m_voxelOrder != 0, m_windowSize[0],
-                      m_windowSize[1]);
-}
 
 void zorvRender2D::renderText() { m_overlay->render(m_windowSize[0], m_windowSize[1]); }
 
@@ -379,38 +268,6 @@ std::string zorvRender2D::getSliceLabel() const { return m_overlay->sliceLabel()
 
 // ---------------------------------------------------------------------------
 // Mouse, projections and the conversions between slices and model space
-
-void zorvRender2D::setMousePosition(int x, int y) { m_pointer.moveTo(x, y); }
-
-// A cursor turned on starts on the slice this view shows, so that the view
-// does not move to wherever the cursor was left.
-void zorvRender2D::setStateCursor2D(bool on)
-{
-    const bool turnedOn = on && !m_pointer.cursorMode;
-    m_pointer.setCursorMode(on);
-    if (turnedOn) {
-        placeCursorOnSlice();
-    }
-}
-
-void zorvRender2D::setMouseInitPosition(int x, int y)
-{
-    int start[2];
-    Geometry::pressStart(m_axis, m_voxelOrder != 0, zorvControl::m_position_mouse3D, m_modelViewMatrix,
-                         m_projectionMatrix, m_viewport, start);
-    m_pointer.pressAt(x, y, start);
-}
-
-void zorvRender2D::glhfUnproject(float winx, float winy, float winz, vmath::Matrix4<float> m,
-                                 const int* viewport, float* out) const
-{
-    Geometry::unproject(winx, winy, winz, m, viewport, out);
-}
-
-void zorvRender2D::unprojectMouse(const int* mouse, float* out) const
-{
-    Geometry::unprojectPointer(mouse, m_windowSize[1], m_mvpMatrix, m_viewport, out);
-}
 
 void zorvRender2D::voxelStep(float* voxel) const { Geometry::voxelStep(*m_acquisition, voxel); }
 
@@ -465,12 +322,6 @@ void zorvRender2D::focusCursor(float* cursor2D)
     } else {
         updateSlaveFocus(voxel, cursor2D);
     }
-}
-
-void zorvRender2D::setCursorSlice(int slice)
-{
-    setSliced(slice);
-    placeCursorOnSlice();
 }
 
 // A cursor in another slice goes to the position the dragged view gives the
@@ -556,16 +407,7 @@ void zorvRender2D::updateSlaveFocus(float* voxel, float* cursor2D)
     }
 }
 
-void zorvRender2D::drawCursor(float* cursor2D)
-{
-    Geometry::cursorBars(cursor2D[0], cursor2D[1], 0.009f, 0.08f, 0.12f, m_cursorVertices);
-    if (!m_cursorShader->binding()) {
-        return;
-    }
-    m_cursor->updateVertices(m_cursorVertices, sizeof m_cursorVertices);
-    m_cursor->drawElements(GL_TRIANGLES, 24, 0);
-    m_cursorShader->releasing();
-}
+void zorvRender2D::drawCursor(float* cursor2D) { drawCursorBars(cursor2D[0], cursor2D[1], 0.009f, 0.08f, 0.12f); }
 
 // ---------------------------------------------------------------------------
 // The reslicing plane
@@ -631,22 +473,14 @@ void zorvRender2D::updateMasterMPRTranslation(const float* voxel, const float* p
 // to this view's slice. The order published by the views decides the sense.
 void zorvRender2D::updateMasterMPRRotation(const float* voxel, const float* previous, const float* current)
 {
-    if (std::fabs(current[0] - previous[0]) < kTiny && std::fabs(current[1] - previous[1]) < kTiny &&
-        std::fabs(current[2] - previous[2]) < kTiny) {
-        return;
-    }
-    const bool neurological = m_voxelOrder != 0;
-    float pu = 0.0f;
-    float pv = 0.0f;
-    Geometry::toView(m_axis, neurological, zorvControl::p_mean, &pu, &pv);
     float theta = 0.0f;
-    if (!Geometry::sweptAngle(previous[0] - pu, previous[1] - pv, current[0] - pu, current[1] - pv, &theta)) {
+    if (!sweptAroundPlanePoint(previous, current, &theta)) {
         return;
     }
     Geometry::turnNormal(m_axis, zorvControl::m_VoxelOrder == 1, theta, zorvControl::direction);
     const float along = ownSlicePosition(voxel);
     zorvControl::p_mean[slicedVolumeAxis()] = along;
-    zorvControl::m_position_mouse3D = Geometry::fromView(m_axis, neurological, current[0], current[1], along);
+    zorvControl::m_position_mouse3D = Geometry::fromView(m_axis, neurological(), current[0], current[1], along);
 }
 
 void zorvRender2D::updateSlaveMPR(const float* voxel, vmath::Vector3<float>& p1, vmath::Vector3<float>& p2,
@@ -695,23 +529,9 @@ void zorvRender2D::updateSlaveMPR(const float* voxel, vmath::Vector3<float>& p1,
 void zorvRender2D::drawLine(vmath::Vector3<float> p1, vmath::Vector3<float> p2, vmath::Vector3<float> centre,
                             vmath::Vector3<float> tick)
 {
-    if (!m_lineShader->binding()) {
-        return;
-    }
-    const vmath::Vector3<float> points[4] = {p1, p2, centre, tick};
-    m_lineShader->setUniform("mvp_matrix", m_mvpMatrix);
-    m_line->updateVertices(points, sizeof points);
-    m_lineShader->setUniformVector("color", m_lineColor, 4);
-    m_line->drawElements(GL_LINES, 4, 0);
-    m_lineShader->releasing();
-}
-
-void zorvRender2D::initLine()
-{
-    m_line = makeGeometry(m_linePoints, sizeof m_linePoints, kLineIndices, 4, false);
-}
-
-void zorvRender2D::initCursor()
-{
-    m_cursor = makeGeometry(m_cursorVertices, sizeof m_cursorVertices, Geometry::cursorIndices, 24, false);
+    m_linePoints[0] = p1;
+    m_linePoints[1] = p2;
+    m_linePoints[2] = centre;
+    m_linePoints[3] = tick;
+    drawTrace();
 }

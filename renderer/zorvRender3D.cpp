@@ -35,12 +35,6 @@ constexpr int kInitialSize = 400;
 constexpr float kViewHalfExtent = 1.3f;
 const Vector4 kBackground(0.5f, 0.5f, 0.5f, 1.0f);
 
-void setLinearFilter(GLenum target)
-{
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-}
-
 Vector3 normalized(Vector3 v)
 {
     v.normalize();
@@ -77,12 +71,6 @@ Matrix squareProjection(float depthScale, float depthOffset)
     return p;
 }
 
-void clearTo(const Vector4& colour)
-{
-    glClearColor(colour.x, colour.y, colour.z, colour.w);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
-
 // Repoints a shared depth-map pointer that referred to a buffer being
 // replaced, so that nothing keeps reading freed memory.
 void repoint(float*& shared, const float* old, float* replacement)
@@ -114,7 +102,6 @@ zorvRender3D::zorvRender3D()
       m_threshold(0),
       m_stateCursor3D(false),
       m_brickFlags(std::make_unique<zorvBrickFlagsTexture>()),
-      m_cubeChanged(true),
       m_zoom(1.0f),
       m_depthMapWidth(0),
       m_depthMapHeight(0),
@@ -304,32 +291,6 @@ void zorvRender3D::setClippingValues(float xLeft, float xRight, float yBottom, f
     m_cubeChanged = true;
 }
 
-void zorvRender3D::clipAtCursor()
-{
-    if (!zorvControl::m_state_cursor) {
-        return;
-    }
-    if (zorvControl::m_stateClipPlane || !zorvControl::m_synchronize2D3DClip) {
-        setClippingValues(-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f);
-        return;
-    }
-    const Vector3& p = zorvControl::m_position_mouse3D;
-    const Vector3& s = zorvControl::m_scaleFactorsModel;
-    switch (zorvControl::m_lastFocus) {
-    case 1:
-        setClippingValues(-1.0f, 1.0f, -1.0f, 1.0f, p.z / s.z, -1.0f);
-        break;
-    case 2:
-        setClippingValues(-1.0f, p.x / s.x, -1.0f, 1.0f, 1.0f, -1.0f);
-        break;
-    case 3:
-        setClippingValues(-1.0f, 1.0f, p.y / s.y, 1.0f, 1.0f, -1.0f);
-        break;
-    default:
-        break;
-    }
-}
-
 void zorvRender3D::coordinateTransformationMatrices()
 {
     m_viewScaleMatrix = m_scaleMatrix;
@@ -459,8 +420,8 @@ void zorvRender3D::render()
     coordinateTransformationMatrices();
     updateModelAndProjection();
     const Matrix mvp = m_projectionMatrix * m_modelMatrix;
-    clipAtCursor();
-    preRender(mvp);
+    clipBoxAtCursor(zorvControl::m_scaleFactorsModel);
+    preRender(mvp, m_scaleFactors);
     if (zorvControl::m_status_crop) {
         // The layers filled are the only ones a slider value may name.
         const int layer = std::clamp(zorvControl::slider_crop, 0, std::max(0, zorvControl::size_mesh_displaced - 1));
@@ -520,16 +481,6 @@ void zorvRender3D::initDrawCube()
     m_cube->upload(uploaded);
 }
 
-void zorvRender3D::drawCube() const
-{
-    m_cube->draw();
-}
-
-void zorvRender3D::preRender(const Matrix& mvp)
-{
-    initDrawCube();
-    m_cube->drawFaces(*m_colorCubeShader, mvp, m_scaleFactors, *m_backFacesFBO, *m_frontFacesFBO, scaledWidth(), scaledHeight());
-}
 
 zorvRender3D::VolumeTextures zorvRender3D::bindVolumeTextures(zorvManagementShader& program, bool withTable) const
 {
@@ -542,7 +493,6 @@ zorvRender3D::VolumeTextures zorvRender3D::bindVolumeTextures(zorvManagementShad
         program.setUniform("transferfunction", 0);
     }
     zorvTexture::bindToUnit(1, GL_TEXTURE_3D, textures.volume);
-    setLinearFilter(GL_TEXTURE_3D);
     program.setUniform("volumetexture", 1);
     return textures;
 }
@@ -608,22 +558,8 @@ void zorvRender3D::drawCursor3D()
     const Matrix toFront = Matrix::createTranslation(0.0f, 0.0f, -zMax);
     const Matrix mvp = squareProjection(-2.0f / (zMax - zMin), -1.0f) * toFront * model;
     drawCursorDepth(mvp);
-
-    if (!m_cursorShader->binding()) {
-        return;
-    }
-    zorvGLStateGuard state;
-    state.enable(GL_BLEND);
-    state.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    state.disable(GL_CULL_FACE);
-    state.disable(GL_DEPTH_TEST);
-    state.viewport(centredSquare());
-    m_cursorShader->setUniform("mvp_matrix", mvp);
-    zorvTexture::bindToUnit(0, GL_TEXTURE_2D, m_DepthFBO->getTexture());
-    m_cursorShader->setUniform("depthmap", 0);
     // Arms from 0.05 to 0.075 model units around the point.
-    drawCross(zorvControl::m_position_mouse3D, 0.075f);
-    m_cursorShader->releasing();
+    drawCursorCross(mvp, 0.075f);
 }
 
 // The window depth of the visible volume surface behind the cursor, into
@@ -636,7 +572,7 @@ void zorvRender3D::drawCursorDepth(const Matrix& mvp)
     state.disable(GL_DEPTH_TEST);
     state.enable(GL_CULL_FACE);
     state.cullFace(GL_BACK);
-    clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
+    clearTo(state, Vector4(1.0f, 1.0f, 1.0f, 1.0f));
     state.viewport(centredSquare());
     if (!m_cursorDepthShader->binding()) {
         return;
@@ -721,7 +657,7 @@ void zorvRender3D::readDepthMap()
         state.disable(GL_DEPTH_TEST);
         state.bindFramebuffer(m_raycastFBO->getFbo());
         state.viewport(0, 0, scaledWidth(), scaledHeight());
-        clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
+        clearTo(state, Vector4(1.0f, 1.0f, 1.0f, 1.0f));
         if (m_meshDepthShader->binding()) {
             zorvManagementShader& program = *m_meshDepthShader;
             program.setUniform("width", static_cast<int>(record->getDimensions(0)));
@@ -745,7 +681,7 @@ void zorvRender3D::readDepthMap()
     state.disable(GL_CULL_FACE);
     state.disable(GL_DEPTH_TEST);
     state.bindFramebuffer(m_DepthFBO->getFbo());
-    clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
+    clearTo(state, Vector4(1.0f, 1.0f, 1.0f, 1.0f));
     const std::array<int, 4> square = centredSquare();
     state.viewport(square[0], square[1], square[2], square[3]);
     std::copy(square.begin(), square.end(), zorvControl::viewportMesh);
@@ -754,7 +690,6 @@ void zorvRender3D::readDepthMap()
     zorvControl::depthMap3D = m_depthMap.data();
     if (m_resultShader->binding()) {
         zorvTexture::bindToUnit(0, GL_TEXTURE_2D, m_raycastFBO->getTexture());
-        setLinearFilter(GL_TEXTURE_2D);
         m_resultShader->setUniform("raycast_fbo", 0);
         m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
         m_resultShader->releasing();
@@ -843,8 +778,8 @@ void zorvRender3D::getDepthMap(zorvHalfMesh* mesh, float* out)
     state.bindFramebuffer(m_DepthFBO->getFbo());
     const std::array<int, 4> square = centredSquare();
     state.viewport(square[0], square[1], square[2], square[3]);
-    glClearDepth(1.0);
-    clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
+    state.clearDepth(1.0);
+    clearTo(state, Vector4(1.0f, 1.0f, 1.0f, 1.0f));
     renderTrianglesMesh(mesh, 0);
     m_DepthFBO->readPixels(m_depthMapWidth, m_depthMapHeight, GL_DEPTH_COMPONENT, GL_FLOAT, out, 4);
 }
@@ -920,8 +855,8 @@ void zorvRender3D::layerDepthMap(zorvFrameBufferObject& target, int width, int h
     state.bindFramebuffer(target.getFbo());
     state.viewport(0, 0, width, height);
     state.polygonMode(GL_FILL);
-    glClearDepth(1.0);
-    clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
+    state.clearDepth(1.0);
+    clearTo(state, Vector4(1.0f, 1.0f, 1.0f, 1.0f));
     draw();
 }
 

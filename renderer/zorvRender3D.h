@@ -86,7 +86,6 @@ public:
     }
     const vmath::Matrix4<float>& getModelMatrix() const { return m_modelMatrix; }
     const vmath::Matrix4<float>& getProjectionMatrix() const { return m_projectionMatrix; }
-    const vmath::Vector4<float>& getClippingPlane() const { return m_clippingPlane; }
     const vmath::Vector4<float>& getScaleFactors() const { return m_scaleFactors; }
 
     // The window-size depth map of the visible volume surface and its size;
@@ -119,13 +118,10 @@ private:
     void buildPrograms();
     void createGeometry();
 
-    void clipAtCursor();
     void updateModelAndProjection();
     vmath::Vector4<float> computeClippingPlane() const;
 
-    void preRender(const vmath::Matrix4<float>& mvp);
-    void initDrawCube();
-    void drawCube() const;
+    void initDrawCube() override;
     void raycasting();
     void drawCursor3D();
     struct VolumeTextures {
@@ -189,13 +185,11 @@ private:
     int m_threshold;
     bool m_stateCursor3D;
 
-    std::unique_ptr<zorvClipCube> m_cube;
     std::unique_ptr<zorvGeometryBuffer> m_raycastPlane;
 
     // Flags of the bricks the ray caster may jump over.
     std::unique_ptr<zorvBrickFlagsTexture> m_brickFlags;
 
-    bool m_cubeChanged;
     vmath::Vector3<float> m_cubeVertices[24];
 
     vmath::Matrix4<float> m_viewScaleMatrix;

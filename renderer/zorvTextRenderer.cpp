@@ -1,6 +1,7 @@
 #include "zorvTextRenderer.h"
 
 #include "zorvBufferObject.h"
+#include "zorvGLStateGuard.h"
 #include "zorvManagementShader.h"
 #include "zorvTexture.h"
 #include "zorvVertexArray.h"
@@ -297,7 +298,8 @@ zorvTexture zorvTextRenderer::loadAtlas(const char* path)
     // The texture stays bound to the active unit.
     texture = zorvTexture(GL_TEXTURE_2D);
     texture.bind();
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    zorvGLStateGuard state;
+    state.pixelStore(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_BGR, GL_UNSIGNED_BYTE, pixels.get());
     texture.setSampling(GL_LINEAR, GL_REPEAT);
     return texture;

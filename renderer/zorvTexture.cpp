@@ -46,9 +46,11 @@ void zorvTexture::bindToUnit(int unit) const { bindToUnit(unit, m_target, m_name
 
 void zorvTexture::bindToUnit(int unit, GLenum target, GLuint name)
 {
-    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+    activateUnit(unit);
     glBindTexture(target, name);
 }
+
+void zorvTexture::activateUnit(int unit) { glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit)); }
 
 void zorvTexture::setSampling(GLenum filter, GLenum wrap) const
 {

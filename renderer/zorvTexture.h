@@ -25,6 +25,8 @@ public:
     void bindToUnit(int unit) const;
     // The same for a texture name this object does not hold (0 unbinds).
     static void bindToUnit(int unit, GLenum target, GLuint name);
+    // Makes `unit` active, as a pass leaves it for the next one to bind on.
+    static void activateUnit(int unit);
 
     // Binds the texture and sets its filters and its wrap on every axis the
     // target has.

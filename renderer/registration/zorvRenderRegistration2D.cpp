@@ -19,37 +19,22 @@ namespace {
 
 using Geometry = zorvSliceGeometry;
 
-// Below this a component counts as zero.
-constexpr float kTiny = 4.37114e-05f;
-
 // The cross-hair of the registration views is smaller than the study
 // views': its bars leave a gap of 0.05 and end at 0.075.
 constexpr float kCursorHalfWidth = 0.009f;
 constexpr float kCursorGap = 0.05f;
 constexpr float kCursorEnd = 0.075f;
 
-constexpr GLushort kTraceIndices[4] = {0, 1, 2, 3};
-
 } // namespace
 
 zorvRenderRegistration2D::zorvRenderRegistration2D()
-    : m_overlay(std::make_unique<zorvSliceOverlay>()),
-      m_reference(nullptr),
+    : m_reference(nullptr),
       m_floating(nullptr),
-      m_transferFunction(nullptr),
       m_referenceScale{1.0f, 1.0f, 1.0f, 1.0f},
       m_referenceVoxel{0.0f, 0.0f, 0.0f},
       m_referenceDimensions{0.0f, 0.0f, 0.0f},
       m_floatingDimensions{0.0f, 0.0f, 0.0f},
-      m_axis(Geometry::kAxial),
-      m_slice(1),
-      m_sliceCount(0.0f),
-      m_voxelOrder(0),
-      m_blendingFactor(0.5f),
-      m_viewport{0, 0, 0, 0},
-      m_windowSize{0, 0},
-      m_lineColor{0.0f, 0.0f, 0.0f, 0.0f},
-      m_initialized(false)
+      m_blendingFactor(0.5f)
 {
 }
 
@@ -58,11 +43,6 @@ zorvRenderRegistration2D::~zorvRenderRegistration2D() = default;
 void zorvRenderRegistration2D::setAcquisition(zorvAcquisitionAbstract*) {}
 
 zorvAcquisitionAbstract* zorvRenderRegistration2D::getAcquisition() { return m_reference; }
-
-void zorvRenderRegistration2D::setTransferFunction(zorvTFBuffer* transferFunction)
-{
-    m_transferFunction = transferFunction;
-}
 
 void zorvRenderRegistration2D::setAcquisition(zorvAcquisitionAbstract* reference, zorvAcquisitionAbstract* floating)
 {
@@ -76,28 +56,20 @@ void zorvRenderRegistration2D::setAcquisition(zorvAcquisitionAbstract* reference
         m_referenceDimensions[i] = m_reference != nullptr ? m_reference->getDimensions(i) : 0.0f;
         m_floatingDimensions[i] = m_floating != nullptr ? m_floating->getDimensions(i) : 0.0f;
     }
-    m_sliceCount = referenceDimension(slicedVolumeAxis());
+    refreshSliceCount();
 }
 
-void zorvRenderRegistration2D::setAxis(int axis)
-{
-    m_axis = axis;
-    m_sliceCount = referenceDimension(slicedVolumeAxis());
-}
-
-unsigned short zorvRenderRegistration2D::referenceDimension(int volumeAxis) const
+unsigned short zorvRenderRegistration2D::dimension(int volumeAxis) const
 {
     return m_reference != nullptr ? m_reference->getDimensions(static_cast<unsigned short>(volumeAxis)) : 0;
 }
-
-int zorvRenderRegistration2D::slicedVolumeAxis() const { return Geometry::slicedVolumeAxis(m_axis); }
 
 void zorvRenderRegistration2D::setSliced(int slice)
 {
     const int count = static_cast<int>(m_sliceCount);
     m_slice = count > 0 ? std::clamp(slice, 1, count) : slice;
     setSharedRegisterData();
-    m_overlay->update(m_slice, count, m_axis, neurological(), m_windowSize[0], m_windowSize[1]);
+    updateText();
 }
 
 // The main window follows these with its slice sliders; the texture
@@ -122,17 +94,6 @@ void zorvRenderRegistration2D::setSharedRegisterData() const
     }
 }
 
-void zorvRenderRegistration2D::setVoxelOrder(int order)
-{
-    const bool changed = order != m_voxelOrder;
-    m_voxelOrder = order;
-    zorvControl::m_VoxelOrder = order;
-    if (changed) {
-        m_overlay->update(m_slice, static_cast<int>(m_sliceCount), m_axis, neurological(), m_windowSize[0],
-                          m_windowSize[1]);
-    }
-}
-
 void zorvRenderRegistration2D::updateRegistrationMatrix()
 {
     m_inverseRegistration = zorvControl::m_registration_matrix_inv;
@@ -143,26 +104,10 @@ void zorvRenderRegistration2D::updateRegistrationMatrix()
 
 void zorvRenderRegistration2D::buildProgramsAndBuffers()
 {
-    m_sliceShader = zorvManagementShader::fromResources(":/simple_vert", ":/castregister2d_frag");
-    m_cursorShader = zorvManagementShader::fromResources(":/cursor_vert", ":/cursor_frag");
-    m_lineShader = zorvManagementShader::fromResources(":/line_vert", ":/line_frag");
-
-    constexpr GLsizei kQuadStride = 6 * sizeof(float);
-    m_quad = std::make_unique<zorvGeometryBuffer>();
-    m_quad->setVertices(nullptr, 4 * kQuadStride, GL_DYNAMIC_DRAW);
-    m_quad->setAttribute(ZORV_ATTRIBUTE_POSITION, 3, kQuadStride, 0);
-    m_quad->setAttribute(ZORV_ATTRIBUTE_TEXCOORD, 3, kQuadStride, 3 * sizeof(float));
-    m_quad->setIndices(kTraceIndices, 4, GL_STATIC_DRAW);
-
-    m_cursor = std::make_unique<zorvGeometryBuffer>();
-    m_cursor->setVertices(m_cursorVertices, sizeof m_cursorVertices, GL_DYNAMIC_DRAW);
-    m_cursor->setAttribute(ZORV_ATTRIBUTE_POSITION, 3, 0, 0);
-    m_cursor->setIndices(Geometry::cursorIndices, 24, GL_STATIC_DRAW);
-
-    m_trace = std::make_unique<zorvGeometryBuffer>();
-    m_trace->setVertices(m_linePoints, sizeof m_linePoints, GL_DYNAMIC_DRAW);
-    m_trace->setAttribute(ZORV_ATTRIBUTE_POSITION, 3, 0, 0);
-    m_trace->setIndices(kTraceIndices, 4, GL_STATIC_DRAW);
+    buildPrograms(":/castregister2d_frag");
+    createBuffers();
+    initCursor();
+    initLine();
 }
 
 void zorvRenderRegistration2D::initialize()
@@ -170,7 +115,7 @@ void zorvRenderRegistration2D::initialize()
     if (m_initialized) {
         return;
     }
-    m_sliceCount = referenceDimension(slicedVolumeAxis());
+    refreshSliceCount();
     setSliced(std::max(1, static_cast<int>(m_sliceCount) / 2));
     Geometry::defaultTrace(m_axis, m_linePoints);
     Geometry::traceColour(m_axis, m_lineColor);
@@ -178,30 +123,15 @@ void zorvRenderRegistration2D::initialize()
 
     setStateCursor2D(false);
     m_pointer.reset();
-    // Every registration slice view starting up resets the shared plane.
-    zorvControl::p_mean = vmath::Vector3<float>(0.0f, 0.0f, 0.0f);
-    zorvControl::direction = vmath::Vector3<float>(-4.37114e-05f, -0.70710677f, 0.70710677f);
+    resetSharedPlane();
 
     m_overlay->initialize(m_reference, m_axis, neurological());
     m_initialized = true;
 }
 
-void zorvRenderRegistration2D::resize(int width, int height)
-{
-    m_windowSize[0] = width;
-    m_windowSize[1] = height;
-    Geometry::squareViewport(m_windowSize[0], m_windowSize[1], m_viewport);
-    m_projectionMatrix.identity();
-    m_projectionMatrix.at(2, 2) = -1.0f;
-    m_overlay->setGrid(width, height);
-    m_overlay->update(m_slice, static_cast<int>(m_sliceCount), m_axis, neurological(), width, height);
-}
-
 void zorvRenderRegistration2D::render()
 {
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    Geometry::squareViewport(m_windowSize[0], m_windowSize[1], m_viewport);
+    beginFrame();
     if (!m_initialized || m_reference == nullptr || m_floating == nullptr) {
         return;
     }
@@ -251,7 +181,7 @@ void zorvRenderRegistration2D::drawSlice()
     m_sliceShader->setUniform("float_transferfunction", 3);
     zorvTexture::bindToUnit(4, GL_TEXTURE_3D, textures->get3DTexture(floating, ZORV_RESOURCE_VOLUME));
     m_sliceShader->setUniform("float_volumetexture", 4);
-    glActiveTexture(GL_TEXTURE0);
+    zorvTexture::activateUnit(0);
 
     m_sliceShader->setUniform("ref_phyDimensions",
                               vmath::Vector4<float>(m_referenceDimensions[0], m_referenceDimensions[1],
@@ -263,56 +193,20 @@ void zorvRenderRegistration2D::drawSlice()
     // Stored row by row: transposed, the program sees the engine's matrix.
     m_sliceShader->setUniform("inv_registration_matrix", m_inverseRegistration, true);
     m_sliceShader->setUniform("mvp_matrix", m_mvpMatrix);
-    m_quad->drawElements(GL_TRIANGLE_FAN, 4, 0);
+    drawPlane();
     m_sliceShader->releasing();
 }
 
 void zorvRenderRegistration2D::fillSliceQuad()
 {
-    Geometry::quadPositions(m_axis, m_referenceScale, m_quadPositions);
+    Geometry::quadPositions(m_axis, m_referenceScale, m_planePositions);
     Geometry::quadTexCoords(m_axis, neurological(), Geometry::sliceTexCoord(m_slice, m_sliceCount),
-                            m_quadTexCoords);
-    float vertices[4][6];
-    for (int i = 0; i < 4; ++i) {
-        std::copy(&m_quadPositions[i].x, &m_quadPositions[i].x + 3, vertices[i]);
-        std::copy(&m_quadTexCoords[i].x, &m_quadTexCoords[i].x + 3, vertices[i] + 3);
-    }
-    m_quad->updateVertices(vertices, sizeof vertices);
+                            m_planeTexCoords);
+    initPlane();
 }
 
 // ---------------------------------------------------------------------------
 // Mouse and projections
-
-void zorvRenderRegistration2D::setMousePosition(int x, int y) { m_pointer.moveTo(x, y); }
-
-// A cursor turned on starts on the slice this view shows.
-void zorvRenderRegistration2D::setStateCursor2D(bool on)
-{
-    const bool turnedOn = on && !m_pointer.cursorMode;
-    m_pointer.setCursorMode(on);
-    if (turnedOn) {
-        placeCursorOnSlice();
-    }
-}
-
-void zorvRenderRegistration2D::setMouseInitPosition(int x, int y)
-{
-    int start[2];
-    Geometry::pressStart(m_axis, neurological(), zorvControl::m_position_mouse3D, m_modelViewMatrix,
-                         m_projectionMatrix, m_viewport, start);
-    m_pointer.pressAt(x, y, start);
-}
-
-void zorvRenderRegistration2D::glhfUnproject(float winx, float winy, float winz, vmath::Matrix4<float> m,
-                                             const int* viewport, float* out) const
-{
-    Geometry::unproject(winx, winy, winz, m, viewport, out);
-}
-
-void zorvRenderRegistration2D::unprojectMouse(const int* mouse, float* out) const
-{
-    Geometry::unprojectPointer(mouse, m_windowSize[1], m_mvpMatrix, m_viewport, out);
-}
 
 bool zorvRenderRegistration2D::isMaster() const { return m_axis + 1 == zorvControl::last_focus_cursor3D; }
 
@@ -360,12 +254,6 @@ void zorvRenderRegistration2D::focusCursor(float* cursor2D)
     }
 }
 
-void zorvRenderRegistration2D::setCursorSlice(int slice)
-{
-    setSliced(slice);
-    placeCursorOnSlice();
-}
-
 void zorvRenderRegistration2D::placeCursorOnSlice()
 {
     if (m_reference != nullptr) {
@@ -410,13 +298,7 @@ void zorvRenderRegistration2D::updateSlaveFocus(float* cursor2D)
 
 void zorvRenderRegistration2D::drawCursor(const float* cursor2D)
 {
-    Geometry::cursorBars(cursor2D[0], cursor2D[1], kCursorHalfWidth, kCursorGap, kCursorEnd, m_cursorVertices);
-    if (!m_cursorShader->binding()) {
-        return;
-    }
-    m_cursor->updateVertices(m_cursorVertices, sizeof m_cursorVertices);
-    m_cursor->drawElements(GL_TRIANGLES, 24, 0);
-    m_cursorShader->releasing();
+    drawCursorBars(cursor2D[0], cursor2D[1], kCursorHalfWidth, kCursorGap, kCursorEnd);
 }
 
 // ---------------------------------------------------------------------------
@@ -441,7 +323,7 @@ void zorvRenderRegistration2D::drawMPRPlane()
         updateSlaveMPR();
     }
     Geometry::planeTraceInView(m_axis, neurological(), zorvControl::p_mean, zorvControl::direction, m_linePoints);
-    drawLine();
+    drawTrace();
 }
 
 void zorvRenderRegistration2D::updateMasterMPRTranslation(const float* previous, const float* current)
@@ -457,15 +339,8 @@ void zorvRenderRegistration2D::updateMasterMPRTranslation(const float* previous,
 // swept around the plane point as this view draws it.
 void zorvRenderRegistration2D::updateMasterMPRRotation(const float* previous, const float* current)
 {
-    if (std::fabs(current[0] - previous[0]) < kTiny && std::fabs(current[1] - previous[1]) < kTiny &&
-        std::fabs(current[2] - previous[2]) < kTiny) {
-        return;
-    }
-    float pu = 0.0f;
-    float pv = 0.0f;
-    toView(zorvControl::p_mean, &pu, &pv);
     float theta = 0.0f;
-    if (!Geometry::sweptAngle(previous[0] - pu, previous[1] - pv, current[0] - pu, current[1] - pv, &theta)) {
+    if (!sweptAroundPlanePoint(previous, current, &theta)) {
         return;
     }
     Geometry::turnNormal(m_axis, neurological(), theta, zorvControl::direction);
@@ -473,15 +348,3 @@ void zorvRenderRegistration2D::updateMasterMPRRotation(const float* previous, co
 }
 
 void zorvRenderRegistration2D::updateSlaveMPR() { setSliced(sliceThrough(zorvControl::p_mean)); }
-
-void zorvRenderRegistration2D::drawLine()
-{
-    if (!m_lineShader->binding()) {
-        return;
-    }
-    m_lineShader->setUniform("mvp_matrix", m_mvpMatrix);
-    m_trace->updateVertices(m_linePoints, sizeof m_linePoints);
-    m_lineShader->setUniformVector("color", m_lineColor, 4);
-    m_trace->drawElements(GL_LINES, 4, 0);
-    m_lineShader->releasing();
-}

@@ -14,6 +14,7 @@
 #include "zorvOpenGLSharedTextureManager.h"
 #include "zorvRegistration.h"
 #include "zorvTextRenderer.h"
+#include "zorvTexture.h"
 
 #include <QGLContext>
 
@@ -31,25 +32,6 @@ using Vector4 = vmath::Vector4<float>;
 
 constexpr float kViewHalfExtent = 1.3f;
 const std::array<float, 6> kWholeBox = {-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f};
-
-void bindTexture(GLenum unit, GLenum target, GLuint texture)
-{
-    glActiveTexture(unit);
-    glBindTexture(target, texture);
-}
-
-void bindLinear3D(GLenum unit, GLuint texture)
-{
-    bindTexture(unit, GL_TEXTURE_3D, texture);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-}
-
-void clearTo(const Vector4& colour)
-{
-    glClearColor(colour.x, colour.y, colour.z, colour.w);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
 
 Vector4 dimensionsOf(const zorvAcquisition& volume)
 {
@@ -101,8 +83,8 @@ zorvRenderRegistration3D::zorvRenderRegistration3D()
     , m_blendingFactor(0.5f)
     , m_initialized(false)
     , m_clip(kWholeBox)
-    , m_cubeChanged(true)
     , m_clippingPlane(0.0f, 0.0f, 0.0f, 0.0f)
+    , m_clippedAtCursor(false)
 {
 }
 
@@ -384,7 +366,7 @@ zorvFrameBufferObject zorvRenderRegistration3D::desenheMapaProfundidade(const De
     state.polygonMode(GL_FILL);
     state.viewport(0, 0, width, height);
     state.bindFramebuffer(target.getFbo());
-    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    state.clearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     if (m_depthShader->binding()) {
         zorvManagementShader& program = *m_depthShader;
@@ -393,7 +375,7 @@ zorvFrameBufferObject zorvRenderRegistration3D::desenheMapaProfundidade(const De
         program.setUniform("viewMatrixInv", view.inverse());
         program.setUniform("fparam", vmath::Vector2<float>(0.005f, noise));
         program.setUniform("scaleFactors", s);
-        bindTexture(GL_TEXTURE0, GL_TEXTURE_3D, texture);
+        zorvTexture::bindToUnit(0, GL_TEXTURE_3D, texture);
         program.setUniform("VOLUME", 0);
         for (int face = 0; face < 6; ++face) {
             box.drawElements(GL_TRIANGLE_FAN, 4, static_cast<std::size_t>(face) * 4);
@@ -500,34 +482,14 @@ void zorvRenderRegistration3D::updateView()
 
 // Cursor clipping: with the cursor on and the slices synchronised with the
 // clip box, the box is cut at the cursor on the focused slice's axis.
+// A box cut at the cursor opens again when the cursor is turned off.
 void zorvRenderRegistration3D::clipAtCursor()
 {
-    static bool clippedAtCursor = false;
-    if (!zorvControl::m_stateClipPlane && zorvControl::m_synchronize2D3DClip) {
-        if (zorvControl::m_state_cursor) {
-            const Vector3& p = zorvControl::m_position_mouse3D;
-            const Vector3 c(p.x / m_refScale.x, p.y / m_refScale.y, p.z / m_refScale.z);
-            switch (zorvControl::m_lastFocus) {
-            case 1:
-                setClippingValues(-1.0f, 1.0f, -1.0f, 1.0f, c.z, -1.0f);
-                break;
-            case 2:
-                setClippingValues(-1.0f, c.x, -1.0f, 1.0f, 1.0f, -1.0f);
-                break;
-            case 3:
-                setClippingValues(-1.0f, 1.0f, c.y, 1.0f, 1.0f, -1.0f);
-                break;
-            default:
-                break;
-            }
-            clippedAtCursor = true;
-        } else if (clippedAtCursor) {
-            setClippingValues(-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f);
-            clippedAtCursor = false;
-        }
-    } else if (zorvControl::m_state_cursor) {
+    if (zorvControl::m_state_cursor) {
+        m_clippedAtCursor = clipBoxAtCursor(m_refScale.xyz());
+    } else if (m_clippedAtCursor && !zorvControl::m_stateClipPlane && zorvControl::m_synchronize2D3DClip) {
         setClippingValues(-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f);
-        clippedAtCursor = false;
+        m_clippedAtCursor = false;
     }
 }
 
@@ -543,7 +505,7 @@ void zorvRenderRegistration3D::render()
     updateView();
     const Matrix mvp = m_projectionMatrix * m_viewMatrix;
     clipAtCursor();
-    preRender(mvp);
+    preRender(mvp, m_refScale);
     if (zorvControl::m_status_crop) {
         layerDepth(*m_meshFrontDepthFBO, zorvControl::slider_crop, true);
         layerDepth(*m_meshBackDepthFBO, zorvControl::slider_crop, false);
@@ -566,31 +528,22 @@ void zorvRenderRegistration3D::initDrawCube()
     m_cube->upload(zorvClipCube::faces(m_clip[0], m_clip[1], m_clip[2], m_clip[3], m_clip[4], m_clip[5]));
 }
 
-void zorvRenderRegistration3D::drawCube() const
-{
-    m_cube->draw();
-}
-
-void zorvRenderRegistration3D::preRender(const Matrix& mvp)
-{
-    initDrawCube();
-    m_cube->drawFaces(*m_colorCubeShader, mvp, m_refScale, *m_backFacesFBO, *m_frontFacesFBO, scaledWidth(), scaledHeight());
-}
 
 // The reference pair on units 0 and 1, the floating pair on the given units.
-void zorvRenderRegistration3D::bindVolumes(zorvManagementShader& program, GLenum floatingTF, GLenum floatingVolume) const
+void zorvRenderRegistration3D::bindVolumes(zorvManagementShader& program, int floatingTF, int floatingVolume) const
 {
     auto* manager = zorvOpenGLSharedTextureManager::getInstance();
     const auto referenceId = static_cast<unsigned short>(m_reference->id);
     const auto floatingId = static_cast<unsigned short>(m_floating->id);
-    bindTexture(GL_TEXTURE0, GL_TEXTURE_1D, manager->get1DTexture(referenceId, ZORV_RESOURCE_TRANSFER_FUNCTION));
+    zorvTexture::bindToUnit(0, GL_TEXTURE_1D, manager->get1DTexture(referenceId, ZORV_RESOURCE_TRANSFER_FUNCTION));
     program.setUniform("ref_transferfunction", 0);
-    bindLinear3D(GL_TEXTURE1, manager->get3DTexture(referenceId, ZORV_RESOURCE_VOLUME));
+    zorvTexture::bindToUnit(1, GL_TEXTURE_3D, manager->get3DTexture(referenceId, ZORV_RESOURCE_VOLUME));
     program.setUniform("ref_volumetexture", 1);
-    bindTexture(floatingTF, GL_TEXTURE_1D, manager->get1DTexture(floatingId, ZORV_RESOURCE_TRANSFER_FUNCTION));
-    program.setUniform("float_transferfunction", static_cast<int>(floatingTF - GL_TEXTURE0));
-    bindLinear3D(floatingVolume, manager->get3DTexture(floatingId, ZORV_RESOURCE_VOLUME));
-    program.setUniform("float_volumetexture", static_cast<int>(floatingVolume - GL_TEXTURE0));
+    zorvTexture::bindToUnit(floatingTF, GL_TEXTURE_1D,
+                            manager->get1DTexture(floatingId, ZORV_RESOURCE_TRANSFER_FUNCTION));
+    program.setUniform("float_transferfunction", floatingTF);
+    zorvTexture::bindToUnit(floatingVolume, GL_TEXTURE_3D, manager->get3DTexture(floatingId, ZORV_RESOURCE_VOLUME));
+    program.setUniform("float_volumetexture", floatingVolume);
 }
 
 void zorvRenderRegistration3D::setRayUniforms(zorvManagementShader& program) const
@@ -599,9 +552,9 @@ void zorvRenderRegistration3D::setRayUniforms(zorvManagementShader& program) con
     program.setUniform("height", static_cast<int>(m_reference->getDimensions(1)));
     program.setUniform("depth", static_cast<int>(m_reference->getDimensions(2)));
     program.setUniform("steps_mode", stepsMode());
-    bindTexture(GL_TEXTURE6, GL_TEXTURE_2D, m_backFacesFBO->getTexture());
+    zorvTexture::bindToUnit(6, GL_TEXTURE_2D, m_backFacesFBO->getTexture());
     program.setUniform("backface_fbo", 6);
-    bindTexture(GL_TEXTURE7, GL_TEXTURE_2D, m_frontFacesFBO->getTexture());
+    zorvTexture::bindToUnit(7, GL_TEXTURE_2D, m_frontFacesFBO->getTexture());
     program.setUniform("frontface_fbo", 7);
     program.setUniform("inv_registration_matrix", zorvControl::m_registration_matrix_inv, true);
     program.setUniform("ref_phyDimensions", m_refDimensions);
@@ -649,7 +602,7 @@ void zorvRenderRegistration3D::raycasting()
         }
         if (m_raycastShader->binding()) {
             zorvManagementShader& program = *m_raycastShader;
-            bindVolumes(program, GL_TEXTURE3, GL_TEXTURE4);
+            bindVolumes(program, 3, 4);
             setRayUniforms(program);
             bindReferenceBricks(program, 5);
             m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
@@ -668,11 +621,11 @@ void zorvRenderRegistration3D::raycastingCrop()
         m_clippingPlane = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
         if (m_raycastCropShader->binding()) {
             zorvManagementShader& program = *m_raycastCropShader;
-            bindVolumes(program, GL_TEXTURE4, GL_TEXTURE5);
+            bindVolumes(program, 4, 5);
             setRayUniforms(program);
-            bindTexture(GL_TEXTURE2, GL_TEXTURE_2D, m_meshBackDepthFBO->getDepthTexture());
+            zorvTexture::bindToUnit(2, GL_TEXTURE_2D, m_meshBackDepthFBO->getDepthTexture());
             program.setUniform("depth_mesh_back", 2);
-            bindTexture(GL_TEXTURE3, GL_TEXTURE_2D, m_meshFrontDepthFBO->getDepthTexture());
+            zorvTexture::bindToUnit(3, GL_TEXTURE_2D, m_meshFrontDepthFBO->getDepthTexture());
             program.setUniform("depth_mesh_front", 3);
             program.setUniform("scaleFactors", m_refScale);
             program.setUniform("mvp_matrix", m_projectionMatrix * m_viewMatrix);
@@ -715,7 +668,7 @@ void zorvRenderRegistration3D::layerDepth(zorvFrameBufferObject& target, int lay
     state.bindFramebuffer(target.getFbo());
     state.viewport(0, 0, scaledWidth(), scaledHeight());
     state.polygonMode(GL_FILL);
-    clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
+    clearTo(state, Vector4(1.0f, 1.0f, 1.0f, 1.0f));
     drawSurface(zorvControl::mesh_displaced[front ? 0 : layer], 0);
     drawSurface(boundaryWall(zorvControl::mesh_boundary[0], zorvControl::mesh_boundary[layer]), 2);
 }
@@ -745,7 +698,7 @@ void zorvRenderRegistration3D::drawCursor3D()
         state.disable(GL_CULL_FACE);
         state.disable(GL_DEPTH_TEST);
         state.bindFramebuffer(m_DepthFBO->getFbo());
-        clearTo(Vector4(1.0f, 1.0f, 1.0f, 1.0f));
+        clearTo(state, Vector4(1.0f, 1.0f, 1.0f, 1.0f));
         state.viewport(centredSquare());
         if (m_cursorDepthShader->binding()) {
             zorvManagementShader& program = *m_cursorDepthShader;
@@ -755,26 +708,13 @@ void zorvRenderRegistration3D::drawCursor3D()
             program.setUniform("fparam", Vector4(0.01f, 0.01f, 0.01f, 0.01f));
             auto* manager = zorvOpenGLSharedTextureManager::getInstance();
             const auto id = static_cast<unsigned short>(m_reference->id);
-            bindTexture(GL_TEXTURE0, GL_TEXTURE_1D, manager->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION));
-            bindLinear3D(GL_TEXTURE1, manager->get3DTexture(id, ZORV_RESOURCE_VOLUME));
+            zorvTexture::bindToUnit(0, GL_TEXTURE_1D, manager->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION));
+            zorvTexture::bindToUnit(1, GL_TEXTURE_3D, manager->get3DTexture(id, ZORV_RESOURCE_VOLUME));
             program.setUniform("volumetexture", 1);
             initDrawCube();
             drawCube();
             m_cursorDepthShader->releasing();
         }
     }
-    if (!m_cursorShader->binding()) {
-        return;
-    }
-    zorvGLStateGuard state;
-    state.enable(GL_BLEND);
-    state.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    state.disable(GL_CULL_FACE);
-    state.disable(GL_DEPTH_TEST);
-    state.viewport(centredSquare());
-    m_cursorShader->setUniform("mvp_matrix", mvp);
-    bindTexture(GL_TEXTURE0, GL_TEXTURE_2D, m_DepthFBO->getTexture());
-    m_cursorShader->setUniform("depthmap", 0);
-    drawCross(zorvControl::m_position_mouse3D, 0.1f);
-    m_cursorShader->releasing();
+    drawCursorCross(mvp, 0.1f);
 }

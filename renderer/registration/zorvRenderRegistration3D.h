@@ -68,7 +68,6 @@ public:
     void resizeFBO(int width, int height) override;
 
     void setViewMatrix(const vmath::Matrix4<float>& m) { m_viewMatrix = m; }
-    const vmath::Matrix4<float>& getViewMatrix() const { return m_viewMatrix; }
     // Takes over the transforms another co-registered 3D view set last.
     void coordinateTransformationMatrices();
 
@@ -110,10 +109,8 @@ private:
 
     void updateView();
     void clipAtCursor();
-    void preRender(const vmath::Matrix4<float>& mvp);
-    void initDrawCube();
-    void drawCube() const;
-    void bindVolumes(zorvManagementShader& program, GLenum floatingTF, GLenum floatingVolume) const;
+    void initDrawCube() override;
+    void bindVolumes(zorvManagementShader& program, int floatingTF, int floatingVolume) const;
     void setRayUniforms(zorvManagementShader& program) const;
     void bindReferenceBricks(zorvManagementShader& program, int unit);
     void raycasting();
@@ -136,8 +133,10 @@ private:
 
     // x first, x second, y first, y second, z first, z second.
     std::array<float, 6> m_clip;
-    bool m_cubeChanged;
     vmath::Vector4<float> m_clippingPlane;
+    // Whether the box was last cut at the cursor, to be opened again when
+    // the cursor goes off.
+    bool m_clippedAtCursor;
 
     std::unique_ptr<zorvManagementShader> m_depthShader;
     std::unique_ptr<zorvManagementShader> m_raycastShader;
@@ -146,7 +145,6 @@ private:
 
     // The reference's bricks that the blended rays may jump over.
     std::unique_ptr<zorvBrickFlagsTexture> m_referenceBricks;
-    std::unique_ptr<zorvClipCube> m_cube;
     std::unique_ptr<zorvGeometryBuffer> m_surface;
 
     vmath::Matrix4<float> m_projectionMatrix;

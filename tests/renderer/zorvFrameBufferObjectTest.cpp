@@ -104,6 +104,30 @@ TEST_F(FrameBufferObject, ConstructionLeavesNothingBound)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A target made while a pass draws elsewhere (the background removal's
+// depth maps, a view's framebuffers rebuilt on a resize) leaves that pass
+// drawing and reading where it did.
+TEST_F(FrameBufferObject, BuildingBindsAgainTheFramebuffersBoundBefore)
+{
+    zorvtest::OffscreenTarget drawn(4, 4);
+    zorvtest::OffscreenTarget read(4, 4);
+    drawn.bind();
+    const GLint drawnName = binding(GL_DRAW_FRAMEBUFFER_BINDING);
+    read.bind();
+    const GLint readName = binding(GL_READ_FRAMEBUFFER_BINDING);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawnName));
+
+    zorvFrameBufferObject withDepth(8, 8, GL_TEXTURE_2D, zorvFrameBufferObject::NoAttachment);
+    EXPECT_EQ(binding(GL_DRAW_FRAMEBUFFER_BINDING), drawnName);
+    EXPECT_EQ(binding(GL_READ_FRAMEBUFFER_BINDING), readName);
+    const zorvFrameBufferObject::ColourFormat floats = {GL_TEXTURE_2D, GL_R32F, GL_RED, GL_FLOAT, GL_NEAREST};
+    zorvFrameBufferObject colourOnly(8, 8, floats);
+    EXPECT_EQ(binding(GL_DRAW_FRAMEBUFFER_BINDING), drawnName);
+    EXPECT_EQ(binding(GL_READ_FRAMEBUFFER_BINDING), readName);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(FrameBufferObject, RendersColourAndDepthThatLaterPassesRead)
 {
     const int width = 40, height = 30;
@@ -200,7 +224,11 @@ TEST_F(FrameBufferObject, AColourOnlyFloatTargetKeepsItsValuesAndHasNoDepth)
     zorvtest::OffscreenTarget other(4, 4);
     other.bind();
     std::vector<float> red(7 * 3, 0.0f);
+    glPixelStorei(GL_PACK_ALIGNMENT, 8);
     fbo.readPixels(7, 3, GL_RED, GL_FLOAT, red.data(), 1);
+    // ... and the packing as it was.
+    EXPECT_EQ(binding(GL_PACK_ALIGNMENT), 8);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
     for (float value : red) {
         EXPECT_EQ(value, 0.123456f);
     }

@@ -148,6 +148,10 @@ TEST_F(GLResources, StateGuardPutsBackWhatThePassChanged)
     glDepthMask(GL_TRUE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glPointSize(2.0f);
+    glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+    glClearDepth(0.5);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 8);
     {
         zorvGLStateGuard outer;
         outer.enable(GL_BLEND);
@@ -158,6 +162,12 @@ TEST_F(GLResources, StateGuardPutsBackWhatThePassChanged)
         outer.depthMask(false);
         outer.polygonMode(GL_FILL);
         outer.pointSize(6.0f);
+        outer.clearColor(1.0f, 1.0f, 1.0f, 0.0f);
+        outer.clearDepth(1.0);
+        outer.pixelStore(GL_UNPACK_ALIGNMENT, 1);
+        outer.pixelStore(GL_PACK_ALIGNMENT, 1);
+        outer.pixelStore(GL_UNPACK_ALIGNMENT, 2);
+        EXPECT_EQ(integer(GL_UNPACK_ALIGNMENT), 2);
         {
             zorvGLStateGuard inner;
             inner.disable(GL_BLEND);
@@ -185,8 +195,19 @@ TEST_F(GLResources, StateGuardPutsBackWhatThePassChanged)
     GLfloat size = 0.0f;
     glGetFloatv(GL_POINT_SIZE, &size);
     EXPECT_EQ(size, 2.0f);
+    GLfloat clear[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(std::vector<GLfloat>(clear, clear + 4), (std::vector<GLfloat>{0.25f, 0.5f, 0.75f, 1.0f}));
+    GLdouble depth = 0.0;
+    glGetDoublev(GL_DEPTH_CLEAR_VALUE, &depth);
+    EXPECT_EQ(depth, 0.5);
+    EXPECT_EQ(integer(GL_UNPACK_ALIGNMENT), 4);
+    EXPECT_EQ(integer(GL_PACK_ALIGNMENT), 8);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glPointSize(1.0f);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClearDepth(1.0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glDisable(GL_CULL_FACE);
 }
 

@@ -407,6 +407,29 @@ TEST_F(RenderRegistration3DTest, TheCursorCutsTheBoxAlongTheFocusedSlicesAxis)
     EXPECT_EQ(renderer->getClippingValues(), (std::array<float, 6>{-1, 1, -1, 1, 1, -1}));
 }
 
+// Each view remembers whether it cut its own box: a view that never
+// followed the cursor keeps the box it was given when the cursor goes off,
+// and the one that did opens its box again.
+TEST_F(RenderRegistration3DTest, EachViewOpensOnlyTheBoxItCutAtTheCursor)
+{
+    auto cutting = pairRenderer();
+    auto other = pairRenderer();
+    zorvControl::m_synchronize2D3DClip = true;
+    zorvControl::m_state_cursor = true;
+    zorvControl::m_lastFocus = 2;
+    zorvControl::m_position_mouse3D = vmath::Vector3<float>(0.25f, 0.0f, 0.0f);
+    frame(*cutting);
+    EXPECT_FLOAT_EQ(cutting->getClippingValues()[1], 0.25f);
+
+    zorvControl::m_state_cursor = false;
+    const std::array<float, 6> given = {-0.5f, 0.5f, -1, 1, 1, -1};
+    other->setClippingValues(given[0], given[1], given[2], given[3], given[4], given[5]);
+    frame(*other);
+    EXPECT_EQ(other->getClippingValues(), given);
+    frame(*cutting);
+    EXPECT_EQ(cutting->getClippingValues(), (std::array<float, 6>{-1, 1, -1, 1, 1, -1}));
+}
+
 // In reslicing-plane mode the view looks along the plane's normal and every
 // ray shows the section on the plane: the cube where the plane cuts it, the
 // box's blue elsewhere. The volumes are opaque everywhere.
