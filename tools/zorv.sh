@@ -95,12 +95,12 @@ cmd_build() {
 cmd_run() {
     stage "packages" install_packages "$ROOT"/tools/packages-build.txt
     stage "build" configure_and_build "$BUILD" -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_BENCH=OFF
-    if [ -x "$BUILD/gui/zorv" ]; then
+    if [ -x "$BUILD/gui/viewer/zorv" ]; then
         export QT_XCB_GL_INTEGRATION=${QT_XCB_GL_INTEGRATION:-xcb_glx}
         if [ -n "${DISPLAY:-}" ]; then
-            "$BUILD/gui/zorv" "$@"
+            "$BUILD/gui/viewer/zorv" "$@"
         else
-            xvfb-run -a -s "-screen 0 1920x1200x24" "$BUILD/gui/zorv" "$@"
+            xvfb-run -a -s "-screen 0 1920x1200x24" "$BUILD/gui/viewer/zorv" "$@"
         fi
     else
         echo "The viewer program is not built yet; the libraries are."
