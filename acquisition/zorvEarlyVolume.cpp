@@ -1,6 +1,7 @@
 #include "zorvEarlyVolume.h"
 
 #include "zorvFileBytes.h"
+#include "zorvThreadStart.h"
 #include "zorvVolumeMemory.h"
 #include "zorvWorkerPool.h"
 
@@ -18,7 +19,8 @@ void touch(char* bytes, std::size_t length)
 } // namespace
 
 // Filling on other threads is worth it only where the load may use
-// several: held to one, the load reads its slices as before.
+// several: held to one, or where the system refuses the thread, the load
+// reads its slices as before.
 zorvEarlyVolume::zorvEarlyVolume(std::size_t sliceLength, std::vector<Slice> series)
     : slice(sliceLength), slices(std::move(series))
 {
@@ -29,13 +31,27 @@ zorvEarlyVolume::zorvEarlyVolume(std::size_t sliceLength, std::vector<Slice> ser
     size = length;
     read.assign(slices.size(), 0);
     zorvVolumeMemory::adviseHugePages(buffer.get(), length);
-    filling = std::thread([this] {
-        zorvWorkerPool().forEachIndex(slices.size(), [this](std::size_t k) {
-            char* const place = buffer.get() + k * slice;
-            read[k] = slices[k].readAhead && zorvFileBytes::readAt(slices[k].file, slices[k].offset, place, slice);
-            if (!read[k])
-                touch(place, slice);
-        });
+    fillingStarted = zorvThreadStart::start(filling, &zorvEarlyVolume::fillEntry, this);
+    if (!fillingStarted) {
+        buffer.reset();
+        size = 0;
+        read.clear();
+    }
+}
+
+void* zorvEarlyVolume::fillEntry(void* volume)
+{
+    static_cast<zorvEarlyVolume*>(volume)->fill();
+    return nullptr;
+}
+
+void zorvEarlyVolume::fill()
+{
+    zorvWorkerPool().forEachIndex(slices.size(), [this](std::size_t k) {
+        char* const place = buffer.get() + k * slice;
+        read[k] = slices[k].readAhead && zorvFileBytes::readAt(slices[k].file, slices[k].offset, place, slice);
+        if (!read[k])
+            touch(place, slice);
     });
 }
 
@@ -46,8 +62,9 @@ zorvEarlyVolume::~zorvEarlyVolume()
 
 void zorvEarlyVolume::finish()
 {
-    if (filling.joinable())
-        filling.join();
+    if (fillingStarted)
+        pthread_join(filling, nullptr);
+    fillingStarted = false;
 }
 
 char* zorvEarlyVolume::take(std::size_t length)

@@ -1,10 +1,11 @@
 #ifndef ZORV_EARLY_VOLUME_H
 #define ZORV_EARLY_VOLUME_H
 
+#include <pthread.h>
+
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 // A series' volume buffer, laid out from what the scan learnt of its
@@ -27,7 +28,7 @@ public:
     };
 
     // slices[k] goes to k x sliceLength. Nothing at all where the load may
-    // use one thread only.
+    // use one thread only, or where the system refuses the filling thread.
     zorvEarlyVolume(std::size_t sliceLength, std::vector<Slice> slices);
     ~zorvEarlyVolume();
     zorvEarlyVolume(const zorvEarlyVolume&) = delete;
@@ -42,6 +43,8 @@ public:
     bool holds(std::size_t k, const std::string& file) const;
 
 private:
+    static void* fillEntry(void* volume);
+    void fill();
     void finish();
 
     std::unique_ptr<char[]> buffer;
@@ -49,7 +52,8 @@ private:
     std::size_t slice = 0;
     std::vector<Slice> slices;
     std::vector<char> read;
-    std::thread filling;
+    pthread_t filling{};
+    bool fillingStarted = false;
 };
 
 #endif

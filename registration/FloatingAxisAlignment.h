@@ -24,10 +24,6 @@ public:
     // volume is mirrored; empty when none is.
     const std::string& flips() const { return m_flips; }
 
-    // The delivered floating axis (0 to 2) that becomes axis l.
-    int sourceAxis(int l) const { return m_source[l]; }
-    bool flipped(int l) const { return m_flipped[l]; }
-
     // The floating volume's direction cosines after the permutation and the
     // mirroring.
     void alignDirCos(const double floatingDirCos[3][3], double aligned[3][3]) const;

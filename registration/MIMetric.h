@@ -61,7 +61,6 @@ public:
     static double PVIKernel(double t);
     static double HPVKernel(double t);
 
-    int getNumBinsReference() const { return numBinsReference; }
     int getNumBinsFloating() const { return numBinsFloating; }
     int getMaxThreads() const { return maxThreads; }
     HistogramKind getHistogramKind() const { return static_cast<HistogramKind>(histogramKind); }
@@ -70,7 +69,6 @@ public:
     const GradientWeight& getGradientWeight() const { return gradientWeight; }
     const CImg<double>& getJointProbability() const { return jointProbability; }
     const CImg<double>& getFloatingMarginal() const { return floatingMarginal; }
-    const CImg<double>& getReferenceMarginal() const { return referenceMarginal; }
 
 protected:
     // Fills jointHistogram and the mean gradient weight per floating voxel.

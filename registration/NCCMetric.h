@@ -33,10 +33,6 @@ public:
     void threadEntryPoint(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform,
                           int slice, ThreadParameters& record) const;
 
-    int getNumBinsReference() const { return numBinsReference; }
-    int getNumBinsFloating() const { return numBinsFloating; }
-    int getMaxThreads() const { return maxThreads; }
-
 private:
     int numBinsReference;
     int numBinsFloating;

@@ -13,10 +13,6 @@ public:
     // Marginals of jointProbability and their entropies.
     void calculateMarginalEntropies();
 
-    double getFloatingEntropy() const { return floatingEntropy; }
-    double getReferenceEntropy() const { return referenceEntropy; }
-    double getJointEntropy() const { return jointEntropy; }
-
 protected:
     // Fills the histogram, normalises it and computes the marginal
     // entropies (all 0 when no sample was counted).

@@ -37,7 +37,6 @@ public:
     int getIterations() const { return iterations; }
     double getTotalTime() const { return totalTime; }
     const cimg_library::CImg<double>& getParameterHistory() const { return parameterHistory; }
-    const cimg_library::CImg<double>& getMetricHistory() const { return metricHistory; }
     const std::vector<int>& getMaxCallsPyramid() const { return maxCallsPyramid; }
     bool isVerbose() const { return verbose != 0; }
 

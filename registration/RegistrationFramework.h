@@ -102,7 +102,6 @@ public:
     // truncated to int.
     int* getJointHistogram(int& width, int& height) const;
 
-    const cimg_library::CImg<int>& getReferenceImage() const { return referenceImage; }
     const cimg_library::CImg<int>& getFloatingImage() const { return floatingImage; }
     const cimg_library::CImg<int>& getReferenceLevelImage() const { return referenceLevelImage; }
     const cimg_library::CImg<int>& getFloatingLevelImage() const { return floatingLevelImage; }

@@ -24,8 +24,6 @@ public:
     // Runs the entry function in the calling thread instead.
     void runInCallingThread();
 
-    bool isRunning() const { return running; }
-
 private:
     pthread_t handle;
     EntryFunction entry;

@@ -61,7 +61,6 @@ protected:
 
     // Set by the subclass's constructor once the renderer's type is known.
     void setFrame(zorvRayCastFrame* frame) { m_frame = frame; }
-    zorvRayCastFrame* frame() const { return m_frame; }
 
     // One step of `tool` to the pointer of `event`, handed to the renderer.
     void toolStep(int tool, QMouseEvent* event);

@@ -55,7 +55,6 @@ protected:
 
     // Set by the subclass's constructor once the renderer's type is known.
     void setSliceRenderer(zorvAbstractRender* rendered, zorvSliceViewRenderer* renderer);
-    zorvSliceViewRenderer* sliceRenderer() const { return m_renderer; }
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -4,15 +4,18 @@
 
 #include <QProgressDialog>
 
-RegistrationProgressDialogUpdater::RegistrationProgressDialogUpdater(QProgressDialog* dialog)
+#include <utility>
+
+RegistrationProgressDialogUpdater::RegistrationProgressDialogUpdater(QProgressDialog* dialog, Clock clock)
     : m_dialog(dialog)
+    , m_clock(std::move(clock))
 {
 }
 
 void RegistrationProgressDialogUpdater::onProgressUpdate()
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (progress >= 100 || now - m_lastUpdate >= kUpdateInterval) {
+    const auto now = m_clock();
+    if (progress >= 100 || !m_lastUpdate || now - *m_lastUpdate >= kUpdateInterval) {
         m_lastUpdate = now;
         m_dialog->setValue(progress);
     }

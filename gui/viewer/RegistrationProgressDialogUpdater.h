@@ -4,6 +4,8 @@
 #include "RegistrationListener.h"
 
 #include <chrono>
+#include <functional>
+#include <optional>
 
 class QProgressDialog;
 
@@ -18,8 +20,11 @@ class QProgressDialog;
 // several times a second and "Cancel" is seen within that time.
 class RegistrationProgressDialogUpdater : public RegistrationListener {
 public:
+    // The time a report is made at; the steady clock outside tests.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
     // The dialog is not owned and must outlive the registration.
-    explicit RegistrationProgressDialogUpdater(QProgressDialog* dialog);
+    explicit RegistrationProgressDialogUpdater(QProgressDialog* dialog, Clock clock = &std::chrono::steady_clock::now);
 
     // Throws RegistrationAbortException once the dialog was cancelled.
     void onProgressUpdate() override;
@@ -28,7 +33,9 @@ public:
 
 private:
     QProgressDialog* m_dialog;
-    std::chrono::steady_clock::time_point m_lastUpdate;
+    Clock m_clock;
+    // None until the dialog took its first value.
+    std::optional<std::chrono::steady_clock::time_point> m_lastUpdate;
 };
 
 #endif

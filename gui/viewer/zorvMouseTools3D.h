@@ -65,11 +65,7 @@ public:
     }
 
     float zoomFactor() const { return m_zoomFactor; }
-    void setZoomFactor(float zoom) { m_zoomFactor = zoom; }
     const vmath::Quaternion<float>& rotation() const { return m_qrotation; }
-    const vmath::Matrix4<float>& rotationMatrix() const { return m_rotationMatrix; }
-    const vmath::Matrix4<float>& scaleMatrix() const { return m_scalationMatrix; }
-    const vmath::Matrix4<float>& translationMatrix() const { return m_translationMatrix; }
 
 private:
     Change rotate(float x, float y);

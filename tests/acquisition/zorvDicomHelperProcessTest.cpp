@@ -114,8 +114,12 @@ protected:
 // reads a sound file with a fresh helper.
 TEST_P(HelperEnding, StopsThatHelperOnlyWithItsReason)
 {
-    // An endless loop is met at once rather than after the usual 20 s.
-    zorvDicomHelperProcess::limits().time = std::chrono::milliseconds(500);
+    // An endless loop is met at once rather than after the usual 20 s. The
+    // other files stop the helper by themselves and keep the usual limit: on
+    // a loaded machine, and more so under the sanitizers, starting a helper
+    // and reading a header alone can take longer than the short one.
+    if (std::string(GetParam().reason).rfind("it took longer than", 0) == 0)
+        zorvDicomHelperProcess::limits().time = std::chrono::milliseconds(500);
     ScratchDirectory dir;
     const std::string file = GetParam().prepare(dir);
     zorvDicomHelperProcess helper;
@@ -133,6 +137,7 @@ TEST_P(HelperEnding, StopsThatHelperOnlyWithItsReason)
     EXPECT_EQ(reply.reason, std::string("the DICOM reader stopped on this file: ") + GetParam().reason);
     EXPECT_EQ(helper.pid(), 0);
 
+    zorvDicomHelperProcess::limits() = zorvDicomHelperProcess::Limits();
     const std::string sound = testData("pydicom/CT_small.dcm");
     ASSERT_EQ(helper.open(sound, 0, header).status, Reply::DONE);
     EXPECT_TRUE(header->read);

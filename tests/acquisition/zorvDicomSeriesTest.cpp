@@ -6,6 +6,7 @@
 #include "ScratchDirectory.h"
 #include "StreamCapture.h"
 #include "SyntheticDicom.h"
+#include "UnstartableThreads.h"
 #include "zorvAcquisitionFactory.h"
 #include "zorvControl.h"
 #include "zorvDicomDirectoryScan.h"
@@ -406,6 +407,23 @@ TEST(zorvDicomSeriesTest, StackHoldsEverySliceAfterTheOther)
     EXPECT_TRUE(std::equal(first.begin(), first.end(), v.begin()));
     EXPECT_EQ(v.back(), 7);
 }
+
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+// The volume buffer is filled ahead on a thread of its own while the first
+// header is read; where the system refuses that thread the load reads its
+// slices itself, and stacks the same voxels.
+TEST_F(UnstartableThreads, ASeriesStacksTheSameWhereNoThreadStarts)
+{
+    if (!threadsAreRefused())
+        GTEST_SKIP() << "this system starts threads with any stack size";
+    ScratchDirectory dir;
+    for (int k = 0; k < 6; ++k)
+        slice(k, static_cast<std::uint16_t>(100 + k)).write(dir.file("s" + std::to_string(k) + ".dcm"));
+    const auto started = withStartableThreads([&] { return voxels16(*load(dir.path())); });
+    ASSERT_EQ(started.size(), 6u * COLUMNS * ROWS);
+    EXPECT_EQ(voxels16(*load(dir.path())), started);
+}
+#endif
 
 // A series is stacked only as one regular grid, and an orientation is used
 // only when it is one: each case loads as the files describe it, loads with

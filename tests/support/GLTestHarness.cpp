@@ -25,12 +25,7 @@ GLTestWidget::GLTestWidget(const QGLFormat& format, QWidget* parent)
 
 void GLTestWidget::initializeGL() {}
 
-void GLTestWidget::paintGL()
-{
-    if (m_paint) {
-        m_paint();
-    }
-}
+void GLTestWidget::paintGL() {}
 
 namespace {
 
@@ -186,15 +181,6 @@ std::vector<unsigned short> OffscreenTarget::readRed16() const
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, m_width, m_height, GL_RED, GL_UNSIGNED_SHORT, pixels.data());
     return pixels;
-}
-
-std::vector<float> OffscreenTarget::readDepth() const
-{
-    std::vector<float> depth(static_cast<size_t>(m_width) * m_height);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, m_width, m_height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
-    return depth;
 }
 
 namespace {

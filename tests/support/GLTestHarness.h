@@ -17,19 +17,15 @@ namespace zorvtest {
 // a depth buffer and an alpha channel.
 QGLFormat coreProfileFormat();
 
-// A GL widget whose paintGL runs whatever the test hands it. Shown under
-// Xvfb it gives the test a real default framebuffer (0) to draw into.
+// A GL widget that draws nothing itself. Shown under Xvfb it gives the test a
+// real default framebuffer (0) to draw into.
 class GLTestWidget : public QGLWidget {
 public:
     explicit GLTestWidget(const QGLFormat& format, QWidget* parent = nullptr);
-    void setPaintFunction(std::function<void()> paint) { m_paint = std::move(paint); }
 
 protected:
     void initializeGL() override;
     void paintGL() override;
-
-private:
-    std::function<void()> m_paint;
 };
 
 // An offscreen render target: one colour texture of the given internal format
@@ -45,12 +41,10 @@ public:
     void bind() const;
     int width() const { return m_width; }
     int height() const { return m_height; }
-    GLuint colorTexture() const { return m_color; }
 
     // Rows bottom first, as glReadPixels returns them.
     std::vector<unsigned char> readRGBA() const;
     std::vector<unsigned short> readRed16() const;
-    std::vector<float> readDepth() const;
 
 private:
     int m_width;

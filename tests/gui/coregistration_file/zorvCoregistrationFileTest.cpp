@@ -45,7 +45,6 @@ public:
         path = pattern;
     }
     ~ScratchFile() { std::remove(path.c_str()); }
-    void write(const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
     std::string read() const
     {
         std::ifstream in(path, std::ios::binary);
