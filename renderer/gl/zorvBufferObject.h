@@ -30,7 +30,6 @@ public:
     void update(const void* data, GLsizeiptr bytes, GLintptr offset = 0);
 
     GLuint name() const { return m_name; }
-    GLenum target() const { return m_target; }
     GLsizeiptr size() const { return m_size; }
 
 private:

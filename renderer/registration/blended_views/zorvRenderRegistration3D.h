@@ -73,7 +73,6 @@ public:
 
     // The reference noise threshold as the ray caster compares it.
     float getReferenceNoise() const { return m_referenceNoise; }
-    const vmath::Vector4<float>& getScaleFactors() const { return m_refScale; }
 
     // The depth (0 to 1 of the depth axis) of the first voxel above the
     // noise along each line of one pass of the background removal, rows from
@@ -91,8 +90,6 @@ public:
     struct DepthPass;
 
 private:
-
-    zorvAcquisition* reference() const { return m_reference; }
 
     void setUp();
     void buildPrograms();
