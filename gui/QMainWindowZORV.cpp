@@ -1210,8 +1210,19 @@ int QMainWindowZORV::createRegistrationPage()
     pageLayout->addWidget(frame);
 
     const int tab = ui->m_tabWidget_reg->addTab(page, QString::fromLatin1(kRegistrationTitle));
-    ui->m_tabWidget_reg->setTabVisible(tab, false);
+    setTabInBar(tab, false);
     return tab;
+}
+
+// The tab widget lays itself out again at once: as it shows or hides a tab
+// it places the pages for a tab bar of another height, and would place them
+// right only a round of events later, moving every view by two pixels and
+// back meanwhile.
+void QMainWindowZORV::setTabInBar(int tab, bool shown)
+{
+    ui->m_tabWidget_reg->setTabVisible(tab, shown);
+    QEvent layOut(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(ui->m_tabWidget_reg, &layOut);
 }
 
 void QMainWindowZORV::connectRegistrationControls()
@@ -1313,7 +1324,9 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
                                                   m_widgetsRegistrationSagittal.back(),
                                                   m_widgetsRegistrationCoronal.back()};
     for (std::size_t number = 0; number < regTab.size(); ++number) {
-        regTab[number]->createWindowAt(studyTab[number]->size());
+        if (studyTab[number]) {
+            regTab[number]->createWindowAt(studyTab[number]->size());
+        }
     }
     m_widgetsRegistration3D.back()->initializeUnshown();
     // The run's last state, once; the listener goes with this request.
@@ -1337,11 +1350,9 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     QWidgetOpenGL::RepaintHold hold({m_widgetsRegistrationAxial.back(), m_widgetsRegistrationSagittal.back(),
                                      m_widgetsRegistrationCoronal.back()});
     hold.beforeShowing([&dialog] { dialog.reset(); });
-    // The tab bar takes its new tab and the tab widget its new layout before
-    // the page shows, so that the views show at their final sizes at once.
-    ui->m_tabWidget_reg->setTabVisible(tab, true);
-    QEvent layOut(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(ui->m_tabWidget_reg, &layOut);
+    // The tab bar takes its new tab before the page shows, so that the views
+    // show at their final sizes at once.
+    setTabInBar(tab, true);
     ui->m_tabWidget_reg->setCurrentIndex(tab);
     InitialValuesComponents();
     connectRegistrationControls();

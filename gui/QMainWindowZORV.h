@@ -255,6 +255,7 @@ private:
     void createRegistrationViews(const std::vector<zorvAbstractRender*>& renderers);
     // The new tab's index.
     int createRegistrationPage();
+    void setTabInBar(int tab, bool shown);
     void connectRegistrationControls();
     // Why the engine refused the pair; empty when it did not.
     QString registrationFailure();
