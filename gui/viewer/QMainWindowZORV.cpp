@@ -1186,9 +1186,9 @@ void QMainWindowZORV::createRegistrationViews(const std::vector<zorvAbstractRend
     m_sliceData.append(new SliceData{});
 }
 
-// Making the tab current shows its views: the first GL initialisation of the
-// 3D view runs the registration before this returns.
-void QMainWindowZORV::createRegistrationPage(int tab)
+// The tab is added hidden: the tab bar shows it as it becomes current, once
+// the registration has run.
+int QMainWindowZORV::createRegistrationPage()
 {
     QWidget* page = new QWidget();
     m_tabPages.append(page);
@@ -1209,8 +1209,20 @@ void QMainWindowZORV::createRegistrationPage(int tab)
     }
     pageLayout->addWidget(frame);
 
-    ui->m_tabWidget_reg->addTab(page, QString::fromLatin1(kRegistrationTitle));
-    ui->m_tabWidget_reg->setCurrentIndex(tab);
+    const int tab = ui->m_tabWidget_reg->addTab(page, QString::fromLatin1(kRegistrationTitle));
+    setTabInBar(tab, false);
+    return tab;
+}
+
+// The tab widget lays itself out again at once: as it shows or hides a tab
+// it places the pages for a tab bar of another height, and would place them
+// right only a round of events later, moving every view by two pixels and
+// back meanwhile.
+void QMainWindowZORV::setTabInBar(int tab, bool shown)
+{
+    ui->m_tabWidget_reg->setTabVisible(tab, shown);
+    QEvent layOut(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(ui->m_tabWidget_reg, &layOut);
 }
 
 void QMainWindowZORV::connectRegistrationControls()
@@ -1270,7 +1282,6 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     }
     showBusy(tr("Registering"));
     const int previousTab = currentTab();
-    const int tab = counterTabs();
     const QList<int> checked = ui->m_tabWidget_reg->listIDTabsWithCheck();
     // The Reg tab shows the pair in the reference's space, from where the
     // reference study stands: its slices, and so the cursor through them.
@@ -1283,6 +1294,9 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     // Shown from the first report on, whatever the run's length, so that
     // "Cancel" is there at once.
     dialog.setMinimumDuration(0);
+    // Full, it stays until the Reg tab shows, rather than leave the study tab
+    // bare while the tab's views draw their first frames.
+    dialog.setAutoReset(false);
     RegistrationProgressDialogUpdater listener(&dialog);
 
     zorvModel::zorvWindow* window = m_model->createAcqRegistrationWindow(
@@ -1300,7 +1314,21 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     std::cout << "registro" << std::endl;
 
     createRegistrationViews(renderers);
-    createRegistrationPage(tab);
+    const int tab = createRegistrationPage();
+
+    // The tab's views are made at the sizes they will show at, those of the
+    // study tab's views, whose places they take. The engine runs here,
+    // before the tab shows, the study tab still shown under the dialog.
+    const std::array<QWidgetOpenGL*, 4> studyTab = studyViews();
+    const std::array<QWidgetOpenGL*, 4> regTab = {m_widgetsRegistration3D.back(), m_widgetsRegistrationAxial.back(),
+                                                  m_widgetsRegistrationSagittal.back(),
+                                                  m_widgetsRegistrationCoronal.back()};
+    for (std::size_t number = 0; number < regTab.size(); ++number) {
+        if (studyTab[number]) {
+            regTab[number]->createWindowAt(studyTab[number]->size());
+        }
+    }
+    m_widgetsRegistration3D.back()->initializeUnshown();
     // The run's last state, once; the listener goes with this request.
     m_progressRequestDone = true;
     progressStatusForced();
@@ -1316,16 +1344,16 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
         startStatusClear();
         return;
     }
-    // The 3D view ran the registration as it was shown, before its window
-    // was placed, and meanwhile the window system gave the view its
-    // window's first size back: the tab lays its views out again.
-    m_frames.back()->layOutViews();
-    // The tab's controls are set one after the other below: its views draw
-    // once as they are all set, and those on the screen show their frames
-    // in the moment the dialog goes.
+    // The tab shows and its controls are set one after the other below: its
+    // views draw once as they are all set, and show their frames, the 3D
+    // view's with the others, in the moment the dialog goes.
     QWidgetOpenGL::RepaintHold hold({m_widgetsRegistrationAxial.back(), m_widgetsRegistrationSagittal.back(),
                                      m_widgetsRegistrationCoronal.back()});
     hold.beforeShowing([&dialog] { dialog.reset(); });
+    // The tab bar takes its new tab before the page shows, so that the views
+    // show at their final sizes at once.
+    setTabInBar(tab, true);
+    ui->m_tabWidget_reg->setCurrentIndex(tab);
     InitialValuesComponents();
     connectRegistrationControls();
     change_slice = true;

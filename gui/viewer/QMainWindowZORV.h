@@ -253,7 +253,9 @@ private:
     std::array<QWidgetOpenGL*, 4> studyViews();
     QWidgetOpenGLRegistration3D* currentRegistration3D();
     void createRegistrationViews(const std::vector<zorvAbstractRender*>& renderers);
-    void createRegistrationPage(int tab);
+    // The new tab's index.
+    int createRegistrationPage();
+    void setTabInBar(int tab, bool shown);
     void connectRegistrationControls();
     // Why the engine refused the pair; empty when it did not.
     QString registrationFailure();

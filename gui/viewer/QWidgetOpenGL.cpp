@@ -3,6 +3,7 @@
 #include "QCheckingOpenGL.h"
 
 #include <QKeyEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -54,12 +55,29 @@ void QWidgetOpenGL::RepaintHold::beforeShowing(std::function<void()> step)
     m_beforeShowing = std::move(step);
 }
 
+void QWidgetOpenGL::createWindowAt(const QSize& size)
+{
+    resize(size);
+    // A window made earlier keeps the size it was made at until the view
+    // shows; so does one made now, from a view never laid out.
+    winId();
+    windowHandle()->resize(size);
+}
+
 bool QWidgetOpenGL::drawUnseen()
 {
+    // Qt draws only a view whose window the X server has reported mapped; a
+    // view shown in this request has only asked for the mapping, which the
+    // server carries out before the frame comes (both go on one connection).
+    // It draws too, so that its window does not show the screen as it was
+    // behind it until the server's report comes round.
+    if (!updatesEnabled() || !(testAttribute(Qt::WA_Mapped) || isVisible())) {
+        return false;
+    }
     const bool swaps = autoBufferSwap();
     setAutoBufferSwap(false);
     m_drewFrame = false;
-    QGLWidget::updateGL();
+    glDraw();
     setAutoBufferSwap(swaps);
     return m_drewFrame && doubleBuffer();
 }

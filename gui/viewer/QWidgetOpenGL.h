@@ -51,6 +51,14 @@ public:
         std::function<void()> m_beforeShowing;
     };
 
+    // Makes the view's window now, while the view is hidden, at the size it
+    // will show at: llvmpipe sizes a window's GL buffers as its context is
+    // first made current and after that only as a frame is shown, so that a
+    // first frame drawn after the window was resized would show cut to its
+    // size before. A window made as the view first shows gets its size only
+    // after the view's GL initialisation.
+    void createWindowAt(const QSize& size);
+
 public slots:
     void updateGL() override;
 

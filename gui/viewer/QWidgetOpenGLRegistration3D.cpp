@@ -35,6 +35,15 @@ void QWidgetOpenGLRegistration3D::doInitializeGL()
     makeCurrent();
 }
 
+void QWidgetOpenGLRegistration3D::initializeUnshown()
+{
+    // The context is made current on the view's own window, unmapped, which
+    // must have the view's size by then (createWindowAt): the GL buffers
+    // take the window's size, and Qt would otherwise hand the window's first
+    // size back to the view while the engine runs.
+    glInit();
+}
+
 void QWidgetOpenGLRegistration3D::doPaintGL()
 {
     if (m_renderer) {

@@ -12,7 +12,8 @@ class zorvRenderRegistration3D;
 // The 3D view of the registration tab: the reference and floating volumes
 // blended. Its first GL initialisation computes the co-registration (the
 // renderer runs the registration engine) and hands the inverse matrix to the
-// registration slice views attached to it. The mouse tools are those of the
+// registration slice views attached to it; initializeUnshown() runs it
+// before the view is first shown. The mouse tools are those of the
 // volume tabs' 3D views, sharing their transforms once the study is
 // co-registered; there is no painting here.
 class QWidgetOpenGLRegistration3D : public QWidgetOpenGLRayCast {
@@ -24,6 +25,13 @@ public:
 
     void doInitializeGL() override;
     void doPaintGL() override;
+
+    // The first GL initialisation, and so the registration, now, on the
+    // view's window (createWindowAt) while it is still hidden: its tab shows
+    // once the run is over, with a frame of it at once, rather than running
+    // the engine inside its own first showing, with its window only half
+    // placed and the screen behind it left as it was until the run ends.
+    void initializeUnshown();
 
     // Not owned; they belong to their tab.
     void addWidget2D(QWidgetOpenGLRegistration2D* view);

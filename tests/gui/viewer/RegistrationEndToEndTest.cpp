@@ -594,4 +594,100 @@ TEST_F(RegistrationOnScreenTest, ASwitchShowsEveryViewOfTheNewTabOnceAllHaveDraw
     }
 }
 
+// At the end of Register the screen goes from the study tab, under the
+// progress dialog, to the Reg tab with every view's own first frame, the 3D
+// view's among them: no view of the tab shows before all have drawn, and
+// from then on each shows what was there before or its frame, never a patch
+// or what the dialog left, and once it shows its frame it keeps it.
+TEST_F(RegistrationOnScreenTest, RegisterShowsTheRegTabWithEveryViewsFirstFrameAtOnce)
+{
+    using Clock = std::chrono::steady_clock;
+    openPair();
+    // The reference in grey ramps, so that the floating tab's 3D view
+    // differs from the blended one.
+    window->ui->m_tabWidget_reg->setCurrentIndex(0);
+    QApplication::processEvents();
+    useRampTransferFunction(0);
+    window->ui->m_tabWidget_reg->setCurrentIndex(1);
+    settle(500);
+    // The Reg tab's views take the places of the floating tab's: the whole
+    // 3D view, where patches and the dialog's remains showed, and the
+    // middles of the slice views.
+    QWidget* shown3D = view(1, 0);
+    const QPoint corner = shown3D->mapToGlobal(QPoint(0, 0));
+    std::vector<XScreenRecorder::Area> areas = viewMiddles(1);
+    areas[0] = {corner.x(), corner.y(), shown3D->width(), shown3D->height()};
+    XScreenRecorder recorder(areas);
+    ASSERT_TRUE(recorder.ready());
+    // Each Reg view's first frame, watched from the moment the views exist
+    // (the engine's reports run the event loop).
+    std::array<Clock::time_point, 4> drawn{};
+    bool watching = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (watching || window->m_widgetsRegistration3D.isEmpty()) {
+            return;
+        }
+        watching = true;
+        const std::array<QWidgetOpenGL*, 4> views = {
+            window->m_widgetsRegistration3D[0], window->m_widgetsRegistrationAxial[0],
+            window->m_widgetsRegistrationSagittal[0], window->m_widgetsRegistrationCoronal[0]};
+        for (std::size_t number = 0; number < views.size(); ++number) {
+            QObject::connect(views[number], &QWidgetOpenGL::frameDrawn, [&drawn, number] {
+                if (drawn[number] == Clock::time_point()) {
+                    drawn[number] = Clock::now();
+                }
+            });
+        }
+    });
+    watcher.start(0);
+    recorder.start(XScreenRecorder::Keep::Changes);
+    registerPair();
+    settle(1500);
+    watcher.stop();
+    const std::vector<XScreenRecorder::Shot> shots = recorder.stop();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    ASSERT_EQ(window->ui->m_tabWidget_reg->currentIndex(), 2);
+    ASSERT_GE(shots.size(), 2u);
+    const char* const names[] = {"3D", "axial", "sagittal", "coronal"};
+    for (std::size_t number = 0; number < drawn.size(); ++number) {
+        ASSERT_NE(drawn[number], Clock::time_point()) << "the " << names[number] << " view drew no frame";
+    }
+    const Clock::time_point allDrawn = *std::max_element(drawn.begin(), drawn.end());
+    const std::vector<XScreenRecorder::Pixels>& last = shots.back().areas;
+    for (std::size_t number = 0; number < areas.size(); ++number) {
+        ASSERT_NE(shots.front().areas[number], last[number]) << names[number] << ": the two tabs look alike";
+    }
+    const auto shows = [&](std::size_t shot, std::size_t number) { return shots[shot].areas[number] == last[number]; };
+    const auto showsAny = [&](std::size_t shot) {
+        for (std::size_t number = 0; number < areas.size(); ++number) {
+            if (shows(shot, number)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // The last shot shows every view's frame.
+    std::size_t first = 0;
+    while (!showsAny(first)) {
+        ++first;
+    }
+    ASSERT_GT(first, 0u);
+    const double early = std::chrono::duration<double>(allDrawn - shots[first].grabbed).count();
+    EXPECT_LE(early, 0.0) << "a view of the Reg tab showed " << early << " s before every view had drawn";
+    const std::vector<XScreenRecorder::Pixels>& before = shots[first - 1].areas;
+    std::array<bool, 4> shown{};
+    for (std::size_t shot = first; shot < shots.size(); ++shot) {
+        const double since = std::chrono::duration<double>(shots[shot].taken - shots[first].taken).count();
+        for (std::size_t number = 0; number < areas.size(); ++number) {
+            const bool frame = shows(shot, number);
+            EXPECT_TRUE(frame || (!shown[number] && shots[shot].areas[number] == before[number]))
+                << "the " << names[number] << " view " << since << " s after the Reg tab's first view showed "
+                << (shown[number] ? "changed again" : "shows neither what was there before nor its frame");
+            shown[number] = shown[number] || frame;
+        }
+    }
+}
+
 } // namespace
+

@@ -63,15 +63,19 @@ std::vector<XScreenRecorder::Pixels> XScreenRecorder::grab()
     return pixels;
 }
 
-void XScreenRecorder::start()
+void XScreenRecorder::start(Keep keep)
 {
     stop();
     m_recording = std::make_unique<Recording>();
     Recording* recording = m_recording.get();
-    recording->thread = std::thread([this, recording] {
+    recording->thread = std::thread([this, recording, keep] {
         while (recording->running) {
             const auto taken = std::chrono::steady_clock::now();
-            recording->shots.push_back({taken, grab()});
+            std::vector<Pixels> areas = grab();
+            const auto grabbed = std::chrono::steady_clock::now();
+            if (keep == Keep::Every || recording->shots.empty() || recording->shots.back().areas != areas) {
+                recording->shots.push_back({taken, grabbed, std::move(areas)});
+            }
         }
     });
 }

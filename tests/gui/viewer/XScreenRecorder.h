@@ -26,6 +26,9 @@ public:
         // the screen after the shot before it began and before the next
         // one began.
         std::chrono::steady_clock::time_point taken;
+        // When the grab of the last area ended: what the shot shows was on
+        // the screen by then.
+        std::chrono::steady_clock::time_point grabbed;
         std::vector<Pixels> areas;
     };
 
@@ -38,8 +41,16 @@ public:
     bool ready() const;
     // The areas now, from the calling thread, one request each.
     std::vector<Pixels> grab();
+    // Which of the shots stop() hands back.
+    enum class Keep {
+        // Every one.
+        Every,
+        // Those that differ from the shot before them: what the screen went
+        // through, each picture with the time it was first seen.
+        Changes,
+    };
     // Shots one after the other from another thread until stop().
-    void start();
+    void start(Keep keep = Keep::Every);
     std::vector<Shot> stop();
 
 private:
