@@ -29,7 +29,8 @@ std::unique_ptr<zorvDicomFileHandle> zorvDicomFileHandle::open(zorvDicomHelperPr
         return nullptr;
     }
     std::shared_ptr<const zorvDicomHeader> header;
-    const zorvDicomHelperProcess::Reply reply = helper.open(walked.name, walked.facts.contentLength, header);
+    const zorvDicomHelperProcess::Reply reply =
+        helper.open(walked.name, walked.facts.contentLength, header, &walked.facts);
     if (reply.status != zorvDicomHelperProcess::Reply::DONE) {
         why = reply.reason;
         return nullptr;

@@ -7,19 +7,12 @@
 #include <gdcmPhotometricInterpretation.h>
 
 #include <algorithm>
-#include <fstream>
+#include <ext/stdio_filebuf.h>
 #include <sstream>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
 namespace {
-
-zorvDicomHelperMessage failure(const std::string& why)
-{
-    zorvDicomHelperMessage reply(zorvDicomHelperMessage::FAILED);
-    reply.putText(why);
-    return reply;
-}
 
 zorvDicomHeader::Element elementOf(const gdcm::DataElement& element, bool presenceOnly)
 {
@@ -39,9 +32,32 @@ zorvDicomHeader::Element elementOf(const gdcm::DataElement& element, bool presen
 
 } // namespace
 
-zorvDicomHelperServer::zorvDicomHelperServer(int requests, int replies, int voxels)
-    : requests(requests), replies(replies), voxels(voxels)
+zorvDicomHelperServer::zorvDicomHelperServer(int requests, int replies, int voxels, int files)
+    : requests(requests), replies(replies), voxels(voxels), files(files)
 {
+}
+
+zorvDicomHelperMessage zorvDicomHelperServer::hello()
+{
+    zorvDicomHelperMessage reply(zorvDicomHelperMessage::HELLO);
+    reply.putText(zorvDicomHelperMessage::build());
+    return reply;
+}
+
+zorvDicomHelperMessage zorvDicomHelperServer::failure(const std::string& why)
+{
+    zorvDicomHelperMessage reply(zorvDicomHelperMessage::FAILED);
+    reply.putText(why);
+    return reply;
+}
+
+zorvDicomHelperMessage zorvDicomHelperServer::answer(zorvDicomHelperMessage& request)
+{
+    switch (request.kind()) {
+    case zorvDicomHelperMessage::OPEN: return open(request);
+    case zorvDicomHelperMessage::DECODE: return decode(request);
+    default: return failure("unknown request");
+    }
 }
 
 int zorvDicomHelperServer::run()
@@ -50,42 +66,39 @@ int zorvDicomHelperServer::run()
         zorvDicomHelperMessage request;
         if (request.receive(requests) != zorvDicomHelperMessage::RECEIVED)
             return 0;
-        zorvDicomHelperMessage reply;
-        switch (request.kind()) {
-        case zorvDicomHelperMessage::OPEN: reply = open(request); break;
-        case zorvDicomHelperMessage::DECODE: reply = decode(request); break;
-        default: reply = failure("unknown request"); break;
-        }
-        if (!reply.send(replies))
+        if (!answer(request).send(replies))
             return 0;
     }
 }
 
-// A file padded with zeros after its last element is read without the
-// padding: GDCM takes a long time over every padding byte as if it were an
-// element.
+// The file comes as a descriptor: the helper opens no path. A file padded
+// with zeros after its last element is read without the padding: GDCM
+// takes a long time over every padding byte as if it were an element.
 zorvDicomHelperMessage zorvDicomHelperServer::open(zorvDicomHelperMessage& request)
 {
-    std::string fileName;
-    std::uint64_t contentLength = 0;
-    if (!request.getText(fileName) || !request.getU64(contentLength))
-        return failure("malformed request");
     opened = false;
     reader = std::make_unique<gdcm::ImageReader>();
     stream.reset();
+    source.reset();
+    // Taken first, so that no request leaves its file behind for the next.
+    const int fd = zorvDicomHelperMessage::receiveDescriptor(files);
+    if (fd < 0)
+        return failure("no file came with the request");
+    auto file = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::in | std::ios::binary);
+    std::uint64_t contentLength = 0;
+    if (!request.getU64(contentLength) || !request.atEnd())
+        return failure("malformed request");
     struct stat info{};
-    if (contentLength > 0 && ::stat(fileName.c_str(), &info) == 0 && contentLength < std::uint64_t(info.st_size)) {
+    if (contentLength > 0 && ::fstat(fd, &info) == 0 && contentLength < std::uint64_t(info.st_size)) {
         std::string content(contentLength, '\0');
-        std::ifstream file(fileName, std::ios::binary);
-        if (file.read(&content[0], std::streamsize(contentLength))) {
-            stream = std::make_unique<std::istringstream>(std::move(content));
-            reader->SetStream(*stream);
-        } else {
-            reader->SetFileName(fileName.c_str());
-        }
+        if (file->sgetn(&content[0], std::streamsize(contentLength)) != std::streamsize(contentLength))
+            return failure("the file cannot be read");
+        source = std::make_unique<std::stringbuf>(content, std::ios::in);
     } else {
-        reader->SetFileName(fileName.c_str());
+        source = std::move(file);
     }
+    stream = std::make_unique<std::istream>(source.get());
+    reader->SetStream(*stream);
     try {
         opened = reader->Read();
     } catch (const std::exception&) {

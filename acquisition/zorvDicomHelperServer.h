@@ -5,20 +5,29 @@
 
 #include <istream>
 #include <memory>
+#include <string>
 
 class zorvDicomHelperMessage;
 
 // The DICOM helper program's side: GDCM's image reader and codecs for the
-// loader's files, one request at a time. OPEN reads a file and answers its
-// header; DECODE decodes the open file's pixel data into the shared memory
-// the loader sized for it. Whatever GDCM does to the process (an
-// assertion, a crash, an endless loop) ends this process only.
+// loader's files, one request at a time. OPEN reads the file whose
+// descriptor came with it and answers its header; DECODE decodes the open
+// file's pixel data into the shared memory the loader sized for it.
+// Whatever GDCM does to the process (an assertion, a crash, an endless
+// loop) ends this process only.
 class zorvDicomHelperServer
 {
 public:
-    // requests and replies are the pipe ends, voxels the shared memory.
-    zorvDicomHelperServer(int requests, int replies, int voxels);
+    // requests and replies are the pipe ends, voxels the shared memory,
+    // files the socket each file's descriptor comes over.
+    zorvDicomHelperServer(int requests, int replies, int voxels, int files);
 
+    // The first message, once the helper is ready: which build it is.
+    static zorvDicomHelperMessage hello();
+    static zorvDicomHelperMessage failure(const std::string& why);
+
+    // The reply to one request.
+    zorvDicomHelperMessage answer(zorvDicomHelperMessage& request);
     // Serves until the loader closes its end; the process's exit status.
     int run();
 
@@ -30,8 +39,11 @@ private:
     int requests;
     int replies;
     int voxels;
+    int files;
     std::unique_ptr<gdcm::ImageReader> reader;
-    // What the reader reads from when it is not the file itself.
+    // What the reader reads from: the file's descriptor, or its content
+    // without the padding.
+    std::unique_ptr<std::streambuf> source;
     std::unique_ptr<std::istream> stream;
     bool opened = false;
 };
