@@ -53,10 +53,5 @@ int main()
     // GDCM's dictionaries are loaded with the program; from here on the
     // helper may read a user's bytes, and is confined before it does.
     const std::string unconfined = zorvDicomHelperSandbox::enter(FILES);
-    const zorvDicomHelperMessage first = unconfined.empty() ? zorvDicomHelperServer::hello()
-                                                            : zorvDicomHelperServer::failure(
-                                                                  "it cannot be confined here: " + unconfined);
-    if (!first.send(replies) || !unconfined.empty())
-        return 1;
-    return zorvDicomHelperServer(STDIN_FILENO, replies, VOXELS, FILES).run();
+    return zorvDicomHelperServer(STDIN_FILENO, replies, VOXELS, FILES, unconfined).run();
 }

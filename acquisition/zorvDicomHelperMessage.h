@@ -10,8 +10,8 @@
 // One message between the loader and its DICOM helper program: a kind and
 // a payload of values written one after the other (fixed-width numbers in
 // host order, texts with their length first). Both ends are the same build
-// on the same machine (the helper's first message says which build it is),
-// so no byte order is agreed on; a reader still checks every length against
+// on the same machine (the first request and its answer say which build
+// each is), so no byte order is agreed on; a reader still checks every length against
 // what is left, as a message from a dying or hostile helper may end
 // anywhere or hold anything.
 class zorvDicomHelperMessage
@@ -22,12 +22,15 @@ public:
         // Loader to helper.
         OPEN = 1,
         DECODE = 2,
+        // The loader's first request: its build.
+        HELLO = 3,
         // Helper to loader.
         HEADER = 101,
         DECODED = 102,
         FAILED = 103,
-        // The helper's first message, once it is ready: its build.
-        HELLO = 104
+        // The answer to HELLO: the helper's build, and why it could not be
+        // confined (empty when it is).
+        READY = 104
     };
 
     zorvDicomHelperMessage() = default;
@@ -83,7 +86,7 @@ public:
     static bool sendDescriptor(int socket, int fd);
     static int receiveDescriptor(int socket);
 
-    // What the helper's HELLO carries: the build both ends were made by.
+    // What HELLO and READY carry: the build both ends were made by.
     static const char* build();
 
     // The exit status of a helper that ran out of memory.

@@ -191,6 +191,7 @@ bool zorvDicomHelperProcess::start()
     child = 0;
     greeted = false;
     addressCeiling = 0;
+    startedCeiling = 0;
     int error = 0;
     if (voxels < 0)
         voxels = raised(::memfd_create("zorv-dicom-voxels", MFD_CLOEXEC), error);
@@ -229,6 +230,11 @@ bool zorvDicomHelperProcess::start()
     neverBlock(requests);
     neverBlock(replies);
     limitFixed();
+    // The first request, answered while the loader does other work and read
+    // at the first exchange: an empty pipe takes it at once.
+    zorvDicomHelperMessage hello(zorvDicomHelperMessage::HELLO);
+    hello.putText(zorvDicomHelperMessage::build());
+    hello.send(requests, Clock::now(), zorvDicomHelperMessage::Watch());
     return true;
 }
 
@@ -336,7 +342,8 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::stopped(const std::string&
 
 // The address space is limited from outside for each request, before the
 // helper sees the file. The hard limit is set at each open to cover the
-// decoding the loader's own reading of the file expects, in powers of two;
+// decoding the loader's own reading of the file expects, in powers of two,
+// never above the one the helper was started with (the viewer's own);
 // without privileges a hard limit can only be lowered, so an open that
 // needs a higher one gets a fresh helper.
 bool zorvDicomHelperProcess::limitAddressSpace(std::uint64_t fileBytes, std::uint64_t decodedBytes,
@@ -347,14 +354,22 @@ bool zorvDicomHelperProcess::limitAddressSpace(std::uint64_t fileBytes, std::uin
         return saturatingSum(bounds.addressSpace, saturatingSum(saturatingProduct(fileBytes, bounds.fileFactor),
                                                                 saturatingProduct(decoded, bounds.decodedFactor)));
     };
-    const std::uint64_t wanted = needed(decodedBytes);
+    if (addressCeiling == 0) {
+        rlimit started{};
+        if (::prlimit(child, RLIMIT_AS, nullptr, &started) != 0)
+            return true;
+        addressCeiling = started.rlim_max == RLIM_INFINITY ? UINT64_MAX : std::uint64_t(started.rlim_max);
+        startedCeiling = addressCeiling;
+    }
     std::uint64_t ceiling = addressCeiling;
     if (decodedBytes == 0) {
-        const std::uint64_t covering = powerOfTwoAbove(needed(reserve));
-        if (ceiling == 0 || covering > ceiling)
+        const std::uint64_t covering = std::min(powerOfTwoAbove(needed(reserve)), startedCeiling);
+        if (ceiling == startedCeiling || covering > ceiling)
             ceiling = covering;
     }
-    rlimit space{rlim_t(std::min(wanted, ceiling)), rlim_t(ceiling)};
+    const std::uint64_t wanted = std::min(needed(decodedBytes), ceiling);
+    const rlimit space{wanted == UINT64_MAX ? RLIM_INFINITY : rlim_t(wanted),
+                       ceiling == UINT64_MAX ? RLIM_INFINITY : rlim_t(ceiling)};
     if (::prlimit(child, RLIMIT_AS, &space, nullptr) != 0) {
         if (errno == EPERM)
             return false;
@@ -365,20 +380,25 @@ bool zorvDicomHelperProcess::limitAddressSpace(std::uint64_t fileBytes, std::uin
     return true;
 }
 
+// The answer to the HELLO start() sent: a helper of another build (or of
+// an older protocol, which does not know the request) is refused, and so
+// is one that could not be confined.
 zorvDicomHelperProcess::Reply zorvDicomHelperProcess::greet(const Exchange& what)
 {
     std::string silent;
     const zorvDicomHelperMessage::Watch watch = [&] { return (silent = silence(true)).empty(); };
-    zorvDicomHelperMessage hello;
-    const int got = hello.receive(replies, what.deadline, watch);
+    zorvDicomHelperMessage ready;
+    const int got = ready.receive(replies, what.deadline, watch);
     if (got != zorvDicomHelperMessage::RECEIVED)
-        return failed(got, what, silent, hello.claimedLength());
-    std::string text;
-    const bool readable = hello.getText(text) && hello.atEnd();
-    if (hello.kind() == zorvDicomHelperMessage::FAILED && readable)
-        return stopped(std::string(CANNOT_START) + ": " + zorvDicomHelperReplyCheck::printable(text));
-    if (hello.kind() != zorvDicomHelperMessage::HELLO || !readable || text != zorvDicomHelperMessage::build())
+        return failed(got, what, silent, ready.claimedLength());
+    std::string build;
+    std::string unconfined;
+    if (ready.kind() != zorvDicomHelperMessage::READY || !ready.getText(build) || !ready.getText(unconfined) ||
+        !ready.atEnd() || build != zorvDicomHelperMessage::build())
         return stopped("the DICOM reader " + program + " belongs to another build of the viewer");
+    if (!unconfined.empty())
+        return stopped(std::string(CANNOT_START) + ": it cannot be confined here: " +
+                       zorvDicomHelperReplyCheck::printable(unconfined));
     greeted = true;
     return Reply{Reply::DONE, std::string()};
 }

@@ -133,7 +133,10 @@ private:
 
     pid_t child = 0;
     bool greeted = false;
+    // The hard limit of the helper's address space, and the one it was
+    // started with; 0 before the first request.
     std::uint64_t addressCeiling = 0;
+    std::uint64_t startedCeiling = 0;
     int requests = -1;
     int replies = -1;
     int files = -1;

@@ -32,16 +32,10 @@ zorvDicomHeader::Element elementOf(const gdcm::DataElement& element, bool presen
 
 } // namespace
 
-zorvDicomHelperServer::zorvDicomHelperServer(int requests, int replies, int voxels, int files)
-    : requests(requests), replies(replies), voxels(voxels), files(files)
+zorvDicomHelperServer::zorvDicomHelperServer(int requests, int replies, int voxels, int files,
+                                             const std::string& unconfined)
+    : requests(requests), replies(replies), voxels(voxels), files(files), unconfined(unconfined)
 {
-}
-
-zorvDicomHelperMessage zorvDicomHelperServer::hello()
-{
-    zorvDicomHelperMessage reply(zorvDicomHelperMessage::HELLO);
-    reply.putText(zorvDicomHelperMessage::build());
-    return reply;
 }
 
 zorvDicomHelperMessage zorvDicomHelperServer::failure(const std::string& why)
@@ -54,6 +48,12 @@ zorvDicomHelperMessage zorvDicomHelperServer::failure(const std::string& why)
 zorvDicomHelperMessage zorvDicomHelperServer::answer(zorvDicomHelperMessage& request)
 {
     switch (request.kind()) {
+    case zorvDicomHelperMessage::HELLO: {
+        zorvDicomHelperMessage ready(zorvDicomHelperMessage::READY);
+        ready.putText(zorvDicomHelperMessage::build());
+        ready.putText(unconfined);
+        return ready;
+    }
     case zorvDicomHelperMessage::OPEN: return open(request);
     case zorvDicomHelperMessage::DECODE: return decode(request);
     default: return failure("unknown request");
@@ -68,6 +68,8 @@ int zorvDicomHelperServer::run()
             return 0;
         if (!answer(request).send(replies))
             return 0;
+        if (!unconfined.empty())
+            return 1;
     }
 }
 

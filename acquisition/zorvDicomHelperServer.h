@@ -19,16 +19,17 @@ class zorvDicomHelperServer
 {
 public:
     // requests and replies are the pipe ends, voxels the shared memory,
-    // files the socket each file's descriptor comes over.
-    zorvDicomHelperServer(int requests, int replies, int voxels, int files);
+    // files the socket each file's descriptor comes over; unconfined says
+    // why the helper could not be confined, and is empty when it is.
+    zorvDicomHelperServer(int requests, int replies, int voxels, int files, const std::string& unconfined);
 
-    // The first message, once the helper is ready: which build it is.
-    static zorvDicomHelperMessage hello();
     static zorvDicomHelperMessage failure(const std::string& why);
 
     // The reply to one request.
     zorvDicomHelperMessage answer(zorvDicomHelperMessage& request);
     // Serves until the loader closes its end; the process's exit status.
+    // A helper that is not confined answers the loader's first request
+    // with why, and nothing more.
     int run();
 
 private:
@@ -40,6 +41,7 @@ private:
     int replies;
     int voxels;
     int files;
+    std::string unconfined;
     std::unique_ptr<gdcm::ImageReader> reader;
     // What the reader reads from: the file's descriptor, or its content
     // without the padding.

@@ -76,33 +76,44 @@ std::string failed(const std::string& what)
 class Fake
 {
 public:
-    Fake(const std::string& way, int replies) : way(way), replies(replies), server(STDIN_FILENO, replies, VOXELS, FILES)
+    Fake(const std::string& way, int replies)
+        : way(way), replies(replies), server(STDIN_FILENO, replies, VOXELS, FILES, std::string())
     {
     }
 
     int run()
     {
-        zorvDicomHelperMessage first = zorvDicomHelperServer::hello();
-        if (way == "another-build") {
-            first = zorvDicomHelperMessage(zorvDicomHelperMessage::HELLO);
-            first.putText("another build");
-        }
-        if (!first.send(replies))
-            return 1;
         for (;;) {
             zorvDicomHelperMessage request;
             if (request.receive(STDIN_FILENO) != zorvDicomHelperMessage::RECEIVED)
                 return 0;
             if (way == "spins-before-each-answer")
                 spin(std::chrono::milliseconds(700));
-            const bool opening = request.kind() == zorvDicomHelperMessage::OPEN;
-            if (!(opening ? answerOpen(request) : answerDecode(request)))
+            if (!answer(request))
                 return 0;
         }
     }
 
 private:
     bool send(const zorvDicomHelperMessage& reply) const { return reply.send(replies); }
+
+    bool answer(zorvDicomHelperMessage& request)
+    {
+        switch (request.kind()) {
+        case zorvDicomHelperMessage::HELLO:
+            return send(way == "another-build" ? anotherBuild() : server.answer(request));
+        case zorvDicomHelperMessage::OPEN: return answerOpen(request);
+        default: return answerDecode(request);
+        }
+    }
+
+    static zorvDicomHelperMessage anotherBuild()
+    {
+        zorvDicomHelperMessage ready(zorvDicomHelperMessage::READY);
+        ready.putText("another build");
+        ready.putText(std::string());
+        return ready;
+    }
 
     bool answerOpen(zorvDicomHelperMessage& request)
     {
