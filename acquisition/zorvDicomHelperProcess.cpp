@@ -135,6 +135,14 @@ std::string secondsText(Clock::duration time)
     return std::to_string((milliseconds + 999) / 1000) + " s";
 }
 
+// A time that has passed, in tenths of a second below a minute.
+std::string elapsedText(Clock::duration time)
+{
+    const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(time).count() / 100;
+    return tenths < 600 ? std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s"
+                        : std::to_string(tenths / 10) + " s";
+}
+
 } // namespace
 
 // What one request may take, and what comes with it.
@@ -421,7 +429,7 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::failed(int outcome, const 
     if (outcome == zorvDicomHelperMessage::TIMED_OUT) {
         if (what.loadDeadline)
             return stopped(std::string(STOPPED_ON_FILE) + ": the whole load took longer than " +
-                           secondsText(budget->allowed()));
+                           elapsedText(budget->allowed()));
         return stopped(std::string(STOPPED_ON_FILE) + ": it took longer than " + secondsText(what.allowed));
     }
     if (outcome == zorvDicomHelperMessage::TOO_LONG)

@@ -87,8 +87,8 @@ public:
             zorvDicomHelperMessage request;
             if (request.receive(STDIN_FILENO) != zorvDicomHelperMessage::RECEIVED)
                 return 0;
-            if (way == "spins-before-each-answer")
-                spin(std::chrono::milliseconds(700));
+            if (way == "spins-before-each-answer" && request.kind() != zorvDicomHelperMessage::HELLO)
+                spin(std::chrono::milliseconds(2000));
             if (!answer(request))
                 return 0;
         }

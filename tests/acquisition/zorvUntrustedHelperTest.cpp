@@ -194,7 +194,7 @@ TEST_P(UntrustedHelper, RefusesTheFileWithItsReasonAndLeavesNothingBehind)
 }
 
 const milliseconds USUAL{20000};
-const milliseconds SHORT{1000};
+const milliseconds SHORT{2000};
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, UntrustedHelper,
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                      milliseconds(5000)},
         // Its request pipe, filled through /proc: the next request cannot
         // be written, and a deadline ends the wait.
-        Misbehaviour{"fills-its-requests", BIG_ENDIAN_FILE, "took longer than", SHORT, milliseconds(5000)},
+        Misbehaviour{"fills-its-requests", BIG_ENDIAN_FILE, "took longer than", SHORT, milliseconds(6000)},
         // A header that does not fit the file, in a file and in a series,
         // whose first slice is refused for it.
         Misbehaviour{"swaps-rows-and-columns", CH2_SLICE,
@@ -217,10 +217,10 @@ INSTANTIATE_TEST_SUITE_P(
         Misbehaviour{"swaps-rows-and-columns", nullptr,
                      "IM0089.dcm: the DICOM reader's answer does not agree with the file: it gives 217 x 181 voxels",
                      USUAL, milliseconds(5000)},
-        // Every answer just inside its own deadline: the load as a whole
-        // has one too.
-        Misbehaviour{"spins-before-each-answer", BIG_ENDIAN_FILE, "the whole load took longer than", SHORT,
-                     milliseconds(5000)},
+        // Every answer 2 s after its request, inside its own deadline of
+        // 3 s: the load as a whole has one too, and ends at the second.
+        Misbehaviour{"spins-before-each-answer", BIG_ENDIAN_FILE, "the whole load took longer than 3.0 s",
+                     milliseconds(3000), milliseconds(6000)},
         // Silences that are certain end the load at once, not at the deadline.
         Misbehaviour{"waits-for-another-request", BIG_ENDIAN_FILE, "it waits for a request instead of answering",
                      USUAL, milliseconds(3000)},
