@@ -39,6 +39,14 @@ zorvAcquisition::zorvAcquisition()
 
 zorvAcquisition::~zorvAcquisition() = default;
 
+std::string zorvAcquisition::loadWarningLines() const
+{
+    std::string lines;
+    for (const std::string& warning : loadWarnings)
+        lines += "Warning: " + warning + "\n";
+    return lines;
+}
+
 void zorvAcquisition::printAttributes() const
 {
     std::cout << "************************* zorvAcquisition Attributes *************************" << std::endl;

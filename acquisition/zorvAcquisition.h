@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The volume record: geometry, pixel format, rescale values, voxels (x
 // fastest, then y, then z; 1 byte per voxel for 8 bits allocated, 2 in host
@@ -73,6 +74,14 @@ public:
     std::string getStudyDescription() const { return textOf(studyDescription); }
     void setStudyDescription(const std::string& text) { studyDescription = copyOf(text); }
 
+    // What the user must know of a volume that loaded although its files
+    // do not describe it exactly (uneven slices, an orientation assumed),
+    // one sentence each, in the order the loader found them.
+    const std::vector<std::string>& getLoadWarnings() const { return loadWarnings; }
+    void addLoadWarning(const std::string& text) { loadWarnings.push_back(text); }
+    // The warnings, each on a line of its own beginning with "Warning: ".
+    std::string loadWarningLines() const;
+
     // Filled by the view model when the volume is opened; not owned.
     std::uint16_t* equalizationMap;
     std::uint16_t equalizationMapSize;
@@ -104,6 +113,7 @@ private:
     Text patientID;
     Text patientBirthDate;
     Text studyDescription;
+    std::vector<std::string> loadWarnings;
 };
 
 #endif

@@ -436,6 +436,7 @@ private:
         case 0x00201041: keep(facts.sliceLocation, h); break;
         case 0x00200013: keep(facts.instanceNumber, h); break;
         case 0x00200032: keep(facts.imagePosition, h); break;
+        case 0x00200037: keep(facts.imageOrientation, h); break;
         case 0x00280004: keep(facts.photometric, h); break;
         case 0x00281052: keep(facts.rescaleIntercept, h); break;
         case 0x00281053: keep(facts.rescaleSlope, h); break;

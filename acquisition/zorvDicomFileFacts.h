@@ -29,6 +29,7 @@ struct zorvDicomFileFacts
     Value sliceLocation;
     Value instanceNumber;
     Value imagePosition;
+    Value imageOrientation;
     Value numberOfFrames;
     Value photometric;
     Value rescaleSlope;

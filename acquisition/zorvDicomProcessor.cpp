@@ -2,6 +2,7 @@
 
 #include "zorvAcquisition.h"
 #include "zorvControl.h"
+#include "zorvDecimalString.h"
 #include "zorvDicomDirectoryScan.h"
 #include "zorvDicomFileCheck.h"
 #include "zorvDicomFileFacts.h"
@@ -10,6 +11,7 @@
 #include "zorvDicomHelperProcess.h"
 #include "zorvEarlyVolume.h"
 #include "zorvFileBytes.h"
+#include "zorvSeriesGeometry.h"
 #include "zorvSharedVoxels.h"
 #include "zorvReorientImageVolumeToLPS.h"
 #include "zorvVolumeMemory.h"
@@ -87,6 +89,14 @@ std::string rawText(const gdcm::DataElement& element)
     return value ? std::string(value->GetPointer(), value->GetLength()) : std::string();
 }
 
+// A file's value as a message quotes it: without its padding, and cut
+// where a malformed one runs long.
+std::string shownValue(const std::string& value)
+{
+    const std::string text = zorvDecimalString::unpadded(value);
+    return text.size() > 80 ? text.substr(0, 80) + "..." : text;
+}
+
 // Text up to the value length, read as one number: of a multi-valued text
 // only the first counts; text without a number gives 0.
 double decimalText(const gdcm::DataSet& dataSet, const gdcm::Tag& tag)
@@ -135,25 +145,7 @@ bool isPositive(double value)
 bool numbersOf(const gdcm::DataSet& dataSet, const gdcm::Tag& tag, std::vector<double>& numbers)
 {
     numbers.clear();
-    if (!presentWithValue(dataSet, tag))
-        return false;
-    const std::string text = rawText(dataSet.GetDataElement(tag));
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = std::min(text.find('\\', start), text.size());
-        const std::string value = text.substr(start, end - start);
-        char* stop = nullptr;
-        const double number = std::strtod(value.c_str(), &stop);
-        while (*stop == ' ')
-            ++stop;
-        // What follows the number must be padding (a NUL ends the text).
-        if (stop == value.c_str() || *stop != '\0' || !std::isfinite(number))
-            return false;
-        numbers.push_back(number);
-        if (end == text.size())
-            return true;
-        start = end + 1;
-    }
+    return presentWithValue(dataSet, tag) && zorvDecimalString::numbers(rawText(dataSet.GetDataElement(tag)), numbers);
 }
 
 // Whether a multi-valued decimal text holds a value that reads as infinity
@@ -173,19 +165,6 @@ bool holdsNonFiniteNumber(const gdcm::DataSet& dataSet, const gdcm::Tag& tag)
         start = end + 1;
     }
     return false;
-}
-
-// Row and column directions of six cosines that are numbers and span a
-// plane.
-bool spansPlane(const double* cosines)
-{
-    for (int i = 0; i < 6; ++i)
-        if (!std::isfinite(cosines[i]))
-            return false;
-    const double* r = cosines;
-    const double* c = cosines + 3;
-    const double n[3] = {r[1] * c[2] - r[2] * c[1], r[2] * c[0] - r[0] * c[2], r[0] * c[1] - r[1] * c[0]};
-    return n[0] * n[0] + n[1] * n[1] + n[2] * n[2] > 1e-12;
 }
 
 // Where GDCM finds the step between the frames of a multi-frame file.
@@ -587,22 +566,35 @@ template <class Record> void zorvDicomProcessor::getPixelFormat(Record& record)
     scalarType = format.scalarType;
 }
 
-// Image Orientation must be six numbers spanning a plane; anything else is
-// taken as missing and GDCM's direction cosines stand in. When those span
-// no plane either, the file gives no geometry and is refused.
+// Image Orientation must be six direction cosines: two unit vectors at
+// right angles. Where the file has none, GDCM's direction cosines stand in
+// (from the functional groups of a multi-frame file; GDCM's default, axial,
+// otherwise). Cosines that are no orientation are never used as they are:
+// the image is taken as axial, and the record says so.
 template <class Record> void zorvDicomProcessor::getOrientation(Record& record)
 {
-    std::vector<double> cosines;
-    if (!numbersOf(dicomFile->dataSet, gdcm::Tag(0x0020, 0x0037), cosines) || cosines.size() != 6 ||
-        !spansPlane(cosines.data())) {
-        const double* fallback = dicomFile->header->directionCosines;
-        cosines.assign(fallback, fallback + 6);
+    static const double AXIAL[6] = {1, 0, 0, 0, 1, 0};
+    double cosines[6];
+    std::string fault;
+    std::string given;
+    const gdcm::Tag orientation(0x0020, 0x0037);
+    if (presentWithValue(dicomFile->dataSet, orientation)) {
+        given = rawText(dicomFile->dataSet.GetDataElement(orientation));
+        fault = zorvSeriesGeometry::orientationFault(given, cosines);
+        given = "The Image Orientation of " + openFileName + " (" + shownValue(given) + ")";
+    } else {
+        std::copy(dicomFile->header->directionCosines, dicomFile->header->directionCosines + 6, cosines);
+        fault = zorvSeriesGeometry::orientationFault(cosines);
+        given = "The orientation GDCM gives " + openFileName;
     }
-    if (!spansPlane(cosines.data()))
-        throw std::runtime_error("zorvDicomProcessor::getOrientation -> The file " + openFileName +
-                                 " gives no usable orientation!");
-    const double* r = cosines.data();
-    const double* c = cosines.data() + 3;
+    if (!fault.empty()) {
+        std::copy(AXIAL, AXIAL + 6, cosines);
+        record.addLoadWarning(given + " " + fault +
+                              ": the image is taken as axial, its rows running towards the patient's left and its "
+                              "columns towards the back.");
+    }
+    const double* r = cosines;
+    const double* c = cosines + 3;
     const double sense = frameStepAgainstNormal ? -1.0 : 1.0;
     const double n[3] = {sense * (r[1] * c[2] - r[2] * c[1]), sense * (r[2] * c[0] - r[0] * c[2]),
                          sense * (r[0] * c[1] - r[1] * c[0])};
@@ -981,30 +973,22 @@ void zorvDicomProcessor::failDirectory(const std::string& message)
     throw std::runtime_error(DIRECTORY_PREFIX + message);
 }
 
-// The z spacing comes from the first two slices. When the slices run against
-// the normal (row x column), the normal of the record is turned round, so
-// the stacked volume keeps its true geometry instead of being mirrored.
-// Slices at one position (several images per position) give no spacing:
-// the series' Spacing Between Slices or Slice Thickness does.
-void zorvDicomProcessor::takeSliceSpacing(zorvAcquisition& record, const gdcm::DataSet& second) const
+namespace {
+
+zorvSeriesGeometry::Text geometryText(const zorvDicomFileFacts::Value& value)
 {
-    gdcm::Attribute<0x0020, 0x0032> position{};
-    if (!readAttribute(second, position))
-        return;
-    double step = 0;
-    for (unsigned short i = 0; i < 3; ++i)
-        step += (position.GetValue(i) - record.getOrigin(i)) * record.getDirCos(2, i);
-    if (!std::isfinite(step) || std::fabs(step) < 1e-7) {
-        const double declared = declaredSliceSpacing(dicomFile->dataSet);
-        if (declared > 0)
-            record.setPixelSpacing(2, declared);
-        return;
-    }
-    record.setPixelSpacing(2, std::fabs(step));
-    if (step < 0)
-        for (unsigned short i = 0; i < 3; ++i)
-            record.setDirCos(2, i, -record.getDirCos(2, i));
+    zorvSeriesGeometry::Text text;
+    text.value = value.bytes;
+    text.present = value.present && !zorvDecimalString::unpadded(value.bytes).empty();
+    return text;
 }
+
+zorvSeriesGeometry::Slice geometryOf(const zorvDicomDirectoryScan::Entry& entry)
+{
+    return {entry.name, geometryText(entry.facts.imagePosition), geometryText(entry.facts.imageOrientation)};
+}
+
+} // namespace
 
 // One file of the chosen series, in stacking order.
 struct zorvDicomProcessor::SeriesSlice
@@ -1018,6 +1002,35 @@ struct zorvDicomProcessor::SeriesSlice
     zorvSampleConverter::RangeReport report;
     std::string error;
 };
+
+// The slices are stacked only as one regular grid: the z spacing is the
+// step between the first two; unevenly spaced parallel slices take their
+// mean step, with a warning; slices that give no position at all, the
+// first file's Spacing Between Slices or Slice Thickness. When the slices
+// run against the normal (row x column), the normal of the record is
+// turned round, so the stacked volume keeps its true geometry instead of
+// being mirrored.
+void zorvDicomProcessor::placeSlices(zorvAcquisition& record, const std::vector<SeriesSlice>& slices)
+{
+    std::vector<zorvSeriesGeometry::Slice> stack;
+    stack.reserve(slices.size());
+    for (const SeriesSlice& slice : slices)
+        stack.push_back(geometryOf(*slice.entry));
+    const double normal[3] = {record.getDirCos(2, 0), record.getDirCos(2, 1), record.getDirCos(2, 2)};
+    const double declared = declaredSliceSpacing(dicomFile->dataSet);
+    const zorvSeriesGeometry::Verdict verdict =
+        zorvSeriesGeometry::check(stack, normal, declared > 0 ? declared : record.getPixelSpacing(2), passedOverOfSeries);
+    if (!verdict.refusal.empty())
+        failDirectory(verdict.refusal);
+    for (const std::string& warning : verdict.warnings)
+        record.addLoadWarning(warning);
+    if (verdict.spacing <= 0)
+        return;
+    record.setPixelSpacing(2, verdict.spacing);
+    if (verdict.againstNormal)
+        for (unsigned short i = 0; i < 3; ++i)
+            record.setDirCos(2, i, -record.getDirCos(2, i));
+}
 
 template <class Record> void zorvDicomProcessor::processDirectory(Record& record)
 {
@@ -1047,6 +1060,14 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
     const std::string kept = uids.empty() ? std::string() : *uids.begin();
     if (!uids.empty())
         std::cout << "Serie: " << kept << std::endl;
+
+    // Files of the kept series that are passed over leave a hole in it,
+    // which the warning on uneven slices names.
+    passedOverOfSeries.clear();
+    for (const zorvDicomDirectoryScan::Entry& entry : scan.entries())
+        if (!kept.empty() && !zorvDicomDirectoryScan::isImage(entry) && entry.facts.seriesUid.present &&
+            zorvDicomDirectoryScan::seriesUidOf(entry.facts) == kept)
+            passedOverOfSeries.push_back(geometryOf(entry));
 
     // The files of the kept series, in order, up to the first file of
     // another modality, which fails the load wherever it lies.
@@ -1107,8 +1128,6 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     for (std::size_t k = 1; k < slices.size(); ++k) {
         SeriesSlice& slice = slices[k];
         const zorvDicomFileFacts& facts = slice.entry->facts;
-        if (k == 1)
-            takeSliceSpacing(record, slice.keys);
         const std::uint64_t length = zorvDicomDirectoryScan::pixelLengthOf(facts);
         const bool fits = !multiFrame && unsignedOr(facts.rows, 0) == record.getDimensions(1) &&
                           unsignedOr(facts.columns, 0) == record.getDimensions(0) &&
@@ -1143,6 +1162,8 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     }
     if (usable == 1 && !misfit.empty())
         failDirectory(misfit);
+    if (misfit.empty())
+        placeSlices(record, slices);
 
     // Single-frame slices go straight to where the reorientation to LPS
     // would move them, so the volume is never held twice; otherwise they

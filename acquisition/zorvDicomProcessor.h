@@ -5,6 +5,7 @@
 #include "zorvDicomFileHandle.h"
 #include "zorvReorientImageVolumeToLPS.h"
 #include "zorvSampleConverter.h"
+#include "zorvSeriesGeometry.h"
 #include "zorvWorkerPool.h"
 
 #include <gdcmDataSet.h>
@@ -133,8 +134,9 @@ private:
     // own) found it.
     void openFile(const std::string& fileName);
     void refreshRescale(zorvAcquisition& record) const;
-    // The z spacing from the first slice's position and the second's.
-    void takeSliceSpacing(zorvAcquisition& record, const gdcm::DataSet& second) const;
+    // The z spacing and the sense of the normal from the slices' positions,
+    // once they are found to be one grid; refuses the series otherwise.
+    void placeSlices(zorvAcquisition& record, const std::vector<SeriesSlice>& slices);
     // Stacks the files of the chosen series into the record, in the early
     // volume when it has the size the slices turn out to need.
     void stackSeries(zorvAcquisition& record, std::vector<SeriesSlice>& slices);
@@ -174,6 +176,8 @@ private:
     [[noreturn]] void failDirectory(const std::string& message);
 
     std::string openFileName;
+    // The files of the series a directory load passed over.
+    std::vector<zorvSeriesGeometry::Slice> passedOverOfSeries;
     // Why the last conversion of pixel data failed.
     std::string pixelFailure;
     std::shared_ptr<const zorvDicomDirectoryScan> directoryScan;

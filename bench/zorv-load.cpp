@@ -2,6 +2,8 @@
 // record's dump and, as its last line, the volume's geometry, value range,
 // a hash of its voxel bytes (64-bit FNV-1a over 8-byte little-endian
 // words, the last word padded with zeros) and the time the load took.
+// What the loader warns of goes to standard error, each warning on a line
+// of its own beginning with "Warning:".
 // A failed load prints its error on standard error and exits with 1.
 
 #include "zorvAcquisition.h"
@@ -58,6 +60,7 @@ int main(int argc, char** argv)
         const auto& volume = static_cast<const zorvAcquisition&>(*loaded);
         volume.printAttributes();
         std::cout.flush();
+        std::cerr << volume.loadWarningLines() << std::flush;
         printSummary(volume, std::chrono::duration<double, std::milli>(end - start).count());
         return 0;
     } catch (const std::exception& error) {

@@ -16,7 +16,15 @@ if(ZORV_FUZZ)
   endif()
   # Without the deepest stack an input reached as a feature of its own: that
   # depth moves with where the stack starts (the size of the environment),
-  # so the fuzz gate would try other inputs in another shell.
+  # so the fuzz gate would try other inputs in another shell. The compiler
+  # does not list the ignore list among an object's inputs: the build reads
+  # a copy named by its digest, so that an edit of it rebuilds what it
+  # instruments.
+  set(_zorv_ignore ${CMAKE_SOURCE_DIR}/cmake/ZorvFuzzCoverageIgnore.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_zorv_ignore})
+  file(MD5 ${_zorv_ignore} _zorv_ignore_digest)
+  set(_zorv_ignore_copy ${CMAKE_BINARY_DIR}/fuzz-coverage-ignore-${_zorv_ignore_digest}.txt)
+  configure_file(${_zorv_ignore} ${_zorv_ignore_copy} COPYONLY)
   add_compile_options(-fsanitize=fuzzer-no-link -fno-sanitize-coverage=stack-depth
-    -fsanitize-coverage-ignorelist=${CMAKE_SOURCE_DIR}/cmake/ZorvFuzzCoverageIgnore.txt)
+    -fsanitize-coverage-ignorelist=${_zorv_ignore_copy})
 endif()

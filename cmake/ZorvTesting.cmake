@@ -5,7 +5,10 @@ find_package(GTest REQUIRED)
 #
 # GL tests get the harness main (a QApplication with a 3.3 core-profile GL
 # context under Qt's xcb platform) and the label "gl"; the others use
-# gtest's main. Test data is reached through ZORV_TESTDATA_DIR.
+# gtest's main and are listed, one program a line, in
+# <build>/gtest-programs.txt (zorv_write_test_programs), which the stage of
+# `tools/zorv.sh test` that runs each program whole reads. Test data is
+# reached through ZORV_TESTDATA_DIR.
 function(zorv_add_test name)
   cmake_parse_arguments(ARG "GL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -20,6 +23,7 @@ function(zorv_add_test name)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
     list(APPEND labels unit)
+    set_property(GLOBAL APPEND PROPERTY ZORV_GTEST_PROGRAMS "$<TARGET_FILE:${name}>")
   endif()
   # The labels travel as one token: gtest_discover_tests' generated script
   # splits list values. ctest -L matches labels as regular expressions, so
@@ -30,5 +34,12 @@ function(zorv_add_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${label}" TIMEOUT 600)
+endfunction()
+
+# Writes the list of the GL-free test programs, once every test is added.
+function(zorv_write_test_programs)
+  get_property(programs GLOBAL PROPERTY ZORV_GTEST_PROGRAMS)
+  list(JOIN programs "\n" lines)
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/gtest-programs.txt" CONTENT "${lines}\n")
 endfunction()
 include(ZorvFuzzing)

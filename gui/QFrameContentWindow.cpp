@@ -64,3 +64,13 @@ void QFrameContentWindow::updateWindow()
         view->updateGL();
     }
 }
+
+void QFrameContentWindow::layOutViews()
+{
+    for (QVBoxLayout* layout : m_layouts) {
+        if (layout) {
+            layout->invalidate();
+            layout->activate();
+        }
+    }
+}

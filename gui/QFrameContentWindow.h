@@ -24,6 +24,9 @@ public:
     bool addWidgetOpenGL(QWidgetOpenGL* view);
     // Repaints every view at once, in the order added.
     void updateWindow();
+    // Places every view in its slot again, as a view's slot layout did when
+    // the view was last placed; a view can be given another size since.
+    void layOutViews();
 
 private:
     static constexpr int kSlots = 6;

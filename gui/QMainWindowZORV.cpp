@@ -115,10 +115,17 @@ QMainWindowZORV::QMainWindowZORV(QWidget* parent)
     , m_dialogs(std::make_unique<QStandardDialogService>())
     , m_restart([this] { restartProgram(); })
     , m_progressRequestDone(false)
+    , m_registrationProgress(nullptr)
     , m_openingClipBox(false)
     , m_firstModelWindow(0)
     , change_slice(false)
 {
+    // Every view is a window of its own on the X server, and so is each of
+    // its parents; by default their siblings become windows as well. The
+    // tab bar would be one: moved as a tab is added, the server moves its
+    // old pixels at once, long before Qt paints it anew. Painted into the
+    // main window instead, it changes in one step with the rest.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QCheckingOpenGL::checkingCurrentSystemProfile();
     QCheckingOpenGL::settingGLFormat(m_format);
     QCheckingOpenGL::checkingProfile(m_format);
@@ -403,8 +410,13 @@ bool QMainWindowZORV::loadVolume(const QString& path)
     return counterTabs() > tabsBefore;
 }
 
+// A new request holds the status bar until its own end: the clearing an
+// earlier request started would take its text away while it runs (a
+// registration processes events).
 void QMainWindowZORV::showBusy(const QString& text)
 {
+    m_timerStatus->stop();
+    m_statusElapsed = 0;
     m_progressBar->setValue(0);
     m_progressBar->setMaximum(0);
     m_progressBar->show();
@@ -421,6 +433,12 @@ void QMainWindowZORV::showLoadFailure(const QString& text)
 
 void QMainWindowZORV::finishOpenRequest(bool loaded, const QString& failure)
 {
+    if (loaded && showLoadWarnings()) {
+        // The loader's last progress text would cover them.
+        m_timerProgress->stop();
+        m_timerStatus->stop();
+        return;
+    }
     if (loaded || m_loadFailureReason.isEmpty()) {
         if (!loaded) {
             showLoadFailure(failure);
@@ -430,6 +448,22 @@ void QMainWindowZORV::finishOpenRequest(bool loaded, const QString& failure)
     }
     m_timerStatus->stop();
     showLoadFailure(failure + QStringLiteral("(") + m_loadFailureReason + QStringLiteral(")"));
+}
+
+bool QMainWindowZORV::showLoadWarnings()
+{
+    const zorvModel::zorvWindow* window = m_model->getWindow(m_model->windowCount() - 1);
+    const auto* volume = window ? dynamic_cast<const zorvAcquisition*>(window->acquisition) : nullptr;
+    if (!volume || volume->getLoadWarnings().empty()) {
+        return false;
+    }
+    const std::string lines = volume->loadWarningLines();
+    std::cerr << lines << std::flush;
+    m_labelStatus->setText(QString::fromLocal8Bit(lines.c_str()).trimmed().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    m_progressBar->setMaximum(100);
+    m_progressBar->setValue(100);
+    m_progressBar->show();
+    return true;
 }
 
 void QMainWindowZORV::startStatusClear()
@@ -551,10 +585,15 @@ void QMainWindowZORV::on_actionOpen_Files_triggered()
 
 void QMainWindowZORV::progressStatusForced()
 {
-    m_labelStatus->setText(QString::fromLatin1(zorvControl::m_progressLabel.c_str()));
+    // During a registration the bar follows the run; what the loader left
+    // belongs to the last load.
+    const bool registering = m_registrationProgress != nullptr;
+    m_labelStatus->setText(registering ? tr("Registering")
+                                       : QString::fromLatin1(zorvControl::m_progressLabel.c_str()));
     m_progressBar->setMaximum(100);
     m_progressBar->show();
-    const int percent = static_cast<int>(zorvControl::m_progressFactor * 100);
+    const int percent = registering ? std::clamp(static_cast<int>(m_registrationProgress->progress), 0, 100)
+                                    : static_cast<int>(zorvControl::m_progressFactor * 100);
     m_progressBar->setValue(percent);
     // The loader's fraction reaches 1 only for a directory holding a single
     // series; once the request is over nothing moves it any more.
@@ -1204,15 +1243,19 @@ void QMainWindowZORV::connectRegistrationControls()
     connect(ui->m_comboBoxSteps, SIGNAL(currentIndexChanged(int)), view3D, SLOT(setSteps(int)));
 }
 
-void QMainWindowZORV::reportRegistrationFailure()
+QString QMainWindowZORV::registrationFailure()
 {
     const auto* renderer = static_cast<zorvRenderRegistration3D*>(m_widgetsRegistration3D.back()->getRendered());
-    if (!renderer || renderer->registrationError().empty()) {
+    return renderer ? QString::fromStdString(renderer->registrationError()) : QString();
+}
+
+void QMainWindowZORV::reportRegistrationFailure(const QString& failure)
+{
+    if (failure.isEmpty()) {
         return;
     }
     m_dialogs->information(this, tr("Alert"),
-                           tr("The volumes could not be registered: %1.\nThe studies stay unregistered.")
-                               .arg(QString::fromStdString(renderer->registrationError())));
+                           tr("The volumes could not be registered: %1.\nThe studies stay unregistered.").arg(failure));
 }
 
 void QMainWindowZORV::on_m_pushButtonRegister_clicked()
@@ -1229,6 +1272,9 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     const int previousTab = currentTab();
     const int tab = counterTabs();
     const QList<int> checked = ui->m_tabWidget_reg->listIDTabsWithCheck();
+    // The Reg tab shows the pair in the reference's space, from where the
+    // reference study stands: its slices, and so the cursor through them.
+    const SliceData referenceSlices = *m_sliceData[checked[0]];
 
     QProgressDialog dialog(tr("Calculating alignment..."), tr("Cancel"), 0, 100, this,
                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
@@ -1249,25 +1295,47 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     const std::vector<zorvAbstractRender*> renderers = window->renderers;
 
     m_progressRequestDone = false;
+    m_registrationProgress = &listener;
     m_timerProgress->start(100);
     std::cout << "registro" << std::endl;
 
     createRegistrationViews(renderers);
     createRegistrationPage(tab);
+    // The run's last state, once; the listener goes with this request.
     m_progressRequestDone = true;
+    progressStatusForced();
+    m_registrationProgress = nullptr;
     if (!zorvControl::m_coregister_ok) {
-        reportRegistrationFailure();
+        // A progress dialog still up, or due to show itself, would stand
+        // over the refusal and, being modal, block its Ok.
+        dialog.reset();
+        const QString failure = registrationFailure();
         dropRegistrationTab(previousTab);
         keepCursorWithItsCheckBox({});
+        reportRegistrationFailure(failure);
         startStatusClear();
         return;
     }
+    // The 3D view ran the registration as it was shown, before its window
+    // was placed, and meanwhile the window system gave the view its
+    // window's first size back: the tab lays its views out again.
+    m_frames.back()->layOutViews();
+    // The tab's controls are set one after the other below: its views draw
+    // once as they are all set, and those on the screen show their frames
+    // in the moment the dialog goes.
+    QWidgetOpenGL::RepaintHold hold({m_widgetsRegistrationAxial.back(), m_widgetsRegistrationSagittal.back(),
+                                     m_widgetsRegistrationCoronal.back()});
+    hold.beforeShowing([&dialog] { dialog.reset(); });
     InitialValuesComponents();
-    ui->m_tabWidget_reg->adjustSize();
     connectRegistrationControls();
+    change_slice = true;
+    // Before the new views take up the cursor, which they then find in
+    // their slices and leave where it is.
+    setSliceControls(currentVolume(), referenceSlices);
     keepCursorWithItsCheckBox({m_widgetsRegistrationAxial.back(), m_widgetsRegistrationSagittal.back(),
                                m_widgetsRegistrationCoronal.back()});
-    change_slice = true;
+    // Every view of the tab, whether a control asked it or not.
+    updateWindowsInCurrentTab();
     startStatusClear();
 }
 

@@ -34,6 +34,7 @@ class QWidgetOpenGLSlice;
 class QWidgetOpenGL3D;
 class QWidgetOpenGLRegistration2D;
 class QWidgetOpenGLRegistration3D;
+class RegistrationListener;
 class Ui_QMainWindowZORV;
 class zorvAbstractRender;
 class zorvAcquisition;
@@ -230,9 +231,13 @@ private:
     bool loadVolume(const QString& path);
     void showBusy(const QString& text);
     void showLoadFailure(const QString& text);
-    // Ends an open request: a failure with the loader's reason stays in the
-    // status bar until the next load, anything else goes after two ticks.
+    // Ends an open request: a failure with the loader's reason, or the
+    // warnings of a volume that loaded with them, stay in the status bar
+    // until the next load; anything else goes after two ticks.
     void finishOpenRequest(bool loaded, const QString& failure);
+    // The loader's warnings on the volume loaded last, printed to standard
+    // error and shown in the status bar; false when it has none.
+    bool showLoadWarnings();
     void startStatusClear();
     // The form's size and place, but never more than the screen can show
     // with the window's frame, title bar included.
@@ -250,7 +255,9 @@ private:
     void createRegistrationViews(const std::vector<zorvAbstractRender*>& renderers);
     void createRegistrationPage(int tab);
     void connectRegistrationControls();
-    void reportRegistrationFailure();
+    // Why the engine refused the pair; empty when it did not.
+    QString registrationFailure();
+    void reportRegistrationFailure(const QString& failure);
     void dropRegistrationTab(int previousTab);
     void keepCursorWithItsCheckBox(const std::array<QWidgetOpenGLSlice*, 3>& newSlices);
     // A registration tab whose co-registration was computed or loaded.
@@ -346,6 +353,9 @@ private:
     // Set once the request that started the progress timer has returned:
     // the timer then shows the loader's last state once more and stops.
     bool m_progressRequestDone;
+    // The running registration's listener, whose progress the progress
+    // timer shows in place of the loader's; null outside a registration.
+    const RegistrationListener* m_registrationProgress;
     // Set while resetClipping opens the box.
     bool m_openingClipBox;
     // Why the last load failed, as the loader said; empty after a success.

@@ -18,6 +18,10 @@ QWidgetOpenGL::RepaintHold::RepaintHold(std::vector<QWidgetOpenGL*> first) : m_f
 QWidgetOpenGL::RepaintHold::~RepaintHold()
 {
     if (--s_repaintHolds > 0) {
+        // The outer hold shows the frames.
+        if (m_beforeShowing) {
+            m_beforeShowing();
+        }
         return;
     }
     std::vector<QPointer<QWidgetOpenGL>> held;
@@ -25,11 +29,39 @@ QWidgetOpenGL::RepaintHold::~RepaintHold()
     std::stable_partition(held.begin(), held.end(), [this](const QPointer<QWidgetOpenGL>& view) {
         return std::find(m_first.begin(), m_first.end(), view.data()) != m_first.end();
     });
+    // Each view draws its frame unseen, and then all show theirs at once: a
+    // tab's slice views would otherwise show the new tab while its 3D view,
+    // slower to draw, still shows the old one.
+    std::vector<QPointer<QWidgetOpenGL>> drawn;
     for (const QPointer<QWidgetOpenGL>& view : held) {
-        if (view) {
-            view->updateGL();
+        if (view && view->drawUnseen()) {
+            drawn.push_back(view);
         }
     }
+    if (m_beforeShowing) {
+        m_beforeShowing();
+    }
+    for (const QPointer<QWidgetOpenGL>& view : drawn) {
+        if (view) {
+            view->makeCurrent();
+            view->swapBuffers();
+        }
+    }
+}
+
+void QWidgetOpenGL::RepaintHold::beforeShowing(std::function<void()> step)
+{
+    m_beforeShowing = std::move(step);
+}
+
+bool QWidgetOpenGL::drawUnseen()
+{
+    const bool swaps = autoBufferSwap();
+    setAutoBufferSwap(false);
+    m_drewFrame = false;
+    QGLWidget::updateGL();
+    setAutoBufferSwap(swaps);
+    return m_drewFrame && doubleBuffer();
 }
 
 void QWidgetOpenGL::updateGL()
@@ -45,12 +77,14 @@ void QWidgetOpenGL::updateGL()
 
 QWidgetOpenGL::QWidgetOpenGL(const QGLFormat& format, QWidget* parent)
     : QGLWidget(format, parent)
+    , m_drewFrame(false)
 {
     setFocusPolicy(Qt::ClickFocus);
 }
 
 QWidgetOpenGL::QWidgetOpenGL(const QGLFormat& format, QWidget* parent, const QGLWidget* shareWidget)
     : QGLWidget(format, parent, shareWidget)
+    , m_drewFrame(false)
 {
     setFocusPolicy(Qt::ClickFocus);
 }
@@ -58,6 +92,7 @@ QWidgetOpenGL::QWidgetOpenGL(const QGLFormat& format, QWidget* parent, const QGL
 QWidgetOpenGL::QWidgetOpenGL(const QGLFormat& format, QWidget* parent, const QGLWidget* shareWidget,
                              Qt::WindowFlags flags)
     : QGLWidget(format, parent, shareWidget, flags)
+    , m_drewFrame(false)
 {
     setFocusPolicy(Qt::ClickFocus);
 }
@@ -81,6 +116,7 @@ void QWidgetOpenGL::resizeGL(int width, int height)
 void QWidgetOpenGL::paintGL()
 {
     doPaintGL();
+    m_drewFrame = true;
     emit frameDrawn();
 }
 

@@ -6,6 +6,7 @@
 #include <QGLWidget>
 #include <QPointer>
 
+#include <functional>
 #include <vector>
 
 // Base of every OpenGL view: turns Qt's three GL callbacks into the hooks
@@ -29,6 +30,9 @@ public:
     // views of `first` before the others, each group in the order asked.
     // A request that sets many controls at once so draws each view one
     // frame, not one per control.
+    //
+    // The views draw their frames unseen and then all show them at once, so
+    // that the screen never shows some views changed and others not yet.
     class RepaintHold {
     public:
         explicit RepaintHold(std::vector<QWidgetOpenGL*> first = {});
@@ -36,8 +40,15 @@ public:
         RepaintHold(const RepaintHold&) = delete;
         RepaintHold& operator=(const RepaintHold&) = delete;
 
+        // Runs as the hold ends, once the views have drawn and before they
+        // show their frames: what it takes off the screen goes in the same
+        // moment as the views come on. A hold inside another runs it as it
+        // ends.
+        void beforeShowing(std::function<void()> step);
+
     private:
         std::vector<QWidgetOpenGL*> m_first;
+        std::function<void()> m_beforeShowing;
     };
 
 public slots:
@@ -59,6 +70,11 @@ protected:
     void initializeGlew();
 
 private:
+    // A repaint that leaves the frame in the back buffer; false when the
+    // view drew nothing there (hidden, or not double-buffered).
+    bool drawUnseen();
+
+    bool m_drewFrame;
     static bool m_Glew_Was_Init;
     static int s_repaintHolds;
     static std::vector<QPointer<QWidgetOpenGL>> s_heldRepaints;

@@ -141,8 +141,11 @@ bool QWidgetOpenGLSlice::handsPointerToRenderer(QMouseEvent* event) const
     return event->buttons() == Qt::LeftButton && (m_mouseState || zorvControl::m_stateClipPlane);
 }
 
+// A press starts a drag but moves nothing: the renderer's drag step, which
+// measures from the shared cursor's place, waits for the motion after it.
 void QWidgetOpenGLSlice::mousePressEvent(QMouseEvent* event)
 {
+    zorvControl::mouseInMove = false;
     m_lastMousePosition = vmath::Vector2<float>(event->localPos().x(), event->localPos().y());
     if (m_renderer) {
         m_pressUnprojected = coordinatesMousePosition(event);
@@ -157,8 +160,14 @@ void QWidgetOpenGLSlice::mousePressEvent(QMouseEvent* event)
     emit updateCursor();
 }
 
+// Only a drag moves anything. Qt also hands a view a move with no button
+// held: the one it sends before a press away from where the pointer was
+// last seen.
 void QWidgetOpenGLSlice::mouseMoveEvent(QMouseEvent* event)
 {
+    if (event->buttons() == Qt::NoButton) {
+        return;
+    }
     zorvControl::mouseInMove = true;
     if (m_renderer) {
         if (handsPointerToRenderer(event)) {

@@ -31,7 +31,7 @@ struct Vertex {
 };
 
 struct Edge {
-    long id;        // the record's own address
+    long id;        // always taken from nextId()
     void* geom;
     HalfEdge* half; // one of the two half-edges of the edge
 };
@@ -55,12 +55,14 @@ struct Point3D {
     float nx, ny, nz;
 };
 
-// A record id made from its address, the id that -1 stands for.
-template <typename Record>
-long addressId(const Record* record)
-{
-    return reinterpret_cast<long>(record);
-}
+// The id that -1 stands for: the next of one sequence shared by every mesh
+// of the process. Ids of different meshes stay distinct, as a zip enters
+// one surface's records into another under their ids, and they grow in the
+// order the records are made, so that a walk in id order (the boundary a
+// surface starts from, the faces a zip or a tidy visits) follows that order
+// and not where the allocator put the records. The sequence starts above
+// the small ids callers give themselves.
+long nextId();
 
 // Whether a half-edge runs along a boundary. A surface that absorbed
 // another one during a zip holds that surface's outer loop too, so the

@@ -8,7 +8,6 @@ using zorvEntities::HalfEdge;
 using zorvEntities::Loop;
 using zorvEntities::Point3D;
 using zorvEntities::Vertex;
-using zorvEntities::addressId;
 using zorvEntities::destination;
 using zorvEntities::isFace;
 using zorvEntities::isOuter;
@@ -20,6 +19,17 @@ void deleteGeometry(void* geom)
     delete static_cast<Point3D*>(geom);
 }
 
+// The id that -1 stands for in `map`: the sequence skips ids a caller gave
+// this mesh itself.
+template <typename Map>
+long unusedId(const Map& map)
+{
+    long id = zorvEntities::nextId();
+    while (map.count(id) != 0)
+        id = zorvEntities::nextId();
+    return id;
+}
+
 void printMissingVertex(const char* operation, long id)
 {
     std::cerr << operation << " " << id << " does not exist." << std::endl;
@@ -29,9 +39,8 @@ void printMissingVertex(const char* operation, long id)
 } // namespace
 
 zorvHalfMesh::zorvHalfMesh()
-    : outerLoop(new Loop{0, zorvEntities::OUTER_LOOP, nullptr, nullptr})
+    : outerLoop(new Loop{zorvEntities::nextId(), zorvEntities::OUTER_LOOP, nullptr, nullptr})
 {
-    outerLoop->id = addressId(outerLoop);
     hashFaces[outerLoop->id] = outerLoop;
 }
 
@@ -131,13 +140,8 @@ long zorvHalfMesh::addVertex(long id, void* geom)
 {
     if (id != -1 && hashVertices.count(id) != 0)
         return -1;
-    Vertex* v = new Vertex{id, geom, nullptr, nullptr, false};
-    if (id == -1)
-        v->id = addressId(v);
-    if (!hashVertices.emplace(v->id, v).second) {
-        delete v;
-        return -1;
-    }
+    Vertex* v = new Vertex{id == -1 ? unusedId(hashVertices) : id, geom, nullptr, nullptr, false};
+    hashVertices.emplace(v->id, v);
     return v->id;
 }
 
@@ -145,8 +149,7 @@ HalfEdge* zorvHalfMesh::newPair(Vertex* a, Vertex* b)
 {
     HalfEdge* h = new HalfEdge;
     HalfEdge* t = new HalfEdge;
-    Edge* edge = new Edge{0, nullptr, h};
-    edge->id = addressId(edge);
+    Edge* edge = new Edge{unusedId(hashEdges), nullptr, h};
     *h = HalfEdge{t, t, t, a, outerLoop, edge};
     *t = HalfEdge{h, h, h, b, outerLoop, edge};
     hashEdges[edge->id] = edge;
@@ -218,7 +221,26 @@ long zorvHalfMesh::addTriangle(long id, long va, long vb, long vc, void* geom)
     applyLinks(links);
     if (anyNew)
         connectVerticeToHalf(h1, h2, h3);
-    return connectFaceToHalf(id, t1, geom);
+    const long face = connectFaceToHalf(id, t1, geom);
+    keepOuterHalfOnRim(h1, h2, h3);
+    return face;
+}
+
+// The face took the twins of h1, h2 and h3 off the rim. When the outer loop
+// named one of them, a new side of the triangle took its place on the same
+// rim; a triangle that closed that rim (a gap of three) leaves the first rim
+// half-edge in id order, as setBoundary() would find it.
+void zorvHalfMesh::keepOuterHalfOnRim(HalfEdge* h1, HalfEdge* h2, HalfEdge* h3)
+{
+    if (outerLoop->half == nullptr || isOuter(outerLoop->half))
+        return;
+    for (HalfEdge* side : {h1, h2, h3}) {
+        if (isOuter(side)) {
+            outerLoop->half = side;
+            return;
+        }
+    }
+    outerLoop->half = findBoundaryTwin();
 }
 
 // Collects the rim links of the new sides; false when the triangle would not
@@ -313,9 +335,7 @@ long zorvHalfMesh::connectFaceToHalf(long id, HalfEdge* half, void* geom)
 
 Loop* zorvHalfMesh::newFace(long id, void* geom, HalfEdge* half)
 {
-    Loop* face = new Loop{id, zorvEntities::FACE_LOOP, geom, half};
-    if (id == -1)
-        face->id = addressId(face);
+    Loop* face = new Loop{id == -1 ? unusedId(hashFaces) : id, zorvEntities::FACE_LOOP, geom, half};
     hashFaces[face->id] = face;
     return face;
 }

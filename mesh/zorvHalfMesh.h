@@ -11,9 +11,11 @@
 #include <vector>
 
 // A half-edge triangle mesh. Vertices, edges and faces live in ordered maps
-// keyed by id; an id given as -1 becomes the record's address. Every
+// keyed by id; an id given as -1 becomes the next of the process's id
+// sequence (zorvEntities::nextId) not yet taken in this mesh. Every
 // half-edge without a face belongs to the outer loop, which is also an entry
-// of the face map.
+// of the face map; a triangle laid on the half-edge the outer loop names
+// moves the loop on to a rim half-edge.
 //
 // The mesh owns the records of its maps, the half-edges linked to them and
 // the geometry records of vertices and faces (Point3D, deleted with their
@@ -154,6 +156,7 @@ private:
     std::size_t walkLimit() const;
     bool fanOf(zorvEntities::HalfEdge* start, std::vector<zorvEntities::HalfEdge*>* fan) const;
     zorvEntities::HalfEdge* findBoundaryTwin() const;
+    void keepOuterHalfOnRim(zorvEntities::HalfEdge* h1, zorvEntities::HalfEdge* h2, zorvEntities::HalfEdge* h3);
     bool isNew(const zorvEntities::HalfEdge* h) const;
     bool sharesOnlyThirdVertices(zorvEntities::HalfEdge* e) const;
 

@@ -2,9 +2,11 @@
 
 #include "zorvBoundarySmoother.h"
 #include "zorvHalfMesh.h"
+#include "zorvSurfaceGrid.h"
 #include "zorvSurfaceTopology.h"
 
 #include <algorithm>
+#include <iterator>
 
 using zorvEntities::Point3D;
 
@@ -19,16 +21,48 @@ long addPoint(zorvHalfMesh* mesh, const float* p)
     return mesh->addVertex(-1, point);
 }
 
-// The first vertex met from i on in steps of `stride`, 0 for none.
-long firstVertex(const std::vector<long>& grid, long i, long stride)
+// A new vertex at the mean of the four found, summed in their order; 0, and
+// no vertex, when one of them is missing.
+long meanOf(zorvHalfMesh* mesh, const std::array<long, 4>& found)
 {
-    const long size = static_cast<long>(grid.size());
-    for (long k = i + stride; k >= 0 && k < size; k += stride) {
-        if (grid[static_cast<std::size_t>(k)] != 0) {
-            return grid[static_cast<std::size_t>(k)];
-        }
+    if (std::find(found.begin(), found.end(), 0L) != found.end()) {
+        return 0;
     }
-    return 0;
+    float sum[3] = {0.0f, 0.0f, 0.0f};
+    for (long id : found) {
+        const auto* p = static_cast<const Point3D*>(mesh->getVGeomPtr(id));
+        sum[0] += p->x;
+        sum[1] += p->y;
+        sum[2] += p->z;
+    }
+    const float mean[3] = {sum[0] * 0.25f, sum[1] * 0.25f, sum[2] * 0.25f};
+    return addPoint(mesh, mean);
+}
+
+// For every node, the first vertex the grid holds now at a node after it in
+// raster order; 0 where there is none.
+std::vector<long> nextInRasterOrder(const zorvSurfaceGrid& nodes)
+{
+    std::vector<long> next(nodes.count(), 0);
+    long found = 0;
+    for (std::size_t node = next.size(); node-- > 0;) {
+        next[node] = found;
+        found = nodes[node] != 0 ? nodes[node] : found;
+    }
+    return next;
+}
+
+// For every node, the nearest vertex the grid holds now above it in its
+// column; 0 where there is none.
+std::vector<long> nearestAbove(const zorvSurfaceGrid& nodes)
+{
+    std::vector<long> above(nodes.count(), 0);
+    const std::size_t columns = static_cast<std::size_t>(nodes.columns());
+    for (std::size_t node = above.size() - columns; node-- > 0;) {
+        const long over = nodes[node + columns];
+        above[node] = over != 0 ? over : above[node + columns];
+    }
+    return above;
 }
 
 } // namespace
@@ -38,42 +72,46 @@ zorvSurfaceBuilder::zorvSurfaceBuilder(Decimate& decimate)
 {
 }
 
+// Both passes read the mask in raster order: a walk down every column of
+// a large view touches a cache line for every pixel.
 void zorvSurfaceBuilder::fillSeletedRegion(unsigned char* mask, int width, int height)
 {
     if (!mask || width <= 0 || height <= 0) {
         return;
     }
-    auto at = [&](int row, int column) -> unsigned char& {
-        return mask[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column)];
-    };
+    const std::size_t w = static_cast<std::size_t>(width);
+    const auto painted = [](unsigned char byte) { return byte != 0; };
     for (int row = 0; row < height; ++row) {
-        int first = 0;
-        while (first < width && !at(row, first)) {
-            ++first;
-        }
-        if (first >= width - 1) {
+        unsigned char* const begin = mask + static_cast<std::size_t>(row) * w;
+        unsigned char* const end = begin + w;
+        unsigned char* const first = std::find_if(begin, end, painted);
+        if (first >= end - 1) {
             continue;
         }
-        int last = width - 1;
-        while (!at(row, last)) {
-            --last;
-        }
-        std::fill(&at(row, first), &at(row, last) + 1, 1);
+        unsigned char* const last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first),
+                                                 painted)
+                                        .base();
+        std::fill(first, last, 1);
     }
-    for (int column = 0; column < width; ++column) {
-        int first = 0;
-        while (first < height && !at(first, column)) {
-            ++first;
+    // The first and last painted row of every column, then every pixel
+    // between them.
+    std::vector<int> first(w, height);
+    std::vector<int> last(w, -1);
+    for (int row = 0; row < height; ++row) {
+        const unsigned char* const bytes = mask + static_cast<std::size_t>(row) * w;
+        for (std::size_t column = 0; column < w; ++column) {
+            if (bytes[column]) {
+                first[column] = std::min(first[column], row);
+                last[column] = row;
+            }
         }
-        if (first >= height) {
-            continue;
-        }
-        int last = height - 1;
-        while (!at(last, column)) {
-            --last;
-        }
-        for (int row = first; row <= last; ++row) {
-            at(row, column) = 1;
+    }
+    for (int row = 0; row < height; ++row) {
+        unsigned char* const bytes = mask + static_cast<std::size_t>(row) * w;
+        for (std::size_t column = 0; column < w; ++column) {
+            if (first[column] <= row && row <= last[column]) {
+                bytes[column] = 1;
+            }
         }
     }
 }
@@ -108,11 +146,11 @@ std::unique_ptr<zorvHalfMesh> zorvSurfaceBuilder::buildMesh(const Mask& mask, co
     }
     auto mesh = std::make_unique<zorvHalfMesh>();
     const int step = gridStep(view.viewport[3]);
-    std::vector<long> grid(static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.height), 0);
-    const int painted = sampleVertices(mesh.get(), mask, view, step, &grid);
+    zorvSurfaceGrid grid(view.width, view.height, step);
+    const int painted = sampleVertices(mesh.get(), mask, view, &grid);
     const bool inFront = !mesh->getHashVertices().empty();
-    fillGridHoles(mesh.get(), view.width, view.height, step, &grid);
-    addCellTriangles(mesh.get(), view.width, view.height, step, grid);
+    fillGridHoles(mesh.get(), &grid);
+    addCellTriangles(mesh.get(), grid);
 
     std::vector<long> faces;
     mesh->getAllFaces(&faces);
@@ -129,12 +167,15 @@ std::unique_ptr<zorvHalfMesh> zorvSurfaceBuilder::buildMesh(const Mask& mask, co
     return mesh;
 }
 
-int zorvSurfaceBuilder::sampleVertices(zorvHalfMesh* mesh, const Mask& mask, const DepthView& view, int step,
-                                       std::vector<long>* grid)
+int zorvSurfaceBuilder::sampleVertices(zorvHalfMesh* mesh, const Mask& mask, const DepthView& view,
+                                       zorvSurfaceGrid* grid)
 {
     int painted = 0;
-    for (int row = 0; row < view.height; row += step) {
-        for (int column = 0; column < view.width; column += step) {
+    const int step = grid->step();
+    for (int node = 0; node < grid->rows(); ++node) {
+        for (int across = 0; across < grid->columns(); ++across) {
+            const int row = node * step;
+            const int column = across * step;
             // A mask of an older size covers only part of the view; the rest
             // counts as unpainted.
             if (row >= mask.height || column >= mask.width ||
@@ -143,64 +184,64 @@ int zorvSurfaceBuilder::sampleVertices(zorvHalfMesh* mesh, const Mask& mask, con
                 continue;
             }
             ++painted;
-            const std::size_t i =
-                static_cast<std::size_t>(row) * static_cast<std::size_t>(view.width) + static_cast<std::size_t>(column);
-            const float depth = view.depth[i];
+            const float depth = view.depth[static_cast<std::size_t>(row) * static_cast<std::size_t>(view.width) +
+                                           static_cast<std::size_t>(column)];
             if (static_cast<double>(depth) >= kDepthLimit) {
                 continue;
             }
             float p[3];
             glhfUnproject(static_cast<float>(column), static_cast<float>(row), depth, view.mvp, view.viewport.data(),
                           p);
-            (*grid)[i] = addPoint(mesh, p);
+            grid->at(node, across) = addPoint(mesh, p);
         }
     }
     return painted;
 }
 
 // An empty node gets the mean of the nearest vertices found forwards and
-// backwards in raster order and upwards and downwards in its column.
-void zorvSurfaceBuilder::fillGridHoles(zorvHalfMesh* mesh, int width, int height, int step, std::vector<long>* grid)
+// backwards in raster order and upwards and downwards in its column. The
+// nodes are filled in raster order, so when a node is reached every node
+// after it holds what the sampling gave it: forwards is the next sampled
+// node, upwards the nearest sampled node above, both known before the pass;
+// backwards is the last node passed that holds a vertex and downwards the
+// last such node of its column, sampled or filled, both kept during the
+// pass. One pass over the nodes, whatever the size of the view.
+void zorvSurfaceBuilder::fillGridHoles(zorvHalfMesh* mesh, zorvSurfaceGrid* grid)
 {
-    const long rowStride = static_cast<long>(step) * width;
-    for (int row = 0; row + step < height; row += step) {
-        for (int column = 0; column + step < width; column += step) {
-            const long i = static_cast<long>(row) * width + column;
-            if ((*grid)[static_cast<std::size_t>(i)] != 0) {
-                continue;
+    zorvSurfaceGrid& nodes = *grid;
+    const std::vector<long> forward = nextInRasterOrder(nodes);
+    const std::vector<long> up = nearestAbove(nodes);
+    std::vector<long> down(static_cast<std::size_t>(nodes.columns()), 0);
+    long backward = 0;
+    std::size_t node = 0;
+    for (int row = 0; row < nodes.rows(); ++row) {
+        for (int column = 0; column < nodes.columns(); ++column, ++node) {
+            long& id = nodes[node];
+            long& below = down[static_cast<std::size_t>(column)];
+            if (id == 0 && nodes.cornersCell(row, column)) {
+                id = meanOf(mesh, {forward[node], backward, up[node], below});
             }
-            const long found[4] = {firstVertex(*grid, i, step), firstVertex(*grid, i, -step),
-                                   firstVertex(*grid, i, rowStride), firstVertex(*grid, i, -rowStride)};
-            if (std::find(std::begin(found), std::end(found), 0L) != std::end(found)) {
-                continue;
+            if (id != 0) {
+                backward = id;
+                below = id;
             }
-            float sum[3] = {0.0f, 0.0f, 0.0f};
-            for (long id : found) {
-                const auto* p = static_cast<const Point3D*>(mesh->getVGeomPtr(id));
-                sum[0] += p->x;
-                sum[1] += p->y;
-                sum[2] += p->z;
-            }
-            const float mean[3] = {sum[0] * 0.25f, sum[1] * 0.25f, sum[2] * 0.25f};
-            (*grid)[static_cast<std::size_t>(i)] = addPoint(mesh, mean);
         }
     }
 }
 
 // Two triangles per grid cell, clockwise on screen with rows upwards, so
 // that their normals face the viewer of the painting view.
-void zorvSurfaceBuilder::addCellTriangles(zorvHalfMesh* mesh, int width, int height, int step,
-                                          const std::vector<long>& grid)
+void zorvSurfaceBuilder::addCellTriangles(zorvHalfMesh* mesh, const zorvSurfaceGrid& grid)
 {
-    auto node = [&](int row, int column) {
-        return grid[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column)];
-    };
-    for (int row = 0; row + step < height; row += step) {
-        for (int column = 0; column + step < width; column += step) {
-            const long v = node(row, column);
-            const long u = node(row, column + step);
-            const long w = node(row + step, column);
-            const long s = node(row + step, column + step);
+    for (int row = 0; row < grid.rows(); ++row) {
+        for (int column = 0; column < grid.columns(); ++column) {
+            if (!grid.cornersCell(row, column)) {
+                continue;
+            }
+            const long v = grid.at(row, column);
+            const long u = grid.at(row, column + 1);
+            const long w = grid.at(row + 1, column);
+            const long s = grid.at(row + 1, column + 1);
             if (u && v && w) {
                 mesh->addTriangle(-1, u, v, w, nullptr);
             }

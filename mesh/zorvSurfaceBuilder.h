@@ -9,6 +9,7 @@
 
 class Decimate;
 class zorvHalfMesh;
+class zorvSurfaceGrid;
 
 // Builds the triangle surface that follows the visible surface of a volume
 // under a region painted on its 3D view, from the depth map of that view.
@@ -78,14 +79,13 @@ public:
     static void glProject(float x, float y, float z, const vmath::Matrix4<float>& m, const int* viewport,
                           float* out);
 
-    // The steps of a build over a grid of vertex ids, one per pixel (0 for
-    // none, index row x width + column): vertices at the painted nodes in
-    // front of the background (the number of painted nodes is returned),
-    // vertices closing inner gaps, then two triangles per cell.
-    static int sampleVertices(zorvHalfMesh* mesh, const Mask& mask, const DepthView& view, int step,
-                               std::vector<long>* grid);
-    static void fillGridHoles(zorvHalfMesh* mesh, int width, int height, int step, std::vector<long>* grid);
-    static void addCellTriangles(zorvHalfMesh* mesh, int width, int height, int step, const std::vector<long>& grid);
+    // The steps of a build over the grid of the view's size: vertices at
+    // the painted nodes in front of the background (the number of painted
+    // nodes is returned), vertices closing inner gaps, then two triangles
+    // per cell.
+    static int sampleVertices(zorvHalfMesh* mesh, const Mask& mask, const DepthView& view, zorvSurfaceGrid* grid);
+    static void fillGridHoles(zorvHalfMesh* mesh, zorvSurfaceGrid* grid);
+    static void addCellTriangles(zorvHalfMesh* mesh, const zorvSurfaceGrid& grid);
 
 private:
     static void moveTowardsViewer(zorvHalfMesh* mesh, float distance);

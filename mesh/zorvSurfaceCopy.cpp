@@ -3,13 +3,14 @@
 #include "zorvHalfMesh.h"
 
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 using zorvEntities::Edge;
 using zorvEntities::HalfEdge;
 using zorvEntities::Loop;
 using zorvEntities::Point3D;
 using zorvEntities::Vertex;
-using zorvEntities::addressId;
 
 namespace {
 
@@ -26,6 +27,7 @@ public:
         m_loops.reserve(faces.size());
         m_edges.reserve(edges.size());
         m_halves.reserve(2 * edges.size());
+        m_halfOrder.reserve(2 * edges.size());
         for (const auto& entry : vertices)
             copyVertex(entry.second);
         for (const auto& entry : faces)
@@ -37,7 +39,10 @@ public:
             if (entry.second->type == zorvEntities::FACE_LOOP)
                 copyLoopHalfEdges(entry.second->half);
         }
-        for (const auto& entry : m_halves)
+        // In the order the half-edges were met, so that the edge records
+        // made on the way get their ids in an order that does not follow
+        // addresses.
+        for (const auto& entry : m_halfOrder)
             link(entry.first, entry.second);
         for (const auto& entry : m_vertices)
             entry.second->half = copied(entry.first->half);
@@ -50,8 +55,8 @@ private:
     void copyVertex(const Vertex* v)
     {
         const auto* geom = static_cast<const Point3D*>(v->geom);
-        Vertex* copy = new Vertex{0, geom ? new Point3D(*geom) : nullptr, v->general, nullptr, v->boundary};
-        copy->id = addressId(copy);
+        Vertex* copy =
+            new Vertex{zorvEntities::nextId(), geom ? new Point3D(*geom) : nullptr, v->general, nullptr, v->boundary};
         m_target->setHashVertices(copy->id, copy);
         m_vertices[v] = copy;
     }
@@ -60,8 +65,7 @@ private:
     {
         if (loop->type != zorvEntities::FACE_LOOP)
             return;
-        Loop* copy = new Loop{0, zorvEntities::FACE_LOOP, nullptr, nullptr};
-        copy->id = addressId(copy);
+        Loop* copy = new Loop{zorvEntities::nextId(), zorvEntities::FACE_LOOP, nullptr, nullptr};
         m_target->setHashFaces(copy->id, copy);
         m_loops[loop] = copy;
     }
@@ -74,8 +78,7 @@ private:
 
     Edge* newEdge(const Edge* edge)
     {
-        Edge* copy = new Edge{0, nullptr, nullptr};
-        copy->id = addressId(copy);
+        Edge* copy = new Edge{zorvEntities::nextId(), nullptr, nullptr};
         m_target->setHashEdges(copy->id, copy);
         m_edges[edge] = copy;
         return copy;
@@ -108,6 +111,7 @@ private:
             return found->second;
         HalfEdge* copy = new HalfEdge{};
         m_halves[h] = copy;
+        m_halfOrder.emplace_back(h, copy);
         return copy;
     }
 
@@ -133,6 +137,7 @@ private:
     std::unordered_map<const Loop*, Loop*> m_loops;
     std::unordered_map<const Edge*, Edge*> m_edges;
     std::unordered_map<const HalfEdge*, HalfEdge*> m_halves;
+    std::vector<std::pair<const HalfEdge*, HalfEdge*>> m_halfOrder;
 };
 
 } // namespace

@@ -473,8 +473,8 @@ void zorvRender2D::setCursorSlice(int slice)
     placeCursorOnSlice();
 }
 
-// The same positions the dragged view gives the cursor along its own axis,
-// so that every view maps the cursor back to this slice.
+// A cursor in another slice goes to the position the dragged view gives the
+// cursor along its own axis, so that every view maps it back to this slice.
 void zorvRender2D::placeCursorOnSlice()
 {
     if (m_acquisition == nullptr) {
@@ -482,18 +482,10 @@ void zorvRender2D::placeCursorOnSlice()
     }
     float voxel[3];
     voxelStep(voxel);
-    vmath::Vector3<float>& cursor = zorvControl::m_position_mouse3D;
-    switch (m_axis) {
-    case kSagittal:
-        cursor.x = slicePosition(voxel, 0, m_voxelOrder != 0);
-        break;
-    case kCoronal:
-        cursor.y = slicePosition(voxel, 1, true);
-        break;
-    default:
-        cursor.z = slicePosition(voxel, 2, false);
-        break;
-    }
+    const int volumeAxis = slicedVolumeAxis();
+    Geometry::moveIntoSlice(m_slice, voxel[volumeAxis], m_scaleFactors[volumeAxis],
+                            Geometry::slicesFromOtherSide(m_axis, m_voxelOrder != 0), dimension(volumeAxis),
+                            zorvControl::m_position_mouse3D[volumeAxis]);
 }
 
 void zorvRender2D::updateMasterFocus(float* voxel, float* point, float* cursor2D)

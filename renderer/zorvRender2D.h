@@ -95,10 +95,11 @@ public:
 
     void drawFocus();
     // In cursor mode the slice controls move the shared cursor along this
-    // view's axis: the slice, and the cursor to the slice's centre.
+    // view's axis: the slice, and the cursor to the slice's centre unless it
+    // lies in that slice already.
     void setCursorSlice(int slice) override;
     // Moves the shared cursor along this view's axis to the centre of the
-    // slice shown.
+    // slice shown, unless it lies in that slice already.
     void placeCursorOnSlice();
     void updateMasterFocus(float* voxel, float* point, float* cursor2D);
     void updateSlaveFocus(float* voxel, float* cursor2D);

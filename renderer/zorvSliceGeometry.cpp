@@ -120,6 +120,17 @@ int zorvSliceGeometry::sliceThrough(double p, float voxel, float scale, bool fro
     return static_cast<int>(std::clamp(slice, 1.0, static_cast<double>(std::max(1, count))));
 }
 
+void zorvSliceGeometry::moveIntoSlice(int slice, float voxel, float scale, bool fromOtherSide, int count,
+                                      float& coordinate)
+{
+    // sliceThrough keeps a point beyond the volume in its first or last
+    // slice; such a point is in none.
+    const bool inside = std::fabs(coordinate) <= scale;
+    if (!inside || sliceThrough(coordinate, voxel, scale, fromOtherSide, count) != slice) {
+        coordinate = slicePosition(slice, voxel, scale, fromOtherSide);
+    }
+}
+
 void zorvSliceGeometry::pressStart(int sliceAxis, bool neurological, const vmath::Vector3<float>& cursor,
                                    const vmath::Matrix4<float>& modelView, const vmath::Matrix4<float>& projection,
                                    const int* viewport, int out[2])

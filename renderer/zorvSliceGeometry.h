@@ -52,6 +52,11 @@ public:
     static float slicePosition(int slice, float voxel, float scale, bool fromOtherSide);
     // The slice whose voxel holds model coordinate p, kept in 1..count.
     static int sliceThrough(double p, float voxel, float scale, bool fromOtherSide, int count);
+    // Moves a cursor's model coordinate along a volume axis to the position
+    // of `slice` unless it lies in that slice already, as sliceThrough finds
+    // it: a cursor kept in its slice keeps its place in it.
+    static void moveIntoSlice(int slice, float voxel, float scale, bool fromOtherSide, int count,
+                              float& coordinate);
 
     // Where a press starts a drag: the shared cursor `cursor` projected into
     // the view (x negated in neurological order, y always), in widget pixels

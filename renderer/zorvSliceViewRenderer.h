@@ -14,7 +14,8 @@ public:
     virtual int getAxis() const = 0;
     virtual void setSliced(int slice) = 0;
     // In cursor mode the slice controls move the shared cursor along the
-    // view's axis: the slice, and the cursor to the slice's centre.
+    // view's axis: the slice, and the cursor to the slice's centre unless it
+    // lies in that slice already.
     virtual void setCursorSlice(int slice) = 0;
     // 0 radiological, 1 neurological.
     virtual void setVoxelOrder(int order) = 0;

@@ -118,12 +118,63 @@ cmd_test() {
     stage "build asan" configure_and_build "$BUILD-asan" -DZORV_WITH_GUI=OFF -DZORV_BUILD_BENCH=OFF \
         -DZORV_SANITIZE=address,undefined
     stage "tests asan" run_ctest "$BUILD-asan"
+    stage "tests asan whole" run_whole_programs "$BUILD-asan"
     stage "build tsan" configure_and_build "$BUILD-tsan" -DZORV_WITH_GUI=OFF -DZORV_BUILD_BENCH=OFF \
         -DZORV_SANITIZE=thread
     stage "tests tsan" run_tsan
     stage "build fuzz" build_fuzzers "$BUILD-fuzz"
     stage "fuzz" run_fuzzers "$BUILD-fuzz"
     echo "== all stages took $((SECONDS - total)) s"
+}
+
+# ctest runs every test in a process of its own, which hides a test that
+# passes only thanks to, or in spite of, what an earlier one left behind:
+# the static state of a library, what the allocator hands out after the
+# earlier tests' allocations. Every GL-free test program of <dir> also runs
+# whole, once in the order its tests are declared and once shuffled with a
+# fixed seed, in the folder ctest runs it in, ZORV_JOBS programs at a time.
+WHOLE_SEED=34
+run_whole_programs() {
+    local dir=$1 list=$1/gtest-programs.txt logs=$1/whole
+    [ -s "$list" ] || { echo "no test programs listed in $list"; return 1; }
+    rm -rf "$logs"
+    mkdir -p "$logs"
+    local program mode
+    while IFS= read -r program; do
+        for mode in declared shuffled; do
+            while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do
+                wait -n || true
+            done
+            run_whole "$program" "$mode" "$logs/$(basename "$program").$mode" &
+        done
+    done <"$list"
+    wait
+    local failed=0 status run
+    for status in "$logs"/*.status; do
+        [ "$(cat "$status")" = 0 ] && continue
+        failed=1
+        run=${status%.status}
+        tail -n 80 "$run.log"
+        case $run in
+            *.shuffled) echo "$(basename "${run%.shuffled}") failed whole, shuffled with seed $WHOLE_SEED" ;;
+            *) echo "$(basename "${run%.declared}") failed whole, in declared order" ;;
+        esac
+    done
+    [ $failed = 0 ] && echo "$(wc -l <"$list") programs passed whole, in declared order and shuffled"
+    return $failed
+}
+
+# Runs one test program whole; its output in <log>.log, its status in
+# <log>.status. A program is stopped after ZORV_WHOLE_SECONDS (1800).
+run_whole() {
+    local program=$1 mode=$2 log=$3
+    local order=()
+    [ "$mode" = shuffled ] && order=(--gtest_shuffle --gtest_random_seed=$WHOLE_SEED)
+    local status=0
+    (cd "$(dirname "$program")" &&
+        timeout "${ZORV_WHOLE_SECONDS:-1800}" "$program" --gtest_brief=1 "${order[@]}") </dev/null >"$log.log" 2>&1 ||
+        status=$?
+    echo "$status" >"$log.status"
 }
 
 run_tsan() {
@@ -169,10 +220,19 @@ collect_inputs() {
     rm -f "$dir.seeds"
 }
 
-# libFuzzer's -seed_inputs list of the files of <dir>, in name order: read
-# from a folder, files of one size would run in the file system's order.
+# libFuzzer's -seed_inputs list of the files of <work>/inputs, in name
+# order (read from a folder, files of one size would run in the file
+# system's order), named relative to <work>.
 input_list() {
-    find "$1" -type f | LC_ALL=C sort | paste -sd, -
+    (cd "$1" && find inputs -type f | LC_ALL=C sort | paste -sd, -)
+}
+
+# The path of <binary> relative to <work>, where the fuzzer runs: with every
+# path it is given relative and of the same length wherever the tree lies,
+# what libFuzzer allocates for them does not move the addresses the code
+# under test gets.
+relative_to() {
+    realpath --relative-to="$1" "$2"
 }
 
 # Copies what a fuzzer left in <findings> into its regressions folder, to be
@@ -249,11 +309,13 @@ gate_fuzzer() {
     rm -rf "$work"
     mkdir -p "$work/corpus" "$work/findings"
     collect_inputs "$work/inputs" "$maxlen" "$regressions" "$seeds" || return 1
-    input_list "$work/inputs" >"$work/inputs.txt"
-    echo "$name: replaying $(ls "$work/inputs" | wc -l) files, then fuzzing up to $runs runs"
+    input_list "$work" >"$work/inputs.txt"
+    local program
+    program=$(relative_to "$work" "$binary")
+    echo "$name: replaying $(ls "$work/inputs" | wc -l) files (digest $(sha1sum <"$work/inputs.txt" | cut -c1-12)), then fuzzing up to $runs runs"
     local status=0
-    (cd "$work" && fuzz_binary "$display" "$work/replay.log" timeout "$safety" "$binary" -timeout=60 \
-        -artifact_prefix="$work/findings/" "$work"/inputs/*) || status=$?
+    (cd "$work" && fuzz_binary "$display" "$work/replay.log" timeout "$safety" "$program" -timeout=60 \
+        -artifact_prefix=findings/ inputs/*) || status=$?
     if [ $status -ne 0 ]; then
         # The input is a seed or a committed finding already.
         tail -n 60 "$work/replay.log"
@@ -261,10 +323,9 @@ gate_fuzzer() {
         return 1
     fi
     (cd "$work" && { ulimit -s 8192 2>/dev/null || true; } &&
-        fuzz_binary "$display" "$work/log" timeout "$safety" "${fixed[@]}" "$binary" -seed=1 \
+        fuzz_binary "$display" "$work/log" timeout "$safety" "${fixed[@]}" "$program" -seed=1 \
         -runs="$runs" -use_cmp=0 -detect_leaks=$((1 - leaksatexit)) -max_len="$maxlen" -reload=0 -timeout=60 \
-        -artifact_prefix="$work/findings/" \
-        -seed_inputs="@$work/inputs.txt" "$work/corpus") || status=$?
+        -artifact_prefix=findings/ -seed_inputs=@inputs.txt corpus) || status=$?
     if [ $status -ne 0 ]; then
         tail -n 60 "$work/log"
         [ $status -eq 124 ] && echo "$name: stopped after $safety s before its $runs runs ended"
@@ -305,13 +366,13 @@ search_fuzzers() {
         collect_inputs "$work/inputs" "$maxlen" "$regressions" "$seedpaths" || { failed=1; continue; }
         (cd "$work" && drop_failing_inputs "$display" "$binary" "$work/inputs" "$work/replay.log") ||
             { failed=1; continue; }
-        input_list "$work/inputs" >"$work/inputs.txt"
+        input_list "$work" >"$work/inputs.txt"
         echo "$name: $seconds s, seeds ${seeds[*]}, from $(ls "$work/corpus" | wc -l) corpus files"
         local seed pids=()
         for seed in "${seeds[@]}"; do
             (cd "$work" && fuzz_binary "$display" "$work/log.$seed" "$binary" -seed="$seed" \
                 -max_total_time="$seconds" -max_len="$maxlen" -timeout=20 \
-                -artifact_prefix="$work/findings/" -seed_inputs="@$work/inputs.txt" "$work/corpus") &
+                -artifact_prefix="$work/findings/" -seed_inputs=@inputs.txt "$work/corpus") &
             pids+=($!)
         done
         local pid

@@ -369,7 +369,10 @@ void zorvRenderRegistration2D::setCursorSlice(int slice)
 void zorvRenderRegistration2D::placeCursorOnSlice()
 {
     if (m_reference != nullptr) {
-        zorvControl::m_position_mouse3D[slicedVolumeAxis()] = slicePosition();
+        const int volumeAxis = slicedVolumeAxis();
+        Geometry::moveIntoSlice(m_slice, m_referenceVoxel[volumeAxis], m_referenceScale[volumeAxis],
+                                Geometry::slicesFromOtherSide(m_axis, neurological()),
+                                static_cast<int>(m_sliceCount), zorvControl::m_position_mouse3D[volumeAxis]);
     }
 }
 

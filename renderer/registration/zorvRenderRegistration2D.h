@@ -108,6 +108,8 @@ private:
 
     // The model coordinate of the current slice along this view's axis.
     float slicePosition() const;
+    // Moves the shared cursor along this view's axis to the centre of the
+    // slice shown, unless it lies in that slice already.
     void placeCursorOnSlice();
     // The cursor's place in this view, after this view's slice followed it
     // (or, dragged, the cursor followed the mouse).

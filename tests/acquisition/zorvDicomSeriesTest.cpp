@@ -2,12 +2,15 @@
 // the stack, progress, and the files a series must refuse or pass over.
 
 #include "AcquisitionTestSupport.h"
+#include "GeometryCases.h"
 #include "ScratchDirectory.h"
 #include "StreamCapture.h"
 #include "SyntheticDicom.h"
 #include "zorvAcquisitionFactory.h"
 #include "zorvControl.h"
+#include "zorvDicomDirectoryScan.h"
 #include "zorvDicomProcessor.h"
+#include "zorvSeriesGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +54,21 @@ void writeShuffled(const ScratchDirectory& dir, const std::vector<SyntheticDicom
         slices[i].write(dir.file(std::string(names[i % 8]) + std::to_string(i) + ".dcm"));
 }
 
-// The orders are not monotonic in position: a series that runs along or
-// against its normal ends in patient order after the reorientation anyway.
+// The value 10 i of every slice i written by writeShuffled, in the order a
+// load of the folder stacks them.
+std::vector<std::uint16_t> stackingOrder(const ScratchDirectory& dir)
+{
+    std::vector<std::uint16_t> order;
+    const zorvDicomDirectoryScan scan(dir.path());
+    for (const auto* entry : zorvDicomProcessor::seriesInOrder(scan)) {
+        const std::string stem = std::filesystem::path(entry->name).stem().string();
+        order.push_back(static_cast<std::uint16_t>(10 * std::stoi(stem.substr(1))));
+    }
+    return order;
+}
+
+// The orders are not monotonic in position, so they are those of the sort
+// alone: a load refuses slices whose keys and positions disagree.
 struct SortCase
 {
     const char* label;
@@ -80,8 +96,7 @@ TEST_P(SortRule, OrdersTheSlices)
         slices.push_back(s);
     }
     writeShuffled(dir, slices);
-    const auto record = load(dir.path());
-    EXPECT_EQ(sliceValues(*record), GetParam().expected);
+    EXPECT_EQ(stackingOrder(dir), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,16 +158,6 @@ TEST(zorvDicomSeriesTest, SlicesSortedAgainstTheNormalAreNotMirrored)
     EXPECT_DOUBLE_EQ(record->getOrigin(2), 0.0);
     EXPECT_DOUBLE_EQ(record->getPixelSpacing(2), 2.0);
     EXPECT_GT(record->getDirCos(2, 2), 0.0);
-}
-
-TEST(zorvDicomSeriesTest, SecondSliceWithoutPositionKeepsTheFirstFilesSpacing)
-{
-    ScratchDirectory dir;
-    slice(0, 0).text(0x0020, 0x0013, "IS", "1").text(0x0018, 0x0050, "DS", "3").write(dir.file("a.dcm"));
-    slice(3, 1).text(0x0020, 0x0013, "IS", "2").remove(0x0020, 0x0032).write(dir.file("b.dcm"));
-    const auto record = load(dir.path());
-    EXPECT_DOUBLE_EQ(record->getPixelSpacing(2), 1.0);
-    EXPECT_EQ(record->getDimensions(2), 2);
 }
 
 // Of two series the one whose UID sorts first is loaded, and only it: a
@@ -278,51 +283,6 @@ TEST(zorvDicomSeriesTest, FilesThatAreNoImageOfAHandledModalityArePassedOver)
     EXPECT_EQ(sliceValues(*record), (std::vector<std::uint16_t>{0, 1, 2}));
 }
 
-// Several images per position (echoes, diffusion directions, time points)
-// give no step between the first two: the declared spacing stands in, so
-// the spacing stays positive.
-struct SpacingCase
-{
-    const char* label;
-    std::function<void(SyntheticDicom&)> declare;
-    double spacing;
-};
-
-void PrintTo(const SpacingCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
-class SharedPositions : public testing::TestWithParam<SpacingCase>
-{
-};
-
-TEST_P(SharedPositions, TakeTheDeclaredSpacing)
-{
-    ScratchDirectory dir;
-    std::vector<SyntheticDicom> slices;
-    for (int i = 0; i < 4; ++i) {
-        SyntheticDicom s = slice(3.0 * (i / 2), static_cast<std::uint16_t>(i)).text(0x0020, 0x0013, "IS", std::to_string(i + 1));
-        GetParam().declare(s);
-        slices.push_back(s);
-    }
-    writeShuffled(dir, slices);
-    const auto record = load(dir.path());
-    EXPECT_EQ(sliceValues(*record), (std::vector<std::uint16_t>{0, 1, 2, 3}));
-    EXPECT_DOUBLE_EQ(record->getPixelSpacing(2), GetParam().spacing);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Declared, SharedPositions,
-    testing::Values(SpacingCase{"spacing_between_slices",
-                                [](SyntheticDicom& s) {
-                                    s.text(0x0018, 0x0088, "DS", "2.5").text(0x0018, 0x0050, "DS", "4");
-                                },
-                                2.5},
-                    SpacingCase{"slice_thickness", [](SyntheticDicom& s) { s.text(0x0018, 0x0050, "DS", "4"); }, 4},
-                    SpacingCase{"nothing_declared", [](SyntheticDicom&) {}, 1}),
-    [](const testing::TestParamInfo<SpacingCase>& info) { return std::string(info.param.label); });
-
 // Slices that carry a key and slices that lack it, mixed: the order must be
 // one order (a strict weak one), so the files that have Slice Location come
 // first, by it, and those without it after them, by Instance Number.
@@ -406,10 +366,10 @@ TEST(zorvDicomSeriesTest, SlicesWithoutSliceLocationComeAfterThoseWithIt)
     ScratchDirectory dir;
     // Pairwise these three form a cycle under rules that fall through to
     // the next key whenever one file lacks the current one.
-    writeShuffled(dir, {slice(0, 10).text(0x0020, 0x1041, "DS", "1").text(0x0020, 0x0013, "IS", "3"),
-                        slice(1, 20).text(0x0020, 0x0013, "IS", "2"),
-                        slice(2, 30).text(0x0020, 0x1041, "DS", "2").text(0x0020, 0x0013, "IS", "1")});
-    EXPECT_EQ(sliceValues(*load(dir.path())), (std::vector<std::uint16_t>{10, 30, 20}));
+    writeShuffled(dir, {slice(0, 0).text(0x0020, 0x1041, "DS", "1").text(0x0020, 0x0013, "IS", "3"),
+                        slice(1, 10).text(0x0020, 0x0013, "IS", "2"),
+                        slice(2, 20).text(0x0020, 0x1041, "DS", "2").text(0x0020, 0x0013, "IS", "1")});
+    EXPECT_EQ(stackingOrder(dir), (std::vector<std::uint16_t>{0, 20, 10}));
 }
 
 // A multi-frame file among single-frame slices cannot be one slice of the
@@ -446,5 +406,95 @@ TEST(zorvDicomSeriesTest, StackHoldsEverySliceAfterTheOther)
     EXPECT_TRUE(std::equal(first.begin(), first.end(), v.begin()));
     EXPECT_EQ(v.back(), 7);
 }
+
+// A series is stacked only as one regular grid, and an orientation is used
+// only when it is one: each case loads as the files describe it, loads with
+// the warning that says what is shown instead, or is refused with the
+// reason and the files it concerns.
+class GeometryTable : public testing::TestWithParam<zorvtest::GeometryCase>
+{
+};
+
+TEST_P(GeometryTable, LoadsWarnsOrRefusesWithTheReason)
+{
+    const zorvtest::GeometryCase& c = GetParam();
+    ScratchDirectory dir;
+    std::vector<std::string> slices;
+    const std::string path = c.write(dir, slices);
+    const std::string message = zorvtest::inFolder(c.message, dir);
+    if (c.outcome == zorvtest::GeometryCase::REFUSED) {
+        EXPECT_EQ(loadError(path), "zorvDicomProcessor::processDirectory -> " + message);
+        return;
+    }
+    const auto record = load(path);
+    EXPECT_EQ(record->getLoadWarnings(),
+              c.outcome == zorvtest::GeometryCase::WARNS ? std::vector<std::string>{message} : std::vector<std::string>{});
+    ASSERT_EQ(record->getDimensions(2), c.sliceValues.size());
+    std::vector<std::uint16_t> expected;
+    for (std::uint16_t value : c.sliceValues)
+        expected.insert(expected.end(), COLUMNS * ROWS, value);
+    EXPECT_EQ(voxels16(*record), expected);
+    EXPECT_DOUBLE_EQ(record->getPixelSpacing(2), c.spacing);
+    for (unsigned short i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(record->getOrigin(i), 0.0) << i;
+        EXPECT_DOUBLE_EQ(record->getDirCos(0, i), c.row[i]) << i;
+        EXPECT_NEAR(record->getDirCos(2, i), i == 2 ? 1.0 : 0.0, 1e-6) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GeometryTable, testing::ValuesIn(zorvtest::geometryCases()),
+                         [](const testing::TestParamInfo<zorvtest::GeometryCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// Where the tolerance lies: slices within 0.1 mm of their places on the
+// grid (1 % of the spacing where that is more, 10 % where that is less)
+// are one grid, spaced as the first two are; beyond it they are shown at
+// their mean spacing, with a warning.
+struct ToleranceCase
+{
+    const char* label;
+    std::vector<double> heights;
+    bool even;
+    double spacing;
+};
+
+void PrintTo(const ToleranceCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class GapTolerance : public testing::TestWithParam<ToleranceCase>
+{
+};
+
+TEST_P(GapTolerance, DecidesWhetherTheSlicesAreOneGrid)
+{
+    std::vector<zorvSeriesGeometry::Slice> stack;
+    for (double z : GetParam().heights) {
+        zorvSeriesGeometry::Slice s;
+        s.name = "z" + std::to_string(z);
+        s.position = {true, "10\\-20\\" + std::to_string(z)};
+        s.orientation = {true, "1\\0\\0\\0\\1\\0"};
+        stack.push_back(s);
+    }
+    const double normal[3] = {0, 0, 1};
+    const zorvSeriesGeometry::Verdict verdict = zorvSeriesGeometry::check(stack, normal, 1, {});
+    EXPECT_TRUE(verdict.refusal.empty()) << verdict.refusal;
+    EXPECT_EQ(verdict.warnings.empty(), GetParam().even);
+    EXPECT_NEAR(verdict.spacing, GetParam().spacing, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gaps, GapTolerance,
+    testing::Values(ToleranceCase{"even", {0, 2, 4, 6}, true, 2},
+                    ToleranceCase{"off_by_0_09_mm", {0, 2, 4.09, 6}, true, 2},
+                    ToleranceCase{"first_gap_off_by_0_09_mm", {0, 2.09, 4, 6}, true, 2.09},
+                    ToleranceCase{"off_by_0_11_mm", {0, 2, 4.11, 6}, false, 2},
+                    ToleranceCase{"thick_slices_off_by_0_9_percent", {0, 20, 40.18, 60}, true, 20},
+                    ToleranceCase{"thick_slices_off_by_1_1_percent", {0, 20, 40.22, 60}, false, 20},
+                    ToleranceCase{"thin_slices_off_by_0_06_mm", {0, 0.5, 1.06, 1.5}, false, 0.5},
+                    ToleranceCase{"drifting_gaps", {0, 2, 4.1, 6.3, 8.6}, false, 2.15}),
+    [](const testing::TestParamInfo<ToleranceCase>& info) { return std::string(info.param.label); });
 
 } // namespace

@@ -1,7 +1,9 @@
+#include "ControlStateGuard.h"
 #include "GLTestHarness.h"
 #include "QCheckedTabWidget.h"
 #include "QMainWindowZORV.h"
 #include "ScriptedDialogs.h"
+#include "SyntheticDicom.h"
 #include "Ui_QMainWindowZORV.h"
 #include "zorvControl.h"
 
@@ -55,7 +57,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        zorvControl::forgetCoregistration();
         QDir::setCurrent(previousDir);
     }
 
@@ -83,6 +84,8 @@ protected:
         file.write(content);
     }
 
+    // Made before the window and gone after it.
+    zorvtest::ControlStateGuard sharedState;
     QTemporaryDir workDir;
     QString previousDir;
     std::string constructionOutput;
@@ -206,6 +209,47 @@ TEST_F(MainWindowTest, FailedLoadsAreReportedAsNotLoaded)
     window->on_actionOpen_File_triggered();
     EXPECT_EQ(status(), "The file was not loaded ");
     EXPECT_TRUE(window->m_timerStatus->isActive());
+}
+
+// A volume that loads with warnings gets its tab and the warnings, each
+// after "Warning: ", in the status bar, where they stay until the next load
+// whatever the timers do; they go to standard error too. However long, they
+// do not widen the window.
+TEST_F(MainWindowTest, WarningsOfALoadStayInTheStatusBarUntilTheNextLoad)
+{
+    const QString series = workDir.filePath("uneven");
+    ASSERT_TRUE(QDir().mkpath(series));
+    for (int k = 0; k < 3; ++k) {
+        SyntheticDicom::image("MR", 4, 3, k == 2 ? 3.0 : k)
+            .write(QDir(series).filePath(QStringLiteral("s%1.dcm").arg(k)).toStdString());
+    }
+    window->resize(1000, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const int width = window->width();
+
+    dialogs->directories.push_back(series);
+    testing::internal::CaptureStderr();
+    window->on_actionOpen_Files_triggered();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(window->counterTabs(), 1) << errors;
+    const QString warning = "Warning: The slices of this series are not evenly spaced: the gaps between them run from "
+                            "1 to 2 mm, the widest between " +
+                            series + "/s1.dcm and " + series +
+                            "/s2.dcm. They are shown 1.5 mm apart, so distances across the slices are not to scale.";
+    EXPECT_EQ(status(), warning);
+    EXPECT_NE(errors.find(warning.toStdString() + "\n"), std::string::npos) << errors;
+    EXPECT_EQ(window->m_progressBar->value(), 100);
+    EXPECT_FALSE(window->m_timerStatus->isActive());
+    EXPECT_FALSE(window->m_timerProgress->isActive());
+    window->cleanStatusBar();
+    window->cleanStatusBar();
+    QApplication::processEvents();
+    EXPECT_EQ(status(), warning);
+    EXPECT_EQ(window->width(), width);
+
+    window->on_actionOpen_File_triggered();
+    EXPECT_EQ(status(), "The file was not loaded ");
 }
 
 // The form asks for 1900 x 1500; the framed window keeps as much of it as

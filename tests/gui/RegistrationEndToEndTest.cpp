@@ -1,20 +1,28 @@
-#include "ControlStateGuard.h"
 #include "InteractionFixture.h"
 #include "MovedHead.h"
 #include "QCheckedTabWidget.h"
+#include "QWidgetOpenGLRegistration2D.h"
 #include "QWidgetOpenGLRegistration3D.h"
 #include "SyntheticDicom.h"
 #include "Ui_QMainWindowZORV.h"
 #include "WidgetEvents.h"
+#include "XScreenRecorder.h"
 #include "zorvControl.h"
 #include "zorvRenderRegistration3D.h"
 
 #include <QApplication>
+#include <QDesktopWidget>
+#include <QElapsedTimer>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <filesystem>
@@ -159,9 +167,6 @@ protected:
 
 private:
     std::filesystem::path m_previous;
-    // The co-registration and the transforms the 3D views share are static:
-    // every test of this binary starts from the program's initial state.
-    zorvtest::ControlStateGuard m_sharedState;
 };
 
 TEST_F(RegistrationEndToEndTest, RegisteringTheCh2PairBuildsTheRegTabAndRecoversTheMotion)
@@ -257,6 +262,41 @@ TEST_F(RegistrationEndToEndTest, CancelAdoptsTheTransformReachedAndBuildsTheTab)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->m_timerProgress->isActive(); }, 5000));
 }
 
+// While the engine runs, the status bar shows the registration, not the
+// last load's file and its 100 %.
+TEST_F(RegistrationEndToEndTest, TheStatusBarShowsTheRegistrationWhileItRuns)
+{
+    openPair();
+    ASSERT_NE(zorvControl::m_progressLabel, "");
+    struct Shown {
+        QString text;
+        int value;
+        int maximum;
+    };
+    std::vector<Shown> shown;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&]() {
+        auto* dialog = window->findChild<QProgressDialog*>();
+        if (dialog && dialog->isVisible()) {
+            shown.push_back({status(), window->m_progressBar->value(), window->m_progressBar->maximum()});
+        }
+    });
+    watcher.start(0);
+    registerPair();
+    watcher.stop();
+
+    ASSERT_FALSE(shown.empty());
+    int below = 0;
+    for (const Shown& s : shown) {
+        EXPECT_EQ(s.text.toStdString(), "Registering");
+        EXPECT_LE(s.value, 100);
+        below += s.maximum == 0 || s.value < 100 ? 1 : 0;
+    }
+    EXPECT_GT(below, 0) << "the run's own progress";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->m_timerProgress->isActive(); }, 5000));
+    EXPECT_EQ(status().toStdString(), "Registering");
+}
+
 TEST_F(RegistrationEndToEndTest, RegisterNeedsExactlyTwoCheckedTabsAndRunsOnce)
 {
     openPair();
@@ -341,10 +381,39 @@ TEST_F(RegistrationEndToEndTest, AVolumeTheEngineRefusesLeavesNoTraceOfARegistra
         window->ui->m_tabWidget_reg->currentTabChecked(true);
     }
     QCheckedTabWidget* tabs = window->ui->m_tabWidget_reg;
+    // The refusal is the only window in front: a progress dialog still up
+    // would block its Ok, and the Reg tab behind it would say otherwise.
+    struct Around {
+        int progressDialogsUp = 0;
+        int tabs = 0;
+        QString currentTitle;
+    };
+    std::vector<Around> around;
+    dialogs->whenInformed = [&] {
+        // A box shown runs its own event loop, in which a progress dialog
+        // not shown yet shows itself once its timer runs out.
+        QApplication::processEvents();
+        Around a;
+        for (QProgressDialog* dialog : window->findChildren<QProgressDialog*>()) {
+            bool due = false;
+            for (const QTimer* timer : dialog->findChildren<QTimer*>()) {
+                due = due || timer->isActive();
+            }
+            a.progressDialogsUp += dialog->isVisible() || due ? 1 : 0;
+        }
+        a.tabs = tabs->count();
+        a.currentTitle = tabs->tabText(tabs->currentIndex());
+        around.push_back(a);
+    };
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         dialogs->informations.clear();
+        around.clear();
         registerPair();
+        ASSERT_EQ(around.size(), 1u);
+        EXPECT_EQ(around[0].progressDialogsUp, 0);
+        EXPECT_EQ(around[0].tabs, 2);
+        EXPECT_NE(around[0].currentTitle.toStdString(), "Reg");
         EXPECT_FALSE(zorvControl::m_coregister_ok);
         ASSERT_EQ(dialogs->informations.size(), 1u);
         EXPECT_EQ(dialogs->informations[0].title, QStringLiteral("Alert"));
@@ -358,6 +427,7 @@ TEST_F(RegistrationEndToEndTest, AVolumeTheEngineRefusesLeavesNoTraceOfARegistra
         EXPECT_EQ(zorvControl::m_float_volume_id, -1);
         EXPECT_EQ(zorvControl::m_registration_matrix, vmath::Matrix4<float>());
     }
+    dialogs->whenInformed = nullptr;
     // The volume tabs draw as before.
     EXPECT_GT(frame(view(0, 0)).width(), 0);
 
@@ -381,6 +451,147 @@ TEST_F(RegistrationEndToEndTest, AVolumeTheEngineRefusesLeavesNoTraceOfARegistra
     window->on_m_pushButtonLoadRegister_clicked();
     EXPECT_TRUE(zorvControl::m_coregister_ok);
     EXPECT_EQ(window->counterRegister(), 1);
+}
+
+// The screen as the user sees it: these need an X server of their own with
+// a window manager (see CMakeLists.txt), where no other test's window lies
+// over this one.
+class RegistrationOnScreenTest : public RegistrationEndToEndTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("ZORV_TEST_WINDOW_MANAGER")) {
+            GTEST_SKIP() << "needs a screen of its own (run-with-window-manager.sh)";
+        }
+        RegistrationEndToEndTest::SetUp();
+        // Near the whole screen, as a user works: the 3D views take their
+        // time to draw.
+        const QRect available = QApplication::desktop()->availableGeometry(window.get());
+        window->resize(available.size() * 0.95);
+        window->raise();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    void TearDown() override
+    {
+        // Skipped before the window was made: nothing to take down.
+        if (window) {
+            RegistrationEndToEndTest::TearDown();
+        }
+    }
+
+    // The middle of each of the four views of a tab on the screen, where the
+    // head lies: the same places for every tab. Small, so that the shots
+    // come a millisecond or so apart.
+    std::vector<XScreenRecorder::Area> viewMiddles(int study)
+    {
+        std::vector<XScreenRecorder::Area> areas;
+        for (int number = 0; number < 4; ++number) {
+            QWidget* shown = view(study, number);
+            const QPoint middle = shown->mapToGlobal(shown->rect().center());
+            areas.push_back({middle.x() - 48, middle.y() - 48, 96, 96});
+        }
+        return areas;
+    }
+
+    static void settle(int milliseconds)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < milliseconds) {
+            QApplication::processEvents();
+        }
+    }
+};
+
+// While Register adds the Reg tab and runs, the tab bar shows its old tabs
+// or its new ones, never a mixture: no part moved ahead of the rest.
+TEST_F(RegistrationOnScreenTest, TheTabBarChangesInOneStepAtRegister)
+{
+    openPair();
+    settle(300);
+    const QWidget* tabs = window->ui->m_tabWidget_reg;
+    const QWidget* bar = window->ui->m_tabWidget_reg->tabBar();
+    const QPoint corner = tabs->mapToGlobal(QPoint(0, bar->y()));
+    XScreenRecorder recorder({{corner.x(), corner.y(), tabs->width(), bar->height()}});
+    ASSERT_TRUE(recorder.ready());
+    recorder.start();
+    registerPair();
+    settle(500);
+    const std::vector<XScreenRecorder::Shot> shots = recorder.stop();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    ASSERT_GE(shots.size(), 2u);
+    const XScreenRecorder::Pixels& before = shots.front().areas[0];
+    const XScreenRecorder::Pixels& after = shots.back().areas[0];
+    ASSERT_NE(before, after);
+    int mixed = 0;
+    for (const XScreenRecorder::Shot& shot : shots) {
+        mixed += shot.areas[0] != before && shot.areas[0] != after ? 1 : 0;
+    }
+    EXPECT_EQ(mixed, 0) << "of " << shots.size() << " shots";
+}
+
+// Switching between a study tab and the Reg tab, the screen goes from the
+// old tab's four pictures to the new tab's four in one step: no view shows
+// the new tab while another, the 3D view the slowest to draw, is still
+// drawing its first frame and shows the old one.
+TEST_F(RegistrationOnScreenTest, ASwitchShowsEveryViewOfTheNewTabOnceAllHaveDrawn)
+{
+    using Clock = std::chrono::steady_clock;
+    openPair();
+    // The reference in grey ramps, so that its 3D view differs from the
+    // blended one.
+    window->ui->m_tabWidget_reg->setCurrentIndex(0);
+    QApplication::processEvents();
+    useRampTransferFunction(0);
+    registerPair();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    const std::array<QWidgetOpenGL*, 4> tabs[] = {
+        studyViews(0),
+        {window->m_widgetsRegistration3D[0], window->m_widgetsRegistrationAxial[0],
+         window->m_widgetsRegistrationSagittal[0], window->m_widgetsRegistrationCoronal[0]}};
+    // Each view's first frame since the switch.
+    std::array<Clock::time_point, 4> drawn{};
+    for (const auto& views : tabs) {
+        for (std::size_t number = 0; number < 4; ++number) {
+            QObject::connect(views[number], &QWidgetOpenGL::frameDrawn, [&drawn, number] {
+                if (drawn[number] == Clock::time_point()) {
+                    drawn[number] = Clock::now();
+                }
+            });
+        }
+    }
+    XScreenRecorder recorder(viewMiddles(0));
+    ASSERT_TRUE(recorder.ready());
+    const char* const names[] = {"3D", "axial", "sagittal", "coronal"};
+    for (const int to : {0, 2, 0, 2}) {
+        SCOPED_TRACE(to == 2 ? "to the Reg tab" : "to the study tab");
+        window->ui->m_tabWidget_reg->setCurrentIndex(2 - to);
+        settle(600);
+        recorder.start();
+        drawn.fill(Clock::time_point());
+        window->ui->m_tabWidget_reg->setCurrentIndex(to);
+        settle(1500);
+        const std::vector<XScreenRecorder::Shot> shots = recorder.stop();
+        ASSERT_GE(shots.size(), 3u);
+        const Clock::time_point allDrawn = *std::max_element(drawn.begin(), drawn.end());
+        for (std::size_t number = 0; number < 4; ++number) {
+            SCOPED_TRACE(names[number]);
+            ASSERT_NE(drawn[number], Clock::time_point()) << "no frame";
+            const XScreenRecorder::Pixels& before = shots.front().areas[number];
+            ASSERT_NE(before, shots.back().areas[number]) << "the two tabs look alike";
+            std::size_t changed = 1;
+            while (changed < shots.size() && shots[changed].areas[number] == before) {
+                ++changed;
+            }
+            ASSERT_LT(changed, shots.size() - 1);
+            // What a shot shows was on the screen before the next shot began.
+            const double early = std::chrono::duration<double>(allDrawn - shots[changed + 1].taken).count();
+            EXPECT_LE(early, 0.0) << "the " << names[number] << " view showed the new tab " << early
+                                  << " s before every view had drawn";
+        }
+    }
 }
 
 } // namespace

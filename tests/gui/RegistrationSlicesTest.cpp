@@ -1,4 +1,3 @@
-#include "ControlStateGuard.h"
 #include "InteractionFixture.h"
 #include "QCheckedTabWidget.h"
 #include "QMainWindowZORV.h"
@@ -66,7 +65,6 @@ protected:
     void SetUp() override
     {
         InteractionTest::SetUp();
-        zorvControl::forgetCoregistration();
         window->setRestart([this] { ++restarts; });
         // The engine writes its report into the working directory.
         previousDir = QDir::currentPath();
@@ -171,9 +169,6 @@ protected:
         window->ui->m_horizontalSliderBlender->setValue(50);
     }
 
-    // The co-registration is static: each test starts unregistered and
-    // leaves the shared state as it found it.
-    ControlStateGuard sharedState;
     int restarts = 0;
     QString previousDir;
     std::string referenceSeries;
@@ -523,6 +518,135 @@ TEST_F(RegistrationSlicesTest, ThePlaneToolsPutBothTabsOnTheSameSlice)
         EXPECT_EQ(traceSlope(study), traceSlope(registered));
     }
     window->ui->m_radioButtonMouseMovePlane2D->click();
+}
+
+// Register keeps the cursor: placed off the middle in the reference tab, by
+// a drag and a slice slider, it stays where it was, and the Reg tab and the
+// reference tab both show the slices through it, with their sliders on them.
+TEST_F(RegistrationSlicesTest, RegisterKeepsTheCursorAndTheSlicesThroughIt)
+{
+    writePair();
+    openPair(referenceSeries, floatingSeries);
+    window->ui->m_tabWidget_reg->setCurrentIndex(0);
+    QApplication::processEvents();
+    window->ui->m_checkBoxCursor->click();
+    ASSERT_TRUE(zorvControl::m_state_cursor);
+    QWidget* axial = view(0, 1);
+    // The press frames the view, which narrows it: aim once it is framed.
+    click(axial, pointerAt(axial, 0.0f, 0.0f));
+    QApplication::processEvents();
+    drag(axial, pointerAt(axial, 0.0f, 0.0f), pointerAt(axial, 0.47f, -0.33f), 4);
+    window->ui->m_sliderAxialSlice->setValue(7);
+    const auto sliders = [this] {
+        return std::array<int, 3>{window->ui->m_sliderAxialSlice->value(), window->ui->m_sliderSagitalSlice->value(),
+                                  window->ui->m_sliderCoronalSlice->value()};
+    };
+    // Axial, sagittal, coronal; the middle is 12, 20, 16.
+    const std::array<int, 3> slices = sliders();
+    ASSERT_EQ(slices[0], 7);
+    ASSERT_NE(slices[1], 20);
+    ASSERT_NE(slices[2], 16);
+    // A view publishes the slice it drew.
+    for (int number = 1; number <= 3; ++number) {
+        view(0, number)->updateGL();
+        ASSERT_EQ(zorvControl::m_slice[number - 1], slices[static_cast<size_t>(number - 1)]);
+    }
+    const vmath::Vector3<float> cursor = zorvControl::m_position_mouse3D;
+
+    window->on_m_pushButtonRegister_clicked();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    for (const int tab : {2, 0, 2}) {
+        SCOPED_TRACE(tab == 2 ? "the Reg tab" : "the reference tab");
+        window->ui->m_tabWidget_reg->setCurrentIndex(tab);
+        QApplication::processEvents();
+        EXPECT_EQ(sliders(), slices);
+        for (int number = 1; number <= 3; ++number) {
+            QWidgetOpenGL* shown = tab == 2 ? static_cast<QWidgetOpenGL*>(registrationView(number)) : view(0, number);
+            shown->updateGL();
+            EXPECT_EQ(zorvControl::m_slice[number - 1], slices[static_cast<size_t>(number - 1)]) << "view " << number;
+        }
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ(zorvControl::m_position_mouse3D[i], cursor[i]) << "cursor coordinate " << i;
+        }
+    }
+}
+
+// The angle, in degrees, of the reslicing plane's normal as the axial views
+// draw it.
+double traceAngle()
+{
+    float a = 0.0f;
+    float b = 0.0f;
+    zorvSliceGeometry::toView(zorvSliceGeometry::kAxial, false, zorvControl::direction, &a, &b);
+    return std::atan2(b, a) * 180.0 / M_PI;
+}
+
+// The turn from `before` to `after`, in (-180, 180].
+double turn(double before, double after)
+{
+    double d = std::fmod(after - before, 360.0);
+    if (d > 180.0) {
+        d -= 360.0;
+    } else if (d <= -180.0) {
+        d += 360.0;
+    }
+    return d;
+}
+
+// With Rotate Plane on, the trace turns with the pointer about the plane
+// point: a press anywhere turns nothing, and a move of 2 degrees about the
+// point turns the trace by 2 degrees, in the study tab's axial view and in
+// the Reg tab's, whether or not the press is where the last drag ended.
+// The pointer reaches each press as it does through the X server: a press
+// away from where the pointer was last seen comes after a move there with
+// no button held.
+TEST_F(RegistrationSlicesTest, APressLeavesThePlaneAndOnlyTheMotionAfterItTurnsIt)
+{
+    writePair();
+    openPair(referenceSeries, floatingSeries);
+    for (const bool registered : {false, true}) {
+        SCOPED_TRACE(registered ? "the Reg tab" : "the study tab");
+        if (registered) {
+            window->on_m_pushButtonRegister_clicked();
+            ASSERT_TRUE(zorvControl::m_coregister_ok);
+            selectRegistrationTab();
+        } else {
+            window->ui->m_tabWidget_reg->setCurrentIndex(0);
+            QApplication::processEvents();
+        }
+        window->ui->m_radioButtonMouseRotationPlane2D->click();
+        ASSERT_TRUE(zorvControl::m_stateMPRrotation);
+        QWidget* axial = registered ? static_cast<QWidget*>(registrationView(1)) : view(0, 1);
+        // The press frames the view, which narrows it: aim once it is framed.
+        click(axial, pointerAt(axial, 0.0f, 0.0f));
+        QApplication::processEvents();
+        float pu = 0.0f;
+        float pv = 0.0f;
+        zorvSliceGeometry::toView(zorvSliceGeometry::kAxial, false, zorvControl::p_mean, &pu, &pv);
+        const auto around = [&](double degrees) {
+            // 2 degrees are then more than 3 pixels.
+            const double r = 0.8;
+            return pointerAt(axial, static_cast<float>(pu + r * std::cos(degrees * M_PI / 180.0)),
+                             static_cast<float>(pv + r * std::sin(degrees * M_PI / 180.0)));
+        };
+        const double start = traceAngle();
+        drag(axial, around(0.0), around(40.0), 10);
+        const double dragged = turn(start, traceAngle());
+        EXPECT_NEAR(std::fabs(dragged), 40.0, 3.0) << "a drag follows the pointer";
+
+        for (const double from : {40.0, 160.0, -100.0}) {
+            SCOPED_TRACE("press at " + std::to_string(from) + " degrees");
+            const double before = traceAngle();
+            sendMouse(axial, QEvent::MouseMove, around(from), Qt::NoButton, Qt::NoButton);
+            press(axial, around(from));
+            EXPECT_NEAR(turn(before, traceAngle()), 0.0, 0.5) << "the press";
+            moveHeld(axial, around(from + 2.0));
+            EXPECT_NEAR(std::fabs(turn(before, traceAngle())), 2.0, 1.0) << "a move of 2 degrees";
+            release(axial, around(from + 2.0));
+        }
+        window->ui->m_radioButtonMouseRotationPlane2D->click();
+        ASSERT_FALSE(zorvControl::m_stateClipPlane);
+    }
 }
 
 // The run after the reset: a fresh viewer opens the same two series and

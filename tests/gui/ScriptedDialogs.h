@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 // Answers the main window's dialogs from queues the test fills, and records
 // every question asked. An empty queue answers like a cancelled dialog.
@@ -35,6 +36,9 @@ public:
     void information(QWidget*, const QString& title, const QString& text) override
     {
         informations.push_back({title, text});
+        if (whenInformed) {
+            whenInformed();
+        }
     }
     QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text,
                                          QMessageBox::StandardButtons buttons,
@@ -58,6 +62,8 @@ public:
     QStringList captions;
     QStringList filters;
     std::vector<Shown> informations;
+    // Called as each information box would show, to see what lies around it.
+    std::function<void()> whenInformed;
     std::vector<Shown> questions;
     QMessageBox::StandardButtons questionButtons;
     QMessageBox::StandardButton questionDefault = QMessageBox::NoButton;

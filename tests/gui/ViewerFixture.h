@@ -1,6 +1,7 @@
 #ifndef ZORV_TEST_VIEWERFIXTURE_H
 #define ZORV_TEST_VIEWERFIXTURE_H
 
+#include "ControlStateGuard.h"
 #include "GLTestHarness.h"
 #include "GradientEditor.h"
 #include "QCheckedTabWidget.h"
@@ -138,6 +139,11 @@ protected:
 
     QString status() const { return window->m_labelStatus->text(); }
 
+    // The co-registration, the transforms the 3D views share and the rest
+    // of the shared view state are static: every test starts from, and
+    // leaves, the program's initial state. Made before the window and gone
+    // after it.
+    ControlStateGuard sharedState;
     std::unique_ptr<QMainWindowZORV> window;
     ScriptedDialogs* dialogs = nullptr;
 };

@@ -41,10 +41,12 @@ serves() {
 
 # Display numbers far above the ones xvfb-run picks; the server refuses a
 # number another server holds (its lock file names that server), and the
-# next one is tried.
+# next one is tried. Without -noreset the server resets when its last client
+# leaves, and the window manager, connecting just after the probe below has
+# left, can find the display closed.
 display=200
 while :; do
-    Xvfb ":$display" -screen 0 "${size}x24" -nolisten tcp >"$work/server.log" 2>&1 &
+    Xvfb ":$display" -screen 0 "${size}x24" -nolisten tcp -noreset >"$work/server.log" 2>&1 &
     server=$!
     if await "$server" serves "$display" "$server"; then
         break

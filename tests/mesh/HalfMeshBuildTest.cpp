@@ -69,25 +69,28 @@ TEST(HalfMeshBuild, FreshMeshHoldsOnlyTheOuterLoop)
     EXPECT_TRUE(isValidMesh(mesh, MeshShape{0, 0}));
 }
 
-TEST(HalfMeshBuild, VertexIdsAreGivenOrTheRecordsAddress)
+// Ids given as -1 come in the order the records are made, whatever block
+// the allocator hands out: a record made after another one was freed takes
+// the freed block but a later id.
+TEST(HalfMeshBuild, VertexIdsAreGivenOrFollowTheOrderTheRecordsAreMadeIn)
 {
     zorvHalfMesh mesh;
-    const long byAddress = addPoint(mesh, -1, 0, 0);
-    EXPECT_EQ(byAddress, reinterpret_cast<long>(mesh.getPointerVertex(byAddress)));
+    const long first = addPoint(mesh, -1, 0, 0);
+    EXPECT_EQ(mesh.getPointerVertex(first)->id, first);
 
-    Point3D* first = new Point3D{1, 2, 3, {}, 0, 0, 0};
-    EXPECT_EQ(mesh.addVertex(7, first), 7);
+    Point3D* seventh = new Point3D{1, 2, 3, {}, 0, 0, 0};
+    EXPECT_EQ(mesh.addVertex(7, seventh), 7);
     EXPECT_EQ(addPoint(mesh, 7, 9, 9), -1);
-    EXPECT_EQ(mesh.getVGeomPtr(7), first);
+    EXPECT_EQ(mesh.getVGeomPtr(7), seventh);
 
-    // Ids given as -1 follow the addresses, which the allocator chooses: only
-    // their relative order is fixed, by value.
     const long second = addPoint(mesh, -1, 0, 0);
+    const long dropped = addPoint(mesh, -1, 0, 0);
+    mesh.removeVertex(mesh.getPointerVertex(dropped));
+    const long third = addPoint(mesh, -1, 0, 0);
     std::vector<long> ids;
     mesh.getAllVertices(&ids);
-    std::vector<long> expected{7, byAddress, second};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(ids, (std::vector<long>{7, first, second, third}));
+    EXPECT_GT(third, dropped);
 }
 
 TEST(HalfMeshBuild, OneTriangleIsOneFaceAndOneBoundaryCycle)
@@ -95,7 +98,8 @@ TEST(HalfMeshBuild, OneTriangleIsOneFaceAndOneBoundaryCycle)
     zorvHalfMesh mesh;
     addCorners123(mesh);
     const long face = mesh.addTriangle(-1, 1, 2, 3, nullptr);
-    EXPECT_EQ(face, reinterpret_cast<long>(mesh.getPointerFace(face)));
+    EXPECT_EQ(mesh.getPointerFace(face)->id, face);
+    EXPECT_GT(face, mesh.getOuterLoop()->id);
     EXPECT_EQ(faceCorners(mesh, face), (std::vector<long>{2, 1, 3}));
     EXPECT_EQ(mesh.getHashEdges().size(), 3u);
 

@@ -38,8 +38,8 @@ void buildGrid(zorvHalfMesh& mesh, int columns, int rows, const std::function<fl
 
 zorvEntities::Loop* moveRimToAbsorbedOuterLoop(zorvHalfMesh& mesh)
 {
-    zorvEntities::Loop* absorbed = new zorvEntities::Loop{0, zorvEntities::OUTER_LOOP, nullptr, nullptr};
-    absorbed->id = reinterpret_cast<long>(absorbed);
+    zorvEntities::Loop* absorbed =
+        new zorvEntities::Loop{zorvEntities::nextId(), zorvEntities::OUTER_LOOP, nullptr, nullptr};
     mesh.setHashFaces(absorbed->id, absorbed);
     HalfEdge* rim = mesh.getBoundary();
     absorbed->half = rim;

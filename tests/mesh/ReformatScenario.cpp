@@ -38,14 +38,8 @@ public:
 
     ReformatOutcome run()
     {
-        std::vector<SyntheticScene::Blob> first;
-        std::vector<SyntheticScene::Blob> second;
-        const std::vector<unsigned char> mask1 = m_scene.paintStroke(m_source, &first);
-        const SyntheticScene::Blob& near =
-            first[static_cast<std::size_t>(m_source.below(static_cast<int>(first.size())))];
-        const std::vector<unsigned char> mask2 = m_scene.paintStroke(m_source, &second, &near);
-        for (const std::vector<unsigned char>* mask : {&mask1, &mask2}) {
-            if (!build(*mask))
+        for (const std::vector<unsigned char>& mask : m_scene.paintTwoStrokes(m_source)) {
+            if (!build(mask))
                 return m_outcome;
         }
         zip();

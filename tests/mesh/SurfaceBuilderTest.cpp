@@ -2,10 +2,13 @@
 #include "MeshValidator.h"
 #include "SurfaceFixtures.h"
 #include "zorvSurfaceBuilder.h"
+#include "zorvSurfaceGrid.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -82,6 +85,67 @@ TEST(SurfaceBuilderFill, ClosesOutlinesRowByRowThenColumnByColumn)
     }
 }
 
+// The fill as it was, walking down every column for its second pass.
+void fillByColumnWalks(Mask* mask, int width, int height)
+{
+    auto at = [&](int row, int column) -> unsigned char& {
+        return (*mask)[static_cast<std::size_t>(row * width + column)];
+    };
+    for (int row = 0; row < height; ++row) {
+        int first = 0;
+        while (first < width && !at(row, first)) {
+            ++first;
+        }
+        if (first >= width - 1) {
+            continue;
+        }
+        int last = width - 1;
+        while (!at(row, last)) {
+            --last;
+        }
+        std::fill(&at(row, first), &at(row, last) + 1, 1);
+    }
+    for (int column = 0; column < width; ++column) {
+        int first = 0;
+        while (first < height && !at(first, column)) {
+            ++first;
+        }
+        if (first >= height) {
+            continue;
+        }
+        int last = height - 1;
+        while (!at(last, column)) {
+            --last;
+        }
+        for (int row = first; row <= last; ++row) {
+            at(row, column) = 1;
+        }
+    }
+}
+
+// Scattered painted pixels, some of them other nonzero bytes than 1, on
+// views of one pixel, one row, one column and others.
+TEST(SurfaceBuilderFill, BothPassesInRasterOrderFillAsTheColumnWalksDid)
+{
+    const int sizes[][2] = {{1, 1}, {9, 1}, {1, 9}, {37, 23}, {23, 37}, {64, 64}};
+    std::mt19937 generator(34);
+    for (const auto& size : sizes) {
+        for (int density : {1, 5, 30}) {
+            for (int draw = 0; draw < 20; ++draw) {
+                Mask mask(static_cast<std::size_t>(size[0] * size[1]), 0);
+                for (unsigned char& byte : mask) {
+                    const unsigned roll = generator() % 100;
+                    byte = roll < static_cast<unsigned>(density) ? static_cast<unsigned char>(1 + roll % 3) : 0;
+                }
+                Mask expected = mask;
+                fillByColumnWalks(&expected, size[0], size[1]);
+                zorvSurfaceBuilder::fillSeletedRegion(mask.data(), size[0], size[1]);
+                EXPECT_EQ(mask, expected) << size[0] << " x " << size[1] << " density " << density;
+            }
+        }
+    }
+}
+
 TEST(SurfaceBuilderGrid, StepGrowsWithTheViewportHeight)
 {
     const int cases[][2] = {{300, 12}, {500, 12}, {501, 17}, {900, 17}, {901, 22}, {1024, 22}, {1025, 27}};
@@ -97,12 +161,12 @@ TEST(SurfaceBuilderGrid, NodesAtTheDepthLimitGetNoVertex)
     v.node(0, 12, 0.46f);
     v.node(12, 0, 0.9f);
     zorvHalfMesh mesh;
-    std::vector<long> grid(v.mask.size(), 0);
-    zorvSurfaceBuilder::sampleVertices(&mesh, v.painted(), v.view(), 12, &grid);
-    EXPECT_NE(grid[0], 0);
-    EXPECT_EQ(grid[12], 0);
-    EXPECT_EQ(grid[12 * 48], 0);
-    const auto* p = static_cast<zorvEntities::Point3D*>(mesh.getVGeomPtr(grid[0]));
+    zorvSurfaceGrid grid(48, 48, 12);
+    zorvSurfaceBuilder::sampleVertices(&mesh, v.painted(), v.view(), &grid);
+    EXPECT_NE(grid.at(0, 0), 0);
+    EXPECT_EQ(grid.at(0, 1), 0);
+    EXPECT_EQ(grid.at(1, 0), 0);
+    const auto* p = static_cast<zorvEntities::Point3D*>(mesh.getVGeomPtr(grid.at(0, 0)));
     EXPECT_FLOAT_EQ(p->x, -1.0f);
     EXPECT_FLOAT_EQ(p->y, -1.0f);
     EXPECT_NEAR(p->z, 2 * 0.4599f - 1, 1e-6f);
@@ -110,24 +174,23 @@ TEST(SurfaceBuilderGrid, NodesAtTheDepthLimitGetNoVertex)
 
 TEST(SurfaceBuilderGrid, AnEmptyNodeTakesItsBackwardNeighbourFromAnEarlierRow)
 {
-    // Nodes every 2 pixels in a 6 x 6 grid. The empty node (2, 0) finds
-    // backwards the last vertex of row 0, forwards (2, 2), upwards (4, 0)
-    // and downwards (0, 0).
-    const int w = 6;
+    // Nodes every 2 pixels of a 6 x 6 view. The empty node at pixel (2, 0)
+    // finds backwards the last vertex of row 0, forwards (2, 2), upwards
+    // (4, 0) and downwards (0, 0).
     zorvHalfMesh mesh;
-    std::vector<long> grid(static_cast<std::size_t>(w * w), 0);
+    zorvSurfaceGrid grid(6, 6, 2);
     auto place = [&](int row, int column, float x) {
         auto* p = new zorvEntities::Point3D{};
         p->x = x;
-        grid[static_cast<std::size_t>(row * w + column)] = mesh.addVertex(-1, p);
+        grid.at(row / 2, column / 2) = mesh.addVertex(-1, p);
     };
     place(0, 0, 1.0f);
     place(0, 4, 2.0f);
     place(2, 2, 3.0f);
     place(4, 0, 4.0f);
-    zorvSurfaceBuilder::fillGridHoles(&mesh, w, w, 2, &grid);
-    ASSERT_NE(grid[2 * w], 0);
-    const auto* filled = static_cast<zorvEntities::Point3D*>(mesh.getVGeomPtr(grid[2 * w]));
+    zorvSurfaceBuilder::fillGridHoles(&mesh, &grid);
+    ASSERT_NE(grid.at(1, 0), 0);
+    const auto* filled = static_cast<zorvEntities::Point3D*>(mesh.getVGeomPtr(grid.at(1, 0)));
     EXPECT_FLOAT_EQ(filled->x, (3.0f + 2.0f + 4.0f + 1.0f) * 0.25f);
 }
 
@@ -143,14 +206,14 @@ TEST(SurfaceBuilderGrid, EachCellGivesTheTrianglesOfItsPresentCorners)
     };
     for (const auto& c : cases) {
         zorvHalfMesh mesh;
-        std::vector<long> grid(4, 0);
+        zorvSurfaceGrid grid(2, 2, 1);
         const bool present[4] = {c.v, c.u, c.w, c.s};
-        for (int i = 0; i < 4; ++i) {
+        for (std::size_t i = 0; i < 4; ++i) {
             if (present[i]) {
-                grid[static_cast<std::size_t>(i)] = mesh.addVertex(-1, new zorvEntities::Point3D{});
+                grid[i] = mesh.addVertex(-1, new zorvEntities::Point3D{});
             }
         }
-        zorvSurfaceBuilder::addCellTriangles(&mesh, 2, 2, 1, grid);
+        zorvSurfaceBuilder::addCellTriangles(&mesh, grid);
         EXPECT_EQ(countFaces(mesh), c.faces) << c.v << c.u << c.w << c.s;
     }
 }

@@ -1,21 +1,22 @@
 #include "SurfaceFixtures.h"
 
 #include "zorvSurfaceBuilder.h"
+#include "zorvSurfaceGrid.h"
 
 std::unique_ptr<zorvHalfMesh> flatSurface(const FlatGrid& grid)
 {
     auto mesh = std::make_unique<zorvHalfMesh>();
     // One pixel per node, step 1: the builder's cell pass over that grid.
-    std::vector<long> ids(static_cast<std::size_t>(grid.columns * grid.rows), 0);
+    zorvSurfaceGrid ids(grid.columns, grid.rows, 1);
     for (int r = 0; r < grid.rows; ++r) {
         for (int c = 0; c < grid.columns; ++c) {
             auto* p = new zorvEntities::Point3D{};
             p->x = grid.x0 + c * grid.step;
             p->y = grid.y0 + r * grid.step;
-            ids[static_cast<std::size_t>(r * grid.columns + c)] = mesh->addVertex(-1, p);
+            ids.at(r, c) = mesh->addVertex(-1, p);
         }
     }
-    zorvSurfaceBuilder::addCellTriangles(mesh.get(), grid.columns, grid.rows, 1, ids);
+    zorvSurfaceBuilder::addCellTriangles(mesh.get(), ids);
     mesh->setBoundary();
     mesh->computeNormals();
     return mesh;

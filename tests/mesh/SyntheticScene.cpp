@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -157,6 +158,16 @@ std::vector<unsigned char> SyntheticScene::paintStroke(ByteSource& source, std::
         blob = next;
     }
     return mask;
+}
+
+std::array<std::vector<unsigned char>, 2> SyntheticScene::paintTwoStrokes(ByteSource& source) const
+{
+    std::vector<Blob> first;
+    std::vector<Blob> second;
+    std::vector<unsigned char> mask1 = paintStroke(source, &first);
+    const Blob& near = first[static_cast<std::size_t>(source.below(static_cast<int>(first.size())))];
+    std::vector<unsigned char> mask2 = paintStroke(source, &second, &near);
+    return {std::move(mask1), std::move(mask2)};
 }
 
 std::vector<float> SyntheticScene::surfaceDepth(const zorvHalfMesh& mesh) const

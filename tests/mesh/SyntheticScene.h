@@ -43,6 +43,9 @@ public:
     // blob lies near `near` when given (overlapping it, touching it or not).
     std::vector<unsigned char> paintStroke(ByteSource& source, std::vector<Blob>* blobs,
                                            const Blob* near = nullptr) const;
+    // The two strokes of a zip: the second starts near a blob of the first,
+    // chosen by the source.
+    std::array<std::vector<unsigned char>, 2> paintTwoStrokes(ByteSource& source) const;
 
     // The window depth of the nearest face of the surface per pixel, 1
     // where it covers none: what the renderer reads back for a zip.

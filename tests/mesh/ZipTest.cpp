@@ -487,11 +487,12 @@ TEST(ZipMerge, EachCaseLeavesASoundSurface)
 
 // A gap is closed by ear triangles until none is left; a half-edge already
 // inside a face names no gap.
-TEST(ZipFillHoles, AGapIsClosedByTrianglesAndAFaceIsLeftAlone)
+namespace {
+
+// A 5 x 5 grid without the two faces of the cell at (2, 2): a gap of four
+// edges inside the surface. Returns a half-edge of the gap.
+HalfEdge* gridWithAGap(zorvHalfMesh& mesh)
 {
-    // A 5 x 5 grid without the two faces of the cell at (2, 2): a gap of
-    // four edges inside the surface.
-    zorvHalfMesh mesh;
     std::vector<long> ids(25, 0);
     for (int r = 0; r < 5; ++r) {
         for (int c = 0; c < 5; ++c) {
@@ -501,34 +502,59 @@ TEST(ZipFillHoles, AGapIsClosedByTrianglesAndAFaceIsLeftAlone)
             ids[static_cast<std::size_t>(r * 5 + c)] = mesh.addVertex(-1, p);
         }
     }
+    const auto at = [&](int row, int column) { return ids[static_cast<std::size_t>(row * 5 + column)]; };
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
-            if (r == 2 && c == 2) {
-                continue;
+            if (r != 2 || c != 2) {
+                mesh.addTriangle(-1, at(r, c + 1), at(r, c), at(r + 1, c), nullptr);
+                mesh.addTriangle(-1, at(r + 1, c + 1), at(r, c + 1), at(r + 1, c), nullptr);
             }
-            const auto at = [&](int row, int column) { return ids[static_cast<std::size_t>(row * 5 + column)]; };
-            mesh.addTriangle(-1, at(r, c + 1), at(r, c), at(r + 1, c), nullptr);
-            mesh.addTriangle(-1, at(r + 1, c + 1), at(r, c + 1), at(r + 1, c), nullptr);
         }
     }
     mesh.setBoundary();
     mesh.computeNormals();
-    ASSERT_TRUE(isValidMesh(mesh, MeshShape{0, 2, 1}));
-    HalfEdge* gap = nullptr;
     for (const auto& entry : mesh.getHashEdges()) {
         for (HalfEdge* h : {entry.second->half, entry.second->half->twin}) {
             const zorvEntities::Point3D* p = zorvSurfaceTopology::point(h);
             if (zorvEntities::isOuter(h) && p->x > 0.1f && p->x < 0.4f && p->y > 0.1f && p->y < 0.4f) {
-                gap = h;
+                return h;
             }
         }
     }
-    ASSERT_NE(gap, nullptr);
-    const long before = countFaces(mesh);
-    zorvZipStitcher::fillHoles(&mesh, gap);
-    EXPECT_EQ(countFaces(mesh), before + 2);
-    EXPECT_TRUE(isValidMesh(mesh, MeshShape{1, 1, 1}));
+    return nullptr;
+}
 
-    zorvZipStitcher::fillHoles(&mesh, mesh.getPointerFace(zorvSurfaceTopology::faces(&mesh)[0])->half);
-    EXPECT_EQ(countFaces(mesh), before + 2);
+std::size_t cycleLength(HalfEdge* h)
+{
+    std::vector<HalfEdge*> rim;
+    zorvSurfaceTopology::loop(h, &rim);
+    return rim.size();
+}
+
+} // namespace
+
+// The surface starts its rim at the first face made, on the outside: the
+// ids follow the order of making, not of the heap. Whichever rim the outer
+// loop names, closing the gap leaves it on the rim that is left.
+TEST(ZipFillHoles, AGapIsClosedByTrianglesAndAFaceIsLeftAlone)
+{
+    for (const bool namedOnTheGap : {false, true}) {
+        SCOPED_TRACE(namedOnTheGap ? "the outer loop named on the gap" : "the outer loop as setBoundary() chose");
+        zorvHalfMesh mesh;
+        HalfEdge* gap = gridWithAGap(mesh);
+        ASSERT_NE(gap, nullptr);
+        ASSERT_TRUE(isValidMesh(mesh, MeshShape{0, 2, 1}));
+        EXPECT_EQ(cycleLength(mesh.getBoundary()), 16u);
+        if (namedOnTheGap) {
+            mesh.setBoundary(gap->next);
+        }
+        const long before = countFaces(mesh);
+        zorvZipStitcher::fillHoles(&mesh, gap);
+        EXPECT_EQ(countFaces(mesh), before + 2);
+        EXPECT_TRUE(isValidMesh(mesh, MeshShape{1, 1, 1}));
+        EXPECT_EQ(cycleLength(mesh.getBoundary()), 16u);
+
+        zorvZipStitcher::fillHoles(&mesh, mesh.getPointerFace(zorvSurfaceTopology::faces(&mesh)[0])->half);
+        EXPECT_EQ(countFaces(mesh), before + 2);
+    }
 }

@@ -181,40 +181,12 @@ std::string SliceView::checkSlice(const std::vector<unsigned char>& frame, int s
     return problems.str();
 }
 
-void SliceViewTest::SetUp()
-{
-    GLTest::SetUp();
-    if (!HasFatalFailure()) {
-        resetSharedViewState();
-    }
-}
-
 std::unique_ptr<PositionVolume> SliceViewTest::equalExtentVolume(int colourBase)
 {
     auto volume = std::make_unique<PositionVolume>(std::array<int, 3>{6, 5, 4}, std::array<double, 3>{2.0, 2.4, 3.0},
                                                    colourBase);
     volume->upload();
     return volume;
-}
-
-void resetSharedViewState()
-{
-    zorvControl::m_coregister_ok = false;
-    zorvControl::m_ref_volume_id = -1;
-    zorvControl::m_float_volume_id = -1;
-    zorvControl::m_new_registrationMatrix2D.identity();
-    zorvControl::last_focus_cursor3D = -1;
-    zorvControl::m_VoxelOrder = 0;
-    zorvControl::m_state_cursor = false;
-    zorvControl::m_position_mouse3D = vmath::Vector3<float>();
-    zorvControl::mouseInMove = false;
-    zorvControl::m_stateClipPlane = false;
-    zorvControl::m_stateMPRrotation = false;
-    zorvControl::m_stateMPRtranslation = false;
-    zorvControl::m_reg_x_axis_slice = zorvControl::m_reg_y_axis_slice = zorvControl::m_reg_z_axis_slice = 0;
-    for (int& slice : zorvControl::m_slice) {
-        slice = 0;
-    }
 }
 
 bool isColour(const unsigned char* rgba, int r, int g, int b)

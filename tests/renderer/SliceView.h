@@ -1,6 +1,7 @@
 #ifndef ZORV_TEST_SLICEVIEW_H
 #define ZORV_TEST_SLICEVIEW_H
 
+#include "ControlStateGuard.h"
 #include "GLTestHarness.h"
 #include "PositionVolume.h"
 #include "zorvRender2D.h"
@@ -87,15 +88,13 @@ private:
 // shared view state at its start.
 class SliceViewTest : public GLTest {
 protected:
-    void SetUp() override;
     // 6 x 5 x 4 voxels, every extent 12 mm, so each view's slice fills its
     // viewport; uploaded.
     static std::unique_ptr<PositionVolume> equalExtentVolume(int colourBase = 40);
-};
 
-// Sets every piece of shared view state that the slice views read back to
-// its start.
-void resetSharedViewState();
+private:
+    ControlStateGuard m_sharedState;
+};
 
 bool isColour(const unsigned char* rgba, int r, int g, int b);
 

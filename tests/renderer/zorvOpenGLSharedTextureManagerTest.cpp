@@ -222,6 +222,8 @@ TEST_F(SharedTextures, GreyRampTableIsReadAsRed)
     }
 }
 
+// The manager is one for the whole program: every test records ids of its
+// own, and this one's neighbour (16) is recorded by none.
 TEST_F(SharedTextures, KindsAndIdsAreKeptApart)
 {
     const short id = 15;
@@ -252,7 +254,7 @@ TEST_F(SharedTextures, NegativeIdsAreIgnored)
 
 TEST_F(SharedTextures, GenerationsCountRecordingsAndHostCopiesFollowUploads)
 {
-    const short id = 16;
+    const short id = 17;
     EXPECT_EQ(manager.get1DTextureGeneration(id, ZORV_RESOURCE_TRANSFER_FUNCTION), 0u);
     EXPECT_EQ(manager.get3DTextureGeneration(id, ZORV_RESOURCE_VOLUME), 0u);
     EXPECT_TRUE(manager.get1DTextureTable(id, ZORV_RESOURCE_TRANSFER_FUNCTION).empty());

@@ -1,6 +1,7 @@
 #include "PositionVolume.h"
 #include "SliceView.h"
 #include "zorvControl.h"
+#include "zorvSliceGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,50 @@ TEST_F(SliceCursor, TheOtherViewsMoveToTheSlicesThroughTheCursor)
                         }
                     }
                     EXPECT_TRUE(found) << "no cross-hair around (" << drawn[0] << ", " << drawn[1] << ")";
+                }
+            }
+        }
+    }
+}
+
+// In cursor mode a slice control moves the cursor to the slice's centre
+// along the view's axis, but a cursor already in that slice keeps its place,
+// and one beyond the volume is brought into the slice.
+TEST_F(SliceCursor, ASliceControlMovesTheCursorOnlyOutOfAnotherSlice)
+{
+    const vmath::Vector3<float> start(0.013f, -0.021f, 0.034f);
+    for (bool neurological : {false, true}) {
+        setOrder(neurological);
+        for (int axis : kAxes) {
+            const int along = zorvSliceGeometry::slicedVolumeAxis(axis);
+            const bool fromOtherSide = zorvSliceGeometry::slicesFromOtherSide(axis, neurological);
+            const float scale = volume->scaleFactors()[static_cast<size_t>(along)];
+            const int count = volume->dimension(along);
+            // One voxel spans twice this.
+            const float voxel = scale / static_cast<float>(count);
+            const auto centre = [&](int slice) {
+                return zorvSliceGeometry::slicePosition(slice, voxel, scale, fromOtherSide);
+            };
+            const struct {
+                const char* what;
+                float cursor;
+                int slice;
+                float expected;
+            } cases[] = {
+                {"in the slice, off its centre", centre(2) + 0.6f * voxel, 2, centre(2) + 0.6f * voxel},
+                {"in the slice, on the other side", centre(2) - 0.9f * voxel, 2, centre(2) - 0.9f * voxel},
+                {"in the next slice", centre(3) + 0.2f * voxel, 2, centre(2)},
+                {"beyond the volume", 5.0f, count, centre(count)},
+            };
+            for (const auto& c : cases) {
+                SCOPED_TRACE(nameOf(axis, neurological) + ", " + c.what);
+                vmath::Vector3<float> cursor = start;
+                cursor[along] = c.cursor;
+                zorvControl::m_position_mouse3D = cursor;
+                views[axis]->renderer().setCursorSlice(c.slice);
+                for (int i = 0; i < 3; ++i) {
+                    EXPECT_FLOAT_EQ(zorvControl::m_position_mouse3D[i], i == along ? c.expected : cursor[i])
+                        << "coordinate " << i;
                 }
             }
         }

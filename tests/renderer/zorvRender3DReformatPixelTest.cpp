@@ -83,6 +83,12 @@ protected:
                        static_cast<int>(std::lround(65 + y * 50 - 0.5f)));
     }
 
+    // Only the first 3D renderer of a program draws surfaces. ctest runs
+    // each test in a process of its own; in a program running all of them,
+    // only the first test to make a renderer can look at surfaces.
+    static bool drawsSurfaces(const zorvRender3D& renderer) { return renderer.getId() == 0; }
+    static constexpr const char* kNotFirst = "another test of this program made the first 3D renderer";
+
     zorvtest::ControlStateGuard m_guard;
     std::unique_ptr<TransferFunction> m_tf;
 };
@@ -96,9 +102,9 @@ TEST_F(Render3DReformatPixelTest, SurfacesOfAnySizeAreDrawnWholeInTheirOrdersCol
 {
     SyntheticVolume volume(8, 8, 8, empty);
     auto renderer = rendererFor(volume, {{0, 0, 0, 0}});
-    // Only the first 3D renderer of a run draws surfaces; ctest runs each
-    // test in a process of its own.
-    ASSERT_EQ(renderer->getId(), 0);
+    if (!drawsSurfaces(*renderer)) {
+        GTEST_SKIP() << kNotFirst;
+    }
     // 90 x 45 nodes: 7832 faces, beyond any fixed vertex store of a few
     // thousand triangles; then a small one.
     zorvControl::meshes.push_back(flatSurface({-1.0f, -1.0f, 90, 45, 2.0f / 89.0f}).release());
@@ -126,7 +132,9 @@ TEST_F(Render3DReformatPixelTest, AFaceWithAMissingCornerIsLeftOutWhole)
 {
     SyntheticVolume volume(8, 8, 8, empty);
     auto renderer = rendererFor(volume, {{0, 0, 0, 0}});
-    ASSERT_EQ(renderer->getId(), 0);
+    if (!drawsSurfaces(*renderer)) {
+        GTEST_SKIP() << kNotFirst;
+    }
     // A 7 x 7 grid over [-0.9, 0.9]; the middle vertex loses its geometry.
     zorvHalfMesh* mesh = flatSurface({-0.9f, -0.9f, 7, 7, 0.3f}).release();
     zorvControl::meshes.push_back(mesh);

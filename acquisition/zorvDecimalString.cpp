@@ -1,0 +1,32 @@
+#include "zorvDecimalString.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+bool zorvDecimalString::numbers(const std::string& text, std::vector<double>& numbers)
+{
+    numbers.clear();
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = std::min(text.find('\\', start), text.size());
+        const std::string value = text.substr(start, end - start);
+        char* stop = nullptr;
+        const double number = std::strtod(value.c_str(), &stop);
+        while (*stop == ' ')
+            ++stop;
+        // What follows the number must be padding (a NUL ends the text).
+        if (stop == value.c_str() || *stop != '\0' || !std::isfinite(number))
+            return false;
+        numbers.push_back(number);
+        if (end == text.size())
+            return true;
+        start = end + 1;
+    }
+}
+
+std::string zorvDecimalString::unpadded(const std::string& text)
+{
+    const std::size_t end = text.find_last_not_of(std::string(" \0", 2));
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}

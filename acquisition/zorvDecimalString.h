@@ -1,0 +1,19 @@
+#ifndef ZORV_DECIMAL_STRING_H
+#define ZORV_DECIMAL_STRING_H
+
+#include <string>
+#include <vector>
+
+// Values of a DICOM Decimal String (numbers separated by backslashes) as
+// the loader reads them: each value must be one finite number, with
+// nothing but padding after it.
+class zorvDecimalString
+{
+public:
+    // The numbers of text, when every value is one; false otherwise.
+    static bool numbers(const std::string& text, std::vector<double>& numbers);
+    // A value without the blanks and NULs that pad it.
+    static std::string unpadded(const std::string& text);
+};
+
+#endif

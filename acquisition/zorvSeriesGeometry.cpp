@@ -1,0 +1,220 @@
+#include "zorvSeriesGeometry.h"
+
+#include "zorvDecimalString.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+using Position = std::array<double, 3>;
+
+// Millimetres as a message gives them: four significant digits, so that
+// the rounding of the files' positions does not show.
+std::string mm(double value)
+{
+    std::ostringstream text;
+    text.precision(4);
+    text << (std::fabs(value) < 5e-5 ? 0.0 : value);
+    return text.str();
+}
+
+bool positionOf(const zorvSeriesGeometry::Text& text, Position& position)
+{
+    std::vector<double> numbers;
+    if (!text.present || !zorvDecimalString::numbers(text.value, numbers) || numbers.size() != 3)
+        return false;
+    std::copy(numbers.begin(), numbers.end(), position.begin());
+    return true;
+}
+
+// Orientations that are numbers agree within the tolerance; any other two
+// only when they are the same text (both absent, or both one malformed
+// value, which the first slice's record then replaced alike).
+bool sameOrientation(const zorvSeriesGeometry::Text& a, const zorvSeriesGeometry::Text& b)
+{
+    if (!a.present || !b.present)
+        return a.present == b.present;
+    std::vector<double> na;
+    std::vector<double> nb;
+    if (zorvDecimalString::numbers(a.value, na) && zorvDecimalString::numbers(b.value, nb) && na.size() == 6 &&
+        nb.size() == 6) {
+        for (std::size_t i = 0; i < 6; ++i)
+            if (std::fabs(na[i] - nb[i]) > zorvSeriesGeometry::ORIENTATION_TOLERANCE)
+                return false;
+        return true;
+    }
+    return zorvDecimalString::unpadded(a.value) == zorvDecimalString::unpadded(b.value);
+}
+
+// The distance of p from the first slice along the normal, summed in x, y,
+// z order.
+double along(const Position& p, const Position& first, const double normal[3])
+{
+    double distance = 0;
+    for (int i = 0; i < 3; ++i)
+        distance += (p[i] - first[i]) * normal[i];
+    return distance;
+}
+
+std::string unplacedWarning(double spacing)
+{
+    return "No file of this series gives its Image Position: the slices are stacked in the order of their sort keys, " +
+           mm(spacing) + " mm apart, and where they lie is not known.";
+}
+
+// The pair of neighbours whose step runs against most of the others, or -1.
+long stepAgainstTheRest(const std::vector<double>& gaps)
+{
+    const long up = std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 0; });
+    const bool rising = 2 * up >= long(gaps.size());
+    for (std::size_t k = 0; k < gaps.size(); ++k)
+        if ((gaps[k] > 0) != rising)
+            return long(k);
+    return -1;
+}
+
+// The files of the series that were passed over where a slice is missing:
+// between two neighbours of the stack.
+std::string passedOverInGaps(const std::vector<zorvSeriesGeometry::Slice>& slices, const std::vector<double>& distances,
+                             const Position& first, const double normal[3],
+                             const std::vector<zorvSeriesGeometry::Slice>& passedOver)
+{
+    std::string text;
+    for (const zorvSeriesGeometry::Slice& file : passedOver) {
+        Position p{};
+        if (!positionOf(file.position, p))
+            continue;
+        const double d = along(p, first, normal);
+        for (std::size_t k = 0; k + 1 < distances.size(); ++k) {
+            if ((d - distances[k]) * (distances[k + 1] - d) > 0) {
+                text += " The file " + file.name + " of this series, which lies between " + slices[k].name + " and " +
+                        slices[k + 1].name + ", was passed over.";
+                break;
+            }
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+zorvSeriesGeometry::Verdict zorvSeriesGeometry::check(const std::vector<Slice>& slices, const double normal[3],
+                                                      double unplacedSpacing, const std::vector<Slice>& passedOver)
+{
+    Verdict verdict;
+    if (slices.size() < 2)
+        return verdict;
+    const Slice& head = slices.front();
+    for (const Slice& slice : slices) {
+        if (!sameOrientation(head.orientation, slice.orientation)) {
+            verdict.refusal = "The file " + slice.name + " lies in another orientation than " + head.name +
+                              ": the series is not one volume!";
+            return verdict;
+        }
+    }
+
+    std::vector<Position> positions(slices.size());
+    std::size_t placed = 0;
+    const Slice* unplaced = nullptr;
+    for (std::size_t k = 0; k < slices.size(); ++k) {
+        if (positionOf(slices[k].position, positions[k]))
+            ++placed;
+        else if (!unplaced)
+            unplaced = &slices[k];
+    }
+    if (placed == 0) {
+        verdict.spacing = unplacedSpacing;
+        verdict.warnings.push_back(unplacedWarning(unplacedSpacing));
+        return verdict;
+    }
+    if (unplaced) {
+        verdict.refusal = "The file " + unplaced->name +
+                          " gives no usable Image Position: where its slice lies in the series is not known!";
+        return verdict;
+    }
+
+    std::vector<double> distances(slices.size());
+    std::vector<double> gaps(slices.size() - 1);
+    for (std::size_t k = 0; k < slices.size(); ++k)
+        distances[k] = along(positions[k], positions[0], normal);
+    for (std::size_t k = 0; k < gaps.size(); ++k)
+        gaps[k] = distances[k + 1] - distances[k];
+    const double span = distances.back();
+    const double mean = std::fabs(span) / double(gaps.size());
+    const double samePosition = std::max(GAP_TOLERANCE * mean, SAME_POSITION_MM);
+    for (std::size_t k = 0; k < gaps.size(); ++k) {
+        if (std::fabs(gaps[k]) <= samePosition) {
+            verdict.refusal = "The files " + slices[k].name + " and " + slices[k + 1].name +
+                              " lie at one position: the series holds several images at a position (echoes, "
+                              "time points or the like) and is not one volume!";
+            return verdict;
+        }
+    }
+    const long against = stepAgainstTheRest(gaps);
+    if (against >= 0) {
+        const std::size_t k = std::size_t(against);
+        verdict.refusal = "The files " + slices[k].name + " and " + slices[k + 1].name +
+                          " stack against the order of their positions (" + mm(distances[k]) + " and " +
+                          mm(distances[k + 1]) +
+                          " mm from the first slice along the normal): their sort keys and positions disagree!";
+        return verdict;
+    }
+
+    const double tolerance =
+        std::min(std::max(GAP_TOLERANCE * mean, POSITION_ROUNDING_MM), GAP_TOLERANCE_LIMIT * mean);
+    bool even = true;
+    for (std::size_t k = 0; k < slices.size(); ++k)
+        even = even && std::fabs(distances[k] - span * double(k) / double(gaps.size())) <= tolerance;
+    if (even) {
+        // The step between the first two, as the stack always took it.
+        verdict.spacing = std::fabs(gaps[0]);
+        verdict.againstNormal = gaps[0] < 0;
+        return verdict;
+    }
+    verdict.spacing = mean;
+    verdict.againstNormal = span < 0;
+    const auto widest = std::max_element(gaps.begin(), gaps.end(),
+                                         [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+    const auto narrowest = std::min_element(gaps.begin(), gaps.end(),
+                                            [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+    const std::size_t w = std::size_t(widest - gaps.begin());
+    verdict.warnings.push_back("The slices of this series are not evenly spaced: the gaps between them run from " +
+                               mm(std::fabs(*narrowest)) + " to " + mm(std::fabs(*widest)) + " mm, the widest between " +
+                               slices[w].name + " and " + slices[w + 1].name + ". They are shown " + mm(mean) +
+                               " mm apart, so distances across the slices are not to scale." +
+                               passedOverInGaps(slices, distances, positions[0], normal, passedOver));
+    return verdict;
+}
+
+std::string zorvSeriesGeometry::orientationFault(const std::string& text, double cosines[6])
+{
+    std::vector<double> numbers;
+    if (!zorvDecimalString::numbers(text, numbers) || numbers.size() != 6)
+        return "does not hold six numbers";
+    double given[6];
+    std::copy(numbers.begin(), numbers.end(), given);
+    const std::string fault = orientationFault(given);
+    if (fault.empty())
+        std::copy(given, given + 6, cosines);
+    return fault;
+}
+
+std::string zorvSeriesGeometry::orientationFault(const double cosines[6])
+{
+    if (!std::all_of(cosines, cosines + 6, [](double c) { return std::isfinite(c); }))
+        return "does not hold six numbers";
+    if (std::all_of(cosines, cosines + 6, [](double c) { return c == 0; }))
+        return "is all zero";
+    const double* r = cosines;
+    const double* c = cosines + 3;
+    const double rr = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
+    const double cc = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
+    const double rc = r[0] * c[0] + r[1] * c[1] + r[2] * c[2];
+    if (std::fabs(std::sqrt(rr) - 1) > ORTHONORMAL_TOLERANCE || std::fabs(std::sqrt(cc) - 1) > ORTHONORMAL_TOLERANCE ||
+        std::fabs(rc) > ORTHONORMAL_TOLERANCE)
+        return "is not two perpendicular unit vectors";
+    return std::string();
+}

@@ -1,0 +1,79 @@
+#ifndef ZORV_SERIES_GEOMETRY_H
+#define ZORV_SERIES_GEOMETRY_H
+
+#include <string>
+#include <vector>
+
+// Whether the slices of a series, in the order they stack, are one regular
+// grid: every slice placed by a finite Image Position, all in one
+// orientation, at distinct positions along the slice normal that run one
+// way, evenly spaced. Stacked otherwise, a series would show distances and
+// anatomy that are not the patient's. A series that is not one grid is
+// refused with the reason and the files it concerns; one whose slices are
+// parallel and in order but unevenly spaced loads with a warning, and so
+// does one whose slices give no position at all. The orientation of one
+// file is checked here too. No GDCM: the texts are the files' own.
+class zorvSeriesGeometry
+{
+public:
+    // An Image Position or Image Orientation as the file stores it;
+    // absent when the file lacks it or holds it empty.
+    struct Text
+    {
+        bool present = false;
+        std::string value;
+    };
+
+    struct Slice
+    {
+        std::string name;
+        Text position;
+        Text orientation;
+    };
+
+    struct Verdict
+    {
+        // Why the slices are not one volume; empty when they load.
+        std::string refusal;
+        // When they load: the distance between slices along the normal and
+        // whether they stack against it.
+        double spacing = 0;
+        bool againstNormal = false;
+        std::vector<std::string> warnings;
+    };
+
+    // Every slice lies within this fraction of the spacing of its place on
+    // the evenly spaced grid from the first slice to the last, or within
+    // POSITION_ROUNDING_MM where that is more (positions written to a tenth
+    // of a millimetre stay within it), but never further than
+    // GAP_TOLERANCE_LIMIT of the spacing (a missing slice lies about half
+    // a spacing off).
+    static constexpr double GAP_TOLERANCE = 0.01;
+    static constexpr double POSITION_ROUNDING_MM = 0.1;
+    static constexpr double GAP_TOLERANCE_LIMIT = 0.1;
+    // Two slices closer than this (or than GAP_TOLERANCE of the spacing)
+    // lie at one position.
+    static constexpr double SAME_POSITION_MM = 0.001;
+    // Slices share an orientation when no cosine differs by more.
+    static constexpr double ORIENTATION_TOLERANCE = 1e-4;
+    // Row and column directions are unit vectors at right angles when
+    // their lengths and their dot product are off by no more.
+    static constexpr double ORTHONORMAL_TOLERANCE = 1e-3;
+
+    // slices in stacking order; normal: the slice normal of the first
+    // slice's orientation as the record took it; unplacedSpacing: the
+    // spacing of slices that give no position (what the first file
+    // declares); passedOver: files of the series the load passed over,
+    // named where they fall into a gap.
+    static Verdict check(const std::vector<Slice>& slices, const double normal[3], double unplacedSpacing,
+                         const std::vector<Slice>& passedOver);
+
+    // What is wrong with an Image Orientation's six direction cosines (row
+    // direction, then column direction), in words that follow the value:
+    // "is all zero"; empty when they are an orientation, with cosines
+    // holding them.
+    static std::string orientationFault(const std::string& text, double cosines[6]);
+    static std::string orientationFault(const double cosines[6]);
+};
+
+#endif

@@ -1,0 +1,240 @@
+#include "GeometryCases.h"
+
+#include "SyntheticDicom.h"
+
+#include <zlib.h>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace zorvtest {
+
+namespace {
+
+constexpr unsigned COLUMNS = 4;
+constexpr unsigned ROWS = 3;
+
+// An axial MR slice at height z whose voxels all hold value.
+SyntheticDicom slice(double z, int value)
+{
+    return SyntheticDicom::image("MR", COLUMNS, ROWS, z)
+        .pixels16(std::vector<std::uint16_t>(COLUMNS * ROWS, static_cast<std::uint16_t>(value)));
+}
+
+// Slice k numbered k + 1.
+void numbered(SyntheticDicom& s, int k)
+{
+    s.text(0x0020, 0x0013, "IS", std::to_string(k + 1));
+}
+
+std::string name(int k)
+{
+    return "s" + std::to_string(k) + ".dcm";
+}
+
+// Slice k of a series at the given heights, changed by `change`.
+using Change = std::function<void(SyntheticDicom&, int)>;
+
+std::function<std::string(const ScratchDirectory&, std::vector<std::string>&)>
+series(std::vector<double> heights, Change change = [](SyntheticDicom&, int) {})
+{
+    return [heights, change](const ScratchDirectory& dir, std::vector<std::string>& slices) {
+        for (std::size_t k = 0; k < heights.size(); ++k) {
+            SyntheticDicom s = slice(heights[k], int(k));
+            change(s, int(k));
+            s.write(dir.file(name(int(k))));
+            slices.push_back(dir.file(name(int(k))));
+        }
+        return dir.path();
+    };
+}
+
+std::vector<double> evenHeights(int count)
+{
+    std::vector<double> heights;
+    for (int k = 0; k < count; ++k)
+        heights.push_back(k);
+    return heights;
+}
+
+void writeGzip(const std::string& fileName, const std::vector<unsigned char>& bytes)
+{
+    gzFile file = gzopen(fileName.c_str(), "wb");
+    if (!file || gzwrite(file, bytes.data(), unsigned(bytes.size())) != int(bytes.size()) || gzclose(file) != Z_OK)
+        throw std::runtime_error("cannot write " + fileName);
+}
+
+// Ten slices 1 mm apart whose fifth, s4.dcm, the load passes over: what
+// `replace` writes in its place.
+std::function<std::string(const ScratchDirectory&, std::vector<std::string>&)>
+hole(std::function<void(const SyntheticDicom&, const std::string&)> replace)
+{
+    return [replace](const ScratchDirectory& dir, std::vector<std::string>& slices) {
+        for (int k = 0; k < 10; ++k) {
+            const SyntheticDicom s = slice(k, k);
+            if (k == 4) {
+                replace(s, dir.file(name(k)));
+                continue;
+            }
+            s.write(dir.file(name(k)));
+            slices.push_back(dir.file(name(k)));
+        }
+        return dir.path();
+    };
+}
+
+std::function<std::string(const ScratchDirectory&, std::vector<std::string>&)> singleFile(const std::string& orientation)
+{
+    return [orientation](const ScratchDirectory& dir, std::vector<std::string>& slices) {
+        slice(0, 7).text(0x0020, 0x0037, "DS", orientation).write(dir.file("single.dcm"));
+        slices.push_back(dir.file("single.dcm"));
+        return dir.file("single.dcm");
+    };
+}
+
+Change orientation(const std::string& value, int only = -1)
+{
+    return [value, only](SyntheticDicom& s, int k) {
+        if (only < 0 || k == only)
+            s.text(0x0020, 0x0037, "DS", value);
+    };
+}
+
+// Every slice numbered; slice `only` with the given Image Position, or
+// without one when it is empty.
+Change numberedWithPosition(int only, const std::string& position)
+{
+    return [only, position](SyntheticDicom& s, int k) {
+        numbered(s, k);
+        if (k == only && position.empty())
+            s.remove(0x0020, 0x0032);
+        else if (k == only)
+            s.text(0x0020, 0x0032, "DS", position);
+    };
+}
+
+std::string unplaced(const std::string& file)
+{
+    return "The file @" + file + " gives no usable Image Position: where its slice lies in the series is not known!";
+}
+
+const std::string ROTATED_30 = "0.866025\\0.5\\0\\-0.5\\0.866025\\0";
+
+std::string axialAssumed(const std::string& file, const std::string& value, const std::string& fault)
+{
+    return "The Image Orientation of @" + file + " (" + value + ") " + fault +
+           ": the image is taken as axial, its rows running towards the patient's left and its columns towards the "
+           "back.";
+}
+
+// A single file whose Image Orientation is none: it loads as axial.
+GeometryCase singleAssumedAxial(const char* label, const std::string& orientation, const std::string& fault)
+{
+    return {label, GeometryCase::WARNS, axialAssumed("single.dcm", orientation, fault), {7}, 1, singleFile(orientation)};
+}
+
+const char* const UNEVEN = "The slices of this series are not evenly spaced: the gaps between them run from ";
+
+std::vector<std::uint16_t> values(std::initializer_list<int> list)
+{
+    std::vector<std::uint16_t> v;
+    for (int x : list)
+        v.push_back(static_cast<std::uint16_t>(x));
+    return v;
+}
+
+} // namespace
+
+const std::vector<GeometryCase>& geometryCases()
+{
+    static const std::vector<GeometryCase> cases = {
+        {"regular_series", GeometryCase::LOADS, "", values({0, 1, 2, 3, 4, 5}), 1, series(evenHeights(6))},
+        {"slice_rotated_30_degrees", GeometryCase::REFUSED,
+         "The file @s3.dcm lies in another orientation than @s0.dcm: the series is not one volume!", {}, 0,
+         series(evenHeights(6), orientation(ROTATED_30, 3))},
+        {"slice_in_another_orientation", GeometryCase::REFUSED,
+         "The file @s2.dcm lies in another orientation than @s0.dcm: the series is not one volume!", {}, 0,
+         series(evenHeights(5), orientation("0\\1\\0\\0\\0\\-1", 2))},
+        {"uneven_gaps", GeometryCase::WARNS,
+         std::string(UNEVEN) + "1 to 5 mm, the widest between @s5.dcm and @s6.dcm. They are shown 2 mm apart, so "
+                               "distances across the slices are not to scale.",
+         values({0, 1, 2, 3, 4, 5, 6}), 2, series({0, 1, 2, 5, 6, 7, 12})},
+        {"uneven_gaps_against_the_normal", GeometryCase::WARNS,
+         std::string(UNEVEN) + "1 to 2 mm, the widest between @s2.dcm and @s1.dcm. They are shown 1.5 mm apart, so "
+                               "distances across the slices are not to scale.",
+         values({0, 1, 2}), 1.5,
+         series({0, 1, 3}, [](SyntheticDicom& s, int k) { s.text(0x0020, 0x1041, "DS", std::to_string(-k)); })},
+        {"two_slices_at_one_position", GeometryCase::REFUSED,
+         "The files @s1.dcm and @s2.dcm lie at one position: the series holds several images at a position "
+         "(echoes, time points or the like) and is not one volume!",
+         {}, 0, series({0, 1, 1, 2}, numbered)},
+        {"all_slices_at_one_position", GeometryCase::REFUSED,
+         "The files @s0.dcm and @s1.dcm lie at one position: the series holds several images at a position "
+         "(echoes, time points or the like) and is not one volume!",
+         {}, 0, series({0, 0, 0, 0}, numbered)},
+        {"slice_without_position", GeometryCase::REFUSED, unplaced("s2.dcm"), {}, 0,
+         series(evenHeights(5), numberedWithPosition(2, ""))},
+        {"first_slice_without_position", GeometryCase::REFUSED, unplaced("s0.dcm"), {}, 0,
+         series(evenHeights(5), numberedWithPosition(0, ""))},
+        {"position_not_a_number", GeometryCase::REFUSED, unplaced("s1.dcm"), {}, 0,
+         series(evenHeights(5), numberedWithPosition(1, "0\\0\\NaN"))},
+        {"slice_without_sort_key", GeometryCase::REFUSED,
+         "The files @s4.dcm and @s2.dcm stack against the order of their positions (4 and 2 mm from the first "
+         "slice along the normal): their sort keys and positions disagree!",
+         {}, 0,
+         series(evenHeights(5),
+                [](SyntheticDicom& s, int k) {
+                    if (k != 2)
+                        numbered(s, k);
+                })},
+        {"hole_left_by_a_gzip_file", GeometryCase::WARNS,
+         std::string(UNEVEN) + "1 to 2 mm, the widest between @s3.dcm and @s5.dcm. They are shown 1.125 mm apart, "
+                               "so distances across the slices are not to scale.",
+         values({0, 1, 2, 3, 5, 6, 7, 8, 9}), 1.125,
+         hole([](const SyntheticDicom& s, const std::string& file) { writeGzip(file, s.encode()); })},
+        {"hole_left_by_float_pixel_data", GeometryCase::WARNS,
+         std::string(UNEVEN) + "1 to 2 mm, the widest between @s3.dcm and @s5.dcm. They are shown 1.125 mm apart, "
+                               "so distances across the slices are not to scale. The file @s4.dcm of this series, "
+                               "which lies between @s3.dcm and @s5.dcm, was passed over.",
+         values({0, 1, 2, 3, 5, 6, 7, 8, 9}), 1.125,
+         hole([](const SyntheticDicom& s, const std::string& file) {
+             SyntheticDicom(s)
+                 .remove(0x7FE0, 0x0010)
+                 .bits(32, 32, false)
+                 .bytes(0x7FE0, 0x0008, "OF", std::vector<unsigned char>(4 * COLUMNS * ROWS, 0))
+                 .write(file);
+         })},
+        {"no_slice_gives_a_position", GeometryCase::WARNS,
+         "No file of this series gives its Image Position: the slices are stacked in the order of their sort keys, "
+         "2.5 mm apart, and where they lie is not known.",
+         values({3, 2, 1, 0}), 2.5,
+         series(evenHeights(4),
+                [](SyntheticDicom& s, int k) {
+                    s.remove(0x0020, 0x0032)
+                        .text(0x0020, 0x0013, "IS", std::to_string(4 - k))
+                        .text(0x0018, 0x0050, "DS", "2.5");
+                })},
+        {"series_orientation_all_zero", GeometryCase::WARNS, axialAssumed("s0.dcm", "0\\0\\0\\0\\0\\0", "is all zero"),
+         values({0, 1, 2}), 1, series(evenHeights(3), orientation("0\\0\\0\\0\\0\\0"))},
+        singleAssumedAxial("orientation_all_zero", "0\\0\\0\\0\\0\\0", "is all zero"),
+        singleAssumedAxial("orientation_skewed", "1\\0\\0\\1\\1\\0", "is not two perpendicular unit vectors"),
+        singleAssumedAxial("orientation_not_of_unit_length", "2\\0\\0\\0\\2\\0",
+                           "is not two perpendicular unit vectors"),
+        singleAssumedAxial("orientation_not_a_number", "NaN\\0\\0\\0\\1\\0", "does not hold six numbers"),
+        singleAssumedAxial("orientation_of_five_values", "1\\0\\0\\0\\1", "does not hold six numbers"),
+        // Six digits leave the cosines 1e-7 off unit length: an orientation.
+        {"orientation_rotated_30_degrees", GeometryCase::LOADS, "", values({7}), 1, singleFile(ROTATED_30),
+         {0.866025, 0.5, 0}},
+    };
+    return cases;
+}
+
+std::string inFolder(const std::string& message, const ScratchDirectory& dir)
+{
+    std::string text;
+    for (char c : message)
+        text += c == '@' ? dir.path() + "/" : std::string(1, c);
+    return text;
+}
+
+} // namespace zorvtest

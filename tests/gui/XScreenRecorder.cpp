@@ -1,0 +1,89 @@
+#include "XScreenRecorder.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <atomic>
+#include <cstddef>
+#include <thread>
+
+namespace {
+
+Display* display(void* handle)
+{
+    return static_cast<Display*>(handle);
+}
+
+} // namespace
+
+struct XScreenRecorder::Recording {
+    std::atomic<bool> running{true};
+    std::vector<Shot> shots;
+    std::thread thread;
+};
+
+XScreenRecorder::XScreenRecorder(std::vector<Area> areas)
+    : m_display(XOpenDisplay(nullptr))
+    , m_areas(std::move(areas))
+{
+}
+
+XScreenRecorder::~XScreenRecorder()
+{
+    stop();
+    if (m_display) {
+        XCloseDisplay(display(m_display));
+    }
+}
+
+bool XScreenRecorder::ready() const
+{
+    return m_display != nullptr;
+}
+
+std::vector<XScreenRecorder::Pixels> XScreenRecorder::grab()
+{
+    std::vector<Pixels> pixels;
+    Display* d = display(m_display);
+    for (const Area& area : m_areas) {
+        Pixels out(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height), 0u);
+        XImage* image = XGetImage(d, DefaultRootWindow(d), area.x, area.y, static_cast<unsigned>(area.width),
+                                  static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+        for (int y = 0; image && y < area.height; ++y) {
+            for (int x = 0; x < area.width; ++x) {
+                out[static_cast<std::size_t>(y) * static_cast<std::size_t>(area.width) + static_cast<std::size_t>(x)] =
+                    static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xffffffu;
+            }
+        }
+        if (image) {
+            XDestroyImage(image);
+        }
+        pixels.push_back(std::move(out));
+    }
+    return pixels;
+}
+
+void XScreenRecorder::start()
+{
+    stop();
+    m_recording = std::make_unique<Recording>();
+    Recording* recording = m_recording.get();
+    recording->thread = std::thread([this, recording] {
+        while (recording->running) {
+            const auto taken = std::chrono::steady_clock::now();
+            recording->shots.push_back({taken, grab()});
+        }
+    });
+}
+
+std::vector<XScreenRecorder::Shot> XScreenRecorder::stop()
+{
+    if (!m_recording) {
+        return {};
+    }
+    m_recording->running = false;
+    m_recording->thread.join();
+    std::vector<Shot> shots = std::move(m_recording->shots);
+    m_recording.reset();
+    return shots;
+}
