@@ -1,6 +1,8 @@
 #ifndef ZORV_DICOM_HELPER_SERVER_H
 #define ZORV_DICOM_HELPER_SERVER_H
 
+#include "zorvStoredBits.h"
+
 #include <gdcmImageReader.h>
 
 #include <istream>
@@ -14,7 +16,9 @@ class zorvDicomHelperMessage;
 // descriptor came with it and answers its header; DECODE decodes the open
 // file's pixel data into the shared memory the loader sized for it.
 // Whatever GDCM does to the process (an assertion, a crash, an endless
-// loop) ends this process only.
+// loop) ends this process only. RLE is decoded here rather than by GDCM
+// (zorvRleDecoder), and samples whose stored bits GDCM would lose come
+// whole (zorvStoredBits).
 class zorvDicomHelperServer
 {
 public:
@@ -34,8 +38,18 @@ public:
 
 private:
     zorvDicomHelperMessage open(zorvDicomHelperMessage& request);
-    zorvDicomHelperMessage decode(zorvDicomHelperMessage& request) const;
+    zorvDicomHelperMessage decode(zorvDicomHelperMessage& request);
     void describe(zorvDicomHelperMessage& reply) const;
+    // Reads what the file gives of its samples' bits into fileBits, and
+    // returns the content GDCM is to read, its first contentLength bytes
+    // (all for 0), when GDCM cannot read the file as it is: 8-bit RLE
+    // samples of fewer stored bits are given as 8, as GDCM decodes RLE
+    // while it reads a file and asserts on them. Empty otherwise.
+    std::string contentForGdcm(int fd, std::uint64_t contentLength);
+    // Why the open image's pixel data cannot be decoded into out, or
+    // nothing once it is.
+    std::string decodeRle(const gdcm::Image& image, char* out, std::uint64_t length) const;
+    std::string decodeWithGdcm(gdcm::Image& image, char* out) const;
 
     int requests;
     int replies;
@@ -48,6 +62,9 @@ private:
     std::unique_ptr<std::streambuf> source;
     std::unique_ptr<std::istream> stream;
     bool opened = false;
+    // What the open file itself gives, as GDCM reports the samples'
+    // stored bits changed.
+    zorvStoredBits fileBits;
 };
 
 #endif

@@ -30,12 +30,18 @@ zorvEarlyVolume::zorvEarlyVolume(std::size_t sliceLength, std::vector<Slice> ser
     read.assign(slices.size(), 0);
     zorvVolumeMemory::adviseHugePages(buffer.get(), length);
     filling = std::thread([this] {
-        zorvWorkerPool().forEachIndex(slices.size(), [this](std::size_t k) {
-            char* const place = buffer.get() + k * slice;
-            read[k] = slices[k].readAhead && zorvFileBytes::readAt(slices[k].file, slices[k].offset, place, slice);
-            if (!read[k])
-                touch(place, slice);
-        });
+        // A fill the system refuses memory or threads for leaves no early
+        // volume: the load then reads its slices as they come.
+        try {
+            zorvWorkerPool().forEachIndexRethrowing(slices.size(), [this](std::size_t k) {
+                char* const place = buffer.get() + k * slice;
+                read[k] = slices[k].readAhead && zorvFileBytes::readAt(slices[k].file, slices[k].offset, place, slice);
+                if (!read[k])
+                    touch(place, slice);
+            });
+        } catch (...) {
+            failed = true;
+        }
     });
 }
 
@@ -53,7 +59,7 @@ void zorvEarlyVolume::finish()
 char* zorvEarlyVolume::take(std::size_t length)
 {
     finish();
-    if (!buffer || length != size) {
+    if (!buffer || length != size || failed) {
         buffer.reset();
         read.assign(read.size(), 0);
         return nullptr;

@@ -49,6 +49,8 @@ private:
     std::size_t slice = 0;
     std::vector<Slice> slices;
     std::vector<char> read;
+    // Set by the filling thread, read once it has ended.
+    bool failed = false;
     std::thread filling;
 };
 
