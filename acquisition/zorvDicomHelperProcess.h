@@ -47,6 +47,11 @@ public:
         std::uint64_t addressSpace = std::uint64_t(2) << 30;
         unsigned fileFactor = 4;
         unsigned decodedFactor = 8;
+        // The helper is shown the loader's processors, or only the one the
+        // loader runs on: its decoders (openjpeg) start a thread for each
+        // processor they are shown, so with one they decode alike on any
+        // machine (the fuzz drivers).
+        bool oneProcessor = false;
     };
     // The limits every helper of the process works under. Only tests
     // change them, to meet a limit quickly.
@@ -113,6 +118,7 @@ private:
     // Ends the helper and its process group; the helper's wait status.
     int stop();
     void limitFixed() const;
+    void showOneProcessor() const;
     // The address space of the next request, in the hard limit set at the
     // open (which covers reserve bytes decoded); false when that limit
     // would have to rise and cannot.
