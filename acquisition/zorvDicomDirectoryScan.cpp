@@ -11,7 +11,7 @@ zorvDicomDirectoryScan::zorvDicomDirectoryScan(const std::string& directory) : r
     const std::vector<std::string>& names = tree.files();
     listedCount = static_cast<unsigned>(names.size());
     files.resize(names.size());
-    zorvWorkerPool().forEachIndex(names.size(), [&](std::size_t i) { files[i] = scanFile(names[i]); });
+    zorvWorkerPool().forEachIndexRethrowing(names.size(), [&](std::size_t i) { files[i] = scanFile(names[i]); });
 }
 
 zorvDicomDirectoryScan::Entry zorvDicomDirectoryScan::scanFile(const std::string& name)
@@ -82,11 +82,17 @@ bool zorvDicomDirectoryScan::isHandledModality(const std::string& modality)
     return modality == "MR" || modality == "NM" || modality == "PT" || modality == "CT";
 }
 
-bool zorvDicomDirectoryScan::readableInPlace(const zorvDicomFileFacts& facts)
+std::string zorvDicomDirectoryScan::photometricOf(const zorvDicomFileFacts& facts)
 {
     std::string pi = facts.photometric.bytes;
     while (!pi.empty() && (pi.back() == ' ' || pi.back() == '\0'))
         pi.pop_back();
+    return pi;
+}
+
+bool zorvDicomDirectoryScan::readableInPlace(const zorvDicomFileFacts& facts)
+{
+    const std::string pi = photometricOf(facts);
     return facts.pixelDataInPlace && !facts.encapsulated && pi != "YBR_FULL_422" && pi != "YBR_PARTIAL_422" &&
            (facts.transferSyntax.empty() || facts.transferSyntax == "1.2.840.10008.1.2" ||
             facts.transferSyntax == "1.2.840.10008.1.2.1");

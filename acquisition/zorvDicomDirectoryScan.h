@@ -49,6 +49,8 @@ public:
     // Its Modality as a trimmed text, empty when absent.
     static std::string modalityOf(const zorvDicomFileFacts& facts);
     static bool isHandledModality(const std::string& modality);
+    // Its Photometric Interpretation without padding, empty when absent.
+    static std::string photometricOf(const zorvDicomFileFacts& facts);
     // A DICOM file the viewer would not show whatever its state: of a SOP
     // class that is no image's, or of a modality no processor takes. A
     // damaged one is passed over as a sound one is.

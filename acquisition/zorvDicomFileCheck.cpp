@@ -119,7 +119,10 @@ private:
 class FileSource : public ByteSource
 {
 public:
-    explicit FileSource(const std::string& fileName) : fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC))
+    // Opened without waiting, so that a FIFO put in a file's place is
+    // refused rather than waited on.
+    explicit FileSource(const std::string& fileName)
+        : fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY))
     {
         struct stat info;
         if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
@@ -201,6 +204,7 @@ public:
             mixedReading = true;
         }
         const std::size_t dataSetStart = pos;
+        noteSwappedGroup(pos, syntax);
         walkDataSet(pos, syntax, known);
         if (contentEnd <= dataSetStart)
             reject("no data set follows the meta information");
@@ -218,6 +222,17 @@ private:
         if (uid == EXPLICIT_BIG)
             return Syntax{true, true};
         return Syntax{true, false};
+    }
+
+    // Groups 0x0100, 0x0200 and so on up to 0x0800 hold nothing: a data
+    // set that starts with one is group 0x0001 to 0x0008 read in the
+    // wrong byte order.
+    void noteSwappedGroup(std::size_t pos, Syntax syntax)
+    {
+        if (pos + 2 > size)
+            return;
+        const std::uint16_t group = readU16(pos, syntax.bigEndian);
+        facts.swappedByteOrder = (group & 0xFF) == 0 && group >= 0x0100 && group <= 0x0800;
     }
 
     [[noreturn]] static void reject(const char* why) { throw Rejection{zorvDicomFileCheck::MALFORMED, why}; }
@@ -447,6 +462,19 @@ private:
         case 0x00280011: facts.columns = unsignedAt(h, syntax); break;
         case 0x00280100: facts.bitsAllocated = unsignedAt(h, syntax); break;
         case 0x00280101: facts.bitsStored = unsignedAt(h, syntax); break;
+        case 0x00280102: facts.highBit = unsignedAt(h, syntax); break;
+        case 0x00281101:
+        case 0x00281102:
+        case 0x00281103: facts.paletteDescriptors |= colourBit(h, 0x1101); break;
+        case 0x00281201:
+        case 0x00281202:
+        case 0x00281203: facts.paletteData |= colourBit(h, 0x1201); break;
+        case 0x00281221:
+        case 0x00281222:
+        case 0x00281223: facts.paletteData |= colourBit(h, 0x1221); break;
+        case 0x7FE00008: facts.floatPixelBits = 32; break;
+        case 0x7FE00009: facts.floatPixelBits = 64; break;
+        case 0xE07F1000: facts.swappedByteOrder = true; break;
         case 0x00280103: facts.pixelRepresentation = unsignedAt(h, syntax); break;
         case 0x7FE00010:
             facts.hasPixelData = true;
@@ -456,6 +484,13 @@ private:
             break;
         default: break;
         }
+    }
+
+    // The bit of a palette colour whose table element (red's tag given)
+    // holds a value.
+    static unsigned colourBit(const Header& h, std::uint16_t red)
+    {
+        return h.length > 0 ? 1u << (h.element - red) : 0;
     }
 
     // GDCM keeps the first of two elements of one tag and skips the other,
@@ -609,6 +644,14 @@ private:
     bool mixedReading = false;
 };
 
+// A file read in the wrong byte order breaks anywhere: the order is what
+// is wrong with it.
+std::string damaged(const zorvDicomFileFacts& facts, const char* why)
+{
+    const std::string wrongOrder = zorvDicomFileCheck::byteOrderProblem(facts);
+    return wrongOrder.empty() ? "it is damaged: " + std::string(why) : wrongOrder;
+}
+
 zorvDicomFileCheck::Verdict walk(ByteSource& source, std::string* reason, zorvDicomFileFacts& facts)
 {
     try {
@@ -620,11 +663,11 @@ zorvDicomFileCheck::Verdict walk(ByteSource& source, std::string* reason, zorvDi
         return verdict;
     } catch (const Rejection& r) {
         if (reason)
-            *reason = "it is damaged: " + std::string(r.why);
+            *reason = damaged(facts, r.why);
         return r.verdict;
     } catch (const NotExplicit&) {
         if (reason)
-            *reason = "it is damaged: invalid value representation";
+            *reason = damaged(facts, "invalid value representation");
         return zorvDicomFileCheck::MALFORMED;
     } catch (const ReadFailure&) {
         if (reason)
@@ -658,4 +701,20 @@ zorvDicomFileCheck::Verdict zorvDicomFileCheck::check(const unsigned char* bytes
     MemorySource memory(bytes, size);
     zorvDicomFileFacts facts;
     return walk(memory, reason, facts);
+}
+
+zorvDicomFileCheck::Verdict zorvDicomFileCheck::scan(const unsigned char* bytes, std::size_t size,
+                                                     zorvDicomFileFacts& facts)
+{
+    MemorySource memory(bytes, size);
+    return walk(memory, nullptr, facts);
+}
+
+std::string zorvDicomFileCheck::byteOrderProblem(const zorvDicomFileFacts& facts)
+{
+    if (!facts.swappedByteOrder)
+        return std::string();
+    return facts.transferSyntax == EXPLICIT_BIG
+               ? "its transfer syntax gives big endian, but its elements are stored little endian"
+               : "its transfer syntax gives little endian, but its elements are stored big endian";
 }

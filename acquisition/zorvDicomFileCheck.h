@@ -36,6 +36,10 @@ public:
     // The check, keeping what it learns of the file in facts; of a
     // damaged file, what it learnt before the damage.
     static Verdict scan(const std::string& fileName, zorvDicomFileFacts& facts, std::string* reason = nullptr);
+    static Verdict scan(const unsigned char* bytes, std::size_t size, zorvDicomFileFacts& facts);
+    // What is wrong with a file whose elements are stored in the other
+    // byte order than its transfer syntax gives; empty for any other file.
+    static std::string byteOrderProblem(const zorvDicomFileFacts& facts);
 };
 
 #endif

@@ -42,9 +42,21 @@ struct zorvDicomFileFacts
     int planarConfiguration = -1;
     int bitsAllocated = -1;
     int bitsStored = -1;
+    int highBit = -1;
     int pixelRepresentation = -1;
+    // Of the red, green and blue palette colour tables (bits 0, 1 and 2),
+    // those with a descriptor and those with data, plain or segmented.
+    unsigned paletteDescriptors = 0;
+    unsigned paletteData = 0;
 
     bool hasPixelData = false;
+    // Float or Double Float Pixel Data instead of Pixel Data: the bits of
+    // its samples (32 or 64), 0 when the file holds neither.
+    int floatPixelBits = 0;
+    // The first element's group, or Pixel Data's tag, reads byte-swapped:
+    // the elements are stored in the other byte order than the transfer
+    // syntax gives.
+    bool swappedByteOrder = false;
     bool encapsulated = false;
     // Native little-endian pixel data, read where it lies in the file.
     bool pixelDataInPlace = false;

@@ -18,6 +18,34 @@ gdcm::DataSet dataSetOf(const zorvDicomHeader& header)
     return dataSet;
 }
 
+// A palette colour image lacking a whole lookup table for one of its
+// colours: GDCM asserts on it, so it is refused before GDCM sees it.
+std::string missingPaletteTables(const zorvDicomFileFacts& facts)
+{
+    if (zorvDicomDirectoryScan::photometricOf(facts) != "PALETTE COLOR")
+        return std::string();
+    const unsigned whole = facts.paletteDescriptors & facts.paletteData;
+    std::string missing;
+    const char* const colours[] = {"red", "green", "blue"};
+    for (unsigned c = 0; c < 3; ++c)
+        if (!(whole & 1u << c))
+            missing += (missing.empty() ? "" : ", ") + std::string(colours[c]);
+    return missing.empty() ? std::string()
+                           : "it is a PALETTE COLOR image without the lookup table (descriptor and data) of its " +
+                                 missing + " values";
+}
+
+// What a file GDCM reads no image from holds instead of Pixel Data.
+std::string withoutPixelData(const zorvDicomFileFacts& facts)
+{
+    if (facts.floatPixelBits)
+        return std::string(facts.floatPixelBits == 32 ? "it holds Float" : "it holds Double Float") +
+               " Pixel Data, samples of " + std::to_string(facts.floatPixelBits) +
+               "-bit floating point; the viewer shows images of 8- or 16-bit integer samples";
+    const std::string wrongOrder = zorvDicomFileCheck::byteOrderProblem(facts);
+    return wrongOrder.empty() ? "it holds no pixel data" : wrongOrder;
+}
+
 } // namespace
 
 std::unique_ptr<zorvDicomFileHandle> zorvDicomFileHandle::open(zorvDicomHelperProcess& helper,
@@ -28,15 +56,19 @@ std::unique_ptr<zorvDicomFileHandle> zorvDicomFileHandle::open(zorvDicomHelperPr
         why = walked.reason;
         return nullptr;
     }
+    why = missingPaletteTables(walked.facts);
+    if (!why.empty())
+        return nullptr;
     std::shared_ptr<const zorvDicomHeader> header;
-    const zorvDicomHelperProcess::Reply reply = helper.open(walked.name, walked.facts.contentLength, header);
+    const zorvDicomHelperProcess::Reply reply =
+        helper.open(walked.name, walked.facts.contentLength, header, &walked.facts);
     if (reply.status != zorvDicomHelperProcess::Reply::DONE) {
         why = reply.reason;
         return nullptr;
     }
     auto handle = std::make_unique<zorvDicomFileHandle>(walked, std::move(header));
     if (!handle->header->read && !handle->readAsNonImage()) {
-        why = walked.facts.hasPixelData ? "GDCM cannot read it as an image" : "it holds no pixel data";
+        why = walked.facts.hasPixelData ? "GDCM cannot read it as an image" : withoutPixelData(walked.facts);
         return nullptr;
     }
     return handle;

@@ -1,5 +1,6 @@
 #include "zorvDicomHelperPool.h"
 
+#include "zorvDicomHelperBudget.h"
 #include "zorvDicomHelperProcess.h"
 
 namespace {
@@ -27,15 +28,17 @@ std::shared_ptr<zorvDicomHelperPool> zorvDicomHelperPool::acquire()
         current() = pool;
         return pool;
     }
+    pool->budget->begin(zorvDicomHelperProcess::limits().time);
     const std::lock_guard<std::mutex> helpersGuard(pool->lock);
     for (const std::unique_ptr<zorvDicomHelperProcess>& helper : pool->helpers)
         helper->forgetOpenFile();
     return pool;
 }
 
-zorvDicomHelperPool::zorvDicomHelperPool()
+zorvDicomHelperPool::zorvDicomHelperPool() : budget(std::make_shared<zorvDicomHelperBudget>())
 {
-    helpers.push_back(std::make_unique<zorvDicomHelperProcess>());
+    budget->begin(zorvDicomHelperProcess::limits().time);
+    helpers.push_back(std::make_unique<zorvDicomHelperProcess>(budget));
     idle.push_back(helpers.back().get());
 }
 
@@ -55,7 +58,7 @@ void zorvDicomHelperPool::withHelper(const std::function<void(zorvDicomHelperPro
             helper = idle.back();
             idle.pop_back();
         } else {
-            helpers.push_back(std::make_unique<zorvDicomHelperProcess>());
+            helpers.push_back(std::make_unique<zorvDicomHelperProcess>(budget));
             helper = helpers.back().get();
         }
     }

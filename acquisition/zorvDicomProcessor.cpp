@@ -12,7 +12,9 @@
 #include "zorvEarlyVolume.h"
 #include "zorvFileBytes.h"
 #include "zorvSeriesGeometry.h"
+#include "zorvPixelLayout.h"
 #include "zorvSharedVoxels.h"
+#include "zorvStoredBits.h"
 #include "zorvReorientImageVolumeToLPS.h"
 #include "zorvVolumeMemory.h"
 
@@ -328,6 +330,7 @@ void zorvDicomProcessor::openFile(const std::string& fileName)
 {
     zorvDicomProcessor::clean();
     openFileName = fileName;
+    loadStep = "reading " + fileName;
     const zorvDicomDirectoryScan::Entry walked = zorvDicomDirectoryScan::entryOf(directoryScan.get(), fileName);
     std::string why;
     dicomFile = zorvDicomFileHandle::open(helpers().primary(), walked, why);
@@ -561,8 +564,12 @@ template <class Record> void zorvDicomProcessor::getPixelFormat(Record& record)
                                  " gives Bits Allocated " + std::to_string(stored) + ", which is no size of a sample!");
     record.setSamplesPerPixel(static_cast<std::uint16_t>(format.samplesPerPixel));
     record.setBitsAllocated(static_cast<std::uint16_t>(format.bitsAllocated));
-    record.setBitsStored(static_cast<std::uint16_t>(format.bitsStored));
-    record.setHighBit(static_cast<std::uint16_t>(format.highBit));
+    // GDCM puts High Bit just below Bits Stored whatever the file says, and
+    // reads Bits Stored 8 where it had to be given so: the file's own values
+    // say where its samples' bits lie.
+    const zorvStoredBits own = zorvStoredBits::of(dicomFile->walk.facts, format.bitsAllocated);
+    record.setBitsStored(static_cast<std::uint16_t>(own.valid() ? own.stored : format.bitsStored));
+    record.setHighBit(static_cast<std::uint16_t>(own.valid() ? own.highBit : format.highBit));
     scalarType = format.scalarType;
 }
 
@@ -714,18 +721,20 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, SampleRule ru
         pixelFailure = unshownSamples(*dicomFile->header);
         return false;
     }
+    loadStep = "converting the pixel data of " + openFileName;
     pixelFailure = "its header gives no voxels";
     const PixelBytes input = pixelBytes();
     if (input.length == 0)
         return false;
     if (refresh && zorvSampleConverter::bytesPerSample(scalarType) == 2)
         refreshRescale(record);
-    const zorvSampleConverter::Format format{scalarType, record.getBitsStored(), rule};
+    const zorvDicomFileFacts& facts = dicomFile->walk.facts;
+    const zorvSampleConverter::Format format =
+        sampleFormatOf(facts, rule, record.getBitsStored(), record.getHighBit());
     const zorvSampleConverter::Rescale rescale{record.getRescaleSlope(), record.getRescaleIntercept()};
     auto out = std::unique_ptr<char[]>(new char[input.length]);
-    const zorvSampleConverter::Range range =
-        zorvSampleConverter::copy(format, rescale, reinterpret_cast<const unsigned char*>(input.data), input.length,
-                                  out.get());
+    const zorvSampleConverter::Range range = zorvPixelLayout::of(facts).convert(
+        format, rescale, reinterpret_cast<const unsigned char*>(input.data), input.length, out.get());
     checkRescaledRange(range, openFileName);
     if (!range.empty()) {
         widenRange(record, range.lowest);
@@ -742,6 +751,16 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, SampleRule ru
     *buffer = out.release();
     *length = static_cast<unsigned int>(input.length);
     return true;
+}
+
+zorvSampleConverter::Format zorvDicomProcessor::sampleFormatOf(const zorvDicomFileFacts& facts, SampleRule rule,
+                                                               unsigned bitsStored, unsigned highBit) const
+{
+    const zorvStoredBits own = zorvStoredBits::of(facts, 8 * zorvSampleConverter::bytesPerSample(scalarType));
+    zorvSampleConverter::Format format{scalarType, own.valid() ? own.stored : bitsStored, rule,
+                                       own.valid() ? own.highBit : highBit};
+    format.inverted = zorvDicomDirectoryScan::photometricOf(facts) == "MONOCHROME1" && facts.samplesPerPixel <= 1;
+    return format;
 }
 
 void zorvDicomProcessor::shiftSignedIntoUnsignedRange(zorvAcquisition& record) const
@@ -784,6 +803,7 @@ void zorvDicomProcessor::finishDirectoryVolume(zorvAcquisition& record, const st
         shiftSignedIntoUnsignedRange(record);
     if (dump)
         record.printAttributes();
+    loadStep = "reorienting the volume to LPS";
     if (placement.planned)
         zorvReorientImageVolumeToLPS::reorientPlaced(&record, placement.plan);
     else
@@ -998,6 +1018,9 @@ struct zorvDicomProcessor::SeriesSlice
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
     zorvSampleConverter::Rescale rescale{1.0f, 0.0f};
+    // Each slice's own samples and layout.
+    zorvSampleConverter::Format format{};
+    zorvPixelLayout layout;
     zorvSampleConverter::Range range;
     zorvSampleConverter::RangeReport report;
     std::string error;
@@ -1112,10 +1135,12 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     first.length = record.getImageBufferLength();
     first.rescale = {record.getRescaleSlope(), record.getRescaleIntercept()};
     first.range = zorvSampleConverter::Range{record.getUmin(), record.getUmax()};
+    // A slice that gives no stored bits of its own has the first one's.
+    const unsigned firstBitsStored = record.getBitsStored();
+    const unsigned firstHighBit = record.getHighBit();
     publishProgress(first.entry->name, 1.0f / float(listedFiles));
 
-    const zorvSampleConverter::Format format{scalarType, record.getBitsStored(), sampleRule};
-    const bool refresh = rescaleEachFile && zorvSampleConverter::bytesPerSample(format.scalarType) == 2;
+    const bool refresh = rescaleEachFile && zorvSampleConverter::bytesPerSample(scalarType) == 2;
     // Layout and rescale values of every slice, in order: a slice that does
     // not fit the first one ends the series there. Every slice is one frame
     // of the first one's size (a multi-frame file stacks alone), and the
@@ -1149,6 +1174,13 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
         slice.offset = total;
         slice.length = length;
         total += length;
+        slice.format = sampleFormatOf(facts, sampleRule, firstBitsStored, firstHighBit);
+        slice.layout = zorvPixelLayout::of(facts);
+        // The record says how wide the widest slice's values are.
+        if (slice.format.bitsStored > record.getBitsStored()) {
+            record.setBitsStored(static_cast<std::uint16_t>(slice.format.bitsStored));
+            record.setHighBit(static_cast<std::uint16_t>(slice.format.highBit));
+        }
         slice.rescale = slices[k - 1].rescale;
         if (refresh) {
             gdcm::Attribute<0x0028, 0x1052> intercept{};
@@ -1165,6 +1197,7 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     if (misfit.empty())
         placeSlices(record, slices);
 
+    loadStep = "allocating the volume of the series (" + std::to_string((total + (1 << 20) - 1) >> 20) + " MB)";
     // Single-frame slices go straight to where the reorientation to LPS
     // would move them, so the volume is never held twice; otherwise they
     // are stacked one after the other and reoriented at the end.
@@ -1201,17 +1234,18 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
         record.setImageBuffer(volume);
     }
     placement.volume = record.getImageBuffer();
+    loadStep = "reading the slices of the series";
     zorvDicomHelperPool& pool = helpers();
     const std::size_t chunk = 4 * std::size_t(zorvWorkerPool::threadsFor(usable)) + 1;
     for (std::size_t begin = 1; begin < usable; begin += chunk) {
         const std::size_t end = std::min(usable, begin + chunk);
-        workers.forEachIndex(end - begin, [&](std::size_t i) {
+        workers.forEachIndexRethrowing(end - begin, [&](std::size_t i) {
             SeriesSlice& slice = slices[begin + i];
             if (zorvDicomDirectoryScan::readableInPlace(slice.entry->facts))
-                readSliceInPlace(format, slice, begin + i,
+                readSliceInPlace(slice, begin + i,
                                  placement.readAhead && earlyVolume->holds(begin + i, slice.entry->name));
             else
-                pool.withHelper([&](zorvDicomHelperProcess& helper) { convertSlowSlice(helper, format, slice, begin + i); });
+                pool.withHelper([&](zorvDicomHelperProcess& helper) { convertSlowSlice(helper, slice, begin + i); });
         });
         for (std::size_t k = begin; k < end; ++k) {
             SeriesSlice& slice = slices[k];
@@ -1250,8 +1284,7 @@ void zorvDicomProcessor::placeSlice(const char* converted, std::size_t index) co
         zorvReorientImageVolumeToLPS::place(placement.plan, index, converted, placement.volume);
 }
 
-void zorvDicomProcessor::readSliceInPlace(const zorvSampleConverter::Format& format, SeriesSlice& slice,
-                                          std::size_t index, bool readAhead) const
+void zorvDicomProcessor::readSliceInPlace(SeriesSlice& slice, std::size_t index, bool readAhead) const
 {
     const zorvDicomFileFacts& facts = slice.entry->facts;
     const bool shorter = facts.pixelDataLength < slice.length;
@@ -1267,15 +1300,14 @@ void zorvDicomProcessor::readSliceInPlace(const zorvSampleConverter::Format& for
     }
     // The samples are converted where they were read: the copy may run in
     // place, as it reads each sample before it writes it.
-    slice.range = zorvSampleConverter::copy(format, slice.rescale, reinterpret_cast<unsigned char*>(out),
-                                            static_cast<std::size_t>(slice.length), out);
+    slice.range = slice.layout.convert(slice.format, slice.rescale, reinterpret_cast<unsigned char*>(out),
+                                       static_cast<std::size_t>(slice.length), out);
     placeSlice(out, index);
 }
 
 // Opened, checked and decoded by GDCM as the first slice was, and
 // converted with the rescale values the layout gave it.
-void zorvDicomProcessor::convertSlowSlice(zorvDicomHelperProcess& helper, const zorvSampleConverter::Format& format,
-                                          SeriesSlice& slice, std::size_t index) const
+void zorvDicomProcessor::convertSlowSlice(zorvDicomHelperProcess& helper, SeriesSlice& slice, std::size_t index) const
 {
     const std::string& name = slice.entry->name;
     std::string why;
@@ -1313,9 +1345,9 @@ void zorvDicomProcessor::convertSlowSlice(zorvDicomHelperProcess& helper, const 
         return;
     }
     char* out = sliceDestination(slice);
-    slice.range = zorvSampleConverter::copy(format, slice.rescale,
-                                            reinterpret_cast<const unsigned char*>(decoded->data()),
-                                            static_cast<std::size_t>(length), out);
+    slice.range = slice.layout.convert(slice.format, slice.rescale,
+                                       reinterpret_cast<const unsigned char*>(decoded->data()),
+                                       static_cast<std::size_t>(length), out);
     placeSlice(out, index);
 }
 
@@ -1336,12 +1368,13 @@ void zorvDicomProcessor::finishSeriesRange(zorvAcquisition& record, std::vector<
         record.setRescaleIntercept(slices[count - 1].rescale.intercept);
     }
     stackingSeries = false;
-    const zorvSampleConverter::Format format{scalarType, record.getBitsStored(), sampleRule};
+    const zorvSampleConverter::Format format{scalarType, record.getBitsStored(), sampleRule, record.getHighBit()};
     if (!zorvSampleConverter::rescalesInPlace(format))
         return;
+    loadStep = "rescaling the slices of the series";
     const zorvSampleConverter::Fit fit = zorvSampleConverter::Fit::of(total);
     char* volume = record.getImageBuffer();
-    workers.forEachIndex(count, [&](std::size_t k) {
+    workers.forEachIndexRethrowing(count, [&](std::size_t k) {
         SeriesSlice& slice = slices[k];
         if (!zorvSampleConverter::changesSamples(format, slice.rescale, fit))
             return;

@@ -82,6 +82,9 @@ public:
     void useHelpers(std::shared_ptr<zorvDicomHelperPool> pool);
     void useEarlyVolume(std::unique_ptr<zorvEarlyVolume> volume);
 
+    // What the load is doing, in words that follow "while".
+    const std::string& currentStep() const { return loadStep; }
+
     // Called with the progress text and fraction whenever a directory load
     // publishes them (they also go to zorvControl); a caller that shows
     // progress while the load runs sets it.
@@ -104,6 +107,11 @@ protected:
     // offset into the unsigned range so that their order is kept; the
     // intercept follows, so slope x voxel + intercept stays the true value.
     void shiftSignedIntoUnsignedRange(zorvAcquisition& record) const;
+    // How a file's samples give their values: from its own Bits Stored and
+    // High Bit where they describe bits of its samples (those given here
+    // otherwise), and inverted where it is MONOCHROME1.
+    zorvSampleConverter::Format sampleFormatOf(const zorvDicomFileFacts& facts, SampleRule rule, unsigned bitsStored,
+                                               unsigned highBit) const;
     // The end of a directory load: the stacked volume checked (a record
     // whose voxels do not fill its dimensions never leaves), signed stored
     // samples shifted, the record dumped when asked, and reoriented to LPS.
@@ -150,10 +158,8 @@ private:
     // native ones read where they lie, the others decoded by GDCM in the
     // helper of the calling thread.
     // readAhead: the early volume holds its stored bytes in place already.
-    void readSliceInPlace(const zorvSampleConverter::Format& format, SeriesSlice& slice, std::size_t index,
-                          bool readAhead) const;
-    void convertSlowSlice(zorvDicomHelperProcess& helper, const zorvSampleConverter::Format& format,
-                          SeriesSlice& slice, std::size_t index) const;
+    void readSliceInPlace(SeriesSlice& slice, std::size_t index, bool readAhead) const;
+    void convertSlowSlice(zorvDicomHelperProcess& helper, SeriesSlice& slice, std::size_t index) const;
     // Where a slice's converted samples go: straight into the volume, or
     // into this thread's scratch when the reorientation scatters them,
     // which placeSlice then does.
@@ -178,6 +184,8 @@ private:
     std::string openFileName;
     // The files of the series a directory load passed over.
     std::vector<zorvSeriesGeometry::Slice> passedOverOfSeries;
+    // Set by const steps too: it only follows the load.
+    mutable std::string loadStep;
     // Why the last conversion of pixel data failed.
     std::string pixelFailure;
     std::shared_ptr<const zorvDicomDirectoryScan> directoryScan;

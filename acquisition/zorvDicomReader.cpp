@@ -6,6 +6,7 @@
 #include "zorvDicomFileFacts.h"
 #include "zorvDicomFileHandle.h"
 #include "zorvDicomHelperPool.h"
+#include "zorvDirectoryListing.h"
 #include "zorvEarlyVolume.h"
 #include "zorvMRIDicomProcessor.h"
 #include "zorvPETDicomProcessor.h"
@@ -15,7 +16,10 @@
 
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <stdexcept>
+#include <system_error>
+#include <sys/stat.h>
 
 namespace {
 
@@ -47,7 +51,23 @@ std::unique_ptr<zorvEarlyVolume> earlyVolumeOf(const zorvDicomDirectoryScan& sca
                               zorvDicomDirectoryScan::pixelLengthOf(facts) == sliceLength &&
                               facts.pixelDataLength >= sliceLength;
     }
-    return std::make_unique<zorvEarlyVolume>(std::size_t(sliceLength), std::move(slices));
+    // The early volume only saves time: without memory or a thread for it
+    // the load reads its slices as they come.
+    try {
+        return std::make_unique<zorvEarlyVolume>(std::size_t(sliceLength), std::move(slices));
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error&) {
+    }
+    return nullptr;
+}
+
+// A thread the system does not start, or a folder it does not list, in
+// words that follow the step.
+std::string systemFailure(const std::system_error& error)
+{
+    if (error.code() == std::errc::resource_unavailable_try_again)
+        return "the system starts no more threads for it (" + std::string(error.what()) + ")";
+    return error.what();
 }
 
 // GDCM's value types, which the header extraction reads with, warn on
@@ -84,6 +104,7 @@ zorvAcquisition* zorvDicomReader::getAcquisition()
 
 void zorvDicomReader::createDicomReader(const std::string& fileName)
 {
+    step = "reading " + fileName;
     const zorvDicomDirectoryScan::Entry walked = zorvDicomDirectoryScan::entryOf(scan.get(), fileName);
     if (walked.verdict == zorvDicomFileCheck::READABLE && zorvDicomDirectoryScan::isKnownNonImage(walked.facts)) {
         clean();
@@ -95,6 +116,18 @@ void zorvDicomReader::createDicomReader(const std::string& fileName)
     firstFile = zorvDicomFileHandle::open(helpers->primary(), walked, why);
     if (!firstFile)
         throw std::runtime_error(IMPORT_PREFIX + std::string("Failed to read: ") + fileName + ": " + why);
+}
+
+// A FIFO or a device named as the load's path is refused before anything
+// opens it, as inside a folder: opening one may wait for ever.
+void zorvDicomReader::refuseUnlessRegular(const std::string& fileName) const
+{
+    struct stat info;
+    if (::stat(fileName.c_str(), &info) != 0)
+        return;
+    const std::string kind = zorvDirectoryListing::unreadKind(info.st_mode);
+    if (!kind.empty())
+        throw std::runtime_error(IMPORT_PREFIX + std::string("Failed to read: ") + fileName + ": it is " + kind);
 }
 
 void zorvDicomReader::createDicomProcessor(const std::string& processorPath)
@@ -146,7 +179,28 @@ std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan
                              " holds no DICOM file!" + (skipped.empty() ? "" : " Passed over: " + skipped));
 }
 
+// Memory or threads the system refuses end the load with its path and the
+// step it was at, rather than with the bare words of the library.
 void zorvDicomReader::importDicomImage(const std::string& importPath)
+{
+    step = "starting";
+    try {
+        importSteps(importPath);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(IMPORT_PREFIX + std::string("Can't load ") + importPath + " while " + currentStep() +
+                                 ": there is not enough memory");
+    } catch (const std::system_error& error) {
+        throw std::runtime_error(IMPORT_PREFIX + std::string("Can't load ") + importPath + " while " + currentStep() +
+                                 ": " + systemFailure(error));
+    }
+}
+
+std::string zorvDicomReader::currentStep() const
+{
+    return processor ? processor->currentStep() : step;
+}
+
+void zorvDicomReader::importSteps(const std::string& importPath)
 {
     // GDCM's test asks for read permission as well; a file that exists but
     // cannot be read fails below, as unreadable.
@@ -159,10 +213,12 @@ void zorvDicomReader::importDicomImage(const std::string& importPath)
     // overlaps the directory scan.
     helpers = zorvDicomHelperPool::acquire();
     if (gdcm::System::FileIsDirectory(importPath.c_str())) {
+        step = "listing and checking the files of the folder";
         scan = std::make_shared<zorvDicomDirectoryScan>(importPath);
         earlyVolume = earlyVolumeOf(*scan);
         createDicomReader(firstDicomFileOf(*scan));
     } else {
+        refuseUnlessRegular(importPath);
         createDicomReader(importPath);
     }
     if (!zorvDicomProcessor::validateMediaStorageIsImage(*firstFile)) {

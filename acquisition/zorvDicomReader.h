@@ -30,7 +30,11 @@ public:
     void importDicomImage(const std::string& path);
 
 private:
+    void importSteps(const std::string& path);
     std::string firstDicomFileOf(const zorvDicomDirectoryScan& scan) const;
+    void refuseUnlessRegular(const std::string& fileName) const;
+    // What the load is doing, in words that follow "while".
+    std::string currentStep() const;
 
     // The first file, as GDCM read it.
     std::unique_ptr<zorvDicomFileHandle> firstFile;
@@ -39,6 +43,7 @@ private:
     std::shared_ptr<const zorvDicomDirectoryScan> scan;
     std::unique_ptr<zorvEarlyVolume> earlyVolume;
     std::string path;
+    std::string step;
 };
 
 #endif

@@ -9,17 +9,6 @@
 
 namespace {
 
-std::string kindOf(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    return "of an unknown kind";
-}
-
 // Why an entry that stat() refuses cannot be read.
 std::string unreachable(const std::string& name, int error)
 {
@@ -76,8 +65,20 @@ void zorvDirectoryListing::take(const std::string& name)
         else
             skip(name, "the same file as " + first->second);
     } else {
-        skip(name, "not a regular file but " + kindOf(info.st_mode));
+        skip(name, unreadKind(info.st_mode));
     }
+}
+
+std::string zorvDirectoryListing::unreadKind(unsigned mode)
+{
+    if (S_ISREG(mode))
+        return std::string();
+    const char* kind = S_ISFIFO(mode)                   ? "a FIFO"
+                       : S_ISSOCK(mode)                 ? "a socket"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                       : S_ISDIR(mode)                  ? "a folder"
+                                                        : "of an unknown kind";
+    return "not a regular file but " + std::string(kind);
 }
 
 void zorvDirectoryListing::skip(const std::string& name, const std::string& reason)

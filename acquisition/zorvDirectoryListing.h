@@ -27,6 +27,10 @@ public:
     const std::vector<std::string>& files() const { return listed; }
     const std::vector<Skipped>& skipped() const { return passedOver; }
 
+    // Why a file of the given mode is not read ("not a regular file but a
+    // FIFO"); empty for a regular file.
+    static std::string unreadKind(unsigned mode);
+
     // "name (reason); ..." of at most `most` skipped entries, and how many
     // more there are; empty when nothing was skipped.
     std::string describeSkipped(std::size_t most = 8) const;

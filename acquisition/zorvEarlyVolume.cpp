@@ -45,14 +45,20 @@ void* zorvEarlyVolume::fillEntry(void* volume)
     return nullptr;
 }
 
+// A fill the system refuses memory or threads for leaves no early volume:
+// the load then reads its slices as they come.
 void zorvEarlyVolume::fill()
 {
-    zorvWorkerPool().forEachIndex(slices.size(), [this](std::size_t k) {
-        char* const place = buffer.get() + k * slice;
-        read[k] = slices[k].readAhead && zorvFileBytes::readAt(slices[k].file, slices[k].offset, place, slice);
-        if (!read[k])
-            touch(place, slice);
-    });
+    try {
+        zorvWorkerPool().forEachIndexRethrowing(slices.size(), [this](std::size_t k) {
+            char* const place = buffer.get() + k * slice;
+            read[k] = slices[k].readAhead && zorvFileBytes::readAt(slices[k].file, slices[k].offset, place, slice);
+            if (!read[k])
+                touch(place, slice);
+        });
+    } catch (...) {
+        failed = true;
+    }
 }
 
 zorvEarlyVolume::~zorvEarlyVolume()
@@ -70,7 +76,7 @@ void zorvEarlyVolume::finish()
 char* zorvEarlyVolume::take(std::size_t length)
 {
     finish();
-    if (!buffer || length != size) {
+    if (!buffer || length != size || failed) {
         buffer.reset();
         read.assign(read.size(), 0);
         return nullptr;

@@ -54,6 +54,8 @@ private:
     std::vector<char> read;
     pthread_t filling{};
     bool fillingStarted = false;
+    // Set by the filling thread, read once it has ended.
+    bool failed = false;
 };
 
 #endif

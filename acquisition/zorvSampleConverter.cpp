@@ -1,5 +1,7 @@
 #include "zorvSampleConverter.h"
 
+#include "zorvStoredBits.h"
+
 #include <gdcmPixelFormat.h>
 
 #include <algorithm>
@@ -76,37 +78,72 @@ int storedValue(std::uint16_t sample, bool signedSamples)
     return signedSamples ? int(static_cast<std::int16_t>(sample)) : int(sample);
 }
 
+// How a format's samples give their values: shifted down by shift, masked
+// with mask, flipped (MONOCHROME1) and, when signed, sign-extended from
+// signBit.
+struct Extraction
+{
+    unsigned shift;
+    unsigned mask;
+    unsigned flip;
+    unsigned signBit;
+    bool signedSamples;
+
+    explicit Extraction(const zorvSampleConverter::Format& format)
+    {
+        const unsigned width = 8 * zorvSampleConverter::bytesPerSample(format.scalarType);
+        const unsigned stored = std::min(std::max(format.bitsStored, 1u), width);
+        shift = zorvStoredBits{width, stored, format.highBit}.shift();
+        mask = 0xFFFFu >> (16 - stored);
+        flip = format.inverted ? mask : 0;
+        signBit = 1u << (stored - 1);
+        signedSamples = isSigned(format.scalarType);
+    }
+
+    bool identity8() const { return shift == 0 && mask == 0xFF && flip == 0; }
+
+    int value(unsigned sample) const
+    {
+        const unsigned raw = ((sample >> shift) & mask) ^ flip;
+        return signedSamples && (raw & signBit) ? int(raw) - int(signBit << 1) : int(raw);
+    }
+};
+
 } // namespace
+
+unsigned zorvSampleConverter::storedBits(const Format& format, unsigned sample)
+{
+    const Extraction extraction(format);
+    return (sample >> extraction.shift) & extraction.mask;
+}
 
 zorvSampleConverter::Range zorvSampleConverter::copy(const Format& format, const Rescale& rescale,
                                                      const unsigned char* in, std::size_t length, char* out)
 {
     Range range;
+    const Extraction extraction(format);
     if (bytesPerSample(format.scalarType) == 1) {
-        // The bytes stay as stored; only the range is rescaled, every
-        // distinct byte once.
-        if (reinterpret_cast<const char*>(in) != out)
+        // Only the range is rescaled, every distinct byte once.
+        auto* bytes = reinterpret_cast<unsigned char*>(out);
+        if (!extraction.identity8())
+            for (std::size_t i = 0; i < length; ++i)
+                bytes[i] = static_cast<unsigned char>(extraction.value(in[i]));
+        else if (reinterpret_cast<const char*>(in) != out)
             std::memcpy(out, in, length);
         bool seen[256] = {};
         for (std::size_t i = 0; i < length; ++i)
-            seen[in[i]] = true;
+            seen[bytes[i]] = true;
         for (int b = 0; b < 256; ++b)
             if (seen[b])
                 range.widen(truncate(rescaled(isSigned(format.scalarType) ? static_cast<signed char>(b) : b, rescale)));
         return range;
     }
-    const unsigned stored = std::min(std::max(format.bitsStored, 1u), 16u);
-    const unsigned mask = 0xFFFFu >> (16 - stored);
-    const unsigned signBit = 1u << (stored - 1);
-    const bool signedSamples = isSigned(format.scalarType);
     const std::size_t count = length / 2;
     auto* samples = reinterpret_cast<std::uint16_t*>(out);
     int lowest = std::numeric_limits<int>::max();
     int highest = std::numeric_limits<int>::min();
     for (std::size_t i = 0; i < count; ++i) {
-        const unsigned raw = (in[2 * i] | in[2 * i + 1] << 8) & mask;
-        // Signed samples are sign-extended from their high bit.
-        const int value = signedSamples && (raw & signBit) ? int(raw) - int(signBit << 1) : int(raw);
+        const int value = extraction.value(unsigned(in[2 * i] | in[2 * i + 1] << 8));
         samples[i] = static_cast<std::uint16_t>(value);
         lowest = std::min(lowest, value);
         highest = std::max(highest, value);

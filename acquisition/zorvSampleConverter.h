@@ -8,9 +8,11 @@
 
 // Turns the pixel data of one file into voxels, in two passes so that a
 // series can be converted slice by slice on several threads:
-// - copy: every sample masked to its bits stored (signed ones sign-extended)
-//   into the voxel array, 8-bit samples as stored; returns the range of the
-//   values the voxels stand for (rescaled where the modality rescales);
+// - copy: every sample's stored bits taken out of it (shifted down from its
+//   high bit and masked, signed ones sign-extended, MONOCHROME1 ones
+//   inverted so that low values show dark) into the voxel array; returns
+//   the range of the values the voxels stand for (rescaled where the
+//   modality rescales);
 // - rescale (16-bit rescaled modalities only, once the range of the whole
 //   volume is known): every sample replaced by its rescaled value, fitted
 //   into the unsigned 16-bit voxel so that the order of the values is kept.
@@ -30,6 +32,11 @@ public:
         int scalarType;
         unsigned bitsStored;
         Rule rule;
+        // The bit of the highest stored bit; the stored bits lie from
+        // highBit + 1 - bitsStored up to it.
+        unsigned highBit;
+        // MONOCHROME1: the lowest stored value is the brightest.
+        bool inverted = false;
     };
 
     struct Rescale
@@ -73,6 +80,10 @@ public:
     static bool handles(int scalarType);
     static unsigned bytesPerSample(int scalarType);
     static bool rescalesInPlace(const Format& format);
+
+    // The stored bits of a sample as it lies (a 16-bit one in host order),
+    // shifted down and masked, neither sign-extended nor inverted.
+    static unsigned storedBits(const Format& format, unsigned sample);
 
     // length bytes of samples from in to out, which may be in itself.
     static Range copy(const Format& format, const Rescale& rescale, const unsigned char* in, std::size_t length,

@@ -1,18 +1,34 @@
 #include "zorvSharedVoxels.h"
 
-#include <sys/mman.h>
+#include <cerrno>
+#include <new>
+#include <unistd.h>
 
-zorvSharedVoxels::zorvSharedVoxels(int fd, std::size_t size)
+bool zorvSharedVoxels::reserve(std::size_t wanted)
 {
-    void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
-    if (mapping != MAP_FAILED) {
-        bytes = static_cast<const char*>(mapping);
-        length = size;
+    length = 0;
+    // Not zero-filled: every byte is read over.
+    if (wanted > capacity) {
+        bytes.reset(new (std::nothrow) char[wanted]);
+        capacity = bytes ? wanted : 0;
     }
+    return wanted <= capacity;
 }
 
-zorvSharedVoxels::~zorvSharedVoxels()
+bool zorvSharedVoxels::copyFrom(int fd, std::size_t wanted)
 {
-    if (bytes)
-        ::munmap(const_cast<char*>(bytes), length);
+    length = 0;
+    if (wanted > capacity)
+        return false;
+    std::size_t done = 0;
+    while (done < wanted) {
+        const ssize_t n = ::pread(fd, bytes.get() + done, wanted - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    length = wanted;
+    return true;
 }

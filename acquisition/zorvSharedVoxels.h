@@ -2,24 +2,27 @@
 #define ZORV_SHARED_VOXELS_H
 
 #include <cstddef>
+#include <memory>
 
-// Voxels the DICOM helper decoded into the loader's shared memory, mapped
-// read-only for as long as the object lives.
+// Voxels the DICOM helper decoded into the loader's shared memory, copied
+// out of it. The loader maps none of that memory: a helper can shrink it at
+// any time, and a mapping past its end would fault in the viewer.
 class zorvSharedVoxels
 {
 public:
-    // Maps length bytes of the shared memory fd; empty when that fails.
-    zorvSharedVoxels(int fd, std::size_t length);
-    ~zorvSharedVoxels();
-    zorvSharedVoxels(const zorvSharedVoxels&) = delete;
-    zorvSharedVoxels& operator=(const zorvSharedVoxels&) = delete;
+    // Room for length bytes; false when there is no memory for them. The
+    // buffer is kept for the next copy.
+    bool reserve(std::size_t length);
+    // Copies exactly length bytes (within the room reserved) from the start
+    // of the shared memory fd; false, and empty, when it holds fewer.
+    bool copyFrom(int fd, std::size_t length);
 
-    bool mapped() const { return bytes != nullptr; }
-    const char* data() const { return bytes; }
+    const char* data() const { return bytes.get(); }
     std::size_t size() const { return length; }
 
 private:
-    const char* bytes = nullptr;
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
     std::size_t length = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -71,6 +72,28 @@ public:
             const int span = static_cast<int>(std::min<std::size_t>(count - job.first, maxSpan));
             share(span, static_cast<int>(threadsFor(span)), &decltype(job)::runIndex, &job);
         }
+    }
+
+    // As forEachIndex, for a task that may throw (memory the system
+    // refuses, say): an exception must not leave a worker thread, so the
+    // first one any task throws is thrown again in the calling thread
+    // once every task has run.
+    template <class Task>
+    void forEachIndexRethrowing(std::size_t count, Task&& task)
+    {
+        std::mutex failureLock;
+        std::exception_ptr failure;
+        forEachIndex(count, [&](std::size_t i) {
+            try {
+                task(i);
+            } catch (...) {
+                const std::lock_guard<std::mutex> guard(failureLock);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        });
+        if (failure)
+            std::rethrow_exception(failure);
     }
 
     // Threads kept for the calls, besides the calling thread.

@@ -1,5 +1,6 @@
 #include "SyntheticDicom.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -185,6 +186,41 @@ std::vector<unsigned char> SyntheticDicom::rleFrame(std::uint32_t declared, unsi
         b.insert(b.end(), stride - 1, 7);
     }
     return b;
+}
+
+std::vector<unsigned char> SyntheticDicom::rleFrameOf(const std::vector<std::uint16_t>& samples,
+                                                      unsigned samplesPerPixel, unsigned bytesPerSample)
+{
+    const std::size_t pixels = samples.size() / samplesPerPixel;
+    const unsigned segments = samplesPerPixel * bytesPerSample;
+    std::vector<unsigned char> data;
+    std::vector<std::uint32_t> offsets;
+    for (unsigned s = 0; s < segments; ++s) {
+        offsets.push_back(static_cast<std::uint32_t>(64 + data.size()));
+        const unsigned sample = s / bytesPerSample;
+        const unsigned shift = 8 * (bytesPerSample - 1 - s % bytesPerSample);
+        for (std::size_t p = 0; p < pixels; p += 128) {
+            const std::size_t run = std::min<std::size_t>(128, pixels - p);
+            data.push_back(static_cast<unsigned char>(run - 1));
+            for (std::size_t i = p; i < p + run; ++i)
+                data.push_back(static_cast<unsigned char>(samples[i * samplesPerPixel + sample] >> shift));
+        }
+        // Segments are padded to an even length, here with a run of none.
+        if (data.size() % 2)
+            data.push_back(0x80);
+    }
+    std::vector<unsigned char> frame;
+    put32(frame, segments);
+    for (unsigned i = 0; i < 15; ++i)
+        put32(frame, i < segments ? offsets[i] : 0);
+    frame.insert(frame.end(), data.begin(), data.end());
+    return frame;
+}
+
+SyntheticDicom& SyntheticDicom::labelledAs(const std::string& syntax)
+{
+    transferSyntax = syntax;
+    return *this;
 }
 
 std::vector<unsigned char> SyntheticDicom::encode() const

@@ -38,7 +38,16 @@ public:
     // An RLE frame whose header declares `declared` segments and which holds
     // `segments` of them, each a literal run of `length` bytes of 7.
     static std::vector<unsigned char> rleFrame(std::uint32_t declared, unsigned segments, unsigned length);
+    // One frame of samples (samplesPerPixel a pixel, pixel after pixel,
+    // each of bytesPerSample bytes) RLE-encoded as the standard lays it
+    // out: a segment for each byte of each sample, the most significant
+    // byte's first, each of literal runs.
+    static std::vector<unsigned char> rleFrameOf(const std::vector<std::uint16_t>& samples, unsigned samplesPerPixel,
+                                                 unsigned bytesPerSample);
     static constexpr const char* RLE = "1.2.840.10008.1.2.5";
+    // The transfer syntax the meta information names, the data set staying
+    // explicit VR little endian.
+    SyntheticDicom& labelledAs(const std::string& syntax);
 
     std::vector<unsigned char> encode() const;
     void write(const std::string& fileName) const;

@@ -526,9 +526,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"rle_frame_of_more_segments_than_its_table",
                  single([] { return mrSlice(0).bits(16, 16, false).encapsulated(RLE, SyntheticDicom::rleFrame(1000000, 2, 12)); }),
                  IMPORT_FAILED, nullptr},
-        BadInput{"rle_of_8_bits_with_7_stored",
-                 single([] { return mrSlice(0).bits(8, 7, false).encapsulated(RLE, SyntheticDicom::rleFrame(1, 1, 12)); }),
-                 IMPORT_FAILED, nullptr},
         BadInput{"rle_of_subsampled_colour",
                  single([] {
                      return mrSlice(0)
