@@ -121,7 +121,6 @@ protected:
     // unset value range, and deleted by clean while the load is unfinished.
     zorvAcquisition* startRecord(std::unique_ptr<zorvAcquisition>& record, int type) const;
     void dropUnfinished(std::unique_ptr<zorvAcquisition>& record) const;
-    const std::string& currentFileName() const { return openFileName; }
     // What a modality processor is: the Modality values it takes, how it
     // treats 16-bit samples and whether each file brings its own rescale
     // values.
