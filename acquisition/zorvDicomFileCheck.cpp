@@ -455,6 +455,7 @@ private:
         case 0x00280004: keep(facts.photometric, h); break;
         case 0x00281052: keep(facts.rescaleIntercept, h); break;
         case 0x00281053: keep(facts.rescaleSlope, h); break;
+        case 0x0008103E: keep(facts.seriesDescription, h); break;
         case 0x00280008: keep(facts.numberOfFrames, h); break;
         case 0x00280002: facts.samplesPerPixel = unsignedAt(h, syntax); break;
         case 0x00280006: facts.planarConfiguration = unsignedAt(h, syntax); break;
@@ -484,6 +485,26 @@ private:
             break;
         default: break;
         }
+    }
+
+    // A top-level sequence, whatever its length.
+    void noteSequence(const Header& h, int depth)
+    {
+        if (depth == 0 && tagOf(h) == 0x00283000 && h.length > 0)
+            facts.modalityLutSequence = true;
+    }
+
+    // An enhanced image's rescale values lie in its functional groups: the
+    // first found, the shared groups' before the first frame's, as GDCM
+    // takes them.
+    void noteNested(const Header& h)
+    {
+        if (enclosing != 0x52009229 && enclosing != 0x52009230)
+            return;
+        if (tagOf(h) == 0x00281052 && !facts.groupsRescaleIntercept.present)
+            keep(facts.groupsRescaleIntercept, h);
+        else if (tagOf(h) == 0x00281053 && !facts.groupsRescaleSlope.present)
+            keep(facts.groupsRescaleSlope, h);
     }
 
     // The bit of a palette colour whose table element (red's tag given)
@@ -539,15 +560,24 @@ private:
                 }
                 reject("misplaced delimiter");
             }
+            const std::uint32_t outer = enclosing;
+            if (depth == 0)
+                enclosing = tagOf(h);
             if (h.length == UNDEFINED_LENGTH) {
                 pos = walkUndefined(h, end, syntax, depth);
+                enclosing = outer;
+                noteSequence(h, depth);
                 continue;
             }
             checkFits(h, end);
+            if (depth > 0)
+                noteNested(h);
             if (is(h, "SQ"))
                 walkItems(h.value, h.value + h.length, syntax, depth, false);
+            enclosing = outer;
             if (depth == 0)
                 note(h, syntax);
+            noteSequence(h, depth);
             pos = h.value + h.length;
         }
         if (undefinedItem)
@@ -641,6 +671,8 @@ private:
     std::size_t size;
     zorvDicomFileFacts& facts;
     std::set<std::uint32_t> noted;
+    // The top-level element whose items are being walked, 0 outside them.
+    std::uint32_t enclosing = 0;
     bool mixedReading = false;
 };
 

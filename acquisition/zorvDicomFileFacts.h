@@ -34,6 +34,12 @@ struct zorvDicomFileFacts
     Value photometric;
     Value rescaleSlope;
     Value rescaleIntercept;
+    // Those of an enhanced image's functional groups.
+    Value groupsRescaleSlope;
+    Value groupsRescaleIntercept;
+    Value seriesDescription;
+    // A Modality LUT Sequence maps the stored values instead of a rescale.
+    bool modalityLutSequence = false;
 
     // Unsigned attributes of the image pixel description, -1 when absent.
     int rows = -1;

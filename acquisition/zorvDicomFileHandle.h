@@ -24,6 +24,10 @@ struct zorvDicomFileHandle
 
     zorvDicomFileHandle(const zorvDicomDirectoryScan::Entry& walked, std::shared_ptr<const zorvDicomHeader> header);
 
+    // Why a file the walk found readable is refused all the same for what
+    // it holds, or nothing: open refuses it so, and a series holding it.
+    static std::string refusalOf(const zorvDicomFileFacts& facts);
+
     // GDCM's image reader refuses files that hold no image, yet reads their
     // data set: such a file is opened all the same so that the media
     // storage check reports it as what it is.

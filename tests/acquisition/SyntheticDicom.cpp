@@ -223,6 +223,28 @@ SyntheticDicom& SyntheticDicom::labelledAs(const std::string& syntax)
     return *this;
 }
 
+std::vector<unsigned char> SyntheticDicom::encodeElements() const
+{
+    std::vector<unsigned char> out;
+    for (const auto& [tag, element] : elements)
+        putElement(out, tag, element.vr, element.value);
+    return out;
+}
+
+SyntheticDicom& SyntheticDicom::sequence(std::uint16_t group, std::uint16_t element,
+                                         const std::vector<SyntheticDicom>& items)
+{
+    std::vector<unsigned char> value;
+    for (const SyntheticDicom& item : items) {
+        const std::vector<unsigned char> content = item.encodeElements();
+        put16(value, 0xFFFE);
+        put16(value, 0xE000);
+        put32(value, static_cast<std::uint32_t>(content.size()));
+        value.insert(value.end(), content.begin(), content.end());
+    }
+    return bytes(group, element, "SQ", value);
+}
+
 std::vector<unsigned char> SyntheticDicom::encode() const
 {
     std::vector<unsigned char> meta;
@@ -247,8 +269,8 @@ std::vector<unsigned char> SyntheticDicom::encode() const
     put32(groupLength, static_cast<std::uint32_t>(meta.size()));
     putElement(out, tagOf(0x0002, 0x0000), "UL", groupLength);
     out.insert(out.end(), meta.begin(), meta.end());
-    for (const auto& [tag, element] : elements)
-        putElement(out, tag, element.vr, element.value);
+    const std::vector<unsigned char> dataSet = encodeElements();
+    out.insert(out.end(), dataSet.begin(), dataSet.end());
     if (isEncapsulated) {
         put16(out, 0x7FE0);
         put16(out, 0x0010);

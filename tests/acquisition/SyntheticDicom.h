@@ -22,6 +22,8 @@ public:
     SyntheticDicom& bytes(std::uint16_t group, std::uint16_t element, const char* vr,
                           const std::vector<unsigned char>& value);
     SyntheticDicom& remove(std::uint16_t group, std::uint16_t element);
+    // A sequence whose items hold the elements of the given data sets.
+    SyntheticDicom& sequence(std::uint16_t group, std::uint16_t element, const std::vector<SyntheticDicom>& items);
 
     // Pixel format and data.
     SyntheticDicom& bits(unsigned allocated, unsigned stored, bool isSigned);
@@ -50,6 +52,8 @@ public:
     SyntheticDicom& labelledAs(const std::string& syntax);
 
     std::vector<unsigned char> encode() const;
+    // The elements alone, as an item of a sequence holds them.
+    std::vector<unsigned char> encodeElements() const;
     void write(const std::string& fileName) const;
 
 private:

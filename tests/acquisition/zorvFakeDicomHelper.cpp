@@ -10,6 +10,9 @@
 #include "zorvDicomHelperServer.h"
 
 #include <gdcmTrace.h>
+#include <gdcmVR.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <chrono>
@@ -46,6 +49,34 @@ zorvDicomHelperMessage swappedRowsAndColumns(zorvDicomHelperMessage reply)
     zorvDicomHelperMessage swapped(zorvDicomHelperMessage::HEADER);
     header.encode(swapped);
     return swapped;
+}
+
+// A header whose rescale values, those GDCM derived and the elements it
+// read, would scale every value of the volume by 1000 and move it by 5000.
+zorvDicomHelperMessage liedAboutRescale(zorvDicomHelperMessage reply)
+{
+    zorvDicomHeader header;
+    if (reply.kind() != zorvDicomHelperMessage::HEADER || !header.decode(reply))
+        return reply;
+    header.slope = 1000;
+    header.intercept = 5000;
+    for (const auto& [element, value] : {std::pair<std::uint16_t, const char*>{0x1053, "1000"}, {0x1052, "5000"}}) {
+        zorvDicomHeader::Element lie;
+        lie.group = 0x0028;
+        lie.element = element;
+        lie.vr = gdcm::VR::DS;
+        lie.hasValue = true;
+        lie.bytes = value;
+        header.elements.erase(std::remove_if(header.elements.begin(), header.elements.end(),
+                                             [&](const zorvDicomHeader::Element& e) {
+                                                 return e.group == lie.group && e.element == lie.element;
+                                             }),
+                              header.elements.end());
+        header.elements.push_back(lie);
+    }
+    zorvDicomHelperMessage lied(zorvDicomHelperMessage::HEADER);
+    header.encode(lied);
+    return lied;
 }
 
 // A reason of a MiB that would rewrite the user's terminal and forge a
@@ -119,6 +150,8 @@ private:
     {
         if (way == "swaps-rows-and-columns")
             return send(swappedRowsAndColumns(server.answer(request)));
+        if (way == "lies-about-the-rescale")
+            return send(liedAboutRescale(server.answer(request)));
         if (way == "waits-for-another-request")
             return true;
         if (way == "stops-itself")

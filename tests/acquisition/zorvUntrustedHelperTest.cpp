@@ -250,6 +250,57 @@ INSTANTIATE_TEST_SUITE_P(
         return name + (info.param.file ? "" : "_in_a_series");
     });
 
+// A reply that lies about what the loader reads in the file itself sets
+// nothing: the volume is the one the file holds, as the real helper's reply
+// gives it.
+struct Lie
+{
+    const char* way;
+    // A file of the test data, or a series when null.
+    const char* file;
+};
+
+void PrintTo(const Lie& c, std::ostream* os)
+{
+    *os << c.way;
+}
+
+class LyingHelper : public testing::TestWithParam<Lie>
+{
+protected:
+    void TearDown() override { zorvDicomHelperProcess::useProgram(std::string()); }
+
+    ScratchDirectory dir;
+};
+
+TEST_P(LyingHelper, LoadsWhatTheFileHolds)
+{
+    const Lie& row = GetParam();
+    const std::string path = row.file ? testData(row.file) : series(dir);
+    const auto truth = load(path);
+    const std::string link = dir.file(std::string("helpers/") + row.way);
+    std::filesystem::create_symlink(fakeHelper(), link);
+    zorvDicomHelperProcess::useProgram(link);
+    const auto lied = load(path);
+    zorvDicomHelperProcess::useProgram(std::string());
+    EXPECT_EQ(zorvtest::voxels16(*lied), zorvtest::voxels16(*truth));
+    EXPECT_EQ(lied->getRescaleSlope(), truth->getRescaleSlope());
+    EXPECT_EQ(lied->getRescaleIntercept(), truth->getRescaleIntercept());
+    EXPECT_EQ(lied->getUmin(), truth->getUmin());
+    EXPECT_EQ(lied->getUmax(), truth->getUmax());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lies, LyingHelper,
+                         testing::Values(
+                             // A CT file giving its slope and intercept, and MR slices giving none.
+                             Lie{"lies-about-the-rescale", "pydicom/CT_small.dcm"},
+                             Lie{"lies-about-the-rescale", nullptr}),
+                         [](const testing::TestParamInfo<Lie>& info) {
+                             std::string name = info.param.way;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name + (info.param.file ? "" : "_in_a_series");
+                         });
+
 // The real helper once it has answered: confined, with none of the
 // viewer's environment, capabilities or working directory, and under
 // hard limits it cannot raise.
