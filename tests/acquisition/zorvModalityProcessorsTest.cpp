@@ -310,6 +310,23 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const zorvAcquisition& r) { EXPECT_EQ(r.getRescaleSlope(), 0.5f); }}),
     [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.label); });
 
+// An enhanced image gives its rescale values in its functional groups:
+// the shared ones, as GDCM takes them, read by the loader itself.
+TEST(zorvModalityProcessorsTest, EnhancedImageTakesTheRescaleOfItsFunctionalGroups)
+{
+    SyntheticDicom transformation;
+    transformation.text(0x0028, 0x1053, "DS", "2").text(0x0028, 0x1052, "DS", "10");
+    SyntheticDicom shared;
+    shared.sequence(0x0028, 0x9145, {transformation});
+    const auto mr = loadFile(fourVoxels("MR", {500, 0, 1, 2})
+                                 .text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.4.1")
+                                 .text(0x0028, 0x0008, "IS", "1")
+                                 .sequence(0x5200, 0x9229, {shared}));
+    EXPECT_EQ(voxels16(*mr), words({1010, 10, 12, 14}));
+    EXPECT_FLOAT_EQ(mr->getRescaleSlope(), 2.0f);
+    EXPECT_FLOAT_EQ(mr->getRescaleIntercept(), 10.0f);
+}
+
 // GDCM gives a multi-frame file without a declared step a spacing of 1,
 // never 0: Slice Thickness must still be used then.
 TEST(zorvModalityProcessorsTest, MultiFrameSpacingFallsBackToSliceThickness)
