@@ -10,6 +10,8 @@
 bool QWidgetOpenGL::m_Glew_Was_Init = false;
 int QWidgetOpenGL::s_repaintHolds = 0;
 std::vector<QPointer<QWidgetOpenGL>> QWidgetOpenGL::s_heldRepaints;
+std::vector<std::function<void()>> QWidgetOpenGL::s_beforeShowing;
+std::vector<std::function<void()>> QWidgetOpenGL::s_afterRepaints;
 
 QWidgetOpenGL::RepaintHold::RepaintHold(std::vector<QWidgetOpenGL*> first) : m_first(std::move(first))
 {
@@ -20,9 +22,6 @@ QWidgetOpenGL::RepaintHold::~RepaintHold()
 {
     if (--s_repaintHolds > 0) {
         // The outer hold shows the frames.
-        if (m_beforeShowing) {
-            m_beforeShowing();
-        }
         return;
     }
     std::vector<QPointer<QWidgetOpenGL>> held;
@@ -39,8 +38,10 @@ QWidgetOpenGL::RepaintHold::~RepaintHold()
             drawn.push_back(view);
         }
     }
-    if (m_beforeShowing) {
-        m_beforeShowing();
+    std::vector<std::function<void()>> before;
+    before.swap(s_beforeShowing);
+    for (const std::function<void()>& step : before) {
+        step();
     }
     for (const QPointer<QWidgetOpenGL>& view : drawn) {
         if (view) {
@@ -48,11 +49,25 @@ QWidgetOpenGL::RepaintHold::~RepaintHold()
             view->swapBuffers();
         }
     }
+    std::vector<std::function<void()>> after;
+    after.swap(s_afterRepaints);
+    for (const std::function<void()>& step : after) {
+        step();
+    }
+}
+
+void QWidgetOpenGL::afterRepaints(std::function<void()> step)
+{
+    if (s_repaintHolds == 0) {
+        step();
+        return;
+    }
+    s_afterRepaints.push_back(std::move(step));
 }
 
 void QWidgetOpenGL::RepaintHold::beforeShowing(std::function<void()> step)
 {
-    m_beforeShowing = std::move(step);
+    s_beforeShowing.push_back(std::move(step));
 }
 
 void QWidgetOpenGL::createWindowAt(const QSize& size)

@@ -40,16 +40,19 @@ public:
         RepaintHold(const RepaintHold&) = delete;
         RepaintHold& operator=(const RepaintHold&) = delete;
 
-        // Runs as the hold ends, once the views have drawn and before they
-        // show their frames: what it takes off the screen goes in the same
-        // moment as the views come on. A hold inside another runs it as it
-        // ends.
+        // Runs as the outermost hold ends, once the views have drawn and
+        // before they show their frames: what it puts on or takes off the
+        // screen comes in the same moment as the views' frames.
         void beforeShowing(std::function<void()> step);
 
     private:
         std::vector<QWidgetOpenGL*> m_first;
-        std::function<void()> m_beforeShowing;
     };
+
+    // Runs `step` once the views held have drawn and shown their frames, or
+    // at once when no hold lives: for what reads the state the views'
+    // frames leave behind.
+    static void afterRepaints(std::function<void()> step);
 
     // Makes the view's window now, while the view is hidden, at the size it
     // will show at: llvmpipe sizes a window's GL buffers as its context is
@@ -86,6 +89,8 @@ private:
     static bool m_Glew_Was_Init;
     static int s_repaintHolds;
     static std::vector<QPointer<QWidgetOpenGL>> s_heldRepaints;
+    static std::vector<std::function<void()>> s_beforeShowing;
+    static std::vector<std::function<void()>> s_afterRepaints;
 };
 
 #endif
