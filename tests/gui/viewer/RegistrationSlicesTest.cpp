@@ -92,17 +92,6 @@ protected:
         floatingSeries = writeSeries(40, 32, 24, [](int x, int y, int z) { return phantom(x - 2, y - 1, z - 1); });
     }
 
-    // The written pair, the reference tab current and the cursor on.
-    void openPairWithTheCursorOn()
-    {
-        writePair();
-        openPair(referenceSeries, floatingSeries);
-        window->ui->m_tabWidget_reg->setCurrentIndex(0);
-        QApplication::processEvents();
-        window->ui->m_checkBoxCursor->click();
-        ASSERT_TRUE(zorvControl::m_state_cursor);
-    }
-
     void selectRegistrationTab()
     {
         window->ui->m_tabWidget_reg->setCurrentIndex(2);
@@ -603,7 +592,12 @@ TEST_F(RegistrationSlicesTest, ThePlaneToolsKeepTheViewsAndTheSliceControlsToget
 // reference tab both show the slices through it, with their sliders on them.
 TEST_F(RegistrationSlicesTest, RegisterKeepsTheCursorAndTheSlicesThroughIt)
 {
-    ASSERT_NO_FATAL_FAILURE(openPairWithTheCursorOn());
+    writePair();
+    openPair(referenceSeries, floatingSeries);
+    window->ui->m_tabWidget_reg->setCurrentIndex(0);
+    QApplication::processEvents();
+    window->ui->m_checkBoxCursor->click();
+    ASSERT_TRUE(zorvControl::m_state_cursor);
     QWidget* axial = view(0, 1);
     // The press frames the view, which narrows it: aim once it is framed.
     click(axial, pointerAt(axial, 0.0f, 0.0f));
@@ -661,14 +655,21 @@ int cursorPixels(const QImage& image)
 // dialog: its slice views keep drawing the cursor's marks.
 TEST_F(RegistrationSlicesTest, TheStudysCursorMarksStayWhileTheEngineRuns)
 {
-    ASSERT_NO_FATAL_FAILURE(openPairWithTheCursorOn());
+    writePair();
+    openPair(referenceSeries, floatingSeries);
+    window->ui->m_tabWidget_reg->setCurrentIndex(0);
+    QApplication::processEvents();
+    // Grey, so that only the cursor is red.
+    useRampTransferFunction(0);
+    ASSERT_EQ(cursorPixels(frame(view(0, 1))), 0);
+    window->ui->m_checkBoxCursor->click();
     ASSERT_GT(cursorPixels(frame(view(0, 1))), 0);
     int reports = 0;
     int withoutCursor = 0;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         auto* dialog = window->findChild<QProgressDialog*>();
-        if (!dialog || !dialog->isVisible() || window->ui->m_tabWidget_reg->count() > 2) {
+        if (!dialog || !dialog->isVisible() || window->ui->m_tabWidget_reg->currentIndex() != 0) {
             return;
         }
         ++reports;
