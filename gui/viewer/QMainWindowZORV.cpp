@@ -48,7 +48,6 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -670,9 +669,6 @@ void QMainWindowZORV::on_m_tabWidget_reg_currentChanged(int index)
     // the slice views first, which draw fastest.
     const std::array<QWidgetOpenGL*, 4> views = currentTabViews();
     QWidgetOpenGL::RepaintHold hold({views[1], views[2], views[3]});
-    // The tab bar shows its new current tab with them, not after this
-    // request.
-    hold.beforeShowing([this] { ui->m_tabWidget_reg->tabBar()->repaint(); });
     const bool registration =
         index >= 0 && ui->m_tabWidget_reg->tabText(index) == QLatin1String(kRegistrationTitle);
     ui->m_checkBoxEnableThreshold->setEnabled(!registration);
@@ -1382,10 +1378,7 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     // view's with the others, in the moment the dialog goes.
     QWidgetOpenGL::RepaintHold hold({m_widgetsRegistrationAxial.back(), m_widgetsRegistrationSagittal.back(),
                                      m_widgetsRegistrationCoronal.back()});
-    hold.beforeShowing([this, &dialog] {
-        dialog.reset();
-        ui->m_tabWidget_reg->tabBar()->repaint();
-    });
+    hold.beforeShowing([&dialog] { dialog.reset(); });
     // The tab bar takes its new tab before the page shows, so that the views
     // show at their final sizes at once.
     setTabInBar(tab, true);

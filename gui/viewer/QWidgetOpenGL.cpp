@@ -10,7 +10,6 @@
 bool QWidgetOpenGL::m_Glew_Was_Init = false;
 int QWidgetOpenGL::s_repaintHolds = 0;
 std::vector<QPointer<QWidgetOpenGL>> QWidgetOpenGL::s_heldRepaints;
-std::vector<std::function<void()>> QWidgetOpenGL::s_beforeShowing;
 std::vector<std::function<void()>> QWidgetOpenGL::s_afterRepaints;
 
 QWidgetOpenGL::RepaintHold::RepaintHold(std::vector<QWidgetOpenGL*> first) : m_first(std::move(first))
@@ -22,6 +21,9 @@ QWidgetOpenGL::RepaintHold::~RepaintHold()
 {
     if (--s_repaintHolds > 0) {
         // The outer hold shows the frames.
+        if (m_beforeShowing) {
+            m_beforeShowing();
+        }
         return;
     }
     std::vector<QPointer<QWidgetOpenGL>> held;
@@ -38,10 +40,8 @@ QWidgetOpenGL::RepaintHold::~RepaintHold()
             drawn.push_back(view);
         }
     }
-    std::vector<std::function<void()>> before;
-    before.swap(s_beforeShowing);
-    for (const std::function<void()>& step : before) {
-        step();
+    if (m_beforeShowing) {
+        m_beforeShowing();
     }
     for (const QPointer<QWidgetOpenGL>& view : drawn) {
         if (view) {
@@ -67,7 +67,7 @@ void QWidgetOpenGL::afterRepaints(std::function<void()> step)
 
 void QWidgetOpenGL::RepaintHold::beforeShowing(std::function<void()> step)
 {
-    s_beforeShowing.push_back(std::move(step));
+    m_beforeShowing = std::move(step);
 }
 
 void QWidgetOpenGL::createWindowAt(const QSize& size)

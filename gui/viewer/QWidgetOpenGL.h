@@ -40,13 +40,15 @@ public:
         RepaintHold(const RepaintHold&) = delete;
         RepaintHold& operator=(const RepaintHold&) = delete;
 
-        // Runs as the outermost hold ends, once the views have drawn and
-        // before they show their frames: what it puts on or takes off the
-        // screen comes in the same moment as the views' frames.
+        // Runs as the hold ends, once the views have drawn and before they
+        // show their frames: what it takes off the screen goes in the same
+        // moment as the views come on. A hold inside another runs it as it
+        // ends.
         void beforeShowing(std::function<void()> step);
 
     private:
         std::vector<QWidgetOpenGL*> m_first;
+        std::function<void()> m_beforeShowing;
     };
 
     // Runs `step` once the views held have drawn and shown their frames, or
@@ -89,7 +91,6 @@ private:
     static bool m_Glew_Was_Init;
     static int s_repaintHolds;
     static std::vector<QPointer<QWidgetOpenGL>> s_heldRepaints;
-    static std::vector<std::function<void()>> s_beforeShowing;
     static std::vector<std::function<void()>> s_afterRepaints;
 };
 

@@ -500,18 +500,6 @@ protected:
         return areas;
     }
 
-    // The pair registered, the reference in grey ramps, so that its 3D view
-    // differs from the blended one.
-    void registerWithTheReferenceInRamps()
-    {
-        openPair();
-        window->ui->m_tabWidget_reg->setCurrentIndex(0);
-        QApplication::processEvents();
-        useRampTransferFunction(0);
-        registerPair();
-        ASSERT_TRUE(zorvControl::m_coregister_ok);
-    }
-
     static void settle(int milliseconds)
     {
         QElapsedTimer clock;
@@ -556,7 +544,14 @@ TEST_F(RegistrationOnScreenTest, TheTabBarChangesInOneStepAtRegister)
 TEST_F(RegistrationOnScreenTest, ASwitchShowsEveryViewOfTheNewTabOnceAllHaveDrawn)
 {
     using Clock = std::chrono::steady_clock;
-    ASSERT_NO_FATAL_FAILURE(registerWithTheReferenceInRamps());
+    openPair();
+    // The reference in grey ramps, so that its 3D view differs from the
+    // blended one.
+    window->ui->m_tabWidget_reg->setCurrentIndex(0);
+    QApplication::processEvents();
+    useRampTransferFunction(0);
+    registerPair();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
     const std::array<QWidgetOpenGL*, 4> tabs[] = {
         studyViews(0),
         {window->m_widgetsRegistration3D[0], window->m_widgetsRegistrationAxial[0],
@@ -601,56 +596,6 @@ TEST_F(RegistrationOnScreenTest, ASwitchShowsEveryViewOfTheNewTabOnceAllHaveDraw
             EXPECT_LE(early, 0.0) << "the " << names[number] << " view showed the new tab " << early
                                   << " s before every view had drawn";
         }
-    }
-}
-
-// A switch between the Reg tab and the study tab changes the tab bar and
-// every view together: the first of them to change and the last lie within
-// one refresh of a screen (1/60 s), however quickly the shots come.
-TEST_F(RegistrationOnScreenTest, ASwitchChangesTheTabBarAndEveryViewTogether)
-{
-    ASSERT_NO_FATAL_FAILURE(registerWithTheReferenceInRamps());
-    std::vector<XScreenRecorder::Area> areas = viewMiddles(0);
-    const QTabBar* bar = window->ui->m_tabWidget_reg->tabBar();
-    const QPoint barCorner = bar->mapToGlobal(QPoint(0, 0));
-    areas.push_back({barCorner.x(), barCorner.y(), bar->width(), bar->height()});
-    const char* const names[] = {"3D view", "axial view", "sagittal view", "coronal view", "tab bar"};
-    XScreenRecorder recorder(areas);
-    ASSERT_TRUE(recorder.ready());
-    for (const int to : {0, 2, 0, 2, 0, 2}) {
-        SCOPED_TRACE(to == 2 ? "to the Reg tab" : "to the study tab");
-        window->ui->m_tabWidget_reg->setCurrentIndex(2 - to);
-        settle(600);
-        recorder.start(XScreenRecorder::Keep::Changes);
-        window->ui->m_tabWidget_reg->setCurrentIndex(to);
-        settle(1500);
-        const std::vector<XScreenRecorder::Shot> shots = recorder.stop();
-        // For each area: by when it had changed, and since when.
-        double earliestBy = 1e9;
-        double latestSince = -1e9;
-        std::size_t earliest = 0;
-        std::size_t latest = 0;
-        const auto start = shots.front().taken;
-        for (std::size_t area = 0; area < areas.size(); ++area) {
-            std::size_t changed = 1;
-            while (changed < shots.size() && shots[changed].areas[area] == shots.front().areas[area]) {
-                ++changed;
-            }
-            ASSERT_LT(changed, shots.size()) << "the " << names[area] << " did not change";
-            const double by = std::chrono::duration<double>(shots[changed].grabbed - start).count();
-            const double since = std::chrono::duration<double>(shots[changed - 1].taken - start).count();
-            if (by < earliestBy) {
-                earliestBy = by;
-                earliest = area;
-            }
-            if (since > latestSince) {
-                latestSince = since;
-                latest = area;
-            }
-        }
-        EXPECT_LE(latestSince - earliestBy, 1.0 / 60.0)
-            << "the " << names[earliest] << " had changed " << latestSince - earliestBy << " s before the "
-            << names[latest] << " began to";
     }
 }
 
