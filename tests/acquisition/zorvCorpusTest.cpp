@@ -18,9 +18,11 @@
 #include "zorvSharedVoxels.h"
 
 #include <gdcmIPPSorter.h>
+#include <gdcmImageReader.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -169,9 +171,40 @@ bool gdcmFindsOneGrid(const std::vector<std::string>& slices, double& spacing)
     return spacing > 0;
 }
 
-// A series GDCM finds to be one grid loads without a word, spaced as GDCM
-// spaces it, unless the files' sort keys stack it otherwise; any other is
-// refused or loads with a warning, never silently.
+// Whether the slices' positions, as GDCM reads them, move along the image
+// from the nearest slice to the farthest by more than 0.1 mm (a tilted
+// gantry), which GDCM's sorter does not look at.
+bool gdcmFindsThemSheared(const std::vector<std::string>& slices)
+{
+    std::vector<std::array<double, 3>> positions;
+    double normal[3] = {0, 0, 0};
+    for (const std::string& slice : slices) {
+        gdcm::ImageReader reader;
+        reader.SetFileName(slice.c_str());
+        if (!reader.Read())
+            return false;
+        const gdcm::Image& image = reader.GetImage();
+        const double* c = image.GetDirectionCosines();
+        normal[0] = c[1] * c[5] - c[2] * c[4];
+        normal[1] = c[2] * c[3] - c[0] * c[5];
+        normal[2] = c[0] * c[4] - c[1] * c[3];
+        positions.push_back({image.GetOrigin()[0], image.GetOrigin()[1], image.GetOrigin()[2]});
+    }
+    const auto along = [&](const std::array<double, 3>& p) { return p[0] * normal[0] + p[1] * normal[1] + p[2] * normal[2]; };
+    const auto [nearest, farthest] = std::minmax_element(
+        positions.begin(), positions.end(), [&](const auto& a, const auto& b) { return along(a) < along(b); });
+    double aside = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double d = (*farthest)[i] - (*nearest)[i] - (along(*farthest) - along(*nearest)) * normal[i];
+        aside += d * d;
+    }
+    return std::sqrt(aside) > 0.1;
+}
+
+// A series GDCM finds to be one grid loads without a word (or, sheared,
+// with the word that it is), spaced as GDCM spaces it, unless the files'
+// sort keys stack it otherwise; any other is refused or loads with a
+// warning, never silently.
 void expectSeriesAsGdcmSortsIt(const std::string& path, const std::vector<std::string>& slices)
 {
     double gdcmSpacing = 0;
@@ -191,7 +224,13 @@ void expectSeriesAsGdcmSortsIt(const std::string& path, const std::vector<std::s
         EXPECT_NE(refusal.find("their sort keys and positions disagree!"), std::string::npos) << path << ": " << refusal;
         return;
     }
-    EXPECT_TRUE(record->getLoadWarnings().empty()) << path << ": " << record->loadWarningLines();
+    if (gdcmFindsThemSheared(slices)) {
+        ASSERT_EQ(record->getLoadWarnings().size(), 1u) << path << ": " << record->loadWarningLines();
+        EXPECT_EQ(record->getLoadWarnings()[0].rfind("The slices of this series are sheared", 0), 0u)
+            << path << ": " << record->loadWarningLines();
+    } else {
+        EXPECT_TRUE(record->getLoadWarnings().empty()) << path << ": " << record->loadWarningLines();
+    }
     const double nearest = std::min({std::fabs(record->getPixelSpacing(0) - gdcmSpacing),
                                      std::fabs(record->getPixelSpacing(1) - gdcmSpacing),
                                      std::fabs(record->getPixelSpacing(2) - gdcmSpacing)});
