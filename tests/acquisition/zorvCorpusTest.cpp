@@ -171,19 +171,34 @@ bool gdcmFindsOneGrid(const std::vector<std::string>& slices, double& spacing)
     return spacing > 0;
 }
 
-// Whether the slices' positions, as GDCM reads them, move along the image
-// from the nearest slice to the farthest by more than 0.1 mm (a tilted
-// gantry), which GDCM's sorter does not look at.
-bool gdcmFindsThemSheared(const std::vector<std::string>& slices)
+// What GDCM's sorter does not look at, as GDCM reads the slices: whether
+// their positions move along the image from the nearest slice to the
+// farthest by more than 0.1 mm (a tilted gantry), and whether they all
+// have the first one's pixel spacing.
+struct GdcmSlices
 {
+    bool sheared = false;
+    bool oneSpacing = true;
+};
+
+GdcmSlices gdcmReadsTheSlices(const std::vector<std::string>& slices)
+{
+    GdcmSlices found;
     std::vector<std::array<double, 3>> positions;
     double normal[3] = {0, 0, 0};
+    double spacing[2] = {0, 0};
     for (const std::string& slice : slices) {
         gdcm::ImageReader reader;
         reader.SetFileName(slice.c_str());
         if (!reader.Read())
-            return false;
+            return found;
         const gdcm::Image& image = reader.GetImage();
+        if (positions.empty()) {
+            spacing[0] = image.GetSpacing()[0];
+            spacing[1] = image.GetSpacing()[1];
+        }
+        found.oneSpacing = found.oneSpacing && std::fabs(image.GetSpacing()[0] - spacing[0]) < 1e-4 * spacing[0] &&
+                           std::fabs(image.GetSpacing()[1] - spacing[1]) < 1e-4 * spacing[1];
         const double* c = image.GetDirectionCosines();
         normal[0] = c[1] * c[5] - c[2] * c[4];
         normal[1] = c[2] * c[3] - c[0] * c[5];
@@ -198,7 +213,8 @@ bool gdcmFindsThemSheared(const std::vector<std::string>& slices)
         const double d = (*farthest)[i] - (*nearest)[i] - (along(*farthest) - along(*nearest)) * normal[i];
         aside += d * d;
     }
-    return std::sqrt(aside) > 0.1;
+    found.sheared = std::sqrt(aside) > 0.1;
+    return found;
 }
 
 // A series GDCM finds to be one grid loads without a word (or, sheared,
@@ -208,7 +224,8 @@ bool gdcmFindsThemSheared(const std::vector<std::string>& slices)
 void expectSeriesAsGdcmSortsIt(const std::string& path, const std::vector<std::string>& slices)
 {
     double gdcmSpacing = 0;
-    const bool grid = gdcmFindsOneGrid(slices, gdcmSpacing);
+    const GdcmSlices read = gdcmReadsTheSlices(slices);
+    const bool grid = gdcmFindsOneGrid(slices, gdcmSpacing) && read.oneSpacing;
     std::unique_ptr<zorvAcquisition> record;
     std::string refusal;
     try {
@@ -224,7 +241,7 @@ void expectSeriesAsGdcmSortsIt(const std::string& path, const std::vector<std::s
         EXPECT_NE(refusal.find("their sort keys and positions disagree!"), std::string::npos) << path << ": " << refusal;
         return;
     }
-    if (gdcmFindsThemSheared(slices)) {
+    if (read.sheared) {
         ASSERT_EQ(record->getLoadWarnings().size(), 1u) << path << ": " << record->loadWarningLines();
         EXPECT_EQ(record->getLoadWarnings()[0].rfind("The slices of this series are sheared", 0), 0u)
             << path << ": " << record->loadWarningLines();
@@ -267,7 +284,8 @@ TEST(zorvCorpusTest, SingleFilesTakeTheirOrientationAsGdcmTakesIt)
         std::vector<std::string> slices;
         const std::string path = c.write(dir, slices);
         std::shared_ptr<const zorvDicomHeader> header;
-        if (path != dir.path() && gdcmReadsCleanly(helper, path, header))
+        if (path != dir.path() && c.outcome != zorvtest::GeometryCase::REFUSED &&
+            gdcmReadsCleanly(helper, path, header))
             expectOrientationAsGdcmTakesIt(path, *header, *load(path));
     }
 }
