@@ -113,6 +113,15 @@ Change numberedWithPosition(int only, const std::string& position)
     };
 }
 
+// Slice `only` with the given Pixel Spacing.
+Change pixelSpacing(int only, const std::string& value)
+{
+    return [only, value](SyntheticDicom& s, int k) {
+        if (k == only)
+            s.text(0x0028, 0x0030, "DS", value);
+    };
+}
+
 std::string unplaced(const std::string& file)
 {
     return "The file @" + file + " gives no usable Image Position: where its slice lies in the series is not known!";
@@ -327,17 +336,9 @@ const std::vector<GeometryCase>& geometryCases()
          "The file @s2.dcm has a Pixel Spacing of 2 x 2 mm where @s0.dcm has 1 x 1 mm: the series is not one "
          "volume!",
          {}, 0,
-         series(evenHeights(5),
-                [](SyntheticDicom& s, int k) {
-                    if (k == 2)
-                        s.text(0x0028, 0x0030, "DS", "2\\2");
-                })},
+         series(evenHeights(5), pixelSpacing(2, "2\\2"))},
         {"pixel_spacing_within_its_tolerance", GeometryCase::LOADS, "", values({0, 1, 2}), 1,
-         series(evenHeights(3),
-                [](SyntheticDicom& s, int k) {
-                    if (k == 1)
-                        s.text(0x0028, 0x0030, "DS", "1.00009\\0.99991");
-                })},
+         series(evenHeights(3), pixelSpacing(1, "1.00009\\0.99991"))},
         // The frames of an enhanced multi-frame file, placed by their own
         // functional groups, are held to the same rules.
         {"frames_in_position_order", GeometryCase::LOADS, "", values({0, 1, 2, 3}), 1, enhanced(framesAt({0, 1, 2, 3}))},
