@@ -346,6 +346,8 @@ const std::vector<GeometryCase>& geometryCases()
          enhanced(framesAt({0, 2.5, 5}), true)},
         {"frames_out_of_position_order", GeometryCase::LOADS, "", values({1, 0, 3, 2}), 1,
          enhanced(framesAt({1, 0, 3, 2}))},
+        {"frames_against_the_normal_out_of_order", GeometryCase::LOADS, "", values({3, 1, 2, 0}), 1,
+         enhanced(framesAt({3, 1, 2, 0}))},
         {"frames_unevenly_spaced", GeometryCase::WARNS,
          "The frames of this file are not evenly spaced: the gaps between them run from 1 to 3 mm, the widest "
          "between frame 3 of @frames.dcm and frame 4 of @frames.dcm. They are shown 1.667 mm apart, so distances "
