@@ -210,10 +210,11 @@ bool hasValue(const zorvDicomFileFacts::Value& value)
     return value.present && !zorvDecimalString::unpadded(value.bytes).empty();
 }
 
-// The frames of the open file are placed by its functional groups.
-bool placedByFrames(const zorvDicomHeader& image, const zorvDicomFileFacts& facts)
+// The frames of the open file (one or more) are placed by its functional
+// groups.
+bool placedByFrames(const zorvDicomFileFacts& facts)
 {
-    return image.numberOfDimensions == 3 && facts.functionalGroups;
+    return facts.functionalGroups;
 }
 
 void widenRange(zorvAcquisition& record, int value)
@@ -522,7 +523,7 @@ template <class Record> void zorvDicomProcessor::getImageOrigin(Record& record)
     // The first stored frame's position (placeFrames moves it to the first
     // frame along the normal); where no frame gives one, nothing is known.
     const zorvDicomFileFacts& facts = dicomFile->walk.facts;
-    if (placedByFrames(image, facts)) {
+    if (placedByFrames(facts)) {
         std::vector<double> numbers;
         const zorvDicomFileFacts::Value& first = frameValue(facts, 0, &FrameGeometry::position, facts.imagePosition);
         const bool placed = first.present && zorvDecimalString::numbers(first.bytes, numbers) && numbers.size() == 3;
@@ -577,15 +578,17 @@ template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
         record.setPixelSpacing(2, 1.0);
     }
     const zorvDicomFileFacts& facts = dicomFile->walk.facts;
-    if (placedByFrames(image, facts)) {
+    if (placedByFrames(facts)) {
         // The first frame's Pixel Measures, as the file gives them; the
         // step between several frames is placeFrames' to find.
         std::vector<double> measured;
         const zorvDicomFileFacts::Value& own = frameValue(facts, 0, &FrameGeometry::pixelSpacing, facts.pixelSpacing);
         if (own.present && zorvDecimalString::numbers(own.bytes, measured) && measured.size() == 2 &&
             isPositive(measured[0]) && isPositive(measured[1])) {
-            record.setPixelSpacing(0, measured[1]);
-            record.setPixelSpacing(1, measured[0]);
+            // A single frame's spacing is kept as a slice's is.
+            const bool slice = image.numberOfDimensions != 3;
+            record.setPixelSpacing(0, slice ? static_cast<float>(measured[1]) : measured[1]);
+            record.setPixelSpacing(1, slice ? static_cast<float>(measured[0]) : measured[0]);
         }
         if (record.getDimensions(2) > 1)
             frameStepAgainstNormal = false;
@@ -643,7 +646,7 @@ template <class Record> void zorvDicomProcessor::getOrientation(Record& record)
         given = rawText(dicomFile->dataSet.GetDataElement(orientation));
         fault = zorvSeriesGeometry::orientationFault(given, cosines);
         given = "The Image Orientation of " + openFileName + " (" + shownValue(given) + ")";
-    } else if (placedByFrames(*dicomFile->header, facts) && hasValue(firstFrame)) {
+    } else if (placedByFrames(facts) && hasValue(firstFrame)) {
         fault = zorvSeriesGeometry::orientationFault(firstFrame.bytes, cosines);
         given = "The Image Orientation of frame 1 of " + openFileName + " (" + shownValue(firstFrame.bytes) + ")";
     } else {
@@ -1087,7 +1090,7 @@ std::vector<std::size_t> zorvDicomProcessor::placeFrames(zorvAcquisition& record
 {
     const zorvDicomFileFacts& facts = dicomFile->walk.facts;
     const std::size_t count = record.getDimensions(2);
-    if (!placedByFrames(*dicomFile->header, facts) || count < 2)
+    if (!placedByFrames(facts) || count < 2)
         return std::vector<std::size_t>();
     std::vector<zorvSeriesGeometry::Slice> frames(count);
     for (std::size_t k = 0; k < count; ++k)
