@@ -4,7 +4,8 @@
 // viewer does not show (a modality, a class of object, samples other than
 // 8- or 16-bit integers), never as damaged. A file's orientation is used as
 // GDCM takes it, or the load warns; a series loads silently exactly when
-// GDCM's own sorter by position finds it one evenly spaced grid. And
+// GDCM's own sorter by position finds it one evenly spaced grid, of one
+// pixel spacing and not sheared (as GDCM reads the slices). And
 // against pydicom and dcmtk (tests/fixtures/make_pixel_layouts.py) over the
 // corpora and the files of every pixel layout: what they decode loads to
 // their voxels.
