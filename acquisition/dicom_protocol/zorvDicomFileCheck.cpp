@@ -456,6 +456,9 @@ private:
         case 0x00281052: keep(facts.rescaleIntercept, h); break;
         case 0x00281053: keep(facts.rescaleSlope, h); break;
         case 0x0008103E: keep(facts.seriesDescription, h); break;
+        case 0x00280030: keep(facts.pixelSpacing, h); break;
+        case 0x00180050: keep(facts.sliceThickness, h); break;
+        case 0x00180088: keep(facts.spacingBetweenSlices, h); break;
         case 0x00280008: keep(facts.numberOfFrames, h); break;
         case 0x00280002: facts.samplesPerPixel = unsignedAt(h, syntax); break;
         case 0x00280006: facts.planarConfiguration = unsignedAt(h, syntax); break;
@@ -494,18 +497,92 @@ private:
             facts.modalityLutSequence = true;
     }
 
-    // An enhanced image's rescale values lie in its functional groups: the
-    // first found, the shared groups' before the first frame's, as GDCM
-    // takes them.
-    void noteNested(const Header& h)
+    // An enhanced image's rescale values lie in the Pixel Value
+    // Transformation items of its functional groups: the first found, the
+    // shared groups' before the first frame's, as GDCM takes them.
+    void noteGroupsRescale(const Header& h)
     {
-        if (enclosing != 0x52009229 && enclosing != 0x52009230)
+        if (sequences.size() != 2 || (sequences[0] != SHARED_GROUPS && sequences[0] != PER_FRAME_GROUPS) ||
+            sequences[1] != PIXEL_VALUE_TRANSFORMATION)
             return;
         if (tagOf(h) == 0x00281052 && !facts.groupsRescaleIntercept.present)
             keep(facts.groupsRescaleIntercept, h);
         else if (tagOf(h) == 0x00281053 && !facts.groupsRescaleSlope.present)
             keep(facts.groupsRescaleSlope, h);
     }
+
+    // The functional groups of a multi-frame file: an item of the per-frame
+    // sequence is the next frame's, the first item of the shared one holds
+    // what every frame shares.
+    void startItem()
+    {
+        if (sequences.size() != 1)
+            return;
+        if (sequences[0] == PER_FRAME_GROUPS) {
+            facts.functionalGroups = true;
+            facts.frames.emplace_back();
+        } else if (sequences[0] == SHARED_GROUPS) {
+            facts.functionalGroups = true;
+            ++sharedItems;
+        }
+    }
+
+    // An element of a Plane Position, Plane Orientation or Pixel Measures
+    // item inside a frame's functional groups.
+    void noteFrameGeometry(const Header& h)
+    {
+        if (sequences.size() != 2)
+            return;
+        zorvDicomFileFacts::FrameGeometry* frame = nullptr;
+        if (sequences[0] == PER_FRAME_GROUPS && !facts.frames.empty())
+            frame = &facts.frames.back();
+        else if (sequences[0] == SHARED_GROUPS && sharedItems == 1)
+            frame = &facts.sharedFrame;
+        if (!frame)
+            return;
+        const std::uint32_t macro = sequences[1];
+        zorvDicomFileFacts::Value* value = nullptr;
+        switch (tagOf(h)) {
+        case 0x00200032: value = macro == 0x00209113 ? &frame->position : nullptr; break;
+        case 0x00200037: value = macro == 0x00209116 ? &frame->orientation : nullptr; break;
+        case 0x00280030: value = macro == 0x00289110 ? &frame->pixelSpacing : nullptr; break;
+        case 0x00180050: value = macro == 0x00289110 ? &frame->sliceThickness : nullptr; break;
+        case 0x00180088: value = macro == 0x00289110 ? &frame->spacingBetweenSlices : nullptr; break;
+        default: break;
+        }
+        if (value && !value->present)
+            keep(*value, h);
+    }
+
+    // The functional-group sequences are sequences in implicit VR files
+    // too, where nothing but the dictionary says so: walked when they hold
+    // items.
+    bool isImplicitFrameSequence(const Header& h, Syntax syntax) const
+    {
+        static const std::uint32_t tags[] = {SHARED_GROUPS, PER_FRAME_GROUPS, 0x00209113, 0x00209116, 0x00289110,
+                                             PIXEL_VALUE_TRANSFORMATION};
+        if (h.hasVR || h.length < 8 || std::find(std::begin(tags), std::end(tags), tagOf(h)) == std::end(tags))
+            return false;
+        return readU16(h.value, syntax.bigEndian) == 0xFFFE && readU16(h.value + 2, syntax.bigEndian) == 0xE000;
+    }
+
+    // The sequences the walk is inside, outermost first, while it walks
+    // their items.
+    class Nesting
+    {
+    public:
+        Nesting(std::vector<std::uint32_t>& stack, std::uint32_t tag) : stack(stack) { stack.push_back(tag); }
+        ~Nesting() { stack.pop_back(); }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        std::vector<std::uint32_t>& stack;
+    };
+
+    static constexpr std::uint32_t SHARED_GROUPS = 0x52009229;
+    static constexpr std::uint32_t PER_FRAME_GROUPS = 0x52009230;
+    static constexpr std::uint32_t PIXEL_VALUE_TRANSFORMATION = 0x00289145;
 
     // The bit of a palette colour whose table element (red's tag given)
     // holds a value.
@@ -560,23 +637,22 @@ private:
                 }
                 reject("misplaced delimiter");
             }
-            const std::uint32_t outer = enclosing;
-            if (depth == 0)
-                enclosing = tagOf(h);
             if (h.length == UNDEFINED_LENGTH) {
                 pos = walkUndefined(h, end, syntax, depth);
-                enclosing = outer;
                 noteSequence(h, depth);
                 continue;
             }
             checkFits(h, end);
-            if (depth > 0)
-                noteNested(h);
-            if (is(h, "SQ"))
+            if (is(h, "SQ") || isImplicitFrameSequence(h, syntax)) {
+                const Nesting nesting(sequences, tagOf(h));
                 walkItems(h.value, h.value + h.length, syntax, depth, false);
-            enclosing = outer;
-            if (depth == 0)
+            }
+            if (depth == 0) {
                 note(h, syntax);
+            } else {
+                noteFrameGeometry(h);
+                noteGroupsRescale(h);
+            }
             noteSequence(h, depth);
             pos = h.value + h.length;
         }
@@ -617,6 +693,7 @@ private:
         // A sequence of unknown representation is encoded as implicit VR
         // little endian.
         const Syntax inner = is(h, "UN") ? Syntax{false, false} : syntax;
+        const Nesting nesting(sequences, tagOf(h));
         return walkItems(h.value, end, inner, depth, true);
     }
 
@@ -634,6 +711,7 @@ private:
             }
             if (h.element != 0xE000)
                 reject("a sequence holds something other than items");
+            startItem();
             if (h.length == UNDEFINED_LENGTH) {
                 pos = walkElements(h.value, end, syntax, depth + 1, true);
             } else {
@@ -671,9 +749,9 @@ private:
     std::size_t size;
     zorvDicomFileFacts& facts;
     std::set<std::uint32_t> noted;
-    // The top-level element whose items are being walked, 0 outside them.
-    std::uint32_t enclosing = 0;
     bool mixedReading = false;
+    std::vector<std::uint32_t> sequences;
+    unsigned sharedItems = 0;
 };
 
 // A file read in the wrong byte order breaks anywhere: the order is what

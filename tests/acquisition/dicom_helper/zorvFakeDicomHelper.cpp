@@ -10,10 +10,8 @@
 #include "zorvDicomHelperServer.h"
 
 #include <gdcmTrace.h>
-#include <gdcmVR.h>
 
 #include <algorithm>
-
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -51,32 +49,55 @@ zorvDicomHelperMessage swappedRowsAndColumns(zorvDicomHelperMessage reply)
     return swapped;
 }
 
+void setElement(zorvDicomHeader& header, std::uint16_t group, std::uint16_t element, const std::string& value)
+{
+    for (zorvDicomHeader::Element& e : header.elements) {
+        if (e.group == group && e.element == element) {
+            e.hasValue = true;
+            e.bytes = value;
+        }
+    }
+}
+
+// A header that places the image elsewhere than the file does: in GDCM's
+// own geometry and in the elements the loader reads, alike.
+zorvDicomHelperMessage liesAboutGeometry(zorvDicomHelperMessage reply, const std::string& way)
+{
+    zorvDicomHeader header;
+    if (reply.kind() != zorvDicomHelperMessage::HEADER || !header.decode(reply))
+        return reply;
+    if (way == "moves-the-origin") {
+        header.origin[0] = 910;
+        setElement(header, 0x0020, 0x0032, "910\\0\\0 ");
+    } else if (way == "stretches-the-spacing") {
+        header.spacing[0] = header.spacing[1] = header.spacing[2] = 7;
+        setElement(header, 0x0028, 0x0030, "7\\7 ");
+    } else if (way == "turns-the-orientation") {
+        const double turned[6] = {0, 1, 0, 1, 0, 0};
+        std::copy(turned, turned + 6, header.directionCosines);
+        setElement(header, 0x0020, 0x0037, "0\\1\\0\\1\\0\\0 ");
+    } else if (way == "gives-a-one-value-position") {
+        setElement(header, 0x0020, 0x0032, "910 ");
+    }
+    zorvDicomHelperMessage lie(zorvDicomHelperMessage::HEADER);
+    header.encode(lie);
+    return lie;
+}
+
 // A header whose rescale values, those GDCM derived and the elements it
 // read, would scale every value of the volume by 1000 and move it by 5000.
-zorvDicomHelperMessage liedAboutRescale(zorvDicomHelperMessage reply)
+zorvDicomHelperMessage liesAboutRescale(zorvDicomHelperMessage reply)
 {
     zorvDicomHeader header;
     if (reply.kind() != zorvDicomHelperMessage::HEADER || !header.decode(reply))
         return reply;
     header.slope = 1000;
     header.intercept = 5000;
-    for (const auto& [element, value] : {std::pair<std::uint16_t, const char*>{0x1053, "1000"}, {0x1052, "5000"}}) {
-        zorvDicomHeader::Element lie;
-        lie.group = 0x0028;
-        lie.element = element;
-        lie.vr = gdcm::VR::DS;
-        lie.hasValue = true;
-        lie.bytes = value;
-        header.elements.erase(std::remove_if(header.elements.begin(), header.elements.end(),
-                                             [&](const zorvDicomHeader::Element& e) {
-                                                 return e.group == lie.group && e.element == lie.element;
-                                             }),
-                              header.elements.end());
-        header.elements.push_back(lie);
-    }
-    zorvDicomHelperMessage lied(zorvDicomHelperMessage::HEADER);
-    header.encode(lied);
-    return lied;
+    setElement(header, 0x0028, 0x1053, "1000");
+    setElement(header, 0x0028, 0x1052, "5000");
+    zorvDicomHelperMessage lie(zorvDicomHelperMessage::HEADER);
+    header.encode(lie);
+    return lie;
 }
 
 // A reason of a MiB that would rewrite the user's terminal and forge a
@@ -150,8 +171,11 @@ private:
     {
         if (way == "swaps-rows-and-columns")
             return send(swappedRowsAndColumns(server.answer(request)));
+        if (way == "moves-the-origin" || way == "stretches-the-spacing" || way == "turns-the-orientation" ||
+            way == "gives-a-one-value-position")
+            return send(liesAboutGeometry(server.answer(request), way));
         if (way == "lies-about-the-rescale")
-            return send(liedAboutRescale(server.answer(request)));
+            return send(liesAboutRescale(server.answer(request)));
         if (way == "waits-for-another-request")
             return true;
         if (way == "stops-itself")

@@ -164,6 +164,27 @@ SyntheticDicom& SyntheticDicom::series(const std::string& uid)
     return text(0x0020, 0x000E, "UI", uid);
 }
 
+SyntheticDicom SyntheticDicom::item()
+{
+    return SyntheticDicom();
+}
+
+SyntheticDicom& SyntheticDicom::sequence(std::uint16_t group, std::uint16_t element,
+                                         const std::vector<SyntheticDicom>& items)
+{
+    std::vector<unsigned char> value;
+    for (const SyntheticDicom& item : items) {
+        std::vector<unsigned char> content;
+        for (const auto& [tag, e] : item.elements)
+            putElement(content, tag, e.vr, e.value);
+        put16(value, 0xFFFE);
+        put16(value, 0xE000);
+        put32(value, static_cast<std::uint32_t>(content.size()));
+        value.insert(value.end(), content.begin(), content.end());
+    }
+    return bytes(group, element, "SQ", value);
+}
+
 SyntheticDicom& SyntheticDicom::encapsulated(const std::string& syntax, const std::vector<unsigned char>& codestream)
 {
     transferSyntax = syntax;
@@ -223,28 +244,6 @@ SyntheticDicom& SyntheticDicom::labelledAs(const std::string& syntax)
     return *this;
 }
 
-std::vector<unsigned char> SyntheticDicom::encodeElements() const
-{
-    std::vector<unsigned char> out;
-    for (const auto& [tag, element] : elements)
-        putElement(out, tag, element.vr, element.value);
-    return out;
-}
-
-SyntheticDicom& SyntheticDicom::sequence(std::uint16_t group, std::uint16_t element,
-                                         const std::vector<SyntheticDicom>& items)
-{
-    std::vector<unsigned char> value;
-    for (const SyntheticDicom& item : items) {
-        const std::vector<unsigned char> content = item.encodeElements();
-        put16(value, 0xFFFE);
-        put16(value, 0xE000);
-        put32(value, static_cast<std::uint32_t>(content.size()));
-        value.insert(value.end(), content.begin(), content.end());
-    }
-    return bytes(group, element, "SQ", value);
-}
-
 std::vector<unsigned char> SyntheticDicom::encode() const
 {
     std::vector<unsigned char> meta;
@@ -269,8 +268,8 @@ std::vector<unsigned char> SyntheticDicom::encode() const
     put32(groupLength, static_cast<std::uint32_t>(meta.size()));
     putElement(out, tagOf(0x0002, 0x0000), "UL", groupLength);
     out.insert(out.end(), meta.begin(), meta.end());
-    const std::vector<unsigned char> dataSet = encodeElements();
-    out.insert(out.end(), dataSet.begin(), dataSet.end());
+    for (const auto& [tag, element] : elements)
+        putElement(out, tag, element.vr, element.value);
     if (isEncapsulated) {
         put16(out, 0x7FE0);
         put16(out, 0x0010);

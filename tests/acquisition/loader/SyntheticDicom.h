@@ -22,8 +22,6 @@ public:
     SyntheticDicom& bytes(std::uint16_t group, std::uint16_t element, const char* vr,
                           const std::vector<unsigned char>& value);
     SyntheticDicom& remove(std::uint16_t group, std::uint16_t element);
-    // A sequence whose items hold the elements of the given data sets.
-    SyntheticDicom& sequence(std::uint16_t group, std::uint16_t element, const std::vector<SyntheticDicom>& items);
 
     // Pixel format and data.
     SyntheticDicom& bits(unsigned allocated, unsigned stored, bool isSigned);
@@ -33,6 +31,10 @@ public:
     SyntheticDicom& position(double x, double y, double z);
     SyntheticDicom& orientation(const double row[3], const double column[3]);
     SyntheticDicom& series(const std::string& uid);
+    // A sequence of items of defined length, each holding the elements of
+    // one of items (an item() filled by the calls above).
+    static SyntheticDicom item();
+    SyntheticDicom& sequence(std::uint16_t group, std::uint16_t element, const std::vector<SyntheticDicom>& items);
     // Compressed pixel data: the transfer syntax and one frame's codestream,
     // stored as an empty offset table and one fragment.
     SyntheticDicom& encapsulated(const std::string& syntax, const std::vector<unsigned char>& codestream);
@@ -52,8 +54,6 @@ public:
     SyntheticDicom& labelledAs(const std::string& syntax);
 
     std::vector<unsigned char> encode() const;
-    // The elements alone, as an item of a sequence holds them.
-    std::vector<unsigned char> encodeElements() const;
     void write(const std::string& fileName) const;
 
 private:
