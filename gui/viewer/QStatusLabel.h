@@ -17,8 +17,6 @@ public:
     // As narrow as one character: the bar gives the label what it has, up
     // to its whole text.
     QSize minimumSizeHint() const override;
-    // Whether the text is wider than the room it has.
-    bool isCut() const;
 
 signals:
     void clicked(const QString& text);
@@ -27,6 +25,10 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    // Whether the text is wider than the room it has.
+    bool isCut() const;
 };
 
 #endif
