@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 class zorvDicomHelperBudget;
+class zorvDicomHelperMemory;
 class zorvDicomHelperMessage;
 struct zorvDicomFileFacts;
 
@@ -47,6 +48,9 @@ public:
         std::uint64_t addressSpace = std::uint64_t(2) << 30;
         unsigned fileFactor = 4;
         unsigned decodedFactor = 8;
+        // The address space of a load's helpers together; 0 for half of
+        // the machine's memory (see zorvDicomHelperMemory).
+        std::uint64_t loadAddressSpace = 0;
         // The helper is shown the loader's processors, or only the one the
         // loader runs on: its decoders (openjpeg) start a thread for each
         // processor they are shown, so with one they decode alike on any
@@ -66,8 +70,10 @@ public:
     static void useProgram(const std::string& program);
 
     // Starts the helper at once, so that it loads GDCM while the loader
-    // does other work. A helper of a load's pool shares the load's time.
-    explicit zorvDicomHelperProcess(std::shared_ptr<zorvDicomHelperBudget> load = nullptr);
+    // does other work. A helper of a load's pool shares the load's time
+    // and memory.
+    explicit zorvDicomHelperProcess(std::shared_ptr<zorvDicomHelperBudget> load = nullptr,
+                                    std::shared_ptr<zorvDicomHelperMemory> loadMemory = nullptr);
     ~zorvDicomHelperProcess();
     zorvDicomHelperProcess(const zorvDicomHelperProcess&) = delete;
     zorvDicomHelperProcess& operator=(const zorvDicomHelperProcess&) = delete;
@@ -129,6 +135,10 @@ private:
     // One request and its reply; reserve as for limitAddressSpace.
     Reply exchange(const zorvDicomHelperMessage& request, zorvDicomHelperMessage& reply, std::uint64_t fileBytes,
                    std::uint64_t decodedBytes, std::uint64_t reserve, int file);
+    Reply openOnce(const std::string& fileName, std::uint64_t contentLength,
+                   std::shared_ptr<const zorvDicomHeader>& header, const zorvDicomFileFacts* walked);
+    Reply decodeOnce(const std::string& fileName, std::uint64_t contentLength, std::uint64_t length,
+                     const zorvSharedVoxels*& decoded);
     Reply greet(const Exchange& what);
     Reply stopped(const std::string& reason);
     // Why the helper cannot answer, or empty while it may.
@@ -139,6 +149,8 @@ private:
 
     pid_t child = 0;
     bool greeted = false;
+    // The last request lost its helper to no doing of the file's.
+    bool lost = false;
     // The hard limit of the helper's address space, and the one it was
     // started with; 0 before the first request.
     std::uint64_t addressCeiling = 0;
@@ -153,6 +165,7 @@ private:
     std::shared_ptr<const zorvDicomHeader> openHeader;
     zorvSharedVoxels copied;
     std::shared_ptr<zorvDicomHelperBudget> budget;
+    std::shared_ptr<zorvDicomHelperMemory> memory;
 };
 
 #endif
