@@ -13,7 +13,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <sched.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -256,8 +255,6 @@ bool zorvDicomHelperProcess::start()
     neverBlock(requests);
     neverBlock(replies);
     limitFixed();
-    if (limits().oneProcessor)
-        showOneProcessor();
     // The first request, answered while the loader does other work and read
     // at the first exchange: an empty pipe takes it at once.
     zorvDicomHelperMessage hello(zorvDicomHelperMessage::HELLO);
@@ -314,18 +311,6 @@ void zorvDicomHelperProcess::limitFixed() const
         const rlimit limit{value, value};
         ::prlimit(child, resource, &limit, nullptr);
     }
-}
-
-// Set before the helper reads a request, so before any decoder counts the
-// processors: inside its sandbox glibc counts them from the helper's
-// affinity, the files that list them being closed to it.
-void zorvDicomHelperProcess::showOneProcessor() const
-{
-    const int processor = ::sched_getcpu();
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(processor < 0 ? 0 : processor, &one);
-    ::sched_setaffinity(child, sizeof one, &one);
 }
 
 // A helper that ended while it had nothing to do (killed from outside, or

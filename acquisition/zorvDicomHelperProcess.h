@@ -51,11 +51,6 @@ public:
         // The address space of a load's helpers together; 0 for half of
         // the machine's memory (see zorvDicomHelperMemory).
         std::uint64_t loadAddressSpace = 0;
-        // The helper is shown the loader's processors, or only the one the
-        // loader runs on: its decoders (openjpeg) start a thread for each
-        // processor they are shown, so with one they decode alike on any
-        // machine (the fuzz drivers).
-        bool oneProcessor = false;
     };
     // The limits every helper of the process works under. Only tests
     // change them, to meet a limit quickly.
@@ -124,7 +119,6 @@ private:
     // Ends the helper and its process group; the helper's wait status.
     int stop();
     void limitFixed() const;
-    void showOneProcessor() const;
     // The address space of the next request, in the hard limit set at the
     // open (which covers reserve bytes decoded); false when that limit
     // would have to rise and cannot.
