@@ -538,27 +538,27 @@ void zorvDicomHelperProcess::forgetOpenFile()
 // A helper lost to no doing of the file's (killed from outside, or ended
 // before it was handed the file) is replaced once, and the request asked
 // again of the new one.
+zorvDicomHelperProcess::Reply zorvDicomHelperProcess::againIfLost(const std::function<Reply()>& request)
+{
+    lost = false;
+    Reply reply = request();
+    if (reply.status == Reply::STOPPED && lost)
+        reply = request();
+    lost = false;
+    return reply;
+}
+
 zorvDicomHelperProcess::Reply zorvDicomHelperProcess::open(const std::string& fileName, std::uint64_t contentLength,
                                                            std::shared_ptr<const zorvDicomHeader>& header,
                                                            const zorvDicomFileFacts* walked)
 {
-    lost = false;
-    Reply reply = openOnce(fileName, contentLength, header, walked);
-    if (reply.status == Reply::STOPPED && lost)
-        reply = openOnce(fileName, contentLength, header, walked);
-    lost = false;
-    return reply;
+    return againIfLost([&] { return openOnce(fileName, contentLength, header, walked); });
 }
 
 zorvDicomHelperProcess::Reply zorvDicomHelperProcess::decode(const std::string& fileName, std::uint64_t contentLength,
                                                              std::uint64_t length, const zorvSharedVoxels*& decoded)
 {
-    lost = false;
-    Reply reply = decodeOnce(fileName, contentLength, length, decoded);
-    if (reply.status == Reply::STOPPED && lost)
-        reply = decodeOnce(fileName, contentLength, length, decoded);
-    lost = false;
-    return reply;
+    return againIfLost([&] { return decodeOnce(fileName, contentLength, length, decoded); });
 }
 
 zorvDicomHelperProcess::Reply zorvDicomHelperProcess::openOnce(const std::string& fileName,

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -129,6 +130,7 @@ private:
     // One request and its reply; reserve as for limitAddressSpace.
     Reply exchange(const zorvDicomHelperMessage& request, zorvDicomHelperMessage& reply, std::uint64_t fileBytes,
                    std::uint64_t decodedBytes, std::uint64_t reserve, int file);
+    Reply againIfLost(const std::function<Reply()>& request);
     Reply openOnce(const std::string& fileName, std::uint64_t contentLength,
                    std::shared_ptr<const zorvDicomHeader>& header, const zorvDicomFileFacts* walked);
     Reply decodeOnce(const std::string& fileName, std::uint64_t contentLength, std::uint64_t length,
