@@ -21,9 +21,10 @@ struct zorvDicomFileFacts;
 // process, never the viewer. GDCM parses untrusted bytes, so the helper is
 // treated as hostile once it has read any: it runs in a process group of
 // its own, confined (see zorvDicomHelperSandbox), with an empty
-// environment, under hard limits of its address space (growing with the
-// file), its files' size (none may grow), its processes and its core
-// dumps (none). Every answer has a deadline, the load's helpers share a
+// environment, under limits of its address space (growing with the file,
+// within what the load's other helpers leave of its share:
+// zorvDicomHelperMemory), its files' size (none may grow), its processes
+// and its core dumps (none). Every answer has a deadline, the load's helpers share a
 // deadline of the load (zorvDicomHelperBudget), and a helper that can no
 // longer answer is ended as soon as that shows. Nothing it sends is taken
 // unchecked: its header must agree with the loader's own reading of the
