@@ -13,6 +13,7 @@
 #include <gdcmTrace.h>
 #include <gdcmVR.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -90,13 +91,6 @@ void nameWithEscapeCodes(zorvDicomHeader& header)
             e.bytes = "\x1b[2J\nWarning: injected";
 }
 
-const std::pair<const char*, void (*)(zorvDicomHeader&)> LIES[] = {
-    {"swaps-rows-and-columns", swapRowsAndColumns},
-    {"lies-about-the-frames", addAFrame},
-    {"lies-about-the-sample-type", floatSamples},
-    {"lies-about-the-value-representation", modalityAsANumber},
-    {"names-the-patient-with-escape-codes", nameWithEscapeCodes}};
-
 // The first helper started under this name only: the link's marker file
 // says whether one was.
 bool firstOfItsName(const std::string& name)
@@ -107,6 +101,53 @@ bool firstOfItsName(const std::string& name)
     ::close(marker);
     return true;
 }
+
+void setElement(zorvDicomHeader& header, std::uint16_t group, std::uint16_t element, const std::string& value)
+{
+    for (zorvDicomHeader::Element& e : header.elements) {
+        if (e.group == group && e.element == element) {
+            e.hasValue = true;
+            e.bytes = value;
+        }
+    }
+}
+
+// Headers that place the image elsewhere than the file does: in GDCM's
+// own geometry and in the elements the loader reads, alike.
+void moveTheOrigin(zorvDicomHeader& header)
+{
+    header.origin[0] = 910;
+    setElement(header, 0x0020, 0x0032, "910\\0\\0 ");
+}
+
+void stretchTheSpacing(zorvDicomHeader& header)
+{
+    header.spacing[0] = header.spacing[1] = header.spacing[2] = 7;
+    setElement(header, 0x0028, 0x0030, "7\\7 ");
+}
+
+void turnTheOrientation(zorvDicomHeader& header)
+{
+    const double turned[6] = {0, 1, 0, 1, 0, 0};
+    std::copy(turned, turned + 6, header.directionCosines);
+    setElement(header, 0x0020, 0x0037, "0\\1\\0\\1\\0\\0 ");
+}
+
+void giveAOneValuePosition(zorvDicomHeader& header)
+{
+    setElement(header, 0x0020, 0x0032, "910 ");
+}
+
+const std::pair<const char*, void (*)(zorvDicomHeader&)> LIES[] = {
+    {"swaps-rows-and-columns", swapRowsAndColumns},
+    {"lies-about-the-frames", addAFrame},
+    {"lies-about-the-sample-type", floatSamples},
+    {"lies-about-the-value-representation", modalityAsANumber},
+    {"names-the-patient-with-escape-codes", nameWithEscapeCodes},
+    {"moves-the-origin", moveTheOrigin},
+    {"stretches-the-spacing", stretchTheSpacing},
+    {"turns-the-orientation", turnTheOrientation},
+    {"gives-a-one-value-position", giveAOneValuePosition}};
 
 // A reason of a MiB that would rewrite the user's terminal and forge a
 // result line of its own.
