@@ -8,6 +8,8 @@
 #include <linux/capability.h>
 #include <linux/sched.h>
 #include <memory>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -19,6 +21,27 @@ struct FilterRelease
     void operator()(scmp_filter_ctx filter) const { seccomp_release(filter); }
 };
 using Filter = std::unique_ptr<void, FilterRelease>;
+
+// A root with nothing in it, so that no path the helper names leads
+// anywhere: the filter lets fstat through as newfstatat, whose path the
+// kernel would resolve. In user and mount namespaces of the helper's own,
+// an empty read-only tmpfs is mounted over /tmp (any directory serves) and
+// becomes the root, the old one detached. Where the kernel allows no such
+// namespaces the helper goes on with its filter alone.
+bool enterEmptyRoot()
+{
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("zorv-empty", "/tmp", "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                "size=4k,nr_inodes=2,mode=0555") != 0 ||
+        ::chdir("/tmp") != 0)
+        return false;
+    // pivot_root needs the old root to be a mount; inside a chroot it is
+    // not, and the helper's root is changed alone.
+    const bool pivoted = ::syscall(SYS_pivot_root, ".", ".") == 0 && ::umount2(".", MNT_DETACH) == 0;
+    const bool entered = pivoted || ::chroot(".") == 0;
+    return ::chdir("/") == 0 && entered;
+}
 
 // Whatever capabilities the viewer ran with (root's, say) are dropped:
 // from the bounding set where the helper may, then from every set it has.
@@ -70,9 +93,12 @@ bool addRules(scmp_filter_ctx filter, int filesSocket)
         // Limits can be read (the thread library does), not set.
         seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2, SCMP_A0(SCMP_CMP_EQ, 0, 0),
                          SCMP_A2(SCMP_CMP_EQ, 0, 0)) == 0 &&
-        // Threads, never processes. clone3 hides its flags from the filter:
-        // glibc falls back to clone when it is not there.
-        seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(clone), 1,
+        // No processes, and no threads either: a thread fails as under a
+        // limit of no processes, which binds every user but root (the
+        // decoders then decode on the thread they are called on). clone3
+        // hides its flags from the filter: glibc falls back to clone when
+        // it is not there.
+        seccomp_rule_add(filter, SCMP_ACT_ERRNO(EAGAIN), SCMP_SYS(clone), 1,
                          SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)) == 0 &&
         seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0 &&
         // Signals to its own threads only (abort, raise).
@@ -96,6 +122,7 @@ std::string zorvDicomHelperSandbox::enter(int filesSocket)
 {
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return std::string("no new privileges cannot be set (") + std::strerror(errno) + ")";
+    enterEmptyRoot();
     dropCapabilities();
     const Filter filter(seccomp_init(SCMP_ACT_KILL_PROCESS));
     if (!filter || !addRules(filter.get(), filesSocket))

@@ -6,12 +6,15 @@
 // The confinement the DICOM helper program enters once GDCM is loaded and
 // before it reads a byte of a user's file, so that a file that takes the
 // decoder over gains nothing of the viewer's: no new privileges through
-// exec, no capabilities, and a seccomp allow-list of what decoding calls.
-// Memory, reading and writing the descriptors the helper holds, threads
-// (openjpeg decodes on several), its own signals (abort) and the time are
-// allowed. Opening or looking at paths, asking which devices it runs on and
-// setting limits fail with an error, which the libraries live with (the
-// count of processors, say, is then taken from the scheduler). Anything
+// exec, no capabilities, an empty root where the kernel allows the
+// namespaces for it, and a seccomp allow-list of what decoding calls.
+// Memory, reading and writing the descriptors the helper holds, its own
+// signals (abort) and the time are allowed. Opening or looking at paths,
+// asking which devices it runs on and starting a thread fail with an
+// error, which the libraries live with (the count of processors, say, is
+// then taken from the scheduler, and openjpeg decodes on one thread). A
+// thread fails as under the limit of no processes the loader sets, which
+// binds every user but root, so that it binds a viewer run as root too. Anything
 // else (kill, fork, exec, sockets, ptrace, resizing files, setting limits,
 // another process's memory) ends the helper with SIGSYS, which the loader
 // reports as a forbidden system call.

@@ -1,5 +1,7 @@
 #include "zorvAcquisition.h"
 
+#include "zorvTerminalText.h"
+
 #include <iostream>
 
 namespace {
@@ -43,7 +45,7 @@ std::string zorvAcquisition::loadWarningLines() const
 {
     std::string lines;
     for (const std::string& warning : loadWarnings)
-        lines += "Warning: " + warning + "\n";
+        lines += "Warning: " + zorvTerminalText::withoutControls(warning) + "\n";
     return lines;
 }
 

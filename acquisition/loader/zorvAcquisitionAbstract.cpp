@@ -1,5 +1,7 @@
 #include "zorvAcquisitionAbstract.h"
 
+#include "zorvTerminalText.h"
+
 #include <iostream>
 
 short zorvAcquisitionAbstract::m_id_counter = 0;
@@ -28,6 +30,6 @@ void zorvAcquisitionAbstract::printAttributes() const
     default:
         break;
     }
-    std::cout << "Modality: " << modality << std::endl;
+    std::cout << "Modality: " << zorvTerminalText::withoutControls(modality) << std::endl;
     std::cout << std::string(86, '*') << std::endl;
 }

@@ -1,6 +1,7 @@
 #include "zorvDicomHelperPool.h"
 
 #include "zorvDicomHelperBudget.h"
+#include "zorvDicomHelperMemory.h"
 #include "zorvDicomHelperProcess.h"
 
 namespace {
@@ -35,10 +36,14 @@ std::shared_ptr<zorvDicomHelperPool> zorvDicomHelperPool::acquire()
     return pool;
 }
 
-zorvDicomHelperPool::zorvDicomHelperPool() : budget(std::make_shared<zorvDicomHelperBudget>())
+zorvDicomHelperPool::zorvDicomHelperPool()
+    : budget(std::make_shared<zorvDicomHelperBudget>()),
+      memory(std::make_shared<zorvDicomHelperMemory>(zorvDicomHelperProcess::limits().loadAddressSpace != 0
+                                                         ? zorvDicomHelperProcess::limits().loadAddressSpace
+                                                         : zorvDicomHelperMemory::machineShare()))
 {
     budget->begin(zorvDicomHelperProcess::limits().time);
-    helpers.push_back(std::make_unique<zorvDicomHelperProcess>(budget));
+    helpers.push_back(std::make_unique<zorvDicomHelperProcess>(budget, memory));
     idle.push_back(helpers.back().get());
 }
 
@@ -49,20 +54,35 @@ zorvDicomHelperProcess& zorvDicomHelperPool::primary()
     return *helpers.front();
 }
 
+zorvDicomHelperProcess* zorvDicomHelperPool::take()
+{
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+        if (!idle.empty()) {
+            zorvDicomHelperProcess* helper = idle.back();
+            idle.pop_back();
+            return helper;
+        }
+        if (!full && memory->hasRoomFor(zorvDicomHelperProcess::limits().addressSpace)) {
+            auto started = std::make_unique<zorvDicomHelperProcess>(budget, memory);
+            if (started->pid() != 0) {
+                helpers.push_back(std::move(started));
+                return helpers.back().get();
+            }
+            full = true;
+        }
+        // Every helper is busy, and there is at least one.
+        freed.wait(guard);
+    }
+}
+
 void zorvDicomHelperPool::withHelper(const std::function<void(zorvDicomHelperProcess&)>& task)
 {
-    zorvDicomHelperProcess* helper = nullptr;
+    zorvDicomHelperProcess* helper = take();
+    task(*helper);
     {
         const std::lock_guard<std::mutex> guard(lock);
-        if (!idle.empty()) {
-            helper = idle.back();
-            idle.pop_back();
-        } else {
-            helpers.push_back(std::make_unique<zorvDicomHelperProcess>(budget));
-            helper = helpers.back().get();
-        }
+        idle.push_back(helper);
     }
-    task(*helper);
-    const std::lock_guard<std::mutex> guard(lock);
-    idle.push_back(helper);
+    freed.notify_one();
 }

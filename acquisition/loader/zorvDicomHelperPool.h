@@ -1,18 +1,23 @@
 #ifndef ZORV_DICOM_HELPER_POOL_H
 #define ZORV_DICOM_HELPER_POOL_H
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 class zorvDicomHelperBudget;
+class zorvDicomHelperMemory;
 class zorvDicomHelperProcess;
 
 // The DICOM helpers of a load: one started as the load begins, so that its
 // start-up (GDCM's dictionaries) overlaps the directory scan, and more for
 // a series whose slices GDCM must decode, one for each thread decoding at
-// once. They share the load's time. The helpers end with the last holder
+// once. They share the load's time and its memory (zorvDicomHelperMemory):
+// no helper is started that the load's memory has no room for, nor once
+// one could not be started (too many files open, say); a thread then waits
+// for a helper another thread is done with. The helpers end with the last holder
 // of the pool; a caller that holds one across loads (a fuzz driver) keeps
 // them running between loads.
 class zorvDicomHelperPool
@@ -32,12 +37,18 @@ public:
     // time; not to be used while tasks run.
     zorvDicomHelperProcess& primary();
     // Runs task with a helper no other thread uses meanwhile, started when
-    // none is free. The task must not throw.
+    // none is free and one may be. The task must not throw.
     void withHelper(const std::function<void(zorvDicomHelperProcess&)>& task);
 
 private:
+    zorvDicomHelperProcess* take();
+
     std::mutex lock;
+    std::condition_variable freed;
     const std::shared_ptr<zorvDicomHelperBudget> budget;
+    const std::shared_ptr<zorvDicomHelperMemory> memory;
+    // A helper could not be started: the load makes do with those it has.
+    bool full = false;
     std::vector<std::unique_ptr<zorvDicomHelperProcess>> helpers;
     std::vector<zorvDicomHelperProcess*> idle;
 };

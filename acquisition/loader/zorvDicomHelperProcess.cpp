@@ -2,6 +2,7 @@
 
 #include "zorvDicomDirectoryScan.h"
 #include "zorvDicomHelperBudget.h"
+#include "zorvDicomHelperMemory.h"
 #include "zorvDicomHelperMessage.h"
 #include "zorvDicomHelperReplyCheck.h"
 #include "zorvDicomHelperWatch.h"
@@ -12,7 +13,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <sched.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -28,6 +28,9 @@ using Clock = std::chrono::steady_clock;
 const char* const STOPPED_ON_FILE = "the DICOM reader stopped on this file";
 const char* const CANNOT_START = "the DICOM reader cannot be started";
 const char* const FORBIDDEN_CALL = "the DICOM reader was stopped: it tried a forbidden system call";
+// SIGKILL is sent by no decoder; the loader's own kills come with their
+// reasons.
+const char* const KILLED = "the DICOM reader was killed (by another process or the system)";
 
 // The descriptors the helper gets, at these numbers: its requests, its
 // replies, /dev/null for its errors, the shared memory for decoded voxels
@@ -124,16 +127,28 @@ std::uint64_t fileSizeOf(const std::string& fileName)
     return ::stat(fileName.c_str(), &info) == 0 ? std::uint64_t(info.st_size) : 0;
 }
 
+bool wasKilled(int status)
+{
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 std::string& programOverride()
 {
     static std::string program;
     return program;
 }
 
+// A limit as it was set: whole seconds, or with as many decimals as it has.
 std::string secondsText(Clock::duration time)
 {
     const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(time).count();
-    return std::to_string((milliseconds + 999) / 1000) + " s";
+    std::string text = std::to_string(milliseconds / 1000);
+    if (milliseconds % 1000 != 0) {
+        std::string decimals = std::to_string(1000 + milliseconds % 1000).substr(1);
+        decimals.erase(decimals.find_last_not_of('0') + 1);
+        text += "." + decimals;
+    }
+    return text + " s";
 }
 
 // A time that has passed, in tenths of a second below a minute.
@@ -183,8 +198,9 @@ void zorvDicomHelperProcess::useProgram(const std::string& path)
     programOverride() = path;
 }
 
-zorvDicomHelperProcess::zorvDicomHelperProcess(std::shared_ptr<zorvDicomHelperBudget> load)
-    : budget(std::move(load))
+zorvDicomHelperProcess::zorvDicomHelperProcess(std::shared_ptr<zorvDicomHelperBudget> load,
+                                               std::shared_ptr<zorvDicomHelperMemory> loadMemory)
+    : budget(std::move(load)), memory(std::move(loadMemory))
 {
     start();
 }
@@ -239,8 +255,6 @@ bool zorvDicomHelperProcess::start()
     neverBlock(requests);
     neverBlock(replies);
     limitFixed();
-    if (limits().oneProcessor)
-        showOneProcessor();
     // The first request, answered while the loader does other work and read
     // at the first exchange: an empty pipe takes it at once.
     zorvDicomHelperMessage hello(zorvDicomHelperMessage::HELLO);
@@ -299,18 +313,6 @@ void zorvDicomHelperProcess::limitFixed() const
     }
 }
 
-// Set before the helper reads a request, so before any decoder counts the
-// processors: inside its sandbox glibc counts them from the helper's
-// affinity, the files that list them being closed to it.
-void zorvDicomHelperProcess::showOneProcessor() const
-{
-    const int processor = ::sched_getcpu();
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(processor < 0 ? 0 : processor, &one);
-    ::sched_setaffinity(child, sizeof one, &one);
-}
-
 // A helper that ended while it had nothing to do (killed from outside, or
 // as the thread that started it ended) is started afresh, not blamed on
 // the next file.
@@ -334,6 +336,8 @@ int zorvDicomHelperProcess::stop()
     }
     child = 0;
     greeted = false;
+    if (memory)
+        memory->release(this);
     closeDescriptor(requests);
     closeDescriptor(replies);
     closeDescriptor(files);
@@ -343,6 +347,8 @@ int zorvDicomHelperProcess::stop()
 
 std::string zorvDicomHelperProcess::endingOf(int status) const
 {
+    if (wasKilled(status))
+        return KILLED;
     if (WIFEXITED(status) && WEXITSTATUS(status) == zorvDicomHelperMessage::OUT_OF_MEMORY_STATUS)
         return std::string(STOPPED_ON_FILE) + ": it ran out of memory";
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT)
@@ -390,7 +396,9 @@ bool zorvDicomHelperProcess::limitAddressSpace(std::uint64_t fileBytes, std::uin
         if (ceiling == startedCeiling || covering > ceiling)
             ceiling = covering;
     }
-    const std::uint64_t wanted = std::min(needed(decodedBytes), ceiling);
+    std::uint64_t wanted = std::min(needed(decodedBytes), ceiling);
+    if (memory)
+        wanted = memory->grant(this, wanted);
     const rlimit space{wanted == UINT64_MAX ? RLIM_INFINITY : rlim_t(wanted),
                        ceiling == UINT64_MAX ? RLIM_INFINITY : rlim_t(ceiling)};
     if (::prlimit(child, RLIMIT_AS, &space, nullptr) != 0) {
@@ -453,8 +461,11 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::failed(int outcome, const 
     if (outcome == zorvDicomHelperMessage::SILENT && silent != "ended")
         return stopped(silent);
     // It has ended, or closed its pipes and is ending, or should be.
-    if (zorvDicomHelperWatch::awaitEnd(child, ENDING_TIME))
-        return Reply{Reply::STOPPED, endingOf(stop())};
+    if (zorvDicomHelperWatch::awaitEnd(child, ENDING_TIME)) {
+        const int status = stop();
+        lost = wasKilled(status);
+        return Reply{Reply::STOPPED, endingOf(status)};
+    }
     return stopped(std::string(STOPPED_ON_FILE) + ": it closed its pipes without answering");
 }
 
@@ -495,8 +506,16 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::exchange(const zorvDicomHe
         if (greeting.status != Reply::DONE)
             return greeting;
     }
-    if (what.file >= 0 && !zorvDicomHelperMessage::sendDescriptor(files, what.file))
-        return stopped(std::string(STOPPED_ON_FILE) + ": it does not take the files it is given");
+    // A helper that cannot be handed the file has ended, or is ending,
+    // without a byte of it: killed, say, since it greeted.
+    if (what.file >= 0 && !zorvDicomHelperMessage::sendDescriptor(files, what.file)) {
+        const bool ended = zorvDicomHelperWatch::awaitEnd(child, ENDING_TIME);
+        const int status = stop();
+        lost = ended;
+        if (!ended)
+            return Reply{Reply::STOPPED, std::string(STOPPED_ON_FILE) + ": it does not take the files it is given"};
+        return Reply{Reply::STOPPED, wasKilled(status) ? KILLED : "the DICOM reader ended before it was given the file"};
+    }
     bool requestSent = false;
     std::string silent;
     const zorvDicomHelperMessage::Watch watch = [&] { return (silent = silence(requestSent)).empty(); };
@@ -516,9 +535,36 @@ void zorvDicomHelperProcess::forgetOpenFile()
     openHeader.reset();
 }
 
+// A helper lost to no doing of the file's (killed from outside, or ended
+// before it was handed the file) is replaced once, and the request asked
+// again of the new one.
+zorvDicomHelperProcess::Reply zorvDicomHelperProcess::againIfLost(const std::function<Reply()>& request)
+{
+    lost = false;
+    Reply reply = request();
+    if (reply.status == Reply::STOPPED && lost)
+        reply = request();
+    lost = false;
+    return reply;
+}
+
 zorvDicomHelperProcess::Reply zorvDicomHelperProcess::open(const std::string& fileName, std::uint64_t contentLength,
                                                            std::shared_ptr<const zorvDicomHeader>& header,
                                                            const zorvDicomFileFacts* walked)
+{
+    return againIfLost([&] { return openOnce(fileName, contentLength, header, walked); });
+}
+
+zorvDicomHelperProcess::Reply zorvDicomHelperProcess::decode(const std::string& fileName, std::uint64_t contentLength,
+                                                             std::uint64_t length, const zorvSharedVoxels*& decoded)
+{
+    return againIfLost([&] { return decodeOnce(fileName, contentLength, length, decoded); });
+}
+
+zorvDicomHelperProcess::Reply zorvDicomHelperProcess::openOnce(const std::string& fileName,
+                                                               std::uint64_t contentLength,
+                                                               std::shared_ptr<const zorvDicomHeader>& header,
+                                                               const zorvDicomFileFacts* walked)
 {
     if (child != 0 && openHeader && openName == fileName && !zorvDicomHelperWatch::hasEnded(child)) {
         header = openHeader;
@@ -532,7 +578,14 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::open(const std::string& fi
     const int file = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (file < 0)
         return Reply{Reply::DECLINED, std::string("it cannot be read (") + std::strerror(errno) + ")"};
-    const std::uint64_t fileBytes = fileSizeOf(fileName);
+    // A folder put in the file's place would give the helper somewhere to
+    // look up paths from.
+    struct stat opened{};
+    if (::fstat(file, &opened) != 0 || S_ISDIR(opened.st_mode)) {
+        ::close(file);
+        return Reply{Reply::DECLINED, "it is a folder"};
+    }
+    const std::uint64_t fileBytes = std::uint64_t(opened.st_size);
     const std::uint64_t expected =
         walked ? std::min<std::uint64_t>(zorvDicomDirectoryScan::pixelLengthOf(*walked), UINT32_MAX) : 0;
     zorvDicomHelperMessage request(zorvDicomHelperMessage::OPEN);
@@ -559,12 +612,13 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::open(const std::string& fi
     return Reply{Reply::DONE, std::string()};
 }
 
-zorvDicomHelperProcess::Reply zorvDicomHelperProcess::decode(const std::string& fileName, std::uint64_t contentLength,
-                                                             std::uint64_t length, const zorvSharedVoxels*& decoded)
+zorvDicomHelperProcess::Reply zorvDicomHelperProcess::decodeOnce(const std::string& fileName,
+                                                                 std::uint64_t contentLength, std::uint64_t length,
+                                                                 const zorvSharedVoxels*& decoded)
 {
     decoded = nullptr;
     std::shared_ptr<const zorvDicomHeader> header;
-    const Reply opened = open(fileName, contentLength, header);
+    const Reply opened = openOnce(fileName, contentLength, header, nullptr);
     if (opened.status != Reply::DONE)
         return opened;
     if (!header->read)

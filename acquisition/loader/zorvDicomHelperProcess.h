@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
 
 class zorvDicomHelperBudget;
+class zorvDicomHelperMemory;
 class zorvDicomHelperMessage;
 struct zorvDicomFileFacts;
 
@@ -19,9 +21,10 @@ struct zorvDicomFileFacts;
 // process, never the viewer. GDCM parses untrusted bytes, so the helper is
 // treated as hostile once it has read any: it runs in a process group of
 // its own, confined (see zorvDicomHelperSandbox), with an empty
-// environment, under hard limits of its address space (growing with the
-// file), its files' size (none may grow), its processes and its core
-// dumps (none). Every answer has a deadline, the load's helpers share a
+// environment, under limits of its address space (growing with the file,
+// within what the load's other helpers leave of its share:
+// zorvDicomHelperMemory), its files' size (none may grow), its processes
+// and its core dumps (none). Every answer has a deadline, the load's helpers share a
 // deadline of the load (zorvDicomHelperBudget), and a helper that can no
 // longer answer is ended as soon as that shows. Nothing it sends is taken
 // unchecked: its header must agree with the loader's own reading of the
@@ -47,11 +50,9 @@ public:
         std::uint64_t addressSpace = std::uint64_t(2) << 30;
         unsigned fileFactor = 4;
         unsigned decodedFactor = 8;
-        // The helper is shown the loader's processors, or only the one the
-        // loader runs on: its decoders (openjpeg) start a thread for each
-        // processor they are shown, so with one they decode alike on any
-        // machine (the fuzz drivers).
-        bool oneProcessor = false;
+        // The address space of a load's helpers together; 0 for half of
+        // the machine's memory (see zorvDicomHelperMemory).
+        std::uint64_t loadAddressSpace = 0;
     };
     // The limits every helper of the process works under. Only tests
     // change them, to meet a limit quickly.
@@ -66,8 +67,10 @@ public:
     static void useProgram(const std::string& program);
 
     // Starts the helper at once, so that it loads GDCM while the loader
-    // does other work. A helper of a load's pool shares the load's time.
-    explicit zorvDicomHelperProcess(std::shared_ptr<zorvDicomHelperBudget> load = nullptr);
+    // does other work. A helper of a load's pool shares the load's time
+    // and memory.
+    explicit zorvDicomHelperProcess(std::shared_ptr<zorvDicomHelperBudget> load = nullptr,
+                                    std::shared_ptr<zorvDicomHelperMemory> loadMemory = nullptr);
     ~zorvDicomHelperProcess();
     zorvDicomHelperProcess(const zorvDicomHelperProcess&) = delete;
     zorvDicomHelperProcess& operator=(const zorvDicomHelperProcess&) = delete;
@@ -118,7 +121,6 @@ private:
     // Ends the helper and its process group; the helper's wait status.
     int stop();
     void limitFixed() const;
-    void showOneProcessor() const;
     // The address space of the next request, in the hard limit set at the
     // open (which covers reserve bytes decoded); false when that limit
     // would have to rise and cannot.
@@ -129,6 +131,11 @@ private:
     // One request and its reply; reserve as for limitAddressSpace.
     Reply exchange(const zorvDicomHelperMessage& request, zorvDicomHelperMessage& reply, std::uint64_t fileBytes,
                    std::uint64_t decodedBytes, std::uint64_t reserve, int file);
+    Reply againIfLost(const std::function<Reply()>& request);
+    Reply openOnce(const std::string& fileName, std::uint64_t contentLength,
+                   std::shared_ptr<const zorvDicomHeader>& header, const zorvDicomFileFacts* walked);
+    Reply decodeOnce(const std::string& fileName, std::uint64_t contentLength, std::uint64_t length,
+                     const zorvSharedVoxels*& decoded);
     Reply greet(const Exchange& what);
     Reply stopped(const std::string& reason);
     // Why the helper cannot answer, or empty while it may.
@@ -139,6 +146,8 @@ private:
 
     pid_t child = 0;
     bool greeted = false;
+    // The last request lost its helper to no doing of the file's.
+    bool lost = false;
     // The hard limit of the helper's address space, and the one it was
     // started with; 0 before the first request.
     std::uint64_t addressCeiling = 0;
@@ -153,6 +162,7 @@ private:
     std::shared_ptr<const zorvDicomHeader> openHeader;
     zorvSharedVoxels copied;
     std::shared_ptr<zorvDicomHelperBudget> budget;
+    std::shared_ptr<zorvDicomHelperMemory> memory;
 };
 
 #endif

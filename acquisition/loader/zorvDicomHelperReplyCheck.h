@@ -16,8 +16,11 @@ class zorvDicomHelperReplyCheck
 public:
     // Why header cannot describe the file the walk read as walked, or
     // nothing: its columns, rows and frames must be the ones the file
-    // gives, wherever the walk found them. (The pixel format is GDCM's to
-    // mend: it gives ARGB four samples, say, whatever the file says.)
+    // gives, wherever the walk found them, its type of samples the one its
+    // own pixel format makes, and the elements the loader reads must carry
+    // the value representations the file stores them with. (The pixel
+    // format is GDCM's to mend: it gives ARGB four samples, say, whatever
+    // the file says.)
     static std::string disagreement(const zorvDicomHeader& header, const zorvDicomFileFacts& walked);
 
     // text cut to at most limit characters, every character outside

@@ -17,6 +17,7 @@
 #include "zorvSharedVoxels.h"
 #include "zorvStoredBits.h"
 #include "zorvReorientImageVolumeToLPS.h"
+#include "zorvTerminalText.h"
 #include "zorvVolumeMemory.h"
 
 #include <gdcmAttribute.h>
@@ -68,7 +69,9 @@ void printPresent(const gdcm::DataSet& dataSet, const char* label)
     if (!dataSet.FindDataElement(attribute.GetTag()))
         return;
     readAttribute(dataSet, attribute);
-    std::cout << label << attribute.GetValue() << std::endl;
+    std::ostringstream value;
+    value << attribute.GetValue();
+    std::cout << label << zorvTerminalText::withoutControls(value.str()) << std::endl;
 }
 
 // An optional text of the record: set from a present element (empty when
@@ -97,7 +100,7 @@ std::string rawText(const gdcm::DataElement& element)
 // where a malformed one runs long.
 std::string shownValue(const std::string& value)
 {
-    const std::string text = zorvDecimalString::unpadded(value);
+    const std::string text = zorvTerminalText::withoutControls(zorvDecimalString::unpadded(value));
     return text.size() > 80 ? text.substr(0, 80) + "..." : text;
 }
 

@@ -10,6 +10,7 @@
 #include "zorvEarlyVolume.h"
 #include "zorvMRIDicomProcessor.h"
 #include "zorvPETDicomProcessor.h"
+#include "zorvTerminalText.h"
 
 #include <gdcmSystem.h>
 #include <gdcmTrace.h>
@@ -140,7 +141,8 @@ void zorvDicomReader::createDicomProcessor(const std::string& processorPath)
         processor = std::make_unique<zorvCTDicomProcessor>(processorPath);
     else
         throw std::runtime_error("zorvDicomReader::createDicomProcessor -> Can't handle this modality: " +
-                                 zorvDicomProcessor::modalityOf(firstFile->dataSet) + "!");
+                                 zorvTerminalText::withoutControls(zorvDicomProcessor::modalityOf(firstFile->dataSet)) +
+                                 "!");
 }
 
 // The load is dispatched on the first file the recursive listing yields

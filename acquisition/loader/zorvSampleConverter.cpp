@@ -80,14 +80,14 @@ int storedValue(std::uint16_t sample, bool signedSamples)
 
 // How a format's samples give their values: shifted down by shift, masked
 // with mask, flipped (MONOCHROME1) and, when signed, sign-extended from
-// signBit.
+// their top stored bit, without a branch: with that bit flipped, less its
+// value (sign).
 struct Extraction
 {
     unsigned shift;
     unsigned mask;
     unsigned flip;
-    unsigned signBit;
-    bool signedSamples;
+    unsigned sign;
 
     explicit Extraction(const zorvSampleConverter::Format& format)
     {
@@ -96,8 +96,7 @@ struct Extraction
         shift = zorvStoredBits{width, stored, format.highBit}.shift();
         mask = 0xFFFFu >> (16 - stored);
         flip = format.inverted ? mask : 0;
-        signBit = 1u << (stored - 1);
-        signedSamples = isSigned(format.scalarType);
+        sign = isSigned(format.scalarType) ? 1u << (stored - 1) : 0;
     }
 
     bool identity8() const { return shift == 0 && mask == 0xFF && flip == 0; }
@@ -105,9 +104,47 @@ struct Extraction
     int value(unsigned sample) const
     {
         const unsigned raw = ((sample >> shift) & mask) ^ flip;
-        return signedSamples && (raw & signBit) ? int(raw) - int(signBit << 1) : int(raw);
+        return int(raw ^ sign) - int(sign);
     }
 };
+
+// Little-endian samples of two bytes to their values, in place or not. The
+// samples go sixteen at a time through a block on the stack, whose loop
+// the compiler makes vector instructions of: it has no remainder and
+// cannot overlap the input. The extremes are kept per place in the block.
+zorvSampleConverter::Range convert16(const Extraction& extraction, const unsigned char* in, std::size_t count, std::uint16_t* out)
+{
+    constexpr std::size_t BLOCK = 16;
+    const Extraction e = extraction;
+    int lowest[BLOCK];
+    int highest[BLOCK];
+    std::fill(lowest, lowest + BLOCK, std::numeric_limits<int>::max());
+    std::fill(highest, highest + BLOCK, std::numeric_limits<int>::min());
+    std::size_t i = 0;
+    for (; i + BLOCK <= count; i += BLOCK) {
+        unsigned char bytes[2 * BLOCK];
+        std::memcpy(bytes, in + 2 * i, sizeof bytes);
+        std::uint16_t block[BLOCK];
+        for (std::size_t j = 0; j < BLOCK; ++j) {
+            const int value = e.value(unsigned(bytes[2 * j] | bytes[2 * j + 1] << 8));
+            block[j] = static_cast<std::uint16_t>(value);
+            lowest[j] = std::min(lowest[j], value);
+            highest[j] = std::max(highest[j], value);
+        }
+        std::memcpy(out + i, block, sizeof block);
+    }
+    zorvSampleConverter::Range all;
+    if (i > 0) {
+        all.lowest = *std::min_element(lowest, lowest + BLOCK);
+        all.highest = *std::max_element(highest, highest + BLOCK);
+    }
+    for (; i < count; ++i) {
+        const int value = e.value(unsigned(in[2 * i] | in[2 * i + 1] << 8));
+        out[i] = static_cast<std::uint16_t>(value);
+        all.widen(value);
+    }
+    return all;
+}
 
 } // namespace
 
@@ -139,15 +176,9 @@ zorvSampleConverter::Range zorvSampleConverter::copy(const Format& format, const
         return range;
     }
     const std::size_t count = length / 2;
-    auto* samples = reinterpret_cast<std::uint16_t*>(out);
-    int lowest = std::numeric_limits<int>::max();
-    int highest = std::numeric_limits<int>::min();
-    for (std::size_t i = 0; i < count; ++i) {
-        const int value = extraction.value(unsigned(in[2 * i] | in[2 * i + 1] << 8));
-        samples[i] = static_cast<std::uint16_t>(value);
-        lowest = std::min(lowest, value);
-        highest = std::max(highest, value);
-    }
+    const Range samples = convert16(extraction, in, count, reinterpret_cast<std::uint16_t*>(out));
+    const int lowest = samples.lowest;
+    const int highest = samples.highest;
     if (count == 0)
         return range;
     range.widen(lowest);

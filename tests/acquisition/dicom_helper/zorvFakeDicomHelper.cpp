@@ -9,7 +9,9 @@
 #include "zorvDicomHelperSandbox.h"
 #include "zorvDicomHelperServer.h"
 
+#include <gdcmPixelFormat.h>
 #include <gdcmTrace.h>
+#include <gdcmVR.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +19,12 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <pthread.h>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -38,15 +45,61 @@ void spin(std::chrono::milliseconds time)
     }
 }
 
-zorvDicomHelperMessage swappedRowsAndColumns(zorvDicomHelperMessage reply)
+// The real server's header, changed by lie.
+zorvDicomHelperMessage altered(zorvDicomHelperMessage reply, const std::function<void(zorvDicomHeader&)>& lie)
 {
     zorvDicomHeader header;
     if (reply.kind() != zorvDicomHelperMessage::HEADER || !header.decode(reply))
         return reply;
+    lie(header);
+    zorvDicomHelperMessage changed(zorvDicomHelperMessage::HEADER);
+    header.encode(changed);
+    return changed;
+}
+
+void swapRowsAndColumns(zorvDicomHeader& header)
+{
     std::swap(header.dimensions[0], header.dimensions[1]);
-    zorvDicomHelperMessage swapped(zorvDicomHelperMessage::HEADER);
-    header.encode(swapped);
-    return swapped;
+}
+
+void addAFrame(zorvDicomHeader& header)
+{
+    header.numberOfDimensions = 3;
+    header.dimensions[2] = 2;
+    header.bufferLength *= 2;
+}
+
+void floatSamples(zorvDicomHeader& header)
+{
+    header.scalarType = gdcm::PixelFormat::FLOAT32;
+    header.scalarTypeName = "FLOAT32";
+}
+
+void modalityAsANumber(zorvDicomHeader& header)
+{
+    for (zorvDicomHeader::Element& e : header.elements)
+        if (e.group == 0x0008 && e.element == 0x0060)
+            e.vr = gdcm::VR::FD;
+}
+
+// A Patient Name that would clear the user's terminal and forge a line of
+// the loader's own.
+void nameWithEscapeCodes(zorvDicomHeader& header)
+{
+    for (zorvDicomHeader::Element& e : header.elements)
+        if (e.group == 0x0010 && e.element == 0x0010)
+            e.bytes = "\x1b[2J\nWarning: injected";
+}
+
+// The first helper started under this name only: the link's marker file
+// says whether one was.
+bool firstOfItsName(const std::string& name)
+{
+    const int marker = ::open((name + ".started").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (marker < 0)
+        return false;
+    ::close(marker);
+    return true;
 }
 
 void setElement(zorvDicomHeader& header, std::uint16_t group, std::uint16_t element, const std::string& value)
@@ -59,46 +112,53 @@ void setElement(zorvDicomHeader& header, std::uint16_t group, std::uint16_t elem
     }
 }
 
-// A header that places the image elsewhere than the file does: in GDCM's
+// Headers that place the image elsewhere than the file does: in GDCM's
 // own geometry and in the elements the loader reads, alike.
-zorvDicomHelperMessage liesAboutGeometry(zorvDicomHelperMessage reply, const std::string& way)
+void moveTheOrigin(zorvDicomHeader& header)
 {
-    zorvDicomHeader header;
-    if (reply.kind() != zorvDicomHelperMessage::HEADER || !header.decode(reply))
-        return reply;
-    if (way == "moves-the-origin") {
-        header.origin[0] = 910;
-        setElement(header, 0x0020, 0x0032, "910\\0\\0 ");
-    } else if (way == "stretches-the-spacing") {
-        header.spacing[0] = header.spacing[1] = header.spacing[2] = 7;
-        setElement(header, 0x0028, 0x0030, "7\\7 ");
-    } else if (way == "turns-the-orientation") {
-        const double turned[6] = {0, 1, 0, 1, 0, 0};
-        std::copy(turned, turned + 6, header.directionCosines);
-        setElement(header, 0x0020, 0x0037, "0\\1\\0\\1\\0\\0 ");
-    } else if (way == "gives-a-one-value-position") {
-        setElement(header, 0x0020, 0x0032, "910 ");
-    }
-    zorvDicomHelperMessage lie(zorvDicomHelperMessage::HEADER);
-    header.encode(lie);
-    return lie;
+    header.origin[0] = 910;
+    setElement(header, 0x0020, 0x0032, "910\\0\\0 ");
 }
 
-// A header whose rescale values, those GDCM derived and the elements it
-// read, would scale every value of the volume by 1000 and move it by 5000.
-zorvDicomHelperMessage liesAboutRescale(zorvDicomHelperMessage reply)
+void stretchTheSpacing(zorvDicomHeader& header)
 {
-    zorvDicomHeader header;
-    if (reply.kind() != zorvDicomHelperMessage::HEADER || !header.decode(reply))
-        return reply;
+    header.spacing[0] = header.spacing[1] = header.spacing[2] = 7;
+    setElement(header, 0x0028, 0x0030, "7\\7 ");
+}
+
+void turnTheOrientation(zorvDicomHeader& header)
+{
+    const double turned[6] = {0, 1, 0, 1, 0, 0};
+    std::copy(turned, turned + 6, header.directionCosines);
+    setElement(header, 0x0020, 0x0037, "0\\1\\0\\1\\0\\0 ");
+}
+
+void giveAOneValuePosition(zorvDicomHeader& header)
+{
+    setElement(header, 0x0020, 0x0032, "910 ");
+}
+
+// Rescale values, those GDCM derived and the elements it read, that would
+// scale every value of the volume by 1000 and move it by 5000.
+void scaleTheValues(zorvDicomHeader& header)
+{
     header.slope = 1000;
     header.intercept = 5000;
     setElement(header, 0x0028, 0x1053, "1000");
     setElement(header, 0x0028, 0x1052, "5000");
-    zorvDicomHelperMessage lie(zorvDicomHelperMessage::HEADER);
-    header.encode(lie);
-    return lie;
 }
+
+const std::pair<const char*, void (*)(zorvDicomHeader&)> LIES[] = {
+    {"swaps-rows-and-columns", swapRowsAndColumns},
+    {"lies-about-the-frames", addAFrame},
+    {"lies-about-the-sample-type", floatSamples},
+    {"lies-about-the-value-representation", modalityAsANumber},
+    {"names-the-patient-with-escape-codes", nameWithEscapeCodes},
+    {"moves-the-origin", moveTheOrigin},
+    {"stretches-the-spacing", stretchTheSpacing},
+    {"turns-the-orientation", turnTheOrientation},
+    {"gives-a-one-value-position", giveAOneValuePosition},
+    {"lies-about-the-rescale", scaleTheValues}};
 
 // A reason of a MiB that would rewrite the user's terminal and forge a
 // result line of its own.
@@ -120,6 +180,18 @@ void fillRequests()
     }
 }
 
+// Takes address space in 16 MiB pieces until its limit refuses more, and
+// keeps it; the MiB it holds in all.
+std::size_t holdWhatItMay()
+{
+    static std::size_t held = 0;
+    constexpr std::size_t PIECE = std::size_t(16) << 20;
+    while (::mmap(nullptr, PIECE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0) !=
+           MAP_FAILED)
+        held += PIECE >> 20;
+    return held;
+}
+
 std::string failed(const std::string& what)
 {
     return what + ": " + std::strerror(errno);
@@ -128,8 +200,8 @@ std::string failed(const std::string& what)
 class Fake
 {
 public:
-    Fake(const std::string& way, int replies)
-        : way(way), replies(replies), server(STDIN_FILENO, replies, VOXELS, FILES, std::string())
+    Fake(const std::string& way, int replies, bool first)
+        : way(way), replies(replies), first(first), server(STDIN_FILENO, replies, VOXELS, FILES, std::string())
     {
     }
 
@@ -152,8 +224,7 @@ private:
     bool answer(zorvDicomHelperMessage& request)
     {
         switch (request.kind()) {
-        case zorvDicomHelperMessage::HELLO:
-            return send(way == "another-build" ? anotherBuild() : server.answer(request));
+        case zorvDicomHelperMessage::HELLO: return greet(request);
         case zorvDicomHelperMessage::OPEN: return answerOpen(request);
         default: return answerDecode(request);
         }
@@ -167,15 +238,26 @@ private:
         return ready;
     }
 
+    // The first helper of its name greets late, as the loader already
+    // waits for it, and is killed from outside as soon as it has.
+    bool greet(zorvDicomHelperMessage& request)
+    {
+        if (way == "another-build")
+            return send(anotherBuild());
+        const bool killed = way == "is-killed-after-its-greeting" && first;
+        if (killed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const bool sent = send(server.answer(request));
+        if (killed)
+            ::kill(::getpid(), SIGKILL);
+        return sent;
+    }
+
     bool answerOpen(zorvDicomHelperMessage& request)
     {
-        if (way == "swaps-rows-and-columns")
-            return send(swappedRowsAndColumns(server.answer(request)));
-        if (way == "moves-the-origin" || way == "stretches-the-spacing" || way == "turns-the-orientation" ||
-            way == "gives-a-one-value-position")
-            return send(liesAboutGeometry(server.answer(request), way));
-        if (way == "lies-about-the-rescale")
-            return send(liesAboutRescale(server.answer(request)));
+        for (const auto& [name, lie] : LIES)
+            if (way == name)
+                return send(altered(server.answer(request), lie));
         if (way == "waits-for-another-request")
             return true;
         if (way == "stops-itself")
@@ -196,6 +278,8 @@ private:
                 return false;
             waitForever();
         }
+        if (way == "holds-what-it-may")
+            return send(zorvDicomHelperServer::failure("held " + std::to_string(holdWhatItMay()) + " MiB"));
         if (way == "answers-with-a-long-reason")
             return send(zorvDicomHelperServer::failure(longReason()));
         if (way == "tries-to-kill-its-parent" && ::kill(::getppid(), SIGSEGV) != 0)
@@ -207,6 +291,18 @@ private:
         }
         if (way == "tries-to-fork" && ::fork() < 0)
             return send(zorvDicomHelperServer::failure(failed("fork")));
+        // A path that exists on every machine; as an ordinary user the
+        // loader's open files under /proc would do too.
+        struct stat info{};
+        if (way == "tries-to-look-up-a-path" && ::fstatat(AT_FDCWD, "/etc/passwd", &info, AT_EMPTY_PATH) != 0)
+            return send(zorvDicomHelperServer::failure(failed("looking up /etc/passwd")));
+        if (way == "tries-to-start-a-thread") {
+            pthread_t thread{};
+            const int error = ::pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
+            if (error != 0)
+                return send(zorvDicomHelperServer::failure(std::string("starting a thread: ") + std::strerror(error)));
+            ::pthread_join(thread, nullptr);
+        }
         const bool sent = send(server.answer(request));
         if (way == "fills-its-requests") {
             fillRequests();
@@ -227,6 +323,7 @@ private:
 
     const std::string way;
     const int replies;
+    const bool first;
     zorvDicomHelperServer server;
 };
 
@@ -247,5 +344,5 @@ int main(int, char** argv)
     ::close(nowhere);
     if (way.rfind("tries-", 0) == 0 && !zorvDicomHelperSandbox::enter(FILES).empty())
         return 1;
-    return Fake(way, replies).run();
+    return Fake(way, replies, way == "is-killed-after-its-greeting" && firstOfItsName(name)).run();
 }

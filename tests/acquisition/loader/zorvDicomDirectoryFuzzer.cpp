@@ -56,8 +56,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // A file that makes GDCM loop costs this much, well inside the
     // fuzzer's own time limit.
     zorvDicomHelperProcess::limits().time = std::chrono::milliseconds(3000);
-    // GDCM's JPEG 2000 decoding in one thread, however many the machine has.
-    zorvDicomHelperProcess::limits().oneProcessor = true;
     char directory[] = "/tmp/zorv-fuzz-series-XXXXXX";
     if (!::mkdtemp(directory))
         std::abort();
