@@ -344,4 +344,55 @@ TEST(zorvCorpusTest, LoadsToTheVoxelsPydicomAndDcmtkDecode)
     EXPECT_GT(compared, 0u);
 }
 
+// Files that independent decoders read differently, the reading the loader
+// takes, and why. The references above come from pydicom with Pillow alone
+// (the fixture chooses its decoders); pydicom through GDCM's Python binding
+// (python3-gdcm), where a machine has it, reads these otherwise.
+struct Disagreement
+{
+    const char* file;
+    // The loaded samples' range (highest less lowest), or 0 for a refusal.
+    int range;
+    const char* refusal;
+};
+
+TEST(zorvCorpusTest, TakesOneReadingWhereTheDecodersDisagree)
+{
+    const Disagreement cases[] = {
+        // The data set says signed 13-bit samples (Pixel Representation 1),
+        // the JPEG 2000 codestream unsigned ones. The data set describes
+        // the samples as decoded, so the loader reads the 13 bits as two's
+        // complement, as pydicom with Pillow does: CT values from -2000 to
+        // 1896. pydicom through GDCM's Python binding takes the
+        // codestream's word instead: unsigned samples from 0 to 8191.
+        {"pydicom/J2K_pixelrep_mismatch.dcm", 1896 + 2000, nullptr},
+        // The four bytes of a sequence delimiter (FE FF DD E0) stand in the
+        // codestream's image size (SIZ), over the capabilities and the upper
+        // half of the width: the codestream is 3722445056 columns wide where
+        // the data set says 256. openjpeg refuses it in GDCM as in Pillow.
+        // GDCM's Python binding does not pass the failure on: pydicom gets
+        // the binding's buffer as it was, other bytes on every run.
+        {"pydicom/JPEG2000-embedded-sequence-delimiter.dcm", 0, "GDCM cannot decode the pixel data"},
+    };
+    for (const Disagreement& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::unique_ptr<zorvAcquisition> record;
+        std::string refusal;
+        try {
+            record = loadStoredValues(testData(c.file));
+        } catch (const std::runtime_error& error) {
+            refusal = error.what();
+        }
+        if (c.refusal) {
+            EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+            continue;
+        }
+        ASSERT_TRUE(record) << refusal;
+        const std::vector<std::uint16_t> words = zorvtest::voxels16(*record);
+        ASSERT_FALSE(words.empty());
+        const auto [lowest, highest] = std::minmax_element(words.begin(), words.end());
+        EXPECT_EQ(*highest - *lowest, c.range);
+    }
+}
+
 } // namespace

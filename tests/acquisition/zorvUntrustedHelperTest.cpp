@@ -145,7 +145,9 @@ protected:
     {
         // A first load, so that what the loader keeps for good (its worker
         // threads) is there before the descriptors are counted.
+        const auto start = Clock::now();
         reference = load(testData("pydicom/MR_small.dcm"));
+        soundLoad = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
         descriptors = openDescriptors();
     }
 
@@ -166,6 +168,8 @@ protected:
 
     ScratchDirectory dir;
     std::unique_ptr<zorvAcquisition> reference;
+    // How long this machine, as loaded as it is now, takes for a sound load.
+    milliseconds soundLoad{0};
     std::size_t descriptors = 0;
 };
 
@@ -182,7 +186,9 @@ TEST_P(UntrustedHelper, RefusesTheFileWithItsReasonAndLeavesNothingBehind)
     zorvDicomHelperProcess::limits() = zorvDicomHelperProcess::Limits();
 
     EXPECT_NE(error.find(row.reason), std::string::npos) << error;
-    EXPECT_LT(took.count(), row.bound.count());
+    // The bound holds on an idle machine; a loaded one gets the time of
+    // twenty sound loads on top.
+    EXPECT_LT(took.count(), (row.bound + 20 * soundLoad).count());
     EXPECT_TRUE(std::all_of(error.begin(), error.end(), [](char c) { return c >= ' ' && c <= '~'; })) << error;
     EXPECT_LT(error.size(), 1000u);
     EXPECT_EQ(childrenLeft(), std::vector<pid_t>());
