@@ -16,6 +16,7 @@
 
 #include "GLBenchMain.h"
 #include "zorvAbstractRender.h"
+#include "zorvGLStateGuard.h"
 #include "zorvMainView.h"
 #include "zorvModel.h"
 #include "zorvTFBuffer.h"
@@ -111,11 +112,51 @@ double renderTimed(zorvAbstractRender& renderer)
 QImage grab(int size)
 {
     QImage image(size, size, QImage::Format_RGBA8888);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    zorvGLStateGuard state;
+    state.bindFramebuffer(0);
+    state.pixelStore(GL_PACK_ALIGNMENT, 4);
     glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
     return image.mirrored(false, true);
+}
+
+// Times every view of the window and saves its image where asked; returns
+// the summary line.
+std::string renderViews(const std::vector<zorvAbstractRender*>& renderers, const Options& options)
+{
+    // The window lists 3D, sagittal, coronal, axial.
+    const struct {
+        const char* name;
+        int index;
+    } views[4] = {{"3d", 0}, {"axial", 3}, {"sagittal", 1}, {"coronal", 2}};
+    if (!options.out.isEmpty()) {
+        QDir().mkpath(options.out);
+    }
+    std::string summary = "render";
+    // Every view draws into the window, whatever its resize left bound.
+    zorvGLStateGuard state;
+    for (const auto& v : views) {
+        zorvAbstractRender& renderer = *renderers[static_cast<std::size_t>(v.index)];
+        renderer.initialize();
+        renderer.resize(options.size, options.size);
+        state.bindFramebuffer(0);
+        renderTimed(renderer); // uploads the textures
+        std::vector<double> times;
+        for (int frame = 0; frame < options.frames; ++frame) {
+            times.push_back(renderTimed(renderer));
+        }
+        const double ms = median(times);
+        std::printf("%s: median %.2f ms, min %.2f ms, max %.2f ms over %d frames at %dx%d\n", v.name, ms,
+                    *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()),
+                    options.frames, options.size, options.size);
+        if (!options.out.isEmpty()) {
+            grab(options.size).save(QDir(options.out).filePath(QString(v.name) + ".png"));
+        }
+        char figure[64];
+        std::snprintf(figure, sizeof figure, " %s_ms %.2f", v.name, ms);
+        summary += figure;
+    }
+    return summary;
 }
 
 int run(const Options& options)
@@ -150,37 +191,7 @@ int run(const Options& options)
     }
     glGetError();
 
-    // The window lists 3D, sagittal, coronal, axial.
-    const std::vector<zorvAbstractRender*>& renderers = view.tabs.back();
-    const struct {
-        const char* name;
-        int index;
-    } views[4] = {{"3d", 0}, {"axial", 3}, {"sagittal", 1}, {"coronal", 2}};
-    if (!options.out.isEmpty()) {
-        QDir().mkpath(options.out);
-    }
-    std::string summary = "render";
-    for (const auto& v : views) {
-        zorvAbstractRender& renderer = *renderers[static_cast<std::size_t>(v.index)];
-        renderer.initialize();
-        renderer.resize(options.size, options.size);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        renderTimed(renderer); // uploads the textures
-        std::vector<double> times;
-        for (int frame = 0; frame < options.frames; ++frame) {
-            times.push_back(renderTimed(renderer));
-        }
-        const double ms = median(times);
-        std::printf("%s: median %.2f ms, min %.2f ms, max %.2f ms over %d frames at %dx%d\n", v.name, ms,
-                    *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()),
-                    options.frames, options.size, options.size);
-        if (!options.out.isEmpty()) {
-            grab(options.size).save(QDir(options.out).filePath(QString(v.name) + ".png"));
-        }
-        char figure[64];
-        std::snprintf(figure, sizeof figure, " %s_ms %.2f", v.name, ms);
-        summary += figure;
-    }
+    const std::string summary = renderViews(view.tabs.back(), options);
     std::printf("%s\n", summary.c_str());
     std::fflush(stdout);
     widget.doneCurrent();

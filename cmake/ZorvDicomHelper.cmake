@@ -1,10 +1,10 @@
-# The DICOM helper program (acquisition/) and the programs that load.
+# The DICOM helper program (acquisition/dicom_helper/) and the programs that load.
 #
 # A program looks for its helper in its own folder only, so that a program
 # copied away from its build finds none (and says so) rather than a build
 # tree's. zorv_place_dicom_helpers(), called once every target is defined,
 # copies the helper into the folder of every program that links
-# zorv_acquisition (the viewer, the bench programs, the tests, the fuzz
+# zorv_loader (the viewer, the bench programs, the tests, the fuzz
 # drivers and their replays), kept up to date as the helper is rebuilt.
 
 set(ZORV_DICOM_HELPER_NAME zorv-dicom-helper)
@@ -33,9 +33,9 @@ function(_zorv_targets_below dir result)
   set(${result} ${targets} PARENT_SCOPE)
 endfunction()
 
-# Whether target links zorv_acquisition, directly or through the libraries
+# Whether target links zorv_loader, directly or through the libraries
 # it links; the answers are kept as global properties.
-function(_zorv_links_acquisition target result)
+function(_zorv_links_loader target result)
   get_property(known GLOBAL PROPERTY _zorv_loads_${target} SET)
   if(known)
     get_property(answer GLOBAL PROPERTY _zorv_loads_${target})
@@ -44,14 +44,14 @@ function(_zorv_links_acquisition target result)
   endif()
   set(answer FALSE)
   get_target_property(imported ${target} IMPORTED)
-  if(target STREQUAL "zorv_acquisition")
+  if(target STREQUAL "zorv_loader")
     set(answer TRUE)
   elseif(NOT imported)
     get_target_property(links ${target} LINK_LIBRARIES)
     foreach(link ${links})
       string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
       if(TARGET ${link})
-        _zorv_links_acquisition(${link} linked)
+        _zorv_links_loader(${link} linked)
         if(linked)
           set(answer TRUE)
           break()
@@ -71,7 +71,7 @@ function(zorv_place_dicom_helpers)
     if(NOT type STREQUAL "EXECUTABLE")
       continue()
     endif()
-    _zorv_links_acquisition(${target} loads)
+    _zorv_links_loader(${target} loads)
     if(NOT loads)
       continue()
     endif()

@@ -110,14 +110,14 @@ void zorvFrameBufferObject::defineTextures(int width, int height) const
         glTexImage2D(m_colour.target, 0, GL_DEPTH_COMPONENT, width, height, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
                      nullptr);
     }
-    glBindTexture(m_colour.target, 0);
+    m_texture.unbind();
 }
 
 void zorvFrameBufferObject::setColourFilter(GLenum filter)
 {
     m_colour.filter = filter;
     m_texture.setSampling(filter, GL_CLAMP_TO_EDGE);
-    glBindTexture(m_colour.target, 0);
+    m_texture.unbind();
 }
 
 bool zorvFrameBufferObject::binding()

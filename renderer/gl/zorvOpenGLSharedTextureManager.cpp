@@ -84,7 +84,7 @@ void upload(zorvOpenGLSharedTextureManager::zorv1DTextureElem& element)
     bindNamed(element.texture);
     glTexImage1D(GL_TEXTURE_1D, 0, data.internalFormat, data.width, 0, data.format, data.type, data.data);
     element.texture.setSampling(GL_LINEAR, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_1D, 0);
+    element.texture.unbind();
     element.pending.reset();
 }
 
@@ -105,7 +105,7 @@ void upload(zorvOpenGLSharedTextureManager::zorv3DTextureElem& element)
     glTexImage3D(GL_TEXTURE_3D, 0, volumeInternalFormat(data.internalFormat, data.type), data.width, data.height,
                  data.depth, 0, data.format, data.type, data.data.get());
     element.texture.setSampling(GL_LINEAR, GL_CLAMP_TO_BORDER);
-    glBindTexture(GL_TEXTURE_3D, 0);
+    element.texture.unbind();
     element.pending.reset();
 }
 

@@ -219,7 +219,7 @@ void zorvTextRenderer::render()
         m_vao->drawArrays(GL_POINTS, 0, info->length);
     }
     m_shader->releasing();
-    glBindTexture(GL_TEXTURE_2D, 0);
+    m_texture->unbind();
 }
 
 void zorvTextRenderer::setTextBuffer(const char* bytes, unsigned short length)

@@ -42,6 +42,8 @@ GLuint zorvTexture::release() { return std::exchange(m_name, 0); }
 
 void zorvTexture::bind() const { glBindTexture(m_target, m_name); }
 
+void zorvTexture::unbind() const { glBindTexture(m_target, 0); }
+
 void zorvTexture::bindToUnit(int unit) const { bindToUnit(unit, m_target, m_name); }
 
 void zorvTexture::bindToUnit(int unit, GLenum target, GLuint name)

@@ -21,6 +21,8 @@ public:
 
     // Binds the texture to its target on the active unit.
     void bind() const;
+    // Leaves the target on the active unit without a texture.
+    void unbind() const;
     // Makes `unit` (0 for GL_TEXTURE0) active and binds the texture there.
     void bindToUnit(int unit) const;
     // The same for a texture name this object does not hold (0 unbinds).
