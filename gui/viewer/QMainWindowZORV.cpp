@@ -31,6 +31,7 @@
 #include <QDebug>
 #include <QDesktopWidget>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
@@ -50,6 +51,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -104,6 +106,21 @@ void setSliderPositionAndValue(QSlider* slider, int value)
     slider->setValue(value);
 }
 
+// Shows a window and waits, up to a second, until the server shows it, to
+// paint it then: a request that goes on working in this thread would leave
+// it an empty frame on the screen until its first report.
+void showDrawn(QWidget* window)
+{
+    window->show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(window->windowHandle() && window->windowHandle()->isExposed()) && waited.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    }
+    window->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 } // namespace
 
 QMainWindowZORV::QMainWindowZORV(QWidget* parent)
@@ -117,6 +134,7 @@ QMainWindowZORV::QMainWindowZORV(QWidget* parent)
     , m_progressRequestDone(false)
     , m_registrationProgress(nullptr)
     , m_openingClipBox(false)
+    , m_slicesFromViews(false)
     , m_firstModelWindow(0)
     , change_slice(false)
 {
@@ -746,11 +764,17 @@ void QMainWindowZORV::updateCursorScreen()
     updateWindowsInCurrentTab();
 }
 
+// The slices the views drew, once a pointer event's frames are drawn.
 void QMainWindowZORV::updateValueSliderfromCursor2D()
 {
-    ui->m_sliderAxialSlice->setValue(zorvControl::m_slice[0]);
-    ui->m_sliderSagitalSlice->setValue(zorvControl::m_slice[1]);
-    ui->m_sliderCoronalSlice->setValue(zorvControl::m_slice[2]);
+    QWidgetOpenGL::afterRepaints([this] {
+        const bool following = m_slicesFromViews;
+        m_slicesFromViews = true;
+        ui->m_sliderAxialSlice->setValue(zorvControl::m_slice[0]);
+        ui->m_sliderSagitalSlice->setValue(zorvControl::m_slice[1]);
+        ui->m_sliderCoronalSlice->setValue(zorvControl::m_slice[2]);
+        m_slicesFromViews = following;
+    });
 }
 
 void QMainWindowZORV::setUpReformattingDepth(const zorvAcquisition* volume)
@@ -1291,13 +1315,15 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
     dialog.setWindowTitle(QStringLiteral("ZORV"));
     dialog.setWindowModality(Qt::WindowModal);
-    // Shown from the first report on, whatever the run's length, so that
-    // "Cancel" is there at once.
     dialog.setMinimumDuration(0);
     // Full, it stays until the Reg tab shows, rather than leave the study tab
     // bare while the tab's views draw their first frames.
     dialog.setAutoReset(false);
     RegistrationProgressDialogUpdater listener(&dialog);
+    // Shown, drawn, from the press on, whatever the run's length: the
+    // background removal and the engine's first evaluations come before its
+    // first report.
+    showDrawn(&dialog);
 
     zorvModel::zorvWindow* window = m_model->createAcqRegistrationWindow(
         m_firstModelWindow + checked[0], m_firstModelWindow + checked[1], &listener);
@@ -1314,6 +1340,9 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     std::cout << "registro" << std::endl;
 
     createRegistrationViews(renderers);
+    // The new views start with the cursor off, which would take it off the
+    // study tab's views while they draw under the dialog.
+    keepCursorWithItsCheckBox({});
     const int tab = createRegistrationPage();
 
     // The tab's views are made at the sizes they will show at, those of the
@@ -1859,8 +1888,17 @@ void QMainWindowZORV::sliceStep(SliceAxis axis, int value)
     // registration tab's views show the reference volume's.
     const bool floating =
         !currentTabIsRegistration() && volume && zorvControl::isCoregisteredFloatingVolume(volume->id);
-    if (!floating) {
+    if (!floating && !m_slicesFromViews) {
         if (QWidgetOpenGLSlice* view = currentTabSlices()[static_cast<size_t>(control.view - 1)]) {
+            // In reslicing-plane mode the plane point decides the slice: the
+            // control takes up the one the view shows.
+            if (zorvControl::m_stateClipPlane) {
+                const int shown = view->planeSlice();
+                if (shown != value && shown >= control.slider->minimum() && shown <= control.slider->maximum()) {
+                    control.slider->setValue(shown);
+                    return;
+                }
+            }
             view->setSlices(value);
             // The slice moved the shared cursor, which the other views draw.
             if (zorvControl::m_state_cursor) {
@@ -2056,9 +2094,12 @@ void QMainWindowZORV::idGroupMouseTools2D(int id)
         }
     }
     // While the plane mode is on the 3D view shows the whole volume cut by
-    // the plane.
+    // the plane, and the slice views the slices through its point.
     if (planeState() != PlaneOff) {
         resetClipping();
+        for (const SliceAxis axis : {Axial, Coronal, Sagittal}) {
+            sliceStep(axis, sliceControl(axis).slider->value());
+        }
     }
     updateWindowsInCurrentTab();
 }

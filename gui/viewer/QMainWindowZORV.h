@@ -360,6 +360,9 @@ private:
     const RegistrationListener* m_registrationProgress;
     // Set while resetClipping opens the box.
     bool m_openingClipBox;
+    // Set while the slice controls take up the slices the views drew: the
+    // views show them already.
+    bool m_slicesFromViews;
     // Why the last load failed, as the loader said; empty after a success.
     QString m_loadFailureReason;
     // The model outlives this window and keeps the windows made for an

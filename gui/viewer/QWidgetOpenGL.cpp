@@ -10,6 +10,7 @@
 bool QWidgetOpenGL::m_Glew_Was_Init = false;
 int QWidgetOpenGL::s_repaintHolds = 0;
 std::vector<QPointer<QWidgetOpenGL>> QWidgetOpenGL::s_heldRepaints;
+std::vector<std::function<void()>> QWidgetOpenGL::s_afterRepaints;
 
 QWidgetOpenGL::RepaintHold::RepaintHold(std::vector<QWidgetOpenGL*> first) : m_first(std::move(first))
 {
@@ -48,6 +49,20 @@ QWidgetOpenGL::RepaintHold::~RepaintHold()
             view->swapBuffers();
         }
     }
+    std::vector<std::function<void()>> after;
+    after.swap(s_afterRepaints);
+    for (const std::function<void()>& step : after) {
+        step();
+    }
+}
+
+void QWidgetOpenGL::afterRepaints(std::function<void()> step)
+{
+    if (s_repaintHolds == 0) {
+        step();
+        return;
+    }
+    s_afterRepaints.push_back(std::move(step));
 }
 
 void QWidgetOpenGL::RepaintHold::beforeShowing(std::function<void()> step)

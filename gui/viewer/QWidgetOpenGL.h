@@ -51,6 +51,11 @@ public:
         std::function<void()> m_beforeShowing;
     };
 
+    // Runs `step` once the views held have drawn and shown their frames, or
+    // at once when no hold lives: for what reads the state the views'
+    // frames leave behind.
+    static void afterRepaints(std::function<void()> step);
+
     // Makes the view's window now, while the view is hidden, at the size it
     // will show at: llvmpipe sizes a window's GL buffers as its context is
     // first made current and after that only as a frame is shown, so that a
@@ -86,6 +91,7 @@ private:
     static bool m_Glew_Was_Init;
     static int s_repaintHolds;
     static std::vector<QPointer<QWidgetOpenGL>> s_heldRepaints;
+    static std::vector<std::function<void()>> s_afterRepaints;
 };
 
 #endif

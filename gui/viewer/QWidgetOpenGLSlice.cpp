@@ -68,6 +68,17 @@ zorvAbstractRender* QWidgetOpenGLSlice::getRendered()
     return m_rendered;
 }
 
+int QWidgetOpenGLSlice::planeSlice()
+{
+    if (!m_renderer) {
+        return 0;
+    }
+    // The renderer relabels its overlay on a new slice.
+    makeCurrent();
+    m_renderer->followPlane();
+    return m_renderer->getSliced();
+}
+
 void QWidgetOpenGLSlice::setIdButtomMenuMouseTools(int m_idButtomMenuMouseTools)
 {
     this->m_idButtomMenuMouseTools = m_idButtomMenuMouseTools;
@@ -147,8 +158,14 @@ bool QWidgetOpenGLSlice::handsPointerToRenderer(QMouseEvent* event) const
 
 // A press starts a drag but moves nothing: the renderer's drag step, which
 // measures from the shared cursor's place, waits for the motion after it.
+//
+// Each pointer event has every view it changes draw one frame, this view's
+// first (it moves the cursor and the plane the others follow), all shown
+// together as the event ends: the next event, for which Qt merges the moves
+// that came meanwhile, then finds the views drawn and none behind.
 void QWidgetOpenGLSlice::mousePressEvent(QMouseEvent* event)
 {
+    RepaintHold hold({this});
     zorvControl::mouseInMove = false;
     m_lastMousePosition = vmath::Vector2<float>(event->localPos().x(), event->localPos().y());
     if (m_renderer) {
@@ -172,6 +189,7 @@ void QWidgetOpenGLSlice::mouseMoveEvent(QMouseEvent* event)
     if (event->buttons() == Qt::NoButton) {
         return;
     }
+    RepaintHold hold({this});
     zorvControl::mouseInMove = true;
     if (m_renderer) {
         if (handsPointerToRenderer(event)) {
@@ -185,6 +203,7 @@ void QWidgetOpenGLSlice::mouseMoveEvent(QMouseEvent* event)
 
 void QWidgetOpenGLSlice::mouseReleaseEvent(QMouseEvent*)
 {
+    RepaintHold hold({this});
     zorvControl::mousePressed = false;
     zorvControl::mouseInMove = false;
     zorvControl::last_focus_cursor3D = -1;

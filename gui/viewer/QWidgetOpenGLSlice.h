@@ -28,6 +28,9 @@ public:
     void doPaintGL() override;
 
     zorvAbstractRender* getRendered();
+    // In reslicing-plane mode the slice the view shows: every view but the
+    // one dragged moves to the slice through the plane point.
+    int planeSlice();
     // The point under the pointer in the slice's view coordinates, as the
     // last frame drew it.
     vmath::Vector3<float> coordinatesMousePosition(QMouseEvent* event);

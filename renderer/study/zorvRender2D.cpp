@@ -94,6 +94,10 @@ void zorvRender2D::render()
             m_sliceShader->setUniform("volumetexture", 1);
             zorvTexture::activateUnit(0);
         }
+        // So does the plane, for every view but the one dragged.
+        if (zorvControl::m_stateClipPlane) {
+            followPlane();
+        }
         // The slice geometry also publishes the slice state, drawn or not.
         ItlRenderSingleSlice();
         if (bound) {
@@ -483,46 +487,67 @@ void zorvRender2D::updateMasterMPRRotation(const float* voxel, const float* prev
     zorvControl::m_position_mouse3D = Geometry::fromView(m_axis, neurological(), current[0], current[1], along);
 }
 
+void zorvRender2D::followPlane()
+{
+    if (m_acquisition == nullptr || isMaster()) {
+        return;
+    }
+    float voxel[3];
+    voxelStep(voxel);
+    setSliced(planeSlice(voxel));
+}
+
+// The floating volume's views follow the master's axis.
+int zorvRender2D::planeSlice(const float* voxel) const
+{
+    const vmath::Vector3<float>& point = zorvControl::p_mean;
+    const bool neurological = m_voxelOrder != 0;
+    if (!followsMaster()) {
+        const int volumeAxis = slicedVolumeAxis();
+        return sliceThrough(voxel, volumeAxis, point[volumeAxis], Geometry::slicesFromOtherSide(m_axis, neurological));
+    }
+    switch (followedAxis()) {
+    case kSagittal:
+        return sliceThrough(voxel, 0, point.x, neurological);
+    case kCoronal:
+        return sliceThrough(voxel, 1, point.y, true);
+    default:
+        return sliceThrough(voxel, 2, point.z, false);
+    }
+}
+
 void zorvRender2D::updateSlaveMPR(const float* voxel, vmath::Vector3<float>& p1, vmath::Vector3<float>& p2,
                                   vmath::Vector3<float>& centre, vmath::Vector3<float>& tick)
 {
     const vmath::Vector3<float>& point = zorvControl::p_mean;
     const vmath::Vector3<float>& d = zorvControl::direction;
     const bool neurological = m_voxelOrder != 0;
+    setSliced(planeSlice(voxel));
     if (!followsMaster()) {
-        const int volumeAxis = slicedVolumeAxis();
-        setSliced(sliceThrough(voxel, volumeAxis, point[volumeAxis],
-                               Geometry::slicesFromOtherSide(m_axis, neurological)));
         Geometry::planeTraceInView(m_axis, neurological, point, d, m_linePoints);
         return;
     }
-    // The floating volume's views follow the master's axis, with signs of
-    // their own.
-    int slice = 1;
+    // The floating volume's views draw the trace with signs of their own.
     float a = 0.0f;
     float b = 0.0f;
     vmath::Vector3<float> drawn;
     switch (followedAxis()) {
     case kSagittal:
-        slice = sliceThrough(voxel, 0, point.x, neurological);
         drawn = vmath::Vector3<float>(point.y, point.z, 0.0f);
         a = neurological ? -d.y : d.y;
         b = d.z;
         break;
     case kCoronal:
-        slice = sliceThrough(voxel, 1, point.y, true);
         drawn = vmath::Vector3<float>(neurological ? -point.x : point.x, point.z, 0.0f);
         a = neurological ? -d.x : d.x;
         b = d.z;
         break;
     default:
-        slice = sliceThrough(voxel, 2, point.z, false);
         drawn = vmath::Vector3<float>(neurological ? -point.x : point.x, -point.y, 0.0f);
         a = neurological ? -d.x : d.x;
         b = -d.y;
         break;
     }
-    setSliced(slice);
     Geometry::planeTrace(drawn.x, drawn.y, a, b, p1, p2, centre, tick);
 }
 

@@ -37,6 +37,7 @@ public:
 
     // Slice numbers outside 1..N are brought back to the nearest end.
     void setSliced(int slice) override;
+    void followPlane() override;
 
     void setText();
     // The overlay's slice label, "Im: n/N" and the view's suffix.
@@ -91,6 +92,9 @@ private:
     // The slice through model coordinate p along `volumeAxis`, in 1..N.
     int sliceThrough(const float* voxel, int volumeAxis, double p, bool fromOtherSide) const;
     float ownSlicePosition(const float* voxel) const;
+    // The slice a view not dragged shows in reslicing-plane mode: the one
+    // through the shared plane point.
+    int planeSlice(const float* voxel) const;
     void fillSingleSlice(int axis, bool registered);
     // The cursor's place in this view, after this view's slice followed it
     // (or, dragged, the cursor followed the mouse).

@@ -35,6 +35,7 @@ public:
 
     void setAxis(int axis);
     int getAxis() const override { return m_axis; }
+    int getSliced() const override { return m_slice; }
     // In cursor mode the slice controls move the shared cursor along this
     // view's axis: the slice, and the cursor to the slice's centre unless it
     // lies in that slice already.

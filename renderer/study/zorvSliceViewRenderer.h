@@ -13,6 +13,11 @@ public:
     // 0 axial, 1 sagittal, 2 coronal.
     virtual int getAxis() const = 0;
     virtual void setSliced(int slice) = 0;
+    virtual int getSliced() const = 0;
+    // In reslicing-plane mode every view but the one dragged shows the slice
+    // through the shared plane point: moves this view's slice there, as its
+    // next frame would, so that the slice controls can show it at once.
+    virtual void followPlane() = 0;
     // In cursor mode the slice controls move the shared cursor along the
     // view's axis: the slice, and the cursor to the slice's centre unless it
     // lies in that slice already.

@@ -147,6 +147,10 @@ void zorvRenderRegistration2D::render()
     if (withCursor) {
         focusCursor(cursor);
     }
+    // So does the plane, for every view but the one dragged.
+    if (zorvControl::m_stateClipPlane) {
+        followPlane();
+    }
     drawSlice();
     if (withCursor) {
         drawCursor(cursor);
@@ -348,3 +352,10 @@ void zorvRenderRegistration2D::updateMasterMPRRotation(const float* previous, co
 }
 
 void zorvRenderRegistration2D::updateSlaveMPR() { setSliced(sliceThrough(zorvControl::p_mean)); }
+
+void zorvRenderRegistration2D::followPlane()
+{
+    if (m_reference != nullptr && !isMaster()) {
+        updateSlaveMPR();
+    }
+}

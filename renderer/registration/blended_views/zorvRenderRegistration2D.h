@@ -43,7 +43,7 @@ public:
     // Slice numbers outside 1..N are brought back to the nearest end; the
     // slice is published and labelled.
     void setSliced(int slice) override;
-    int getSliced() const { return m_slice; }
+    void followPlane() override;
     // The weight of the reference volume's colour, 0 to 1.
     void setBlendingFactor(float factor) { m_blendingFactor = factor; }
     float blendingFactor() const { return m_blendingFactor; }

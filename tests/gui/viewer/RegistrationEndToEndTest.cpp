@@ -7,10 +7,12 @@
 #include "Ui_QMainWindowZORV.h"
 #include "WidgetEvents.h"
 #include "XScreenRecorder.h"
+#include "XTestPointer.h"
 #include "zorvControl.h"
 #include "zorvRenderRegistration3D.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopWidget>
 #include <QElapsedTimer>
 #include <QProgressBar>
@@ -18,6 +20,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
+#include <QSignalSpy>
+#include <QCursor>
 #include <QTimer>
 
 #include <algorithm>
@@ -29,6 +33,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -686,6 +691,156 @@ TEST_F(RegistrationOnScreenTest, RegisterShowsTheRegTabWithEveryViewsFirstFrameA
                 << (shown[number] ? "changed again" : "shows neither what was there before nor its frame");
             shown[number] = shown[number] || frame;
         }
+    }
+}
+
+// At the press the progress dialog shows at once, drawn: the screen never
+// shows its frame with what lay behind it inside.
+TEST_F(RegistrationOnScreenTest, TheProgressDialogShowsDrawnAtThePress)
+{
+    using Clock = std::chrono::steady_clock;
+    openPair();
+    settle(300);
+    const QRect shown(window->mapToGlobal(QPoint(0, 0)), window->size());
+    XScreenRecorder recorder({{shown.x(), shown.y(), shown.width(), shown.height()}});
+    ASSERT_TRUE(recorder.ready());
+    // Where the dialog lies on the screen, and its background.
+    QRect client;
+    QColor background;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* dialog = window->findChild<QProgressDialog*>();
+        if (client.isNull() && dialog && dialog->isVisible()) {
+            client = QRect(dialog->mapToGlobal(QPoint(0, 0)), dialog->size());
+            background = dialog->palette().color(QPalette::Window);
+        }
+    });
+    watcher.start(0);
+    recorder.start(XScreenRecorder::Keep::Changes);
+    const Clock::time_point pressed = Clock::now();
+    registerPair();
+    watcher.stop();
+    const std::vector<XScreenRecorder::Shot> shots = recorder.stop();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    ASSERT_FALSE(client.isNull()) << "no progress dialog showed";
+    ASSERT_TRUE(shown.contains(client));
+    // The dialog's inside, less a margin for its frame's shadow.
+    const QRect inside = client.adjusted(4, 4, -4, -4).translated(-shown.topLeft());
+    // The share of the dialog's inside where `counted` holds.
+    const auto share = [&](const std::function<bool(int, int)>& counted) {
+        int count = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                count += counted(x, y) ? 1 : 0;
+            }
+        }
+        return static_cast<double>(count) / (inside.width() * inside.height());
+    };
+    const XScreenRecorder::Pixels& before = shots.front().areas[0];
+    const auto at = [&](const XScreenRecorder::Pixels& pixels, int x, int y) {
+        return pixels[static_cast<std::size_t>(y) * shown.width() + x];
+    };
+    const std::uint32_t fill = background.rgb() & 0xffffffu;
+    bool appeared = false;
+    for (const XScreenRecorder::Shot& shot : shots) {
+        const XScreenRecorder::Pixels& now = shot.areas[0];
+        const double changed = share([&](int x, int y) { return at(now, x, y) != at(before, x, y); });
+        if (!appeared && changed < 0.5) {
+            continue;
+        }
+        if (!appeared) {
+            appeared = true;
+            const double after = std::chrono::duration<double>(shot.grabbed - pressed).count();
+            EXPECT_LT(after, 0.8) << "the dialog showed " << after << " s after the press";
+        }
+        const double filled = share([&](int x, int y) { return at(now, x, y) == fill; });
+        if (filled < 0.5) {
+            // Over: the Reg tab shows.
+            break;
+        }
+        EXPECT_LT(share([&](int x, int y) { return at(now, x, y) == at(before, x, y) && at(now, x, y) != fill; }),
+                  0.1)
+            << "the dialog shows what lay behind it "
+            << std::chrono::duration<double>(shot.taken - pressed).count() << " s after the press";
+    }
+    EXPECT_TRUE(appeared);
+}
+
+// A drag of eight pointer moves through the X server over a slice view,
+// the cursor on: once the button is up, the view settles as soon as the
+// frame being drawn then and one frame of the last position are done (the
+// tab's four views drawn once, twice), on the Reg tab and on the study
+// tab. Moves that came while the views drew are passed over, not drawn one
+// after the other.
+TEST_F(RegistrationOnScreenTest, ASliceViewSettlesWithinAFrameOfTheRelease)
+{
+    using Clock = std::chrono::steady_clock;
+    openPair();
+    registerPair();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    window->ui->m_checkBoxCursor->click();
+    ASSERT_TRUE(zorvControl::m_state_cursor);
+    XTestPointer pointer;
+    ASSERT_TRUE(pointer.ready());
+    for (const int tab : {2, 0}) {
+        SCOPED_TRACE(tab == 2 ? "the Reg tab" : "the study tab");
+        window->ui->m_tabWidget_reg->setCurrentIndex(tab);
+        settle(500);
+        const std::array<QWidgetOpenGL*, 4> views =
+            tab == 2 ? std::array<QWidgetOpenGL*, 4>{window->m_widgetsRegistration3D[0],
+                                                     window->m_widgetsRegistrationAxial[0],
+                                                     window->m_widgetsRegistrationSagittal[0],
+                                                     window->m_widgetsRegistrationCoronal[0]}
+                     : studyViews(0);
+        // The tab's frame: its four views drawn once, the slowest of three.
+        double frameTime = 0.0;
+        for (int run = 0; run < 3; ++run) {
+            const Clock::time_point start = Clock::now();
+            for (QWidgetOpenGL* shownView : views) {
+                shownView->updateGL();
+            }
+            frameTime = std::max(frameTime, std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        QWidgetOpenGL* axial = views[1];
+        const QPoint corner = axial->mapToGlobal(QPoint(0, 0));
+        XScreenRecorder recorder({{corner.x(), corner.y(), axial->width(), axial->height()}});
+        ASSERT_TRUE(recorder.ready());
+        const QPoint start = axial->mapToGlobal(axial->rect().center());
+        pointer.moveTo(start.x(), start.y());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == start; }, 5000));
+        QSignalSpy pressedSpy(axial, SIGNAL(lastFocus(int)));
+        pointer.pressLeft();
+        ASSERT_TRUE(pressedSpy.wait(5000));
+        settle(300);
+        std::vector<std::pair<int, int>> moves;
+        for (int i = 1; i <= 8; ++i) {
+            moves.emplace_back(start.x() - 9 * i, start.y() + 7 * i);
+        }
+        recorder.start(XScreenRecorder::Keep::Changes);
+        Clock::time_point released;
+        bool done = false;
+        std::thread hand([&] {
+            pointer.path(moves, 30);
+            pointer.releaseLeft();
+            pointer.sync();
+            released = Clock::now();
+            done = true;
+        });
+        const Clock::time_point until = Clock::now() + std::chrono::seconds(20);
+        while (!done && Clock::now() < until) {
+            QApplication::processEvents();
+        }
+        hand.join();
+        settle(4000);
+        const std::vector<XScreenRecorder::Shot> shots = recorder.stop();
+        ASSERT_GE(shots.size(), 2u) << "the drag changed nothing";
+        const double settledAfter = std::chrono::duration<double>(shots.back().grabbed - released).count();
+        std::cout << "frame " << frameTime << " s, settled " << settledAfter << " s after the release" << std::endl;
+        EXPECT_LE(settledAfter, 2.0 * frameTime + 0.15)
+            << "the view went on changing " << settledAfter << " s after the release; the tab draws in " << frameTime
+            << " s";
+        // The cursor followed the pointer to where the drag ended.
+        pointer.moveTo(start.x(), start.y());
     }
 }
 

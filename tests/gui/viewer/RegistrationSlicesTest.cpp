@@ -18,11 +18,13 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QProcessEnvironment>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -520,6 +522,71 @@ TEST_F(RegistrationSlicesTest, ThePlaneToolsPutBothTabsOnTheSameSlice)
     window->ui->m_radioButtonMouseMovePlane2D->click();
 }
 
+// With a plane tool on, the slice views show the slices through the plane
+// point; the Slice location controls show the same slices at every step: as
+// the tool is turned on, when a slider is moved, after the tool is turned
+// off, and on the Reg tab that Register opens then.
+TEST_F(RegistrationSlicesTest, ThePlaneToolsKeepTheViewsAndTheSliceControlsTogether)
+{
+    writePair();
+    openPair(referenceSeries, floatingSeries);
+    Ui_QMainWindowZORV* ui = window->ui;
+    ui->m_tabWidget_reg->setCurrentIndex(0);
+    QApplication::processEvents();
+    const std::array<QSlider*, 3> sliders = {ui->m_sliderAxialSlice, ui->m_sliderSagitalSlice,
+                                             ui->m_sliderCoronalSlice};
+    const std::array<QSpinBox*, 3> spins = {ui->m_spinBoxAxialSlice, ui->m_spinBoxSagitalSlice,
+                                            ui->m_spinBoxCoronalSlice};
+    // Away from the middle (12, 20, 16), where the plane point starts.
+    sliders[0]->setValue(5);
+    sliders[1]->setValue(31);
+    sliders[2]->setValue(9);
+    const auto expectAgreement = [&](const std::string& step, int tab) {
+        SCOPED_TRACE(step);
+        for (int number = 1; number <= 3; ++number) {
+            QWidgetOpenGL* shown = tab == 2 ? static_cast<QWidgetOpenGL*>(registrationView(number)) : view(tab, number);
+            shown->updateGL();
+            const std::size_t i = static_cast<std::size_t>(number - 1);
+            EXPECT_EQ(zorvControl::m_slice[i], sliders[i]->value()) << "view " << number << ", drawn and slider";
+            EXPECT_EQ(spins[i]->value(), sliders[i]->value()) << "view " << number << ", spin box";
+            EXPECT_EQ(window->m_sliceData[tab]->*(number == 1   ? &QMainWindowZORV::SliceData::axial
+                                                  : number == 2 ? &QMainWindowZORV::SliceData::sagittal
+                                                                : &QMainWindowZORV::SliceData::coronal),
+                      sliders[i]->value())
+                << "view " << number << ", the tab's record";
+        }
+    };
+    expectAgreement("before", 0);
+
+    ui->m_radioButtonMouseRotationPlane2D->click();
+    ASSERT_TRUE(zorvControl::m_stateMPRrotation);
+    expectAgreement("Rotate Plane on", 0);
+    sliders[0]->setValue(3);
+    expectAgreement("a slider moved", 0);
+    ui->m_radioButtonMouseMovePlane2D->click();
+    expectAgreement("Move Plane", 0);
+    ui->m_radioButtonMouseMovePlane2D->click();
+    ASSERT_FALSE(zorvControl::m_stateClipPlane);
+    expectAgreement("the plane tool off", 0);
+    const std::array<int, 3> study = {sliders[0]->value(), sliders[1]->value(), sliders[2]->value()};
+
+    window->on_m_pushButtonRegister_clicked();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    ASSERT_EQ(ui->m_tabWidget_reg->currentIndex(), 2);
+    expectAgreement("the Reg tab", 2);
+    for (int number = 1; number <= 3; ++number) {
+        EXPECT_EQ(registrationRenderer(number)->getSliced(), study[static_cast<std::size_t>(number - 1)])
+            << "the Reg tab opens at the study's slices, view " << number;
+    }
+    ui->m_radioButtonMouseRotationPlane2D->click();
+    expectAgreement("Rotate Plane on the Reg tab", 2);
+    ui->m_tabWidget_reg->setCurrentIndex(0);
+    QApplication::processEvents();
+    expectAgreement("back on the study tab", 0);
+    ui->m_radioButtonMouseRotationPlane2D->click();
+    ASSERT_FALSE(zorvControl::m_stateClipPlane);
+}
+
 // Register keeps the cursor: placed off the middle in the reference tab, by
 // a drag and a slice slider, it stays where it was, and the Reg tab and the
 // reference tab both show the slices through it, with their sliders on them.
@@ -569,6 +636,54 @@ TEST_F(RegistrationSlicesTest, RegisterKeepsTheCursorAndTheSlicesThroughIt)
             EXPECT_FLOAT_EQ(zorvControl::m_position_mouse3D[i], cursor[i]) << "cursor coordinate " << i;
         }
     }
+}
+
+// The number of pixels of the cursor's opaque red.
+int cursorPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            count += qRed(p) > 200 && qGreen(p) < 40 && qBlue(p) < 40 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// While the engine runs, the study tab stays as it was under the progress
+// dialog: its slice views keep drawing the cursor's marks.
+TEST_F(RegistrationSlicesTest, TheStudysCursorMarksStayWhileTheEngineRuns)
+{
+    writePair();
+    openPair(referenceSeries, floatingSeries);
+    window->ui->m_tabWidget_reg->setCurrentIndex(0);
+    QApplication::processEvents();
+    // Grey, so that only the cursor is red.
+    useRampTransferFunction(0);
+    ASSERT_EQ(cursorPixels(frame(view(0, 1))), 0);
+    window->ui->m_checkBoxCursor->click();
+    ASSERT_GT(cursorPixels(frame(view(0, 1))), 0);
+    int reports = 0;
+    int withoutCursor = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* dialog = window->findChild<QProgressDialog*>();
+        if (!dialog || !dialog->isVisible() || window->ui->m_tabWidget_reg->currentIndex() != 0) {
+            return;
+        }
+        ++reports;
+        for (int number = 1; number <= 3; ++number) {
+            withoutCursor += cursorPixels(frame(view(0, number))) == 0 ? 1 : 0;
+        }
+    });
+    watcher.start(0);
+    window->on_m_pushButtonRegister_clicked();
+    watcher.stop();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    ASSERT_GT(reports, 0);
+    EXPECT_EQ(withoutCursor, 0) << "frames of the study's slice views without the cursor, over " << reports
+                                << " progress reports";
 }
 
 // The angle, in degrees, of the reslicing plane's normal as the axial views
