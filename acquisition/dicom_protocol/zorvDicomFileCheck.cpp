@@ -455,6 +455,9 @@ private:
         case 0x00280004: keep(facts.photometric, h); break;
         case 0x00281052: keep(facts.rescaleIntercept, h); break;
         case 0x00281053: keep(facts.rescaleSlope, h); break;
+        case 0x00280030: keep(facts.pixelSpacing, h); break;
+        case 0x00180050: keep(facts.sliceThickness, h); break;
+        case 0x00180088: keep(facts.spacingBetweenSlices, h); break;
         case 0x00280008: keep(facts.numberOfFrames, h); break;
         case 0x00280002: facts.samplesPerPixel = unsignedAt(h, syntax); break;
         case 0x00280006: facts.planarConfiguration = unsignedAt(h, syntax); break;
@@ -485,6 +488,77 @@ private:
         default: break;
         }
     }
+
+    // The functional groups of a multi-frame file: an item of the per-frame
+    // sequence is the next frame's, the first item of the shared one holds
+    // what every frame shares.
+    void startItem()
+    {
+        if (sequences.size() != 1)
+            return;
+        if (sequences[0] == PER_FRAME_GROUPS) {
+            facts.functionalGroups = true;
+            facts.frames.emplace_back();
+        } else if (sequences[0] == SHARED_GROUPS) {
+            facts.functionalGroups = true;
+            ++sharedItems;
+        }
+    }
+
+    // An element of a Plane Position, Plane Orientation or Pixel Measures
+    // item inside a frame's functional groups.
+    void noteFrameGeometry(const Header& h)
+    {
+        if (sequences.size() != 2)
+            return;
+        zorvDicomFileFacts::FrameGeometry* frame = nullptr;
+        if (sequences[0] == PER_FRAME_GROUPS && !facts.frames.empty())
+            frame = &facts.frames.back();
+        else if (sequences[0] == SHARED_GROUPS && sharedItems == 1)
+            frame = &facts.sharedFrame;
+        if (!frame)
+            return;
+        const std::uint32_t macro = sequences[1];
+        zorvDicomFileFacts::Value* value = nullptr;
+        switch (tagOf(h)) {
+        case 0x00200032: value = macro == 0x00209113 ? &frame->position : nullptr; break;
+        case 0x00200037: value = macro == 0x00209116 ? &frame->orientation : nullptr; break;
+        case 0x00280030: value = macro == 0x00289110 ? &frame->pixelSpacing : nullptr; break;
+        case 0x00180050: value = macro == 0x00289110 ? &frame->sliceThickness : nullptr; break;
+        case 0x00180088: value = macro == 0x00289110 ? &frame->spacingBetweenSlices : nullptr; break;
+        default: break;
+        }
+        if (value && !value->present)
+            keep(*value, h);
+    }
+
+    // The functional-group sequences are sequences in implicit VR files
+    // too, where nothing but the dictionary says so: walked when they hold
+    // items.
+    bool isImplicitFrameSequence(const Header& h, Syntax syntax) const
+    {
+        static const std::uint32_t tags[] = {SHARED_GROUPS, PER_FRAME_GROUPS, 0x00209113, 0x00209116, 0x00289110};
+        if (h.hasVR || h.length < 8 || std::find(std::begin(tags), std::end(tags), tagOf(h)) == std::end(tags))
+            return false;
+        return readU16(h.value, syntax.bigEndian) == 0xFFFE && readU16(h.value + 2, syntax.bigEndian) == 0xE000;
+    }
+
+    // The sequences the walk is inside, outermost first, while it walks
+    // their items.
+    class Nesting
+    {
+    public:
+        Nesting(std::vector<std::uint32_t>& stack, std::uint32_t tag) : stack(stack) { stack.push_back(tag); }
+        ~Nesting() { stack.pop_back(); }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        std::vector<std::uint32_t>& stack;
+    };
+
+    static constexpr std::uint32_t SHARED_GROUPS = 0x52009229;
+    static constexpr std::uint32_t PER_FRAME_GROUPS = 0x52009230;
 
     // The bit of a palette colour whose table element (red's tag given)
     // holds a value.
@@ -544,10 +618,14 @@ private:
                 continue;
             }
             checkFits(h, end);
-            if (is(h, "SQ"))
+            if (is(h, "SQ") || isImplicitFrameSequence(h, syntax)) {
+                const Nesting nesting(sequences, tagOf(h));
                 walkItems(h.value, h.value + h.length, syntax, depth, false);
+            }
             if (depth == 0)
                 note(h, syntax);
+            else
+                noteFrameGeometry(h);
             pos = h.value + h.length;
         }
         if (undefinedItem)
@@ -587,6 +665,7 @@ private:
         // A sequence of unknown representation is encoded as implicit VR
         // little endian.
         const Syntax inner = is(h, "UN") ? Syntax{false, false} : syntax;
+        const Nesting nesting(sequences, tagOf(h));
         return walkItems(h.value, end, inner, depth, true);
     }
 
@@ -604,6 +683,7 @@ private:
             }
             if (h.element != 0xE000)
                 reject("a sequence holds something other than items");
+            startItem();
             if (h.length == UNDEFINED_LENGTH) {
                 pos = walkElements(h.value, end, syntax, depth + 1, true);
             } else {
@@ -642,6 +722,8 @@ private:
     zorvDicomFileFacts& facts;
     std::set<std::uint32_t> noted;
     bool mixedReading = false;
+    std::vector<std::uint32_t> sequences;
+    unsigned sharedItems = 0;
 };
 
 // A file read in the wrong byte order breaks anywhere: the order is what

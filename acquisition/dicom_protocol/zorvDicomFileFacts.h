@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What the file check learns of a file while it walks it: the attributes a
 // directory load chooses, sorts and stacks its files by, and where the
@@ -34,6 +35,24 @@ struct zorvDicomFileFacts
     Value photometric;
     Value rescaleSlope;
     Value rescaleIntercept;
+    Value pixelSpacing;
+    Value sliceThickness;
+    Value spacingBetweenSlices;
+
+    // The geometry an enhanced multi-frame file gives in its functional
+    // groups (Plane Position, Plane Orientation and Pixel Measures): the
+    // shared one, and each frame's in the order the frames are stored.
+    struct FrameGeometry
+    {
+        Value position;
+        Value orientation;
+        Value pixelSpacing;
+        Value sliceThickness;
+        Value spacingBetweenSlices;
+    };
+    bool functionalGroups = false;
+    FrameGeometry sharedFrame;
+    std::vector<FrameGeometry> frames;
 
     // Unsigned attributes of the image pixel description, -1 when absent.
     int rows = -1;

@@ -5,7 +5,7 @@
 
 namespace {
 
-gdcm::DataSet dataSetOf(const zorvDicomHeader& header)
+gdcm::DataSet dataSetOf(const zorvDicomHeader& header, const zorvDicomFileFacts& walked)
 {
     gdcm::DataSet dataSet;
     for (const zorvDicomHeader::Element& e : header.elements) {
@@ -14,6 +14,17 @@ gdcm::DataSet dataSetOf(const zorvDicomHeader& header)
         if (e.hasValue)
             element.SetByteValue(e.bytes.data(), static_cast<std::uint32_t>(e.bytes.size()));
         dataSet.Insert(element);
+    }
+    const std::pair<gdcm::Tag, const zorvDicomFileFacts::Value*> geometry[] = {
+        {gdcm::Tag(0x0020, 0x0032), &walked.imagePosition},
+        {gdcm::Tag(0x0020, 0x0037), &walked.imageOrientation},
+        {gdcm::Tag(0x0028, 0x0030), &walked.pixelSpacing},
+        {gdcm::Tag(0x0018, 0x0050), &walked.sliceThickness},
+        {gdcm::Tag(0x0018, 0x0088), &walked.spacingBetweenSlices}};
+    for (const auto& [tag, value] : geometry) {
+        dataSet.Remove(tag);
+        if (value->present)
+            dataSet.Insert(zorvDicomFileHandle::elementOf(tag, *value));
     }
     return dataSet;
 }
@@ -76,8 +87,17 @@ std::unique_ptr<zorvDicomFileHandle> zorvDicomFileHandle::open(zorvDicomHelperPr
 
 zorvDicomFileHandle::zorvDicomFileHandle(const zorvDicomDirectoryScan::Entry& walked,
                                          std::shared_ptr<const zorvDicomHeader> read)
-    : walk(walked), header(std::move(read)), dataSet(dataSetOf(*header))
+    : walk(walked), header(std::move(read)), dataSet(dataSetOf(*header, walked.facts))
 {
+}
+
+gdcm::DataElement zorvDicomFileHandle::elementOf(const gdcm::Tag& tag, const zorvDicomFileFacts::Value& value)
+{
+    gdcm::DataElement element(tag);
+    if (value.vr[0])
+        element.SetVR(gdcm::VR::GetVRTypeFromFile(value.vr));
+    element.SetByteValue(value.bytes.data(), static_cast<std::uint32_t>(value.bytes.size()));
+    return element;
 }
 
 bool zorvDicomFileHandle::readAsNonImage() const

@@ -13,7 +13,10 @@ class zorvDicomHelperProcess;
 
 // The file a processor has open: what the loader's own walk learnt of it,
 // what GDCM made of it in the DICOM helper, and the attributes the header
-// extraction reads, as a data set of their own.
+// extraction reads, as a data set of their own. The helper may have been
+// taken over by the file it reads: the attributes that place the image
+// (Image Position and Orientation, Pixel Spacing, Slice Thickness, Spacing
+// Between Slices) are the walk's, whatever the helper answered.
 struct zorvDicomFileHandle
 {
     // Opens a walked file through helper. A file the walk found not to be
@@ -23,6 +26,9 @@ struct zorvDicomFileHandle
                                                      const zorvDicomDirectoryScan::Entry& walked, std::string& why);
 
     zorvDicomFileHandle(const zorvDicomDirectoryScan::Entry& walked, std::shared_ptr<const zorvDicomHeader> header);
+
+    // A value the walk read, as a data element of the tag.
+    static gdcm::DataElement elementOf(const gdcm::Tag& tag, const zorvDicomFileFacts::Value& value);
 
     // GDCM's image reader refuses files that hold no image, yet reads their
     // data set: such a file is opened all the same so that the media

@@ -190,6 +190,33 @@ double declaredSliceSpacing(const gdcm::DataSet& dataSet)
     return 0;
 }
 
+using FrameGeometry = zorvDicomFileFacts::FrameGeometry;
+
+// Frame k's value of an attribute of the functional groups: its own, else
+// the one all frames share, else the data set's own element.
+const zorvDicomFileFacts::Value& frameValue(const zorvDicomFileFacts& facts, std::size_t k,
+                                            zorvDicomFileFacts::Value FrameGeometry::*field,
+                                            const zorvDicomFileFacts::Value& topLevel)
+{
+    if (k < facts.frames.size() && (facts.frames[k].*field).present)
+        return facts.frames[k].*field;
+    if ((facts.sharedFrame.*field).present)
+        return facts.sharedFrame.*field;
+    return topLevel;
+}
+
+bool hasValue(const zorvDicomFileFacts::Value& value)
+{
+    return value.present && !zorvDecimalString::unpadded(value.bytes).empty();
+}
+
+// The frames of the open file (one or more) are placed by its functional
+// groups.
+bool placedByFrames(const zorvDicomFileFacts& facts)
+{
+    return facts.functionalGroups;
+}
+
 void widenRange(zorvAcquisition& record, int value)
 {
     if (record.getUmax() < value)
@@ -493,6 +520,17 @@ template <class Record> void zorvDicomProcessor::getImageOrigin(Record& record)
             record.setOrigin(i, position.GetValue(i));
         return;
     }
+    // The first stored frame's position (placeFrames moves it to the first
+    // frame along the normal); where no frame gives one, nothing is known.
+    const zorvDicomFileFacts& facts = dicomFile->walk.facts;
+    if (placedByFrames(facts)) {
+        std::vector<double> numbers;
+        const zorvDicomFileFacts::Value& first = frameValue(facts, 0, &FrameGeometry::position, facts.imagePosition);
+        const bool placed = first.present && zorvDecimalString::numbers(first.bytes, numbers) && numbers.size() == 3;
+        for (unsigned short i = 0; i < 3; ++i)
+            record.setOrigin(i, placed ? numbers[i] : 0.0);
+        return;
+    }
     for (unsigned short i = 0; i < 3; ++i)
         record.setOrigin(i, image.origin[i]);
 }
@@ -538,6 +576,22 @@ template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
         record.setPixelSpacing(0, static_cast<float>(usable ? listed[1] : image.spacing[0]));
         record.setPixelSpacing(1, static_cast<float>(usable ? listed[0] : image.spacing[1]));
         record.setPixelSpacing(2, 1.0);
+    }
+    const zorvDicomFileFacts& facts = dicomFile->walk.facts;
+    if (placedByFrames(facts)) {
+        // The first frame's Pixel Measures, as the file gives them; the
+        // step between several frames is placeFrames' to find.
+        std::vector<double> measured;
+        const zorvDicomFileFacts::Value& own = frameValue(facts, 0, &FrameGeometry::pixelSpacing, facts.pixelSpacing);
+        if (own.present && zorvDecimalString::numbers(own.bytes, measured) && measured.size() == 2 &&
+            isPositive(measured[0]) && isPositive(measured[1])) {
+            // A single frame's spacing is kept as a slice's is.
+            const bool slice = image.numberOfDimensions != 3;
+            record.setPixelSpacing(0, slice ? static_cast<float>(measured[1]) : measured[1]);
+            record.setPixelSpacing(1, slice ? static_cast<float>(measured[0]) : measured[0]);
+        }
+        if (record.getDimensions(2) > 1)
+            frameStepAgainstNormal = false;
     }
     if (std::fabs(record.getPixelSpacing(2)) < 1e-7) {
         const gdcm::Tag sliceThickness(0x0018, 0x0050);
@@ -585,10 +639,16 @@ template <class Record> void zorvDicomProcessor::getOrientation(Record& record)
     std::string fault;
     std::string given;
     const gdcm::Tag orientation(0x0020, 0x0037);
+    const zorvDicomFileFacts& facts = dicomFile->walk.facts;
+    const zorvDicomFileFacts::Value& firstFrame =
+        frameValue(facts, 0, &FrameGeometry::orientation, facts.imageOrientation);
     if (presentWithValue(dicomFile->dataSet, orientation)) {
         given = rawText(dicomFile->dataSet.GetDataElement(orientation));
         fault = zorvSeriesGeometry::orientationFault(given, cosines);
         given = "The Image Orientation of " + openFileName + " (" + shownValue(given) + ")";
+    } else if (placedByFrames(facts) && hasValue(firstFrame)) {
+        fault = zorvSeriesGeometry::orientationFault(firstFrame.bytes, cosines);
+        given = "The Image Orientation of frame 1 of " + openFileName + " (" + shownValue(firstFrame.bytes) + ")";
     } else {
         std::copy(dicomFile->header->directionCosines, dicomFile->header->directionCosines + 6, cosines);
         fault = zorvSeriesGeometry::orientationFault(cosines);
@@ -653,12 +713,14 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record, const std::
     getPixelFormat(record);
     getOrientation(record);
     getRescaleSlopeIntercept(record);
+    const std::vector<std::size_t> frameOrder = placeFrames(record);
     char* buffer = nullptr;
     unsigned int length = 0;
     if (!processPixelData(&buffer, &length))
         throw std::runtime_error(prefix + "Can't process Pixel Data! " + openFileName + ": " + pixelFailure);
     record.setImageBuffer(buffer);
     record.setImageBufferLength(length);
+    stackFrames(record, frameOrder);
 }
 
 // Little-endian raw Pixel Data is taken as stored, read from where it lies
@@ -829,15 +891,6 @@ bool sortKey(const gdcm::DataSet& dataSet, const gdcm::Tag& tag, bool integer, d
     return !std::isnan(value);
 }
 
-gdcm::DataElement elementOf(const gdcm::Tag& tag, const zorvDicomFileFacts::Value& value)
-{
-    gdcm::DataElement element(tag);
-    if (value.vr[0])
-        element.SetVR(gdcm::VR::GetVRTypeFromFile(value.vr));
-    element.SetByteValue(value.bytes.data(), static_cast<std::uint32_t>(value.bytes.size()));
-    return element;
-}
-
 // The attributes a file is sorted and placed by, as a data set of its own.
 gdcm::DataSet keysOf(const zorvDicomFileFacts& facts)
 {
@@ -851,7 +904,7 @@ gdcm::DataSet keysOf(const zorvDicomFileFacts& facts)
         {gdcm::Tag(0x0028, 0x1053), &facts.rescaleSlope}};
     for (const auto& [tag, value] : values)
         if (value->present)
-            keys.Insert(elementOf(tag, *value));
+            keys.Insert(zorvDicomFileHandle::elementOf(tag, *value));
     return keys;
 }
 
@@ -1005,10 +1058,88 @@ zorvSeriesGeometry::Text geometryText(const zorvDicomFileFacts::Value& value)
 
 zorvSeriesGeometry::Slice geometryOf(const zorvDicomDirectoryScan::Entry& entry)
 {
-    return {entry.name, geometryText(entry.facts.imagePosition), geometryText(entry.facts.imageOrientation)};
+    return {entry.name, geometryText(entry.facts.imagePosition), geometryText(entry.facts.imageOrientation),
+            geometryText(entry.facts.pixelSpacing)};
+}
+
+// The step a multi-frame file declares between its frames: Spacing
+// Between Slices, else Slice Thickness, of the first frame's Pixel
+// Measures or the data set; 0 when it gives neither.
+double declaredFrameSpacing(const zorvDicomFileFacts& facts)
+{
+    for (auto field : {&FrameGeometry::spacingBetweenSlices, &FrameGeometry::sliceThickness}) {
+        const zorvDicomFileFacts::Value& value = frameValue(
+            facts, 0, field,
+            field == &FrameGeometry::sliceThickness ? facts.sliceThickness : facts.spacingBetweenSlices);
+        const double step = value.present ? std::strtod(value.bytes.c_str(), nullptr) : 0.0;
+        if (isPositive(step))
+            return step;
+    }
+    return 0;
 }
 
 } // namespace
+
+// The frames of a multi-frame file with functional groups are a series of
+// their own: each placed by its Plane Position, Plane Orientation and
+// Pixel Measures, stacked in order along the normal (in the sense from the
+// first stored frame to the last, so that a file stored in order loads as
+// it is stored) and held to the rules of a series' slices. Returns the
+// order in which the stored frames stack.
+std::vector<std::size_t> zorvDicomProcessor::placeFrames(zorvAcquisition& record)
+{
+    const zorvDicomFileFacts& facts = dicomFile->walk.facts;
+    const std::size_t count = record.getDimensions(2);
+    if (!placedByFrames(facts) || count < 2)
+        return std::vector<std::size_t>();
+    std::vector<zorvSeriesGeometry::Slice> frames(count);
+    for (std::size_t k = 0; k < count; ++k)
+        frames[k] = {"frame " + std::to_string(k + 1) + " of " + openFileName,
+                     geometryText(frameValue(facts, k, &FrameGeometry::position, facts.imagePosition)),
+                     geometryText(frameValue(facts, k, &FrameGeometry::orientation, facts.imageOrientation)),
+                     geometryText(frameValue(facts, k, &FrameGeometry::pixelSpacing, facts.pixelSpacing))};
+    const double normal[3] = {record.getDirCos(2, 0), record.getDirCos(2, 1), record.getDirCos(2, 2)};
+    const std::vector<std::size_t> order = zorvSeriesGeometry::orderAlongNormal(frames, normal);
+    std::vector<zorvSeriesGeometry::Slice> stacked;
+    stacked.reserve(count);
+    for (const std::size_t k : order)
+        stacked.push_back(frames[k]);
+    const double declared = declaredFrameSpacing(facts);
+    const zorvSeriesGeometry::Verdict verdict = zorvSeriesGeometry::check(
+        stacked, normal, declared > 0 ? declared : record.getPixelSpacing(2), {}, zorvSeriesGeometry::FRAMES);
+    if (!verdict.refusal.empty())
+        throw std::runtime_error("zorvDicomProcessor::placeFrames -> " + verdict.refusal);
+    for (const std::string& warning : verdict.warnings)
+        record.addLoadWarning(warning);
+    std::vector<double> first;
+    if (zorvDecimalString::numbers(stacked.front().position.value, first) && first.size() == 3)
+        for (unsigned short i = 0; i < 3; ++i)
+            record.setOrigin(i, first[i]);
+    if (verdict.spacing > 0)
+        record.setPixelSpacing(2, verdict.spacing);
+    if (verdict.againstNormal)
+        for (unsigned short i = 0; i < 3; ++i)
+            record.setDirCos(2, i, -record.getDirCos(2, i));
+    return order;
+}
+
+// The stored frames of the record's buffer put in the order placeFrames
+// found.
+void zorvDicomProcessor::stackFrames(zorvAcquisition& record, const std::vector<std::size_t>& order) const
+{
+    bool stored = true;
+    for (std::size_t k = 0; k < order.size(); ++k)
+        stored = stored && order[k] == k;
+    if (stored)
+        return;
+    const std::size_t frame = record.getImageBufferLength() / order.size();
+    const char* from = record.getImageBuffer();
+    std::unique_ptr<char[]> stacked(new char[record.getImageBufferLength()]);
+    for (std::size_t k = 0; k < order.size(); ++k)
+        std::memcpy(stacked.get() + k * frame, from + order[k] * frame, frame);
+    delete[] record.getImageBuffer();
+    record.setImageBuffer(stacked.release());
+}
 
 // One file of the chosen series, in stacking order.
 struct zorvDicomProcessor::SeriesSlice

@@ -141,6 +141,11 @@ private:
     // own) found it.
     void openFile(const std::string& fileName);
     void refreshRescale(zorvAcquisition& record) const;
+    // The frames of a multi-frame file placed by its functional groups:
+    // the order in which its stored frames stack (empty where the file has
+    // none), and stackFrames puts them so.
+    std::vector<std::size_t> placeFrames(zorvAcquisition& record);
+    void stackFrames(zorvAcquisition& record, const std::vector<std::size_t>& order) const;
     // The z spacing and the sense of the normal from the slices' positions,
     // once they are found to be one grid; refuses the series otherwise.
     void placeSlices(zorvAcquisition& record, const std::vector<SeriesSlice>& slices);

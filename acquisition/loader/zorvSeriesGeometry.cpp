@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <sstream>
 
 namespace {
@@ -59,10 +60,35 @@ double along(const Position& p, const Position& first, const double normal[3])
     return distance;
 }
 
-std::string unplacedWarning(double spacing)
+std::string unplacedWarning(double spacing, const zorvSeriesGeometry::Wording& w)
 {
-    return "No file of this series gives its Image Position: the slices are stacked in the order of their sort keys, " +
-           mm(spacing) + " mm apart, and where they lie is not known.";
+    return std::string(w.noneGives) + " gives its Image Position: " + w.unplacedOrder + ", " + mm(spacing) +
+           " mm apart, and where they lie is not known.";
+}
+
+// Slices placed one behind the other along the normal whose positions also
+// move along the rows or columns (a CT acquired with a tilted gantry): the
+// stack is shown straight, sheared from the volume scanned. Empty when the
+// last slice lies within SHEAR_MM of the line along the normal through the
+// first.
+std::string shearWarning(const std::vector<Position>& positions, const std::vector<double>& distances,
+                         const double normal[3], const zorvSeriesGeometry::Wording& w)
+{
+    const std::size_t last = positions.size() - 1;
+    double aside = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double off = positions[last][i] - positions[0][i] - distances[last] * normal[i];
+        aside += off * off;
+    }
+    aside = std::sqrt(aside);
+    if (aside <= zorvSeriesGeometry::SHEAR_MM)
+        return std::string();
+    const double degrees = std::atan2(aside, std::fabs(distances[last])) * 180.0 / M_PI;
+    return std::string("The ") + w.images + " are sheared, as by a tilted gantry: each lies " +
+           mm(aside / double(last)) + " mm further along the image than the one before (" + mm(aside) +
+           " mm from the first to the last), a tilt of " + mm(degrees) +
+           " degrees. They are shown stacked straight along the normal, so the volume is sheared by that angle and "
+           "distances across the slices are not to scale.";
 }
 
 // The pair of neighbours whose step runs against most of the others, or -1.
@@ -99,10 +125,55 @@ std::string passedOverInGaps(const std::vector<zorvSeriesGeometry::Slice>& slice
     return text;
 }
 
+bool spacingOf(const zorvSeriesGeometry::Text& text, double spacing[2])
+{
+    std::vector<double> numbers;
+    if (!text.present || !zorvDecimalString::numbers(text.value, numbers) || numbers.size() != 2)
+        return false;
+    for (int i = 0; i < 2; ++i)
+        if (!std::isfinite(numbers[i]) || numbers[i] <= 0)
+            return false;
+    spacing[0] = numbers[0];
+    spacing[1] = numbers[1];
+    return true;
+}
+
+// Two Pixel Spacings (as the files store them) are one when both are two
+// positive numbers that agree, or neither is.
+bool samePixelSpacing(const zorvSeriesGeometry::Text& a, const zorvSeriesGeometry::Text& b)
+{
+    double sa[2];
+    double sb[2];
+    const bool usableA = spacingOf(a, sa);
+    const bool usableB = spacingOf(b, sb);
+    if (!usableA || !usableB)
+        return usableA == usableB;
+    for (int i = 0; i < 2; ++i)
+        if (std::fabs(sa[i] - sb[i]) > zorvSeriesGeometry::PIXEL_SPACING_TOLERANCE * std::max(sa[i], sb[i]))
+            return false;
+    return true;
+}
+
+// "2 x 2 mm", or "none".
+std::string pixelSpacingText(const zorvSeriesGeometry::Text& spacing)
+{
+    double s[2];
+    if (!spacingOf(spacing, s))
+        return "none";
+    return mm(s[0]) + " x " + mm(s[1]) + " mm";
+}
+
 } // namespace
 
+const zorvSeriesGeometry::Wording zorvSeriesGeometry::SERIES = {
+    "file ", "files ", "series", "slices of this series", "No file of this series",
+    "the slices are stacked in the order of their sort keys"};
+const zorvSeriesGeometry::Wording zorvSeriesGeometry::FRAMES = {
+    "", "", "file", "frames of this file", "No frame of this file", "the frames are stacked in the order they are stored"};
+
 zorvSeriesGeometry::Verdict zorvSeriesGeometry::check(const std::vector<Slice>& slices, const double normal[3],
-                                                      double unplacedSpacing, const std::vector<Slice>& passedOver)
+                                                      double unplacedSpacing, const std::vector<Slice>& passedOver,
+                                                      const Wording& w)
 {
     Verdict verdict;
     if (slices.size() < 2)
@@ -110,8 +181,14 @@ zorvSeriesGeometry::Verdict zorvSeriesGeometry::check(const std::vector<Slice>& 
     const Slice& head = slices.front();
     for (const Slice& slice : slices) {
         if (!sameOrientation(head.orientation, slice.orientation)) {
-            verdict.refusal = "The file " + slice.name + " lies in another orientation than " + head.name +
-                              ": the series is not one volume!";
+            verdict.refusal = std::string("The ") + w.one + slice.name + " lies in another orientation than " +
+                              head.name + ": the " + w.whole + " is not one volume!";
+            return verdict;
+        }
+        if (!samePixelSpacing(head.pixelSpacing, slice.pixelSpacing)) {
+            verdict.refusal = std::string("The ") + w.one + slice.name + " has a Pixel Spacing of " +
+                              pixelSpacingText(slice.pixelSpacing) + " where " + head.name + " has " +
+                              pixelSpacingText(head.pixelSpacing) + ": the " + w.whole + " is not one volume!";
             return verdict;
         }
     }
@@ -127,12 +204,12 @@ zorvSeriesGeometry::Verdict zorvSeriesGeometry::check(const std::vector<Slice>& 
     }
     if (placed == 0) {
         verdict.spacing = unplacedSpacing;
-        verdict.warnings.push_back(unplacedWarning(unplacedSpacing));
+        verdict.warnings.push_back(unplacedWarning(unplacedSpacing, w));
         return verdict;
     }
     if (unplaced) {
-        verdict.refusal = "The file " + unplaced->name +
-                          " gives no usable Image Position: where its slice lies in the series is not known!";
+        verdict.refusal = std::string("The ") + w.one + unplaced->name +
+                          " gives no usable Image Position: where its slice lies in the " + w.whole + " is not known!";
         return verdict;
     }
 
@@ -147,16 +224,17 @@ zorvSeriesGeometry::Verdict zorvSeriesGeometry::check(const std::vector<Slice>& 
     const double samePosition = std::max(GAP_TOLERANCE * mean, SAME_POSITION_MM);
     for (std::size_t k = 0; k < gaps.size(); ++k) {
         if (std::fabs(gaps[k]) <= samePosition) {
-            verdict.refusal = "The files " + slices[k].name + " and " + slices[k + 1].name +
-                              " lie at one position: the series holds several images at a position (echoes, "
-                              "time points or the like) and is not one volume!";
+            verdict.refusal = std::string("The ") + w.two + slices[k].name + " and " + slices[k + 1].name +
+                              " lie at one position: the " + w.whole +
+                              " holds several images at a position (echoes, time points or the like) and is not one "
+                              "volume!";
             return verdict;
         }
     }
     const long against = stepAgainstTheRest(gaps);
     if (against >= 0) {
         const std::size_t k = std::size_t(against);
-        verdict.refusal = "The files " + slices[k].name + " and " + slices[k + 1].name +
+        verdict.refusal = std::string("The ") + w.two + slices[k].name + " and " + slices[k + 1].name +
                           " stack against the order of their positions (" + mm(distances[k]) + " and " +
                           mm(distances[k + 1]) +
                           " mm from the first slice along the normal): their sort keys and positions disagree!";
@@ -168,6 +246,9 @@ zorvSeriesGeometry::Verdict zorvSeriesGeometry::check(const std::vector<Slice>& 
     bool even = true;
     for (std::size_t k = 0; k < slices.size(); ++k)
         even = even && std::fabs(distances[k] - span * double(k) / double(gaps.size())) <= tolerance;
+    const std::string sheared = shearWarning(positions, distances, normal, w);
+    if (!sheared.empty())
+        verdict.warnings.push_back(sheared);
     if (even) {
         // The step between the first two, as the stack always took it.
         verdict.spacing = std::fabs(gaps[0]);
@@ -180,10 +261,10 @@ zorvSeriesGeometry::Verdict zorvSeriesGeometry::check(const std::vector<Slice>& 
                                          [](double a, double b) { return std::fabs(a) < std::fabs(b); });
     const auto narrowest = std::min_element(gaps.begin(), gaps.end(),
                                             [](double a, double b) { return std::fabs(a) < std::fabs(b); });
-    const std::size_t w = std::size_t(widest - gaps.begin());
-    verdict.warnings.push_back("The slices of this series are not evenly spaced: the gaps between them run from " +
+    const std::size_t wide = std::size_t(widest - gaps.begin());
+    verdict.warnings.push_back(std::string("The ") + w.images + " are not evenly spaced: the gaps between them run from " +
                                mm(std::fabs(*narrowest)) + " to " + mm(std::fabs(*widest)) + " mm, the widest between " +
-                               slices[w].name + " and " + slices[w + 1].name + ". They are shown " + mm(mean) +
+                               slices[wide].name + " and " + slices[wide + 1].name + ". They are shown " + mm(mean) +
                                " mm apart, so distances across the slices are not to scale." +
                                passedOverInGaps(slices, distances, positions[0], normal, passedOver));
     return verdict;
@@ -217,4 +298,23 @@ std::string zorvSeriesGeometry::orientationFault(const double cosines[6])
         std::fabs(rc) > ORTHONORMAL_TOLERANCE)
         return "is not two perpendicular unit vectors";
     return std::string();
+}
+
+std::vector<std::size_t> zorvSeriesGeometry::orderAlongNormal(const std::vector<Slice>& slices, const double normal[3])
+{
+    std::vector<std::size_t> order(slices.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::vector<Position> positions(slices.size());
+    for (std::size_t k = 0; k < slices.size(); ++k)
+        if (!positionOf(slices[k].position, positions[k]))
+            return order;
+    if (slices.empty())
+        return order;
+    std::vector<double> distances(slices.size());
+    for (std::size_t k = 0; k < slices.size(); ++k)
+        distances[k] = along(positions[k], positions[0], normal);
+    const double sense = distances.back() < 0 ? -1.0 : 1.0;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return sense * distances[a] < sense * distances[b]; });
+    return order;
 }

@@ -7,7 +7,7 @@
 // Whether the slices of a series, in the order they stack, are one regular
 // grid: every slice placed by a finite Image Position, all in one
 // orientation, at distinct positions along the slice normal that run one
-// way, evenly spaced. Stacked otherwise, a series would show distances and
+// way, evenly spaced, each with the first one's Pixel Spacing. Stacked otherwise, a series would show distances and
 // anatomy that are not the patient's. A series that is not one grid is
 // refused with the reason and the files it concerns; one whose slices are
 // parallel and in order but unevenly spaced loads with a warning, and so
@@ -29,6 +29,7 @@ public:
         std::string name;
         Text position;
         Text orientation;
+        Text pixelSpacing;
     };
 
     struct Verdict
@@ -60,13 +61,42 @@ public:
     // their lengths and their dot product are off by no more.
     static constexpr double ORTHONORMAL_TOLERANCE = 1e-3;
 
+    // The images of a stack in a message's words: the files of a series,
+    // or the frames of a multi-frame file (their names say "frame k of").
+    struct Wording
+    {
+        // Before a name and before two names: "file ", "files ".
+        const char* one;
+        const char* two;
+        // The stack as a whole, and its images: "series", "slices of this series".
+        const char* whole;
+        const char* images;
+        // "No file of this series", and in what order such images stack.
+        const char* noneGives;
+        const char* unplacedOrder;
+    };
+    static const Wording SERIES;
+    static const Wording FRAMES;
+
+    // Slices whose positions move along the rows or columns from one to the
+    // next by more than this, first to last, are sheared (a tilted gantry).
+    static constexpr double SHEAR_MM = POSITION_ROUNDING_MM;
+    // Two Pixel Spacings are one when each value is within this fraction
+    // of the other's.
+    static constexpr double PIXEL_SPACING_TOLERANCE = 1e-4;
+
     // slices in stacking order; normal: the slice normal of the first
     // slice's orientation as the record took it; unplacedSpacing: the
     // spacing of slices that give no position (what the first file
     // declares); passedOver: files of the series the load passed over,
     // named where they fall into a gap.
     static Verdict check(const std::vector<Slice>& slices, const double normal[3], double unplacedSpacing,
-                         const std::vector<Slice>& passedOver);
+                         const std::vector<Slice>& passedOver, const Wording& wording = SERIES);
+
+    // The order in which slices stack along the normal, in the sense from
+    // the first to the last; as they are when one gives no position.
+    static std::vector<std::size_t> orderAlongNormal(const std::vector<Slice>& slices, const double normal[3]);
+
 
     // What is wrong with an Image Orientation's six direction cosines (row
     // direction, then column direction), in words that follow the value:

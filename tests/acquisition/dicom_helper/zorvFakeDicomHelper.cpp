@@ -11,6 +11,7 @@
 
 #include <gdcmTrace.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -46,6 +47,41 @@ zorvDicomHelperMessage swappedRowsAndColumns(zorvDicomHelperMessage reply)
     zorvDicomHelperMessage swapped(zorvDicomHelperMessage::HEADER);
     header.encode(swapped);
     return swapped;
+}
+
+void setElement(zorvDicomHeader& header, std::uint16_t group, std::uint16_t element, const std::string& value)
+{
+    for (zorvDicomHeader::Element& e : header.elements) {
+        if (e.group == group && e.element == element) {
+            e.hasValue = true;
+            e.bytes = value;
+        }
+    }
+}
+
+// A header that places the image elsewhere than the file does: in GDCM's
+// own geometry and in the elements the loader reads, alike.
+zorvDicomHelperMessage liesAboutGeometry(zorvDicomHelperMessage reply, const std::string& way)
+{
+    zorvDicomHeader header;
+    if (reply.kind() != zorvDicomHelperMessage::HEADER || !header.decode(reply))
+        return reply;
+    if (way == "moves-the-origin") {
+        header.origin[0] = 910;
+        setElement(header, 0x0020, 0x0032, "910\\0\\0 ");
+    } else if (way == "stretches-the-spacing") {
+        header.spacing[0] = header.spacing[1] = header.spacing[2] = 7;
+        setElement(header, 0x0028, 0x0030, "7\\7 ");
+    } else if (way == "turns-the-orientation") {
+        const double turned[6] = {0, 1, 0, 1, 0, 0};
+        std::copy(turned, turned + 6, header.directionCosines);
+        setElement(header, 0x0020, 0x0037, "0\\1\\0\\1\\0\\0 ");
+    } else if (way == "gives-a-one-value-position") {
+        setElement(header, 0x0020, 0x0032, "910 ");
+    }
+    zorvDicomHelperMessage lie(zorvDicomHelperMessage::HEADER);
+    header.encode(lie);
+    return lie;
 }
 
 // A reason of a MiB that would rewrite the user's terminal and forge a
@@ -119,6 +155,9 @@ private:
     {
         if (way == "swaps-rows-and-columns")
             return send(swappedRowsAndColumns(server.answer(request)));
+        if (way == "moves-the-origin" || way == "stretches-the-spacing" || way == "turns-the-orientation" ||
+            way == "gives-a-one-value-position")
+            return send(liesAboutGeometry(server.answer(request), way));
         if (way == "waits-for-another-request")
             return true;
         if (way == "stops-itself")

@@ -113,6 +113,15 @@ Change numberedWithPosition(int only, const std::string& position)
     };
 }
 
+// Slice `only` with the given Pixel Spacing.
+Change pixelSpacing(int only, const std::string& value)
+{
+    return [only, value](SyntheticDicom& s, int k) {
+        if (k == only)
+            s.text(0x0028, 0x0030, "DS", value);
+    };
+}
+
 std::string unplaced(const std::string& file)
 {
     return "The file @" + file + " gives no usable Image Position: where its slice lies in the series is not known!";
@@ -134,6 +143,88 @@ GeometryCase singleAssumedAxial(const char* label, const std::string& orientatio
 }
 
 const char* const UNEVEN = "The slices of this series are not evenly spaced: the gaps between them run from ";
+
+// A frame of an enhanced multi-frame file: the Image Position of its Plane
+// Position (none when empty), its Image Orientation and Pixel Spacing.
+struct Frame
+{
+    std::string position;
+    std::string orientation = "1\\0\\0\\0\\1\\0";
+    std::string pixelSpacing = "1\\1";
+};
+
+std::vector<Frame> framesAt(std::initializer_list<double> heights)
+{
+    std::vector<Frame> frames;
+    for (double z : heights)
+        frames.push_back(Frame{"0\\0\\" + std::to_string(z)});
+    return frames;
+}
+
+SyntheticDicom groupItem(std::uint16_t group, std::uint16_t element, const std::string& value)
+{
+    return SyntheticDicom::item().text(group, element, "DS", value);
+}
+
+// An enhanced MR file of 4 x 3 frames, the frame stored k-th holding the
+// value k, each frame placed by functional groups of its own; the
+// orientation and spacing go to the shared groups when shared is set
+// (taken from the first frame), and declared adds a Spacing Between
+// Slices to the data set.
+const char* const FRAMES_FILE = "frames.dcm";
+const char* const PLACED_BY_FRAMES = "zorvDicomProcessor::placeFrames -> ";
+
+std::function<std::string(const ScratchDirectory&, std::vector<std::string>&)>
+enhanced(std::vector<Frame> frames, bool shared = false, const std::string& declared = "")
+{
+    return [frames, shared, declared](const ScratchDirectory& dir, std::vector<std::string>& slices) {
+        std::vector<std::uint16_t> voxels;
+        std::vector<SyntheticDicom> perFrame;
+        for (std::size_t k = 0; k < frames.size(); ++k) {
+            voxels.insert(voxels.end(), COLUMNS * ROWS, static_cast<std::uint16_t>(k));
+            SyntheticDicom groups = SyntheticDicom::item();
+            if (!frames[k].position.empty())
+                groups.sequence(0x0020, 0x9113, {groupItem(0x0020, 0x0032, frames[k].position)});
+            if (!shared) {
+                groups.sequence(0x0020, 0x9116, {groupItem(0x0020, 0x0037, frames[k].orientation)})
+                    .sequence(0x0028, 0x9110, {groupItem(0x0028, 0x0030, frames[k].pixelSpacing)});
+            }
+            perFrame.push_back(groups);
+        }
+        SyntheticDicom file = SyntheticDicom::image("MR", COLUMNS, ROWS)
+                                  .remove(0x0020, 0x0032)
+                                  .remove(0x0020, 0x0037)
+                                  .remove(0x0028, 0x0030)
+                                  .text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.4.1")
+                                  .text(0x0028, 0x0008, "IS", std::to_string(frames.size()))
+                                  .pixels16(voxels)
+                                  .sequence(0x5200, 0x9230, perFrame);
+        if (shared) {
+            file.sequence(0x5200, 0x9229,
+                          {SyntheticDicom::item()
+                               .sequence(0x0020, 0x9116, {groupItem(0x0020, 0x0037, frames[0].orientation)})
+                               .sequence(0x0028, 0x9110, {groupItem(0x0028, 0x0030, frames[0].pixelSpacing)})});
+        }
+        if (!declared.empty())
+            file.text(0x0018, 0x0088, "DS", declared);
+        file.write(dir.file(FRAMES_FILE));
+        slices.push_back(dir.file(FRAMES_FILE));
+        return dir.file(FRAMES_FILE);
+    };
+}
+
+std::vector<Frame> changedFrame(std::vector<Frame> frames, std::size_t k, std::function<void(Frame&)> change)
+{
+    change(frames[k]);
+    return frames;
+}
+
+GeometryCase refusedFrames(const char* label, const std::string& message, std::vector<Frame> frames)
+{
+    GeometryCase c{label, GeometryCase::REFUSED, message, {}, 0, enhanced(std::move(frames))};
+    c.refusedBy = PLACED_BY_FRAMES;
+    return c;
+}
 
 std::vector<std::uint16_t> values(std::initializer_list<int> list)
 {
@@ -222,6 +313,66 @@ const std::vector<GeometryCase>& geometryCases()
                            "is not two perpendicular unit vectors"),
         singleAssumedAxial("orientation_not_a_number", "NaN\\0\\0\\0\\1\\0", "does not hold six numbers"),
         singleAssumedAxial("orientation_of_five_values", "1\\0\\0\\0\\1", "does not hold six numbers"),
+        // Slices whose positions move along the columns, as with a tilted
+        // gantry, load straight, with a warning of the shear.
+        {"gantry_tilt", GeometryCase::WARNS,
+         "The slices of this series are sheared, as by a tilted gantry: each lies 0.5 mm further along the image "
+         "than the one before (2.5 mm from the first to the last), a tilt of 26.57 degrees. They are shown stacked "
+         "straight along the normal, so the volume is sheared by that angle and distances across the slices are "
+         "not to scale.",
+         values({0, 1, 2, 3, 4, 5}), 1,
+         series(evenHeights(6),
+                [](SyntheticDicom& s, int k) {
+                    numbered(s, k);
+                    s.position(0, 0.5 * k, k);
+                })},
+        {"gantry_tilt_within_rounding", GeometryCase::LOADS, "", values({0, 1, 2, 3, 4, 5}), 1,
+         series(evenHeights(6),
+                [](SyntheticDicom& s, int k) {
+                    numbered(s, k);
+                    s.position(0, k == 5 ? 0.09 : 0, k);
+                })},
+        {"slice_with_another_pixel_spacing", GeometryCase::REFUSED,
+         "The file @s2.dcm has a Pixel Spacing of 2 x 2 mm where @s0.dcm has 1 x 1 mm: the series is not one "
+         "volume!",
+         {}, 0,
+         series(evenHeights(5), pixelSpacing(2, "2\\2"))},
+        {"pixel_spacing_within_its_tolerance", GeometryCase::LOADS, "", values({0, 1, 2}), 1,
+         series(evenHeights(3), pixelSpacing(1, "1.00009\\0.99991"))},
+        // The frames of an enhanced multi-frame file, placed by their own
+        // functional groups, are held to the same rules.
+        {"frames_in_position_order", GeometryCase::LOADS, "", values({0, 1, 2, 3}), 1, enhanced(framesAt({0, 1, 2, 3}))},
+        {"frames_sharing_orientation_and_spacing", GeometryCase::LOADS, "", values({0, 1, 2}), 2.5,
+         enhanced(framesAt({0, 2.5, 5}), true)},
+        {"frames_out_of_position_order", GeometryCase::LOADS, "", values({1, 0, 3, 2}), 1,
+         enhanced(framesAt({1, 0, 3, 2}))},
+        {"frames_against_the_normal_out_of_order", GeometryCase::LOADS, "", values({3, 1, 2, 0}), 1,
+         enhanced(framesAt({3, 1, 2, 0}))},
+        {"frames_unevenly_spaced", GeometryCase::WARNS,
+         "The frames of this file are not evenly spaced: the gaps between them run from 1 to 3 mm, the widest "
+         "between frame 3 of @frames.dcm and frame 4 of @frames.dcm. They are shown 1.667 mm apart, so distances "
+         "across the slices are not to scale.",
+         values({0, 1, 2, 3}), 5.0 / 3, enhanced(framesAt({0, 1, 2, 5}))},
+        refusedFrames("two_frames_at_one_position",
+                      "The frame 2 of @frames.dcm and frame 3 of @frames.dcm lie at one position: the file holds "
+                      "several images at a position (echoes, time points or the like) and is not one volume!",
+                      framesAt({0, 1, 1, 2})),
+        refusedFrames("frame_in_another_orientation",
+                      "The frame 3 of @frames.dcm lies in another orientation than frame 1 of @frames.dcm: the file "
+                      "is not one volume!",
+                      changedFrame(framesAt({0, 1, 2, 3}), 2, [](Frame& f) { f.orientation = "1\\0\\0\\0\\0\\-1"; })),
+        refusedFrames("frame_position_not_a_number",
+                      "The frame 2 of @frames.dcm gives no usable Image Position: where its slice lies in the file "
+                      "is not known!",
+                      changedFrame(framesAt({0, 1, 2, 3}), 1, [](Frame& f) { f.position = "0\\0\\NaN"; })),
+        refusedFrames("frame_with_another_pixel_spacing",
+                      "The frame 3 of @frames.dcm has a Pixel Spacing of 2 x 2 mm where frame 1 of @frames.dcm has 1 "
+                      "x 1 mm: the file is not one volume!",
+                      changedFrame(framesAt({0, 1, 2, 3}), 2, [](Frame& f) { f.pixelSpacing = "2\\2"; })),
+        {"frames_without_plane_position", GeometryCase::WARNS,
+         "No frame of this file gives its Image Position: the frames are stacked in the order they are stored, 2 mm "
+         "apart, and where they lie is not known.",
+         values({0, 1, 2, 3}), 2, enhanced(std::vector<Frame>(4), false, "2")},
         // Six digits leave the cosines 1e-7 off unit length: an orientation.
         {"orientation_rotated_30_degrees", GeometryCase::LOADS, "", values({7}), 1, singleFile(ROTATED_30),
          {0.866025, 0.5, 0}},

@@ -12,8 +12,9 @@
 namespace zorvtest {
 
 // A series folder or a single file, built in code, whose geometry the
-// loader takes as it is, warns of or refuses: slices that are not one
-// regular grid, orientations that are none.
+// loader takes as it is, warns of or refuses: slices (or the frames of a
+// multi-frame file) that are not one regular grid, orientations that are
+// none.
 struct GeometryCase
 {
     enum Outcome
@@ -37,6 +38,8 @@ struct GeometryCase
     std::function<std::string(const ScratchDirectory&, std::vector<std::string>& slices)> write;
     // The row direction the record keeps.
     std::vector<double> row = {1, 0, 0};
+    // What a refusal begins with.
+    std::string refusedBy = "zorvDicomProcessor::processDirectory -> ";
 };
 
 const std::vector<GeometryCase>& geometryCases();

@@ -164,6 +164,27 @@ SyntheticDicom& SyntheticDicom::series(const std::string& uid)
     return text(0x0020, 0x000E, "UI", uid);
 }
 
+SyntheticDicom SyntheticDicom::item()
+{
+    return SyntheticDicom();
+}
+
+SyntheticDicom& SyntheticDicom::sequence(std::uint16_t group, std::uint16_t element,
+                                         const std::vector<SyntheticDicom>& items)
+{
+    std::vector<unsigned char> value;
+    for (const SyntheticDicom& item : items) {
+        std::vector<unsigned char> content;
+        for (const auto& [tag, e] : item.elements)
+            putElement(content, tag, e.vr, e.value);
+        put16(value, 0xFFFE);
+        put16(value, 0xE000);
+        put32(value, static_cast<std::uint32_t>(content.size()));
+        value.insert(value.end(), content.begin(), content.end());
+    }
+    return bytes(group, element, "SQ", value);
+}
+
 SyntheticDicom& SyntheticDicom::encapsulated(const std::string& syntax, const std::vector<unsigned char>& codestream)
 {
     transferSyntax = syntax;

@@ -31,6 +31,10 @@ public:
     SyntheticDicom& position(double x, double y, double z);
     SyntheticDicom& orientation(const double row[3], const double column[3]);
     SyntheticDicom& series(const std::string& uid);
+    // A sequence of items of defined length, each holding the elements of
+    // one of items (an item() filled by the calls above).
+    static SyntheticDicom item();
+    SyntheticDicom& sequence(std::uint16_t group, std::uint16_t element, const std::vector<SyntheticDicom>& items);
     // Compressed pixel data: the transfer syntax and one frame's codestream,
     // stored as an empty offset table and one fragment.
     SyntheticDicom& encapsulated(const std::string& syntax, const std::vector<unsigned char>& codestream);

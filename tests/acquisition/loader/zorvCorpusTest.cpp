@@ -4,7 +4,8 @@
 // viewer does not show (a modality, a class of object, samples other than
 // 8- or 16-bit integers), never as damaged. A file's orientation is used as
 // GDCM takes it, or the load warns; a series loads silently exactly when
-// GDCM's own sorter by position finds it one evenly spaced grid. And
+// GDCM's own sorter by position finds it one evenly spaced grid, of one
+// pixel spacing and not sheared (as GDCM reads the slices). And
 // against pydicom and dcmtk (tests/fixtures/make_pixel_layouts.py) over the
 // corpora and the files of every pixel layout: what they decode loads to
 // their voxels.
@@ -18,9 +19,11 @@
 #include "zorvSharedVoxels.h"
 
 #include <gdcmIPPSorter.h>
+#include <gdcmImageReader.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -169,13 +172,61 @@ bool gdcmFindsOneGrid(const std::vector<std::string>& slices, double& spacing)
     return spacing > 0;
 }
 
-// A series GDCM finds to be one grid loads without a word, spaced as GDCM
-// spaces it, unless the files' sort keys stack it otherwise; any other is
-// refused or loads with a warning, never silently.
+// What GDCM's sorter does not look at, as GDCM reads the slices: whether
+// their positions move along the image from the nearest slice to the
+// farthest by more than 0.1 mm (a tilted gantry), and whether they all
+// have the first one's pixel spacing.
+struct GdcmSlices
+{
+    bool sheared = false;
+    bool oneSpacing = true;
+};
+
+GdcmSlices gdcmReadsTheSlices(const std::vector<std::string>& slices)
+{
+    GdcmSlices found;
+    std::vector<std::array<double, 3>> positions;
+    double normal[3] = {0, 0, 0};
+    double spacing[2] = {0, 0};
+    for (const std::string& slice : slices) {
+        gdcm::ImageReader reader;
+        reader.SetFileName(slice.c_str());
+        if (!reader.Read())
+            return found;
+        const gdcm::Image& image = reader.GetImage();
+        if (positions.empty()) {
+            spacing[0] = image.GetSpacing()[0];
+            spacing[1] = image.GetSpacing()[1];
+        }
+        found.oneSpacing = found.oneSpacing && std::fabs(image.GetSpacing()[0] - spacing[0]) < 1e-4 * spacing[0] &&
+                           std::fabs(image.GetSpacing()[1] - spacing[1]) < 1e-4 * spacing[1];
+        const double* c = image.GetDirectionCosines();
+        normal[0] = c[1] * c[5] - c[2] * c[4];
+        normal[1] = c[2] * c[3] - c[0] * c[5];
+        normal[2] = c[0] * c[4] - c[1] * c[3];
+        positions.push_back({image.GetOrigin()[0], image.GetOrigin()[1], image.GetOrigin()[2]});
+    }
+    const auto along = [&](const std::array<double, 3>& p) { return p[0] * normal[0] + p[1] * normal[1] + p[2] * normal[2]; };
+    const auto [nearest, farthest] = std::minmax_element(
+        positions.begin(), positions.end(), [&](const auto& a, const auto& b) { return along(a) < along(b); });
+    double aside = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double d = (*farthest)[i] - (*nearest)[i] - (along(*farthest) - along(*nearest)) * normal[i];
+        aside += d * d;
+    }
+    found.sheared = std::sqrt(aside) > 0.1;
+    return found;
+}
+
+// A series GDCM finds to be one grid loads without a word (or, sheared,
+// with the word that it is), spaced as GDCM spaces it, unless the files'
+// sort keys stack it otherwise; any other is refused or loads with a
+// warning, never silently.
 void expectSeriesAsGdcmSortsIt(const std::string& path, const std::vector<std::string>& slices)
 {
     double gdcmSpacing = 0;
-    const bool grid = gdcmFindsOneGrid(slices, gdcmSpacing);
+    const GdcmSlices read = gdcmReadsTheSlices(slices);
+    const bool grid = gdcmFindsOneGrid(slices, gdcmSpacing) && read.oneSpacing;
     std::unique_ptr<zorvAcquisition> record;
     std::string refusal;
     try {
@@ -191,7 +242,13 @@ void expectSeriesAsGdcmSortsIt(const std::string& path, const std::vector<std::s
         EXPECT_NE(refusal.find("their sort keys and positions disagree!"), std::string::npos) << path << ": " << refusal;
         return;
     }
-    EXPECT_TRUE(record->getLoadWarnings().empty()) << path << ": " << record->loadWarningLines();
+    if (read.sheared) {
+        ASSERT_EQ(record->getLoadWarnings().size(), 1u) << path << ": " << record->loadWarningLines();
+        EXPECT_EQ(record->getLoadWarnings()[0].rfind("The slices of this series are sheared", 0), 0u)
+            << path << ": " << record->loadWarningLines();
+    } else {
+        EXPECT_TRUE(record->getLoadWarnings().empty()) << path << ": " << record->loadWarningLines();
+    }
     const double nearest = std::min({std::fabs(record->getPixelSpacing(0) - gdcmSpacing),
                                      std::fabs(record->getPixelSpacing(1) - gdcmSpacing),
                                      std::fabs(record->getPixelSpacing(2) - gdcmSpacing)});
@@ -228,7 +285,8 @@ TEST(zorvCorpusTest, SingleFilesTakeTheirOrientationAsGdcmTakesIt)
         std::vector<std::string> slices;
         const std::string path = c.write(dir, slices);
         std::shared_ptr<const zorvDicomHeader> header;
-        if (path != dir.path() && gdcmReadsCleanly(helper, path, header))
+        if (path != dir.path() && c.outcome != zorvtest::GeometryCase::REFUSED &&
+            gdcmReadsCleanly(helper, path, header))
             expectOrientationAsGdcmTakesIt(path, *header, *load(path));
     }
 }

@@ -441,7 +441,7 @@ TEST_P(GeometryTable, LoadsWarnsOrRefusesWithTheReason)
     const std::string path = c.write(dir, slices);
     const std::string message = zorvtest::inFolder(c.message, dir);
     if (c.outcome == zorvtest::GeometryCase::REFUSED) {
-        EXPECT_EQ(loadError(path), "zorvDicomProcessor::processDirectory -> " + message);
+        EXPECT_EQ(loadError(path), c.refusedBy + message);
         return;
     }
     const auto record = load(path);

@@ -7,6 +7,7 @@
 // right. The real helper runs confined.
 
 #include "AcquisitionTestSupport.h"
+#include "GeometryCases.h"
 #include "ScratchDirectory.h"
 #include "zorvDicomHelperProcess.h"
 #include "zorvSharedVoxels.h"
@@ -254,6 +255,75 @@ INSTANTIATE_TEST_SUITE_P(
         std::string name = *info.param.way ? info.param.way : "missing";
         std::replace(name.begin(), name.end(), '-', '_');
         return name + (info.param.file ? "" : "_in_a_series");
+    });
+
+// A helper that lies about where the image lies, in GDCM's geometry and
+// in the elements it hands over alike: the loader places the image by its
+// own reading of the file, so the volume is the one the real helper gives.
+struct GeometryLie
+{
+    const char* way;
+    // A file of the test data, or the enhanced multi-frame file of the
+    // geometry table when null.
+    const char* file;
+};
+
+void PrintTo(const GeometryLie& c, std::ostream* os)
+{
+    *os << c.way;
+}
+
+class LyingHelper : public testing::TestWithParam<GeometryLie>
+{
+protected:
+    void TearDown() override { zorvDicomHelperProcess::useProgram(std::string()); }
+
+    std::string pathOf(const GeometryLie& row)
+    {
+        if (row.file)
+            return testData(row.file);
+        for (const zorvtest::GeometryCase& c : zorvtest::geometryCases()) {
+            std::vector<std::string> slices;
+            if (std::string(c.label) == "frames_out_of_position_order")
+                return c.write(dir, slices);
+        }
+        return std::string();
+    }
+
+    ScratchDirectory dir;
+};
+
+TEST_P(LyingHelper, TheVolumeIsPlacedAsTheFileSays)
+{
+    const GeometryLie& row = GetParam();
+    const std::string path = pathOf(row);
+    const auto truth = load(path);
+    const std::string link = dir.file(std::string("helpers/") + row.way);
+    std::filesystem::create_symlink(fakeHelper(), link);
+    zorvDicomHelperProcess::useProgram(link);
+    const auto lied = load(path);
+    zorvDicomHelperProcess::useProgram(std::string());
+    for (unsigned short i = 0; i < 3; ++i) {
+        EXPECT_EQ(lied->getDimensions(i), truth->getDimensions(i)) << i;
+        EXPECT_DOUBLE_EQ(lied->getPixelSpacing(i), truth->getPixelSpacing(i)) << i;
+        EXPECT_DOUBLE_EQ(lied->getOrigin(i), truth->getOrigin(i)) << i;
+        for (unsigned short j = 0; j < 3; ++j)
+            EXPECT_DOUBLE_EQ(lied->getDirCos(i, j), truth->getDirCos(i, j)) << i << ", " << j;
+    }
+    ASSERT_EQ(lied->getImageBufferLength(), truth->getImageBufferLength());
+    EXPECT_EQ(std::memcmp(lied->getImageBuffer(), truth->getImageBuffer(), truth->getImageBufferLength()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lies, LyingHelper,
+    testing::Values(GeometryLie{"moves-the-origin", CH2_SLICE}, GeometryLie{"moves-the-origin", nullptr},
+                    GeometryLie{"stretches-the-spacing", CH2_SLICE}, GeometryLie{"stretches-the-spacing", nullptr},
+                    GeometryLie{"turns-the-orientation", CH2_SLICE}, GeometryLie{"turns-the-orientation", nullptr},
+                    GeometryLie{"gives-a-one-value-position", CH2_SLICE}),
+    [](const testing::TestParamInfo<GeometryLie>& info) {
+        std::string name = info.param.way;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name + (info.param.file ? "" : "_of_the_frames");
     });
 
 // The real helper once it has answered: confined, with none of the
