@@ -119,14 +119,20 @@ void expectOrientationAsGdcmTakesIt(const std::string& file, const zorvDicomHead
 TEST(zorvCorpusTest, NoFileGdcmReadsCleanlyIsRefusedAsDamaged)
 {
     // A few fuzz findings make GDCM loop; they need not take the usual 20 s.
-    zorvDicomHelperProcess::limits().time = std::chrono::milliseconds(2000);
+    // A file GDCM has read cleanly loads under the usual limits: on a loaded
+    // machine a sound load can take longer than the short one.
+    const zorvDicomHelperProcess::Limits usual;
+    zorvDicomHelperProcess::Limits quick = usual;
+    quick.time = std::chrono::milliseconds(2000);
     zorvDicomHelperProcess helper;
     std::size_t clean = 0;
     for (const std::string& file : corpusFiles()) {
         std::shared_ptr<const zorvDicomHeader> header;
+        zorvDicomHelperProcess::limits() = quick;
         if (!gdcmReadsCleanly(helper, file, header))
             continue;
         ++clean;
+        zorvDicomHelperProcess::limits() = usual;
         try {
             expectOrientationAsGdcmTakesIt(file, *header, *load(file));
         } catch (const std::runtime_error& error) {
@@ -134,7 +140,7 @@ TEST(zorvCorpusTest, NoFileGdcmReadsCleanlyIsRefusedAsDamaged)
                 << file << " is refused as damaged: " << error.what();
         }
     }
-    zorvDicomHelperProcess::limits() = zorvDicomHelperProcess::Limits();
+    zorvDicomHelperProcess::limits() = usual;
     // The corpora hold files of every kind the viewer loads and more.
     EXPECT_GT(clean, 0u);
 }
