@@ -455,6 +455,7 @@ private:
         case 0x00280004: keep(facts.photometric, h); break;
         case 0x00281052: keep(facts.rescaleIntercept, h); break;
         case 0x00281053: keep(facts.rescaleSlope, h); break;
+        case 0x0008103E: keep(facts.seriesDescription, h); break;
         case 0x00280030: keep(facts.pixelSpacing, h); break;
         case 0x00180050: keep(facts.sliceThickness, h); break;
         case 0x00180088: keep(facts.spacingBetweenSlices, h); break;
@@ -487,6 +488,27 @@ private:
             break;
         default: break;
         }
+    }
+
+    // A top-level sequence, whatever its length.
+    void noteSequence(const Header& h, int depth)
+    {
+        if (depth == 0 && tagOf(h) == 0x00283000 && h.length > 0)
+            facts.modalityLutSequence = true;
+    }
+
+    // An enhanced image's rescale values lie in the Pixel Value
+    // Transformation items of its functional groups: the first found, the
+    // shared groups' before the first frame's, as GDCM takes them.
+    void noteGroupsRescale(const Header& h)
+    {
+        if (sequences.size() != 2 || (sequences[0] != SHARED_GROUPS && sequences[0] != PER_FRAME_GROUPS) ||
+            sequences[1] != PIXEL_VALUE_TRANSFORMATION)
+            return;
+        if (tagOf(h) == 0x00281052 && !facts.groupsRescaleIntercept.present)
+            keep(facts.groupsRescaleIntercept, h);
+        else if (tagOf(h) == 0x00281053 && !facts.groupsRescaleSlope.present)
+            keep(facts.groupsRescaleSlope, h);
     }
 
     // The functional groups of a multi-frame file: an item of the per-frame
@@ -537,7 +559,8 @@ private:
     // items.
     bool isImplicitFrameSequence(const Header& h, Syntax syntax) const
     {
-        static const std::uint32_t tags[] = {SHARED_GROUPS, PER_FRAME_GROUPS, 0x00209113, 0x00209116, 0x00289110};
+        static const std::uint32_t tags[] = {SHARED_GROUPS, PER_FRAME_GROUPS, 0x00209113, 0x00209116, 0x00289110,
+                                             PIXEL_VALUE_TRANSFORMATION};
         if (h.hasVR || h.length < 8 || std::find(std::begin(tags), std::end(tags), tagOf(h)) == std::end(tags))
             return false;
         return readU16(h.value, syntax.bigEndian) == 0xFFFE && readU16(h.value + 2, syntax.bigEndian) == 0xE000;
@@ -559,6 +582,7 @@ private:
 
     static constexpr std::uint32_t SHARED_GROUPS = 0x52009229;
     static constexpr std::uint32_t PER_FRAME_GROUPS = 0x52009230;
+    static constexpr std::uint32_t PIXEL_VALUE_TRANSFORMATION = 0x00289145;
 
     // The bit of a palette colour whose table element (red's tag given)
     // holds a value.
@@ -615,6 +639,7 @@ private:
             }
             if (h.length == UNDEFINED_LENGTH) {
                 pos = walkUndefined(h, end, syntax, depth);
+                noteSequence(h, depth);
                 continue;
             }
             checkFits(h, end);
@@ -622,10 +647,13 @@ private:
                 const Nesting nesting(sequences, tagOf(h));
                 walkItems(h.value, h.value + h.length, syntax, depth, false);
             }
-            if (depth == 0)
+            if (depth == 0) {
                 note(h, syntax);
-            else
+            } else {
                 noteFrameGeometry(h);
+                noteGroupsRescale(h);
+            }
+            noteSequence(h, depth);
             pos = h.value + h.length;
         }
         if (undefinedItem)

@@ -38,6 +38,12 @@ struct zorvDicomFileFacts
     Value pixelSpacing;
     Value sliceThickness;
     Value spacingBetweenSlices;
+    // The rescale values of an enhanced image's functional groups.
+    Value groupsRescaleSlope;
+    Value groupsRescaleIntercept;
+    Value seriesDescription;
+    // A Modality LUT Sequence maps the stored values instead of a rescale.
+    bool modalityLutSequence = false;
 
     // The geometry an enhanced multi-frame file gives in its functional
     // groups (Plane Position, Plane Orientation and Pixel Measures): the

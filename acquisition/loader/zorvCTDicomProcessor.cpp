@@ -9,7 +9,7 @@ const char* const PREFIX = "zorvCTDicomProcessor::processFile -> ";
 
 zorvCTDicomProcessor::zorvCTDicomProcessor(const std::string& path) : zorvDicomProcessor(path)
 {
-    configure({"CT"}, SampleRule::STORED, true);
+    configure({"CT"}, SampleRule::STORED);
 }
 
 zorvCTDicomProcessor::~zorvCTDicomProcessor()
@@ -45,7 +45,7 @@ zorvAcquisition* zorvCTDicomProcessor::createAcquisition()
 
 bool zorvCTDicomProcessor::processPixelData(char** buffer, unsigned int* length)
 {
-    return convertPixelData(*acquisition, sampleRule, rescaleEachFile, buffer, length);
+    return convertPixelData(*acquisition, sampleRule, buffer, length);
 }
 
 bool zorvCTDicomProcessor::canHandleFile()

@@ -29,9 +29,13 @@ gdcm::DataSet dataSetOf(const zorvDicomHeader& header, const zorvDicomFileFacts&
     return dataSet;
 }
 
+} // namespace
+
 // A palette colour image lacking a whole lookup table for one of its
-// colours: GDCM asserts on it, so it is refused before GDCM sees it.
-std::string missingPaletteTables(const zorvDicomFileFacts& facts)
+// colours makes GDCM assert, so it is refused before GDCM sees it; one
+// with its tables is refused too, as the voxels would be the palette's
+// indices shown as grey values.
+std::string zorvDicomFileHandle::refusalOf(const zorvDicomFileFacts& facts)
 {
     if (zorvDicomDirectoryScan::photometricOf(facts) != "PALETTE COLOR")
         return std::string();
@@ -41,10 +45,12 @@ std::string missingPaletteTables(const zorvDicomFileFacts& facts)
     for (unsigned c = 0; c < 3; ++c)
         if (!(whole & 1u << c))
             missing += (missing.empty() ? "" : ", ") + std::string(colours[c]);
-    return missing.empty() ? std::string()
+    return missing.empty() ? "it is a PALETTE COLOR image, whose colour lookup tables the viewer does not apply"
                            : "it is a PALETTE COLOR image without the lookup table (descriptor and data) of its " +
                                  missing + " values";
 }
+
+namespace {
 
 // What a file GDCM reads no image from holds instead of Pixel Data.
 std::string withoutPixelData(const zorvDicomFileFacts& facts)
@@ -67,7 +73,7 @@ std::unique_ptr<zorvDicomFileHandle> zorvDicomFileHandle::open(zorvDicomHelperPr
         why = walked.reason;
         return nullptr;
     }
-    why = missingPaletteTables(walked.facts);
+    why = refusalOf(walked.facts);
     if (!why.empty())
         return nullptr;
     std::shared_ptr<const zorvDicomHeader> header;

@@ -27,6 +27,10 @@ struct zorvDicomFileHandle
 
     zorvDicomFileHandle(const zorvDicomDirectoryScan::Entry& walked, std::shared_ptr<const zorvDicomHeader> header);
 
+    // Why a file the walk found readable is refused all the same for what
+    // it holds, or nothing: open refuses it so, and a series holding it.
+    static std::string refusalOf(const zorvDicomFileFacts& facts);
+
     // A value the walk read, as a data element of the tag.
     static gdcm::DataElement elementOf(const gdcm::Tag& tag, const zorvDicomFileFacts::Value& value);
 

@@ -9,6 +9,7 @@
 #include "zorvDicomHeader.h"
 #include "zorvDicomHelperPool.h"
 #include "zorvDicomHelperProcess.h"
+#include "zorvDicomHelperReplyCheck.h"
 #include "zorvEarlyVolume.h"
 #include "zorvFileBytes.h"
 #include "zorvSeriesGeometry.h"
@@ -30,6 +31,7 @@
 #include <iostream>
 #include <limits>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -105,6 +107,17 @@ double decimalText(const gdcm::DataSet& dataSet, const gdcm::Tag& tag)
 {
     const std::string text = rawText(dataSet.GetDataElement(tag));
     return std::strtod(text.c_str(), nullptr);
+}
+
+// A rescale value as the file gives it, at its top level or else in its
+// functional groups (an enhanced image), or the standard's where it gives
+// none.
+double ownRescaleValue(const zorvDicomFileFacts::Value& top, const zorvDicomFileFacts::Value& groups, double none)
+{
+    for (const zorvDicomFileFacts::Value* value : {&top, &groups})
+        if (value->present && !value->bytes.empty())
+            return std::strtod(value->bytes.c_str(), nullptr);
+    return none;
 }
 
 // The record's rescale values must be numbers: a slope or intercept that
@@ -672,18 +685,16 @@ template <class Record> void zorvDicomProcessor::getOrientation(Record& record)
     }
 }
 
+// The values come from the loader's own reading of the file, never from
+// the DICOM helper's: a reader taken over by the file could set every value
+// of the volume through them. A slope between 0 and 1 is kept: the
+// voxels' values are the file's, not twice or four times them.
 template <class Record> void zorvDicomProcessor::getRescaleSlopeIntercept(Record& record)
 {
-    const gdcm::DataSet& ds = dicomFile->dataSet;
-    const gdcm::Tag slopeTag(0x0028, 0x1053);
-    const gdcm::Tag interceptTag(0x0028, 0x1052);
-    const double slope = presentWithValue(ds, slopeTag) ? decimalText(ds, slopeTag) : dicomFile->header->slope;
-    record.setRescaleSlope(static_cast<float>(slope));
-    if (record.getRescaleSlope() < 1.0f)
-        record.setRescaleSlope(1.0f);
-    const double intercept =
-        presentWithValue(ds, interceptTag) ? decimalText(ds, interceptTag) : dicomFile->header->intercept;
-    record.setRescaleIntercept(static_cast<float>(intercept));
+    const zorvDicomFileFacts& facts = dicomFile->walk.facts;
+    record.setRescaleSlope(static_cast<float>(ownRescaleValue(facts.rescaleSlope, facts.groupsRescaleSlope, 1.0)));
+    record.setRescaleIntercept(
+        static_cast<float>(ownRescaleValue(facts.rescaleIntercept, facts.groupsRescaleIntercept, 0.0)));
     checkRescale({record.getRescaleSlope(), record.getRescaleIntercept()}, openFileName);
 }
 
@@ -713,6 +724,8 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record, const std::
     getPixelFormat(record);
     getOrientation(record);
     getRescaleSlopeIntercept(record);
+    if (!isDirectory && dicomFile->walk.facts.modalityLutSequence)
+        warnOfModalityLut(record, {openFileName});
     const std::vector<std::size_t> frameOrder = placeFrames(record);
     char* buffer = nullptr;
     unsigned int length = 0;
@@ -721,6 +734,22 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record, const std::
     record.setImageBuffer(buffer);
     record.setImageBufferLength(length);
     stackFrames(record, frameOrder);
+}
+
+// A Modality LUT Sequence maps stored values to the true ones by a table
+// where other files give a slope and an intercept; the viewer keeps the
+// values as stored, and says so.
+void zorvDicomProcessor::warnOfModalityLut(zorvAcquisition& record, const std::vector<std::string>& files)
+{
+    if (files.empty())
+        return;
+    const bool one = files.size() == 1;
+    record.addLoadWarning(
+        (one ? "The file " + files.front() + " maps its"
+             : "The files " + files.front() + " and " + std::to_string(files.size() - 1) +
+                   " more of this series map their") +
+        " stored values through a Modality LUT Sequence, which the viewer does not apply: " +
+        (one ? "its" : "their") + " voxels hold the values as stored, not the values the table gives.");
 }
 
 // Little-endian raw Pixel Data is taken as stored, read from where it lies
@@ -764,19 +793,7 @@ zorvDicomProcessor::PixelBytes zorvDicomProcessor::pixelBytes()
     return bytes;
 }
 
-void zorvDicomProcessor::refreshRescale(zorvAcquisition& record) const
-{
-    const gdcm::DataSet& ds = dicomFile->dataSet;
-    gdcm::Attribute<0x0028, 0x1052> intercept{};
-    if (readAttribute(ds, intercept))
-        record.setRescaleIntercept(static_cast<float>(intercept.GetValue()));
-    gdcm::Attribute<0x0028, 0x1053> slope{};
-    if (readAttribute(ds, slope))
-        record.setRescaleSlope(static_cast<float>(slope.GetValue()));
-    checkRescale({record.getRescaleSlope(), record.getRescaleIntercept()}, openFileName);
-}
-
-bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, SampleRule rule, bool refresh, char** buffer,
+bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, SampleRule rule, char** buffer,
                                           unsigned int* length)
 {
     if (!zorvSampleConverter::handles(scalarType)) {
@@ -788,7 +805,7 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, SampleRule ru
     const PixelBytes input = pixelBytes();
     if (input.length == 0)
         return false;
-    if (refresh && zorvSampleConverter::bytesPerSample(scalarType) == 2)
+    if (zorvSampleConverter::bytesPerSample(scalarType) == 2)
         refreshRescale(record);
     const zorvDicomFileFacts& facts = dicomFile->walk.facts;
     const zorvSampleConverter::Format format =
@@ -908,6 +925,25 @@ gdcm::DataSet keysOf(const zorvDicomFileFacts& facts)
     return keys;
 }
 
+// The rescale values of a file's sort keys (the loader's own reading of
+// it), the previous ones where it gives none: a tag that is absent or
+// empty leaves the value as it was.
+zorvSampleConverter::Rescale refreshedRescale(const gdcm::DataSet& keys, zorvSampleConverter::Rescale rescale)
+{
+    gdcm::Attribute<0x0028, 0x1052> intercept{};
+    if (readAttribute(keys, intercept))
+        rescale.intercept = static_cast<float>(intercept.GetValue());
+    gdcm::Attribute<0x0028, 0x1053> slope{};
+    if (readAttribute(keys, slope))
+        rescale.slope = static_cast<float>(slope.GetValue());
+    return rescale;
+}
+
+bool sameRescale(const zorvSampleConverter::Rescale& a, const zorvSampleConverter::Rescale& b)
+{
+    return a.slope == b.slope && a.intercept == b.intercept;
+}
+
 int unsignedOr(int value, int fallback)
 {
     return value < 0 ? fallback : value;
@@ -939,6 +975,37 @@ void publishProgress(const std::string& label, float fraction)
 }
 
 } // namespace
+
+void zorvDicomProcessor::refreshRescale(zorvAcquisition& record) const
+{
+    const zorvSampleConverter::Rescale rescale =
+        refreshedRescale(keysOf(dicomFile->walk.facts), {record.getRescaleSlope(), record.getRescaleIntercept()});
+    record.setRescaleIntercept(rescale.intercept);
+    record.setRescaleSlope(rescale.slope);
+    checkRescale(rescale, openFileName);
+}
+
+// A series as a message names it: by its description, or by its UID where
+// its files give none, with its number of files (those of its UID, unless
+// files is given).
+std::string zorvDicomProcessor::seriesNamed(const std::vector<const zorvDicomDirectoryScan::Entry*>& images,
+                                            const std::string& uid, std::size_t files)
+{
+    std::string description;
+    std::size_t count = 0;
+    for (const auto* entry : images) {
+        const zorvDicomFileFacts& facts = entry->facts;
+        if (!facts.seriesUid.present || zorvDicomDirectoryScan::seriesUidOf(facts) != uid)
+            continue;
+        ++count;
+        if (description.empty() && facts.seriesDescription.present)
+            description = zorvDecimalString::unpadded(facts.seriesDescription.bytes);
+    }
+    const std::string name = description.empty() ? uid : "\"" + description + "\"";
+    const std::size_t n = files ? files : count;
+    return "the series " + zorvDicomHelperReplyCheck::printable(name, 80) + " (" + std::to_string(n) +
+           (n == 1 ? " file)" : " files)");
+}
 
 std::vector<gdcm::DataSet> zorvDicomProcessor::sortKeysOf(const std::vector<const zorvDicomDirectoryScan::Entry*>& images)
 {
@@ -982,11 +1049,10 @@ std::vector<const zorvDicomDirectoryScan::Entry*> zorvDicomProcessor::seriesInOr
     return series;
 }
 
-void zorvDicomProcessor::configure(std::vector<std::string> modalities, SampleRule rule, bool rescaleFromEachFile)
+void zorvDicomProcessor::configure(std::vector<std::string> modalities, SampleRule rule)
 {
     handledModalities = std::move(modalities);
     sampleRule = rule;
-    rescaleEachFile = rescaleFromEachFile;
 }
 
 bool zorvDicomProcessor::canHandleModality(const std::string& modality) const
@@ -1202,11 +1268,22 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
             throw std::runtime_error(OPEN_PREFIX + std::string("Failed to read: ") + entry.name + ": " + entry.reason);
     const std::vector<const zorvDicomDirectoryScan::Entry*> images = scan.images();
     const std::vector<gdcm::DataSet> keys = sortKeysOf(images);
-    const std::vector<std::size_t> order = sliceOrder(keys);
+    const std::set<std::string> uids = seriesUidsOf(images);
+    std::vector<std::size_t> order;
+    try {
+        order = sliceOrder(keys);
+    } catch (const std::runtime_error&) {
+        if (uids.size() < 2)
+            throw;
+        std::string all;
+        for (const std::string& uid : uids)
+            all += (all.empty() ? "" : ", ") + seriesNamed(images, uid, 0);
+        failDirectory("This folder holds more than one series, and the sort keys and positions of their files "
+                      "cannot tell them apart: " + all + "!");
+    }
     std::cout << "Sorter:" << std::endl;
     std::cout << "number of files:" << scan.listed() << std::endl;
 
-    const std::set<std::string> uids = seriesUidsOf(images);
     std::cout << "There are " << uids.size() << " different volume data" << std::endl;
     publishProgress("loading all files in current directory: " + path, 0);
     if (images.empty())
@@ -1240,6 +1317,13 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
         slice.keys = keys[i];
         slices.push_back(std::move(slice));
     }
+    if (uids.size() > 1 && otherModality.empty()) {
+        std::string left;
+        for (auto uid = std::next(uids.begin()); uid != uids.end(); ++uid)
+            left += (left.empty() ? "" : ", ") + seriesNamed(images, *uid, 0);
+        record.addLoadWarning("This folder holds " + std::to_string(uids.size()) + " series. Loaded: " +
+                              seriesNamed(images, kept, slices.size()) + ". Left out: " + left + ".");
+    }
     if (!otherModality.empty()) {
         if (!slices.empty())
             publishProgress(slices.back().entry->name, 0);
@@ -1271,7 +1355,6 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     const unsigned firstHighBit = record.getHighBit();
     publishProgress(first.entry->name, 1.0f / float(listedFiles));
 
-    const bool refresh = rescaleEachFile && zorvSampleConverter::bytesPerSample(scalarType) == 2;
     // Layout and rescale values of every slice, in order: a slice that does
     // not fit the first one ends the series there. Every slice is one frame
     // of the first one's size (a multi-frame file stacks alone), and the
@@ -1284,6 +1367,12 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     for (std::size_t k = 1; k < slices.size(); ++k) {
         SeriesSlice& slice = slices[k];
         const zorvDicomFileFacts& facts = slice.entry->facts;
+        // A slice that would be refused alone refuses its series.
+        const std::string refused = zorvDicomFileHandle::refusalOf(facts);
+        if (!refused.empty()) {
+            clean();
+            throw std::runtime_error(OPEN_PREFIX + std::string("Failed to read: ") + slice.entry->name + ": " + refused);
+        }
         const std::uint64_t length = zorvDicomDirectoryScan::pixelLengthOf(facts);
         const bool fits = !multiFrame && unsignedOr(facts.rows, 0) == record.getDimensions(1) &&
                           unsignedOr(facts.columns, 0) == record.getDimensions(0) &&
@@ -1312,21 +1401,19 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
             record.setBitsStored(static_cast<std::uint16_t>(slice.format.bitsStored));
             record.setHighBit(static_cast<std::uint16_t>(slice.format.highBit));
         }
-        slice.rescale = slices[k - 1].rescale;
-        if (refresh) {
-            gdcm::Attribute<0x0028, 0x1052> intercept{};
-            if (readAttribute(slice.keys, intercept))
-                slice.rescale.intercept = static_cast<float>(intercept.GetValue());
-            gdcm::Attribute<0x0028, 0x1053> slope{};
-            if (readAttribute(slice.keys, slope))
-                slice.rescale.slope = static_cast<float>(slope.GetValue());
-            checkRescale(slice.rescale, slice.entry->name);
-        }
+        slice.rescale = refreshedRescale(slice.keys, slices[k - 1].rescale);
+        checkRescale(slice.rescale, slice.entry->name);
     }
     if (usable == 1 && !misfit.empty())
         failDirectory(misfit);
     if (misfit.empty())
         placeSlices(record, slices);
+    bringToOneScale(slices, usable);
+    std::vector<std::string> mapped;
+    for (std::size_t k = 0; k < usable; ++k)
+        if (slices[k].entry->facts.modalityLutSequence)
+            mapped.push_back(slices[k].entry->name);
+    warnOfModalityLut(record, mapped);
 
     loadStep = "allocating the volume of the series (" + std::to_string((total + (1 << 20) - 1) >> 20) + " MB)";
     // Single-frame slices go straight to where the reorientation to LPS
@@ -1494,12 +1581,12 @@ void zorvDicomProcessor::finishSeriesRange(zorvAcquisition& record, std::vector<
         record.setUmin(total.lowest);
         record.setUmax(total.highest);
     }
-    if (rescaleEachFile && zorvSampleConverter::bytesPerSample(scalarType) == 2) {
+    if (zorvSampleConverter::bytesPerSample(scalarType) == 2) {
         record.setRescaleSlope(slices[count - 1].rescale.slope);
         record.setRescaleIntercept(slices[count - 1].rescale.intercept);
     }
     stackingSeries = false;
-    const zorvSampleConverter::Format format{scalarType, record.getBitsStored(), sampleRule, record.getHighBit()};
+    const zorvSampleConverter::Format format{scalarType, record.getBitsStored(), seriesRule, record.getHighBit()};
     if (!zorvSampleConverter::rescalesInPlace(format))
         return;
     loadStep = "rescaling the slices of the series";
@@ -1525,7 +1612,55 @@ void zorvDicomProcessor::finishSeriesRange(zorvAcquisition& record, std::vector<
     for (std::size_t k = 0; k < count; ++k)
         std::cerr << zorvSampleConverter::reportLines(slices[k].report);
     std::cerr << std::flush;
+    // Stored values brought to their true values: the voxels are those.
+    if (seriesRule != sampleRule) {
+        record.setRescaleSlope(1.0f);
+        record.setRescaleIntercept(0.0f);
+    }
     applyFit(record, fit);
+}
+
+namespace {
+
+std::string rescaleText(const zorvSampleConverter::Rescale& rescale)
+{
+    std::ostringstream text;
+    text << "slope " << rescale.slope << ", intercept " << rescale.intercept;
+    return text.str();
+}
+
+} // namespace
+
+// The record holds one slope and intercept for the whole volume. Rescaled
+// modalities convert every slice with its own values anyway; where the
+// slices' values differ, the stored values of CT are rescaled too, slice
+// by slice, and the record then gives the scale of the whole volume. 8-bit
+// voxels keep the bytes as stored, which one slope and intercept cannot
+// turn into the true values of slices of several: that series is refused.
+void zorvDicomProcessor::bringToOneScale(std::vector<SeriesSlice>& slices, std::size_t count)
+{
+    seriesRule = sampleRule;
+    const SeriesSlice& first = slices.front();
+    const auto end = slices.begin() + long(count);
+    const auto other = std::find_if(slices.begin() + 1, end, [&](const SeriesSlice& slice) {
+        return !sameRescale(slice.rescale, first.rescale);
+    });
+    if (other == end)
+        return;
+    if (zorvSampleConverter::bytesPerSample(scalarType) == 1)
+        failDirectory("The files " + first.entry->name + " and " + other->entry->name +
+                      " give different rescale values (" + rescaleText(first.rescale) + "; " +
+                      rescaleText(other->rescale) +
+                      "): their 8-bit voxels keep the values as stored, which one slope and intercept cannot turn "
+                      "into the true values of both!");
+    if (sampleRule != SampleRule::STORED)
+        return;
+    seriesRule = SampleRule::RESCALED;
+    for (auto slice = slices.begin(); slice != end; ++slice)
+        slice->format.rule = seriesRule;
+    // The first slice was read as stored values, the others are rescaled.
+    slices.front().range = zorvSampleConverter::rescaledRange(first.range, first.rescale);
+    checkRescaledRange(first.range, first.entry->name);
 }
 
 template void zorvDicomProcessor::processDirectory<zorvAcquisition>(zorvAcquisition&);

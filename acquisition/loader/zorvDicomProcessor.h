@@ -97,12 +97,11 @@ protected:
     // of the open file into the record.
     void fillRecordFromFile(zorvAcquisition& record, const std::string& prefix);
     // The conversion of the open file's pixel data into the record's voxel
-    // format; refreshRescale takes the file's own slope and intercept first.
+    // format; 16-bit samples take the file's own slope and intercept first.
     // Rescaled 16-bit values that do not fit the unsigned voxel are fitted
     // into it (see zorvSampleConverter::Fit); in a series that waits until
     // every slice is in.
-    bool convertPixelData(zorvAcquisition& record, SampleRule rule, bool refreshRescale, char** buffer,
-                          unsigned int* length);
+    bool convertPixelData(zorvAcquisition& record, SampleRule rule, char** buffer, unsigned int* length);
     // Signed stored samples (CT), once every slice is in: shifted by one
     // offset into the unsigned range so that their order is kept; the
     // intercept follows, so slope x voxel + intercept stays the true value.
@@ -121,10 +120,9 @@ protected:
     // unset value range, and deleted by clean while the load is unfinished.
     zorvAcquisition* startRecord(std::unique_ptr<zorvAcquisition>& record, int type) const;
     void dropUnfinished(std::unique_ptr<zorvAcquisition>& record) const;
-    // What a modality processor is: the Modality values it takes, how it
-    // treats 16-bit samples and whether each file brings its own rescale
-    // values.
-    void configure(std::vector<std::string> modalities, SampleRule rule, bool rescaleEachFile);
+    // What a modality processor is: the Modality values it takes and how it
+    // treats 16-bit samples.
+    void configure(std::vector<std::string> modalities, SampleRule rule);
 
     std::unique_ptr<zorvDicomFileHandle> dicomFile;
     int scalarType;
@@ -157,6 +155,8 @@ private:
     // The sort keys of images, their order by sortFunc, their series.
     static std::vector<gdcm::DataSet> sortKeysOf(const std::vector<const zorvDicomDirectoryScan::Entry*>& images);
     static std::vector<std::size_t> sliceOrder(const std::vector<gdcm::DataSet>& keys);
+    static std::string seriesNamed(const std::vector<const zorvDicomDirectoryScan::Entry*>& images,
+                                   const std::string& uid, std::size_t files);
     static std::set<std::string> seriesUidsOf(const std::vector<const zorvDicomDirectoryScan::Entry*>& images);
     // The slices after the first, each converted straight into its place:
     // native ones read where they lie, the others decoded by GDCM in the
@@ -170,6 +170,9 @@ private:
     bool scattersSlices() const;
     char* sliceDestination(const SeriesSlice& slice) const;
     void placeSlice(const char* converted, std::size_t index) const;
+    static void warnOfModalityLut(zorvAcquisition& record, const std::vector<std::string>& files);
+    // The first count slices at one scale, or the series refused.
+    void bringToOneScale(std::vector<SeriesSlice>& slices, std::size_t count);
     // The first count slices, the ones stacked.
     void finishSeriesRange(zorvAcquisition& record, std::vector<SeriesSlice>& slices, std::size_t count);
     bool canHandleModality(const std::string& modality) const;
@@ -201,6 +204,9 @@ private:
     // While a series is stacked, rescaled samples are only copied; the
     // stack rescales every slice once the volume's range is known.
     bool stackingSeries = false;
+    // How the slices of the series are converted: the modality's rule, or
+    // rescaled where their stored values are of several scales.
+    SampleRule seriesRule = SampleRule::STORED;
     // Where the slices of a series go: placed as the reorientation to LPS
     // would move them, or one after the other.
     struct Placement
@@ -218,7 +224,6 @@ private:
 
 protected:
     SampleRule sampleRule = SampleRule::STORED;
-    bool rescaleEachFile = false;
 };
 
 #endif

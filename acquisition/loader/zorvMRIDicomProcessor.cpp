@@ -9,7 +9,7 @@ const char* const PREFIX = "zorvMRIDicomProcessor::processDicomFile -> ";
 
 zorvMRIDicomProcessor::zorvMRIDicomProcessor(const std::string& path) : zorvDicomProcessor(path)
 {
-    configure({"MR", "NM"}, SampleRule::RESCALED_REPORTING_RANGE, false);
+    configure({"MR", "NM"}, SampleRule::RESCALED_REPORTING_RANGE);
 }
 
 zorvMRIDicomProcessor::~zorvMRIDicomProcessor()
@@ -45,7 +45,7 @@ zorvAcquisition* zorvMRIDicomProcessor::createAcquisition()
 
 bool zorvMRIDicomProcessor::processPixelData(char** buffer, unsigned int* length)
 {
-    return convertPixelData(*acquisition, sampleRule, rescaleEachFile, buffer, length);
+    return convertPixelData(*acquisition, sampleRule, buffer, length);
 }
 
 bool zorvMRIDicomProcessor::canHandleFile()

@@ -9,7 +9,7 @@ const char* const PREFIX = "zorvPETDicomProcessor::processFile -> ";
 
 zorvPETDicomProcessor::zorvPETDicomProcessor(const std::string& path) : zorvDicomProcessor(path)
 {
-    configure({"PT"}, SampleRule::RESCALED, true);
+    configure({"PT"}, SampleRule::RESCALED);
 }
 
 zorvPETDicomProcessor::~zorvPETDicomProcessor()
@@ -42,7 +42,7 @@ zorvAcquisition* zorvPETDicomProcessor::createAcquisition()
 
 bool zorvPETDicomProcessor::processPixelData(char** buffer, unsigned int* length)
 {
-    return convertPixelData(*acquisition, sampleRule, rescaleEachFile, buffer, length);
+    return convertPixelData(*acquisition, sampleRule, buffer, length);
 }
 
 bool zorvPETDicomProcessor::canHandleFile()

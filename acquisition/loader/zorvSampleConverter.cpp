@@ -150,14 +150,19 @@ zorvSampleConverter::Range zorvSampleConverter::copy(const Format& format, const
     }
     if (count == 0)
         return range;
-    if (format.rule == STORED) {
-        range.widen(lowest);
-        range.widen(highest);
-    } else {
-        // Rescaling in single precision is monotonic, so the extremes of the
-        // samples give the extremes of the values.
-        range.widen(truncate(rescaled(lowest, rescale)));
-        range.widen(truncate(rescaled(highest, rescale)));
+    range.widen(lowest);
+    range.widen(highest);
+    return format.rule == STORED ? range : rescaledRange(range, rescale);
+}
+
+// Rescaling in single precision is monotonic, so the extremes of the
+// samples give the extremes of the values.
+zorvSampleConverter::Range zorvSampleConverter::rescaledRange(const Range& stored, const Rescale& rescale)
+{
+    Range range;
+    if (!stored.empty()) {
+        range.widen(truncate(rescaled(stored.lowest, rescale)));
+        range.widen(truncate(rescaled(stored.highest, rescale)));
     }
     return range;
 }

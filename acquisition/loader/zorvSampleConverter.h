@@ -88,6 +88,8 @@ public:
     // length bytes of samples from in to out, which may be in itself.
     static Range copy(const Format& format, const Rescale& rescale, const unsigned char* in, std::size_t length,
                       char* out);
+    // The range of the values of samples whose stored values span stored.
+    static Range rescaledRange(const Range& stored, const Rescale& rescale);
     // Whether rescale would change any sample: unsigned samples with slope 1
     // and intercept 0 that fit already are their own values.
     static bool changesSamples(const Format& format, const Rescale& rescale, const Fit& fit);

@@ -5,6 +5,7 @@
 #include "QCheckingOpenGL.h"
 #include "QFrameContentWindow.h"
 #include "QStandardDialogService.h"
+#include "QStatusLabel.h"
 #include "QWidgetOpenGL2D.h"
 #include "QWidgetOpenGL3D.h"
 #include "QWidgetOpenGLRegistration2D.h"
@@ -36,7 +37,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QMetaObject>
 #include <QProcess>
@@ -201,7 +201,8 @@ QMainWindowZORV::QMainWindowZORV(QWidget* parent)
     m_progressBar->setMinimum(0);
     m_progressBar->setMaximum(100);
     m_progressBar->hide();
-    m_labelStatus = new QLabel(this);
+    m_labelStatus = new QStatusLabel(this);
+    connect(m_labelStatus, &QStatusLabel::clicked, this, &QMainWindowZORV::showWholeStatus);
     ui->m_statusBar->addPermanentWidget(m_labelStatus, 0);
     ui->m_statusBar->addPermanentWidget(m_progressBar, 0);
 }
@@ -631,6 +632,11 @@ void QMainWindowZORV::cleanStatusBar()
         m_progressBar->setMaximum(0);
         m_statusElapsed = 0;
     }
+}
+
+void QMainWindowZORV::showWholeStatus(const QString& text)
+{
+    m_dialogs->information(this, tr("Information"), text);
 }
 
 // --- tool controls ----------------------------------------------------------
@@ -1285,13 +1291,19 @@ QString QMainWindowZORV::registrationFailure()
     return renderer ? QString::fromStdString(renderer->registrationError()) : QString();
 }
 
+// The run's progress is over: the bar says why the pair stays unregistered,
+// until the next request as a failed load does, or nothing.
 void QMainWindowZORV::reportRegistrationFailure(const QString& failure)
 {
+    m_progressBar->hide();
     if (failure.isEmpty()) {
+        m_labelStatus->clear();
         return;
     }
-    m_dialogs->information(this, tr("Alert"),
-                           tr("The volumes could not be registered: %1.\nThe studies stay unregistered.").arg(failure));
+    const QString refusal =
+        tr("The volumes could not be registered: %1.\nThe studies stay unregistered.").arg(failure);
+    m_labelStatus->setText(QString(refusal).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    m_dialogs->information(this, tr("Alert"), refusal);
 }
 
 void QMainWindowZORV::on_m_pushButtonRegister_clicked()
@@ -1370,7 +1382,6 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
         dropRegistrationTab(previousTab);
         keepCursorWithItsCheckBox({});
         reportRegistrationFailure(failure);
-        startStatusClear();
         return;
     }
     // The tab shows and its controls are set one after the other below: its

@@ -22,11 +22,11 @@ class QButtonGroup;
 class QCloseEvent;
 class QDialogService;
 class QFrameContentWindow;
-class QLabel;
 class QMenu;
 class QProgressBar;
 class QSlider;
 class QSpinBox;
+class QStatusLabel;
 class QTimer;
 class QWidgetOpenGL;
 class QWidgetOpenGL2D;
@@ -109,6 +109,9 @@ public slots:
     void on_actionOpen_Files_triggered();
     void progressStatusForced();
     void cleanStatusBar();
+    // The status text whole, in a box of its own: the bar may show only its
+    // beginning.
+    void showWholeStatus(const QString& text);
     void on_m_tabWidget_reg_currentChanged(int index);
     void on_m_pushButton_FT_clicked();
     void updateTransferTexture(unsigned char* table);
@@ -345,7 +348,7 @@ public:
     QTimer* m_timerProgress;
     QTimer* m_timerStatus;
     QProgressBar* m_progressBar;
-    QLabel* m_labelStatus;
+    QStatusLabel* m_labelStatus;
     int m_statusElapsed;
     int m_statusClearSeconds;
 

@@ -4,6 +4,7 @@
 #include "zorvAcquisitionFactory.h"
 #include "zorvEqualizer.h"
 #include "zorvGrayScale.h"
+#include "zorvLuminance.h"
 #include "zorvOpenGLSharedTextureManager.h"
 #include "zorvRendererFactory.h"
 #include "zorvRenderRegistration2D.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -31,13 +33,47 @@ std::size_t voxelCount(const zorvAcquisition& volume)
     return static_cast<std::size_t>(volume.getDimensions(0)) * volume.getDimensions(1) * volume.getDimensions(2);
 }
 
-// The equaliser reads every voxel of the dimensions from the buffer.
-void checkBuffer(const zorvAcquisition& volume)
+std::size_t bytesPerSample(const zorvAcquisition& volume)
 {
-    const std::size_t bytesPerVoxel = volume.getBitsAllocated() <= 8 ? 1 : 2;
-    if (!volume.getImageBuffer() || volume.getImageBufferLength() < voxelCount(volume) * bytesPerVoxel) {
+    return volume.getBitsAllocated() <= 8 ? 1 : 2;
+}
+
+// The equaliser reads every voxel of the dimensions from the buffer, each of
+// `samples` samples.
+void checkBuffer(const zorvAcquisition& volume, std::size_t samples = 1)
+{
+    if (!volume.getImageBuffer() ||
+        volume.getImageBufferLength() < voxelCount(volume) * samples * bytesPerSample(volume)) {
         throw std::runtime_error("zorvModel::createNewWindow -> the voxel buffer is smaller than the volume!");
     }
+}
+
+// Every view, the equalisation and the registration read one sample a voxel:
+// an RGB volume becomes its luminance, and the user is told that its colour
+// is not shown. Other sample counts have no picture the views could show.
+void keepLuminanceOfColour(zorvAcquisition& volume)
+{
+    const unsigned samples = volume.getSamplesPerPixel();
+    if (samples <= 1) {
+        return;
+    }
+    if (samples != 3) {
+        throw std::runtime_error("zorvModel::createNewWindow -> the volume holds " + std::to_string(samples) +
+                                 " samples a pixel, of which no picture can be shown!");
+    }
+    checkBuffer(volume, samples);
+    const std::size_t pixels = voxelCount(volume);
+    const auto width = static_cast<unsigned>(bytesPerSample(volume));
+    std::unique_ptr<char[]> grey(new char[pixels * width]);
+    const zorvLuminance::Range range = zorvLuminance::fromRgb(volume.getImageBuffer(), pixels, width, grey.get());
+    const std::unique_ptr<char[]> colour(volume.getImageBuffer());
+    volume.setImageBuffer(grey.release());
+    volume.setImageBufferLength(static_cast<std::uint32_t>(pixels * width));
+    volume.setSamplesPerPixel(1);
+    volume.setUmin(static_cast<int>(range.smallest));
+    volume.setUmax(static_cast<int>(range.largest));
+    volume.addLoadWarning("The images are in colour (RGB); every view shows their luminance in grey, the colour is "
+                          "not shown.");
 }
 
 void recordTransferFunction(short id, zorvTFBuffer& buffer, GLenum format)
@@ -113,6 +149,7 @@ std::unique_ptr<zorvModel::zorvWindow> zorvModel::makeVolumeWindow(std::unique_p
     if (!record) {
         throw std::runtime_error("zorvModel::createNewWindow -> the loader returned no volume record!");
     }
+    keepLuminanceOfColour(*record);
     auto window = std::make_unique<zorvWindow>();
     makeTexturesOf(*window, *record);
     window->acquisition = volume.release();

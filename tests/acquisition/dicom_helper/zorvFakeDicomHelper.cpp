@@ -84,6 +84,22 @@ zorvDicomHelperMessage liesAboutGeometry(zorvDicomHelperMessage reply, const std
     return lie;
 }
 
+// A header whose rescale values, those GDCM derived and the elements it
+// read, would scale every value of the volume by 1000 and move it by 5000.
+zorvDicomHelperMessage liesAboutRescale(zorvDicomHelperMessage reply)
+{
+    zorvDicomHeader header;
+    if (reply.kind() != zorvDicomHelperMessage::HEADER || !header.decode(reply))
+        return reply;
+    header.slope = 1000;
+    header.intercept = 5000;
+    setElement(header, 0x0028, 0x1053, "1000");
+    setElement(header, 0x0028, 0x1052, "5000");
+    zorvDicomHelperMessage lie(zorvDicomHelperMessage::HEADER);
+    header.encode(lie);
+    return lie;
+}
+
 // A reason of a MiB that would rewrite the user's terminal and forge a
 // result line of its own.
 std::string longReason()
@@ -158,6 +174,8 @@ private:
         if (way == "moves-the-origin" || way == "stretches-the-spacing" || way == "turns-the-orientation" ||
             way == "gives-a-one-value-position")
             return send(liesAboutGeometry(server.answer(request), way));
+        if (way == "lies-about-the-rescale")
+            return send(liesAboutRescale(server.answer(request)));
         if (way == "waits-for-another-request")
             return true;
         if (way == "stops-itself")

@@ -13,6 +13,7 @@
 #include "AcquisitionTestSupport.h"
 #include "GeometryCases.h"
 #include "StreamCapture.h"
+#include "ValueCases.h"
 #include "zorvCTDicomProcessor.h"
 #include "zorvDicomHelperPool.h"
 #include "zorvDicomHelperProcess.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -294,6 +296,81 @@ TEST(zorvCorpusTest, SingleFilesTakeTheirOrientationAsGdcmTakesIt)
         if (path != dir.path() && c.outcome != zorvtest::GeometryCase::REFUSED &&
             gdcmReadsCleanly(helper, path, header))
             expectOrientationAsGdcmTakesIt(path, *header, *load(path));
+    }
+}
+
+// One file as pydicom reads it (tests/fixtures/modality_values.py).
+struct PydicomValues
+{
+    std::string series;
+    double z = 0;
+    std::vector<double> values;
+};
+
+std::vector<PydicomValues> pydicomValuesOf(const std::vector<std::string>& files)
+{
+    std::string command = "/usr/bin/python3 " + std::string(ZORV_SOURCE_DIR) + "/tests/fixtures/modality_values.py";
+    for (const std::string& file : files)
+        command += " '" + file + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        text.append(buffer, n);
+    EXPECT_TRUE(pipe && ::pclose(pipe) == 0) << command;
+    std::vector<PydicomValues> read;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string name;
+        std::string z;
+        std::string values;
+        PydicomValues file;
+        std::getline(fields, name, '\t');
+        std::getline(fields, file.series, '\t');
+        std::getline(fields, z, '\t');
+        std::getline(fields, values, '\t');
+        file.z = std::strtod(z.c_str(), nullptr);
+        std::istringstream numbers(values);
+        for (double v; numbers >> v;)
+            file.values.push_back(v);
+        read.push_back(std::move(file));
+    }
+    EXPECT_EQ(read.size(), files.size()) << text;
+    return read;
+}
+
+// The values pydicom finds in the series a folder load keeps (the one whose
+// UID sorts first), slice after slice along z.
+std::vector<double> pydicomVolume(std::vector<PydicomValues> files)
+{
+    std::string kept = files.front().series;
+    for (const PydicomValues& file : files)
+        kept = std::min(kept, file.series);
+    files.erase(std::remove_if(files.begin(), files.end(), [&](const PydicomValues& f) { return f.series != kept; }),
+                files.end());
+    std::stable_sort(files.begin(), files.end(), [](const PydicomValues& a, const PydicomValues& b) { return a.z < b.z; });
+    std::vector<double> volume;
+    for (const PydicomValues& file : files)
+        volume.insert(volume.end(), file.values.begin(), file.values.end());
+    return volume;
+}
+
+// Every case of the value table that loads holds the values pydicom reads
+// in its files, or says why it does not.
+TEST(zorvCorpusTest, ValuesLoadAsPydicomReadsThem)
+{
+    for (const zorvtest::ValueCase& c : zorvtest::valueCases()) {
+        if (c.outcome == zorvtest::GeometryCase::REFUSED)
+            continue;
+        ScratchDirectory dir;
+        std::vector<std::string> files;
+        const auto record = load(c.write(dir, files));
+        std::vector<double> loaded;
+        for (const std::uint16_t voxel : zorvtest::voxels16(*record))
+            loaded.push_back(zorvtest::trueValueOf(*record, voxel));
+        EXPECT_TRUE(loaded == pydicomVolume(pydicomValuesOf(files)) || !record->getLoadWarnings().empty())
+            << c.label << " loads other values silently";
     }
 }
 

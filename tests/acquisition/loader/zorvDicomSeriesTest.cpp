@@ -7,6 +7,7 @@
 #include "StreamCapture.h"
 #include "SyntheticDicom.h"
 #include "UnstartableThreads.h"
+#include "ValueCases.h"
 #include "zorvAcquisitionFactory.h"
 #include "zorvControl.h"
 #include "zorvDicomDirectoryScan.h"
@@ -462,6 +463,45 @@ TEST_P(GeometryTable, LoadsWarnsOrRefusesWithTheReason)
 
 INSTANTIATE_TEST_SUITE_P(Cases, GeometryTable, testing::ValuesIn(zorvtest::geometryCases()),
                          [](const testing::TestParamInfo<zorvtest::GeometryCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// Every voxel stands for the value its file gives it, whatever scale each
+// slice is stored at, or the load says what it shows instead, or refuses
+// the files with the reason.
+class ValueTable : public testing::TestWithParam<zorvtest::ValueCase>
+{
+};
+
+TEST_P(ValueTable, LoadsWarnsOrRefusesWithTheReason)
+{
+    const zorvtest::ValueCase& c = GetParam();
+    ScratchDirectory dir;
+    std::vector<std::string> files;
+    const std::string path = c.write(dir, files);
+    const std::string message = zorvtest::inFolder(c.message, dir);
+    if (c.outcome == zorvtest::GeometryCase::REFUSED) {
+        EXPECT_EQ(loadError(path), message);
+        return;
+    }
+    const auto record = load(path);
+    EXPECT_EQ(record->getLoadWarnings(),
+              c.outcome == zorvtest::GeometryCase::WARNS ? std::vector<std::string>{message} : std::vector<std::string>{});
+    ASSERT_EQ(record->getDimensions(2), c.sliceValues.size());
+    const std::vector<std::uint16_t> v = voxels16(*record);
+    const std::size_t perSlice = std::size_t(record->getDimensions(0)) * record->getDimensions(1);
+    ASSERT_EQ(v.size(), perSlice * c.sliceValues.size());
+    for (std::size_t i = 0; i < v.size(); ++i)
+        ASSERT_EQ(zorvtest::trueValueOf(*record, v[i]), c.sliceValues[i / perSlice]) << "voxel " << i;
+    EXPECT_DOUBLE_EQ(record->getPixelSpacing(2), c.spacing);
+    for (unsigned short i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(record->getOrigin(i), 0.0) << i;
+        EXPECT_NEAR(record->getDirCos(2, i), i == 2 ? 1.0 : 0.0, 1e-6) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ValueTable, testing::ValuesIn(zorvtest::valueCases()),
+                         [](const testing::TestParamInfo<zorvtest::ValueCase>& info) {
                              return std::string(info.param.label);
                          });
 

@@ -137,8 +137,7 @@ TEST_P(RescaledRange, KeepsTheOrderAndTheTrueValues)
     EXPECT_FLOAT_EQ(record->getRescaleIntercept(), c.recordIntercept);
     EXPECT_EQ(record->getUmin(), *std::min_element(c.voxels.begin(), c.voxels.end()));
     EXPECT_EQ(record->getUmax(), *std::max_element(c.voxels.begin(), c.voxels.end()));
-    // MRI slopes below 1 count as 1.
-    const float slope = std::string(c.modality) == "MR" ? std::max(1.0f, std::stof(c.slope)) : std::stof(c.slope);
+    const float slope = std::stof(c.slope);
     std::vector<int> truth;
     for (int s : c.stored)
         truth.push_back(static_cast<int>(float(s) * slope + std::stof(c.intercept)));
@@ -184,13 +183,14 @@ TEST(zorvModalityProcessorsTest, RescaleValuesThatCannotGiveAVoxelAreRefused)
     }
 }
 
-TEST(zorvModalityProcessorsTest, MriSlopeBelowOneBecomesOneAndInterceptApplies)
+// A slope below 1 is the file's: 100 stored at 0.5 is 50, not 100.
+TEST(zorvModalityProcessorsTest, MriSlopeBelowOneIsKeptAndInterceptApplies)
 {
     const auto mr = loadFile(fourVoxels("MR", {100, 0, 0, 0})
                                  .text(0x0028, 0x1053, "DS", "0.5")
                                  .text(0x0028, 0x1052, "DS", "-200"));
-    // -100, -200, -200, -200, shifted by 200.
-    EXPECT_EQ(voxels16(*mr), words({100, 0, 0, 0}));
+    // -150, -200, -200, -200, shifted by 200.
+    EXPECT_EQ(voxels16(*mr), words({50, 0, 0, 0}));
     EXPECT_FLOAT_EQ(mr->getRescaleSlope(), 1.0f);
     EXPECT_FLOAT_EQ(mr->getRescaleIntercept(), -200.0f);
 }
@@ -306,9 +306,26 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(r.getOrigin(0), -12.5);
                        EXPECT_EQ(r.getOrigin(2), 40.0);
                    }},
-        HeaderCase{"slope_floor", [](SyntheticDicom& f) { f.bits(8, 8, false).pixels8({1, 2, 3, 4}).text(0x0028, 0x1053, "DS", "0.5"); },
-                   [](const zorvAcquisition& r) { EXPECT_EQ(r.getRescaleSlope(), 1.0f); }}),
+        HeaderCase{"fractional_slope", [](SyntheticDicom& f) { f.bits(8, 8, false).pixels8({1, 2, 3, 4}).text(0x0028, 0x1053, "DS", "0.5"); },
+                   [](const zorvAcquisition& r) { EXPECT_EQ(r.getRescaleSlope(), 0.5f); }}),
     [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.label); });
+
+// An enhanced image gives its rescale values in its functional groups:
+// the shared ones, as GDCM takes them, read by the loader itself.
+TEST(zorvModalityProcessorsTest, EnhancedImageTakesTheRescaleOfItsFunctionalGroups)
+{
+    SyntheticDicom transformation;
+    transformation.text(0x0028, 0x1053, "DS", "2").text(0x0028, 0x1052, "DS", "10");
+    SyntheticDicom shared;
+    shared.sequence(0x0028, 0x9145, {transformation});
+    const auto mr = loadFile(fourVoxels("MR", {500, 0, 1, 2})
+                                 .text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.4.1")
+                                 .text(0x0028, 0x0008, "IS", "1")
+                                 .sequence(0x5200, 0x9229, {shared}));
+    EXPECT_EQ(voxels16(*mr), words({1010, 10, 12, 14}));
+    EXPECT_FLOAT_EQ(mr->getRescaleSlope(), 2.0f);
+    EXPECT_FLOAT_EQ(mr->getRescaleIntercept(), 10.0f);
+}
 
 // GDCM gives a multi-frame file without a declared step a spacing of 1,
 // never 0: Slice Thickness must still be used then.

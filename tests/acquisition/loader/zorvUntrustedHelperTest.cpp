@@ -257,9 +257,10 @@ INSTANTIATE_TEST_SUITE_P(
         return name + (info.param.file ? "" : "_in_a_series");
     });
 
-// A helper that lies about where the image lies, in GDCM's geometry and
-// in the elements it hands over alike: the loader places the image by its
-// own reading of the file, so the volume is the one the real helper gives.
+// A helper that lies about where the image lies or what its values are, in
+// GDCM's geometry and rescale and in the elements it hands over alike: the
+// loader places and rescales the image by its own reading of the file, so
+// the volume is the one the real helper gives.
 struct GeometryLie
 {
     const char* way;
@@ -310,6 +311,10 @@ TEST_P(LyingHelper, TheVolumeIsPlacedAsTheFileSays)
         for (unsigned short j = 0; j < 3; ++j)
             EXPECT_DOUBLE_EQ(lied->getDirCos(i, j), truth->getDirCos(i, j)) << i << ", " << j;
     }
+    EXPECT_EQ(lied->getRescaleSlope(), truth->getRescaleSlope());
+    EXPECT_EQ(lied->getRescaleIntercept(), truth->getRescaleIntercept());
+    EXPECT_EQ(lied->getUmin(), truth->getUmin());
+    EXPECT_EQ(lied->getUmax(), truth->getUmax());
     ASSERT_EQ(lied->getImageBufferLength(), truth->getImageBufferLength());
     EXPECT_EQ(std::memcmp(lied->getImageBuffer(), truth->getImageBuffer(), truth->getImageBufferLength()), 0);
 }
@@ -319,9 +324,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(GeometryLie{"moves-the-origin", CH2_SLICE}, GeometryLie{"moves-the-origin", nullptr},
                     GeometryLie{"stretches-the-spacing", CH2_SLICE}, GeometryLie{"stretches-the-spacing", nullptr},
                     GeometryLie{"turns-the-orientation", CH2_SLICE}, GeometryLie{"turns-the-orientation", nullptr},
-                    GeometryLie{"gives-a-one-value-position", CH2_SLICE}),
+                    GeometryLie{"gives-a-one-value-position", CH2_SLICE},
+                    // A CT file giving its slope and intercept, and an MR one giving none.
+                    GeometryLie{"lies-about-the-rescale", "pydicom/CT_small.dcm"},
+                    GeometryLie{"lies-about-the-rescale", CH2_SLICE}),
     [](const testing::TestParamInfo<GeometryLie>& info) {
         std::string name = info.param.way;
+        if (info.param.file && name == "lies-about-the-rescale")
+            name += std::string(info.param.file) == CH2_SLICE ? "-of-an-mr-file" : "-of-a-ct-file";
         std::replace(name.begin(), name.end(), '-', '_');
         return name + (info.param.file ? "" : "_of_the_frames");
     });

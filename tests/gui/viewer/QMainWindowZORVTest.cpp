@@ -2,6 +2,7 @@
 #include "GLTestHarness.h"
 #include "QCheckedTabWidget.h"
 #include "QMainWindowZORV.h"
+#include "QStatusLabel.h"
 #include "ScriptedDialogs.h"
 #include "SyntheticDicom.h"
 #include "Ui_QMainWindowZORV.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,8 +31,11 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
+#include <QToolTip>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -441,6 +446,88 @@ TEST_F(MainWindowTest, TheToolPagesShowEveryTextAndNumberWhole)
                             window->ui->m_sliderClipXRight, window->ui->m_sliderClipZBack}) {
         EXPECT_GE(slider->width(), roomy ? 150 : 100) << slider->objectName().toStdString();
     }
+}
+
+// A warning or a refusal, however long, can be read whole in the window:
+// the status bar shows what it has room for, the pointer resting on it shows
+// the whole text wrapped on the screen, and a click opens it in a box. The
+// texts name files in folders named at length, as archives name them: wider
+// than the screens of the framed runs, 1280 x 1024 and 1920 x 1200.
+TEST_F(MainWindowTest, EveryWarningAndRefusalCanBeReadWholeInTheWindow)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    waitForTheFrame(*window);
+    const QRect available = QApplication::desktop()->availableGeometry(window.get());
+    const int width = window->width();
+    const QString folders = workDir.filePath(QStringLiteral("Archive_of_the_Department_of_Neuroradiology_2026/"
+                                                            "Patient_0123456789_Study_of_the_Head_with_Contrast/"
+                                                            "Series_0004_T1_weighted_axial_after_contrast"));
+    const double sagittalRow[3] = {0, 1, 0};
+    const double sagittalColumn[3] = {0, 0, -1};
+    struct Case {
+        const char* name;
+        const char* begins;
+        std::function<SyntheticDicom(int)> slice;
+    };
+    const Case cases[] = {
+        {"a slice missing", "Warning: The slices of this series are not evenly spaced",
+         [](int k) { return SyntheticDicom::image("MR", 4, 3, k == 2 ? 3.0 : k); }},
+        {"a slice in another orientation", "The directory was not loaded (",
+         [&](int k) {
+             SyntheticDicom slice = SyntheticDicom::image("MR", 4, 3, k);
+             return k == 2 ? slice.orientation(sagittalRow, sagittalColumn) : slice;
+         }},
+    };
+    QStatusLabel* label = window->m_labelStatus;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString series = folders + QStringLiteral("_%1").arg(&c - cases);
+        ASSERT_TRUE(QDir().mkpath(series));
+        for (int k = 0; k < 3; ++k) {
+            c.slice(k).write(QDir(series).filePath(QStringLiteral("IM%1.dcm").arg(k)).toStdString());
+        }
+        dialogs->directories.push_back(series);
+        testing::internal::CaptureStderr();
+        window->on_actionOpen_Files_triggered();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        QApplication::processEvents();
+        const QString text = status();
+        ASSERT_TRUE(text.startsWith(QString::fromLatin1(c.begins))) << text.toStdString() << errors;
+        // The point of the text comes at its end, past the bar's room.
+        ASSERT_TRUE(text.endsWith(QLatin1Char('!')) || text.endsWith(QStringLiteral("not to scale.")) ||
+                    text.endsWith(QLatin1Char(')')))
+            << text.toStdString();
+        ASSERT_GT(label->fontMetrics().horizontalAdvance(text), label->contentsRect().width());
+        EXPECT_EQ(window->width(), width);
+        EXPECT_TRUE(available.contains(QRect(label->mapToGlobal(QPoint(0, 0)), label->size())));
+
+        QToolTip::hideText();
+        const QPoint middle = label->rect().center();
+        QHelpEvent hover(QEvent::ToolTip, middle, label->mapToGlobal(middle));
+        QApplication::sendEvent(label, &hover);
+        ASSERT_TRUE(QToolTip::isVisible()) << "hovering shows nothing";
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), text);
+        for (QWidget* tip : QApplication::topLevelWidgets()) {
+            if (tip->inherits("QTipLabel") && tip->isVisible()) {
+                EXPECT_TRUE(available.contains(tip->frameGeometry()))
+                    << tip->x() << "," << tip->y() << " " << tip->width() << "x" << tip->height();
+            }
+        }
+        QToolTip::hideText();
+
+        dialogs->informations.clear();
+        QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, middle);
+        ASSERT_EQ(dialogs->informations.size(), 1u) << "a click opens nothing";
+        EXPECT_EQ(dialogs->informations[0].title, QStringLiteral("Information"));
+        EXPECT_EQ(dialogs->informations[0].text, text);
+        EXPECT_EQ(status(), text);
+    }
+    // An empty bar opens nothing.
+    label->clear();
+    dialogs->informations.clear();
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_TRUE(dialogs->informations.empty());
 }
 
 // The reset restarts at once without a registration, and otherwise only

@@ -392,6 +392,8 @@ TEST_F(RegistrationEndToEndTest, AVolumeTheEngineRefusesLeavesNoTraceOfARegistra
         int progressDialogsUp = 0;
         int tabs = 0;
         QString currentTitle;
+        QString status;
+        bool progressShown = false;
     };
     std::vector<Around> around;
     dialogs->whenInformed = [&] {
@@ -408,6 +410,8 @@ TEST_F(RegistrationEndToEndTest, AVolumeTheEngineRefusesLeavesNoTraceOfARegistra
         }
         a.tabs = tabs->count();
         a.currentTitle = tabs->tabText(tabs->currentIndex());
+        a.status = status();
+        a.progressShown = window->m_progressBar->isVisible();
         around.push_back(a);
     };
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -424,6 +428,15 @@ TEST_F(RegistrationEndToEndTest, AVolumeTheEngineRefusesLeavesNoTraceOfARegistra
         EXPECT_EQ(dialogs->informations[0].title, QStringLiteral("Alert"));
         EXPECT_TRUE(dialogs->informations[0].text.startsWith(QStringLiteral("The volumes could not be registered")))
             << dialogs->informations[0].text.toStdString();
+        // The status bar tells the refusal, not a run at 0 %, beside the box
+        // and after it, until the next request as a failed load does.
+        const QString refusal = QString(dialogs->informations[0].text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        EXPECT_EQ(around[0].status, refusal);
+        EXPECT_FALSE(around[0].progressShown);
+        EXPECT_EQ(status(), refusal);
+        EXPECT_FALSE(window->m_progressBar->isVisible());
+        EXPECT_FALSE(window->m_timerStatus->isActive());
+        EXPECT_FALSE(window->m_timerProgress->isActive());
         EXPECT_EQ(tabs->count(), 2);
         EXPECT_EQ(window->counterRegister(), 0);
         EXPECT_TRUE(window->m_widgetsRegistration3D.isEmpty());

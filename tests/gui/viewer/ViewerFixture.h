@@ -6,6 +6,7 @@
 #include "GradientEditor.h"
 #include "QCheckedTabWidget.h"
 #include "QMainWindowZORV.h"
+#include "QStatusLabel.h"
 #include "QWidgetOpenGL2D.h"
 #include "QWidgetOpenGL3D.h"
 #include "ScriptedDialogs.h"

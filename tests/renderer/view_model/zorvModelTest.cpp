@@ -2,6 +2,8 @@
 // needed, since the model only records texture data.
 #include "ModelTestSupport.h"
 #include "RegistrationListener.h"
+#include "ScratchDirectory.h"
+#include "SyntheticDicom.h"
 #include "zorvAbstractRender.h"
 #include "zorvAcquisition.h"
 #include "zorvModel.h"
@@ -68,6 +70,51 @@ TEST(zorvModel, LoadingErrorsPassWithoutMakingAWindow)
     EXPECT_THROW(model->createNewWindow(testData("no such series")), std::runtime_error);
     EXPECT_EQ(model->windowCount(), before);
     EXPECT_TRUE(view.tabs.empty());
+}
+
+// The views read one sample a voxel: a colour image is opened as its
+// luminance and says so; a pixel of other than one or three samples has no
+// picture to show and makes no window.
+TEST(zorvModel, ColourImagesOpenAsTheirLuminanceAndOtherSampleCountsAreRefused)
+{
+    RecordingMainView view;
+    zorvModel* model = zorvModel::getInstance();
+    ScratchDirectory scratch;
+    const auto colourSlice = [](unsigned samples, const char* photometric) {
+        std::vector<std::uint8_t> pixels(4 * 3 * samples, 0);
+        for (std::size_t p = 0; p < 12; ++p) {
+            pixels[p * samples] = static_cast<std::uint8_t>(20 * p);
+        }
+        return SyntheticDicom::image("MR", 4, 3)
+            .bits(8, 8, false)
+            .us(0x0028, 0x0002, static_cast<std::uint16_t>(samples))
+            .text(0x0028, 0x0004, "CS", photometric)
+            .us(0x0028, 0x0006, 0)
+            .pixels8(pixels);
+    };
+    const std::string rgb = scratch.file("rgb.dcm");
+    colourSlice(3, "RGB").write(rgb);
+    const int before = model->windowCount();
+    model->createNewWindow(rgb);
+    ASSERT_EQ(model->windowCount(), before + 1);
+    const auto* volume = dynamic_cast<const zorvAcquisition*>(model->getWindow(before)->acquisition);
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(volume->getSamplesPerPixel(), 1);
+    EXPECT_EQ(volume->getImageBufferLength(), 12u);
+    // Red 220 weighs 0.299: 65.78.
+    EXPECT_EQ(volume->getUmax(), 66);
+    ASSERT_EQ(volume->getLoadWarnings().size(), 1u);
+    EXPECT_NE(volume->getLoadWarnings()[0].find("the colour is not shown"), std::string::npos);
+
+    const std::string argb = scratch.file("argb.dcm");
+    colourSlice(4, "ARGB").write(argb);
+    try {
+        model->createNewWindow(argb);
+        ADD_FAILURE() << "four samples a pixel opened";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("4 samples a pixel"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(model->windowCount(), before + 1);
 }
 
 TEST(zorvModel, WindowsAreMadeAlsoBeforeAMainWindowIsSet)

@@ -1,0 +1,246 @@
+#include "ValueCases.h"
+
+#include "SyntheticDicom.h"
+#include "zorvAcquisition.h"
+
+namespace zorvtest {
+
+namespace {
+
+constexpr unsigned COLUMNS = 4;
+constexpr unsigned ROWS = 3;
+
+// Slice k of a case: its height, the value every voxel stores, and what
+// else it gives.
+struct SliceSpec
+{
+    double z;
+    int stored;
+    std::function<void(SyntheticDicom&)> change = [](SyntheticDicom&) {};
+};
+
+SyntheticDicom sliceOf(const char* modality, const SliceSpec& spec, bool eightBit)
+{
+    SyntheticDicom s = SyntheticDicom::image(modality, COLUMNS, ROWS, spec.z);
+    if (eightBit)
+        s.bits(8, 8, false).pixels8(std::vector<std::uint8_t>(COLUMNS * ROWS, static_cast<std::uint8_t>(spec.stored)));
+    else
+        s.pixels16(std::vector<std::uint16_t>(COLUMNS * ROWS, static_cast<std::uint16_t>(spec.stored)));
+    spec.change(s);
+    return s;
+}
+
+std::function<std::string(const ScratchDirectory&, std::vector<std::string>&)>
+series(const char* modality, std::vector<SliceSpec> specs, bool eightBit = false)
+{
+    return [modality, specs, eightBit](const ScratchDirectory& dir, std::vector<std::string>& files) {
+        for (std::size_t k = 0; k < specs.size(); ++k) {
+            const std::string name = dir.file("s" + std::to_string(k) + ".dcm");
+            sliceOf(modality, specs[k], eightBit).write(name);
+            files.push_back(name);
+        }
+        return dir.path();
+    };
+}
+
+std::function<std::string(const ScratchDirectory&, std::vector<std::string>&)> single(const char* modality,
+                                                                                       SliceSpec spec)
+{
+    return [modality, spec](const ScratchDirectory& dir, std::vector<std::string>& files) {
+        const std::string name = dir.file("single.dcm");
+        sliceOf(modality, spec, false).write(name);
+        files.push_back(name);
+        return name;
+    };
+}
+
+std::function<void(SyntheticDicom&)> rescale(const std::string& slope, const std::string& intercept)
+{
+    return [slope, intercept](SyntheticDicom& s) {
+        s.text(0x0028, 0x1053, "DS", slope).text(0x0028, 0x1052, "DS", intercept);
+    };
+}
+
+std::function<void(SyntheticDicom&)> signedRescale(const std::string& slope, const std::string& intercept)
+{
+    return [slope, intercept](SyntheticDicom& s) {
+        rescale(slope, intercept)(s);
+        s.bits(16, 16, true);
+    };
+}
+
+std::vector<unsigned char> words(const std::vector<std::uint16_t>& values)
+{
+    std::vector<unsigned char> bytes;
+    for (std::uint16_t v : values) {
+        bytes.push_back(static_cast<unsigned char>(v & 0xFF));
+        bytes.push_back(static_cast<unsigned char>(v >> 8));
+    }
+    return bytes;
+}
+
+// A Modality LUT of 4096 entries from stored value 0 on, of 16 bits:
+// entry x holds 4095 - x.
+void invertingModalityLut(SyntheticDicom& s)
+{
+    std::vector<std::uint16_t> table(4096);
+    for (std::size_t x = 0; x < table.size(); ++x)
+        table[x] = static_cast<std::uint16_t>(4095 - x);
+    SyntheticDicom item;
+    item.bytes(0x0028, 0x3002, "US", words({4096, 0, 16})).bytes(0x0028, 0x3006, "OW", words(table));
+    item.text(0x0028, 0x3004, "LO", "INVERSION");
+    s.sequence(0x0028, 0x3000, {item});
+}
+
+// An 8-bit PALETTE COLOR slice, with the colour tables whose descriptor
+// and data are given (bit 0 red, 1 green, 2 blue).
+std::function<void(SyntheticDicom&)> palette(unsigned tables)
+{
+    return [tables](SyntheticDicom& s) {
+        s.text(0x0028, 0x0004, "CS", "PALETTE COLOR");
+        for (std::uint16_t c = 0; c < 3; ++c) {
+            if (!(tables & 1u << c))
+                continue;
+            s.bytes(0x0028, std::uint16_t(0x1101 + c), "US", words({256, 0, 16}));
+            s.bytes(0x0028, std::uint16_t(0x1201 + c), "OW", words(std::vector<std::uint16_t>(256, 0x1234)));
+        }
+    };
+}
+
+std::function<void(SyntheticDicom&)> inSeries(const std::string& uid, const std::string& description)
+{
+    return [uid, description](SyntheticDicom& s) {
+        s.series(uid);
+        if (!description.empty())
+            s.text(0x0008, 0x103E, "LO", description);
+    };
+}
+
+std::function<void(SyntheticDicom&)> both(std::function<void(SyntheticDicom&)> a,
+                                          std::function<void(SyntheticDicom&)> b)
+{
+    return [a, b](SyntheticDicom& s) {
+        a(s);
+        b(s);
+    };
+}
+
+std::function<void(SyntheticDicom&)> numbered(int number, std::function<void(SyntheticDicom&)> change)
+{
+    return both(change, [number](SyntheticDicom& s) { s.text(0x0020, 0x0013, "IS", std::to_string(number)); });
+}
+
+const char* const OPEN = "zorvDicomProcessor::createGDCMDicomReader -> Failed to read: ";
+const char* const DIRECTORY = "zorvDicomProcessor::processDirectory -> ";
+const char* const PALETTE_WITH_TABLES =
+    ": it is a PALETTE COLOR image, whose colour lookup tables the viewer does not apply";
+const char* const LUT_NOT_APPLIED = " stored values through a Modality LUT Sequence, which the viewer does not apply: ";
+
+// Two series of three slices, the first "1.2.3.4.5.1" ("axial"), the
+// second "1.2.3.4.5.2" without a description, at the heights given.
+std::vector<SliceSpec> twoSeries(std::vector<double> first, std::vector<double> second)
+{
+    std::vector<SliceSpec> specs;
+    for (std::size_t k = 0; k < first.size(); ++k)
+        specs.push_back({first[k], int(10 + k), inSeries("1.2.3.4.5.1", "axial")});
+    for (std::size_t k = 0; k < second.size(); ++k)
+        specs.push_back({second[k], int(20 + k), inSeries("1.2.3.4.5.2", "")});
+    return specs;
+}
+
+} // namespace
+
+const std::vector<ValueCase>& valueCases()
+{
+    static const std::vector<ValueCase> cases = {
+        // The real value 1000 in every slice, stored at another scale in each.
+        {"ct_intercept_per_slice", GeometryCase::LOADS, "", {1000, 1000, 1000, 1000}, 1,
+         series("CT", {{0, 2000, rescale("1", "-1000")},
+                       {1, 2100, rescale("1", "-1100")},
+                       {2, 2200, rescale("1", "-1200")},
+                       {3, 2300, rescale("1", "-1300")}})},
+        {"mr_slope_per_slice", GeometryCase::LOADS, "", {1000, 1000, 1000, 1000}, 1,
+         series("MR", {{0, 1000, rescale("1", "0")},
+                       {1, 500, rescale("2", "0")},
+                       {2, 250, rescale("4", "0")},
+                       {3, 125, rescale("8", "0")}})},
+        {"pet_slope_per_slice", GeometryCase::LOADS, "", {1000, 1000, 1000}, 1,
+         series("PT", {{0, 1000, rescale("1", "0")}, {1, 500, rescale("2", "0")}, {2, 250, rescale("4", "0")}})},
+        // Signed CT whose slopes and intercepts both change: the volume's
+        // values run from -1000, where the record's intercept puts them.
+        {"signed_ct_slope_and_intercept_per_slice", GeometryCase::LOADS, "", {-1000, -500, 1000}, 1,
+         series("CT", {{0, 24, signedRescale("1", "-1024")},
+                       {1, 0xFF06, signedRescale("2", "0")},
+                       {2, 4048, signedRescale("0.5", "-1024")}})},
+        {"mr_fractional_slope", GeometryCase::LOADS, "", {1000, 1001, 1002}, 1,
+         series("MR", {{0, 2000, rescale("0.5", "0")}, {1, 2002, rescale("0.5", "0")}, {2, 2004, rescale("0.5", "0")}})},
+        {"ct_fractional_slope", GeometryCase::LOADS, "", {0, 1, 2}, 1,
+         series("CT", {{0, 2048, rescale("0.5", "-1024")},
+                       {1, 2050, rescale("0.5", "-1024")},
+                       {2, 2052, rescale("0.5", "-1024")}})},
+        {"mr_single_file_fractional_slope", GeometryCase::LOADS, "", {1000}, 1,
+         single("MR", {0, 4000, rescale("0.25", "0")})},
+        {"ct_8_bit_intercept_per_slice", GeometryCase::REFUSED,
+         std::string(DIRECTORY) + "The files @s0.dcm and @s1.dcm give different rescale values (slope 1, intercept "
+                                  "0; slope 1, intercept 10): their 8-bit voxels keep the values as stored, which one "
+                                  "slope and intercept cannot turn into the true values of both!",
+         {}, 0, series("CT", {{0, 100, rescale("1", "0")}, {1, 90, rescale("1", "10")}}, true)},
+        // Stored 3000 under a table 4095 - x: the stored values stay, and
+        // the load says so.
+        {"ct_modality_lut", GeometryCase::WARNS,
+         std::string("The file @single.dcm maps its") + LUT_NOT_APPLIED +
+             "its voxels hold the values as stored, not the values the table gives.",
+         {3000}, 1, single("CT", {0, 3000, invertingModalityLut})},
+        {"ct_series_with_modality_lut", GeometryCase::WARNS,
+         std::string("The files @s1.dcm and 1 more of this series map their") + LUT_NOT_APPLIED +
+             "their voxels hold the values as stored, not the values the table gives.",
+         {0, 1, 2}, 1,
+         series("CT", {{0, 0}, {1, 1, invertingModalityLut}, {2, 2, invertingModalityLut}})},
+        {"palette_with_its_tables", GeometryCase::REFUSED,
+         "zorvDicomReader::importDicomImage -> Failed to read: @single.dcm" + std::string(PALETTE_WITH_TABLES), {}, 0,
+         [](const ScratchDirectory& dir, std::vector<std::string>& files) {
+             const std::string name = dir.file("single.dcm");
+             sliceOf("MR", {0, 7, palette(7)}, true).write(name);
+             files.push_back(name);
+             return name;
+         }},
+        {"series_slice_palette_with_its_tables", GeometryCase::REFUSED,
+         std::string(OPEN) + "@s1.dcm" + PALETTE_WITH_TABLES, {}, 0,
+         series("MR", {{0, 1}, {1, 2, palette(7)}, {2, 3}}, true)},
+        {"series_slice_palette_without_tables", GeometryCase::REFUSED,
+         std::string(OPEN) +
+             "@s1.dcm: it is a PALETTE COLOR image without the lookup table (descriptor and data) of its red, green, "
+             "blue values",
+         {}, 0, series("MR", {{0, 1}, {1, 2, palette(0)}, {2, 3}}, true)},
+        // Interleaved positions: one series is stacked, never both.
+        {"interleaved_series", GeometryCase::WARNS,
+         "This folder holds 2 series. Loaded: the series \"axial\" (3 files). Left out: the series 1.2.3.4.5.2 (3 "
+         "files).",
+         {10, 11, 12}, 2, series("MR", twoSeries({0, 2, 4}, {1, 3, 5}))},
+        // The UID that sorts first as text is loaded, whatever its size.
+        {"localizer_sorts_first", GeometryCase::WARNS,
+         "This folder holds 2 series. Loaded: the series \"LOC\" (2 files). Left out: the series \"AX\" (4 files).",
+         {30, 31}, 1,
+         series("MR", {{0, 30, numbered(101, inSeries("1.2.10", "LOC"))},
+                       {1, 31, numbered(102, inSeries("1.2.10", "LOC"))},
+                       {5, 1, numbered(1, inSeries("1.2.9", "AX"))},
+                       {6, 2, numbered(2, inSeries("1.2.9", "AX"))},
+                       {7, 3, numbered(3, inSeries("1.2.9", "AX"))},
+                       {8, 4, numbered(4, inSeries("1.2.9", "AX"))}})},
+        {"two_series_at_the_same_positions", GeometryCase::REFUSED,
+         std::string(DIRECTORY) + "This folder holds more than one series, and the sort keys and positions of their "
+                                  "files cannot tell them apart: the series \"axial\" (3 files), the series "
+                                  "1.2.3.4.5.2 (3 files)!",
+         {}, 0, series("MR", twoSeries({0, 1, 2}, {0, 1, 2}))},
+    };
+    return cases;
+}
+
+double trueValueOf(const zorvAcquisition& record, std::uint16_t voxel)
+{
+    if (record.type == CT_ACQUISITION)
+        return double(record.getRescaleSlope()) * voxel + record.getRescaleIntercept();
+    return voxel;
+}
+
+} // namespace zorvtest
