@@ -3,7 +3,9 @@ add_compile_options(-Wall -Wextra)
 
 if(ZORV_SANITIZE)
   string(REPLACE ";" "," _zorv_sanitizers "${ZORV_SANITIZE}")
-  add_compile_options(-fsanitize=${_zorv_sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  # A sanitizer's report names files and lines, which line tables alone
+  # give; the full debug information would double the compile time.
+  add_compile_options(-fsanitize=${_zorv_sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all -g1)
   add_link_options(-fsanitize=${_zorv_sanitizers})
 endif()
 

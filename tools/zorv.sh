@@ -3,13 +3,24 @@
 #
 #   tools/zorv.sh run        install what is missing, build, start the viewer
 #   tools/zorv.sh test       install what is missing, build, run every test
+#   tools/zorv.sh test --stage NAME
+#                            run one stage of the tests alone, e.g.
+#                            --stage "tests asan"; the stages before it
+#                            must have run (the names are those printed)
 #   tools/zorv.sh build      build the main tree only
+#   tools/zorv.sh configure COMMAND
+#                            configure the main tree as COMMAND (run, test,
+#                            build or bench) does, without building
 #   tools/zorv.sh testdata   prepare the test data in .testdata/
 #   tools/zorv.sh bench      install the peers and build the benchmark programs
 #   tools/zorv.sh fuzz [SECONDS] [SEED...]
 #                            search with every fuzz driver for SECONDS (each
 #                            driver's own budget by default), one process per
 #                            SEED (1 to ZORV_JOBS by default)
+#
+# Every command sets each option of the tree it builds, so the commands
+# work in any order on one build folder (ZORV_BUILD_DIR, build/ by default;
+# the test trees are that folder's name with -asan, -tsan and -fuzz).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,8 +29,12 @@ JOBS=${ZORV_JOBS:-$(nproc)}
 export ZORV_TESTDATA_DIR=${ZORV_TESTDATA_DIR:-$ROOT/.testdata}
 export DEBIAN_FRONTEND=noninteractive
 
+# The one stage `test --stage NAME` runs; empty for all of them.
+ONLY_STAGE=
+
 stage() {
     local name=$1; shift
+    [ -z "$ONLY_STAGE" ] || [ "$ONLY_STAGE" = "$name" ] || return 0
     local start=$SECONDS
     echo "== $name"
     "$@"
@@ -49,11 +64,50 @@ install_packages() {
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-configure_and_build() {
+# Configures <dir>; the options given after it are every option the tree
+# depends on, since a cached value of an earlier configure would stay.
+configure() {
     local dir=$1; shift
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DZORV_TESTDATA_DIR="$ZORV_TESTDATA_DIR" "$@" >/dev/null
-    cmake --build "$dir" -j "$JOBS"
+}
+
+# The options of the main tree as <command> builds it: the viewer alone for
+# `run`, everything else with its tests and benchmark programs.
+main_options() {
+    local tests=ON
+    [ "$1" = run ] && tests=OFF
+    echo -DZORV_WITH_GUI=ON -DZORV_BUILD_TESTS=$tests -DZORV_BUILD_BENCH=$tests -DZORV_FUZZ=OFF -DZORV_SANITIZE=
+}
+
+# The sanitizer trees hold the GL-free libraries and their tests, built by
+# clang: with the sanitizers it compiles them in less than half the time
+# gcc takes.
+CLANG=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
+sanitizer_options() {
+    echo "${CLANG[@]}" -DZORV_WITH_GUI=OFF -DZORV_BUILD_TESTS=ON -DZORV_BUILD_BENCH=OFF -DZORV_FUZZ=OFF \
+        -DZORV_SANITIZE="$1"
+}
+
+# configure_and_build <dir> [--target <target>] <options...>
+configure_and_build() {
+    local dir=$1; shift
+    local target=()
+    [ "${1:-}" = --target ] && { target=(--target "$2"); shift 2; }
+    configure "$dir" "$@"
+    cmake --build "$dir" -j "$JOBS" "${target[@]}"
+}
+
+build_main() {
+    # shellcheck disable=SC2046
+    configure_and_build "$BUILD" $(main_options "$1")
+}
+
+# The thread-sanitizer tree needs only the programs of the threaded tests.
+build_sanitized() {
+    local dir=$1 sanitizers=$2; shift 2
+    # shellcheck disable=SC2046
+    configure_and_build "$dir" "$@" $(sanitizer_options "$sanitizers")
 }
 
 xrun() {
@@ -89,12 +143,12 @@ testdata() {
 
 cmd_build() {
     stage "packages" install_packages "$ROOT"/tools/packages-build.txt "$ROOT"/tools/packages-test.txt
-    stage "build" configure_and_build "$BUILD"
+    stage "build" build_main build
 }
 
 cmd_run() {
     stage "packages" install_packages "$ROOT"/tools/packages-build.txt
-    stage "build" configure_and_build "$BUILD" -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_BENCH=OFF
+    stage "build" build_main run
     if [ -x "$BUILD/gui/viewer/zorv" ]; then
         export QT_XCB_GL_INTEGRATION=${QT_XCB_GL_INTEGRATION:-xcb_glx}
         if [ -n "${DISPLAY:-}" ]; then
@@ -107,24 +161,37 @@ cmd_run() {
     fi
 }
 
+TEST_STAGES=("packages" "test data" "build" "tests" "build asan" "tests asan" "tests asan whole"
+    "build tsan" "tests tsan" "build fuzz" "fuzz")
+
 cmd_test() {
+    if [ "${1:-}" = --stage ]; then
+        ONLY_STAGE=${2:-}
+        local known=0 name
+        for name in "${TEST_STAGES[@]}"; do
+            [ "$name" = "$ONLY_STAGE" ] && known=1
+        done
+        if [ $known = 0 ]; then
+            echo "unknown stage '$ONLY_STAGE'; the stages are:" >&2
+            printf '    %s\n' "${TEST_STAGES[@]}" >&2
+            exit 2
+        fi
+    fi
     local total=$SECONDS
     stage "packages" install_packages "$ROOT"/tools/packages-build.txt "$ROOT"/tools/packages-test.txt
     stage "test data" testdata
-    stage "build" configure_and_build "$BUILD"
+    stage "build" build_main test
     stage "tests" run_gl_ctest "$BUILD"
     # The GL-free libraries again, with the address and undefined-behaviour
     # sanitizers, and the threaded code with the thread sanitizer.
-    stage "build asan" configure_and_build "$BUILD-asan" -DZORV_WITH_GUI=OFF -DZORV_BUILD_BENCH=OFF \
-        -DZORV_SANITIZE=address,undefined
+    stage "build asan" build_sanitized "$BUILD-asan" address,undefined
     stage "tests asan" run_ctest "$BUILD-asan"
     stage "tests asan whole" run_whole_programs "$BUILD-asan"
-    stage "build tsan" configure_and_build "$BUILD-tsan" -DZORV_WITH_GUI=OFF -DZORV_BUILD_BENCH=OFF \
-        -DZORV_SANITIZE=thread
+    stage "build tsan" build_sanitized "$BUILD-tsan" thread --target zorv_threads_tests
     stage "tests tsan" run_tsan
     stage "build fuzz" build_fuzzers "$BUILD-fuzz"
     stage "fuzz" run_fuzzers "$BUILD-fuzz"
-    echo "== all stages took $((SECONDS - total)) s"
+    [ -n "$ONLY_STAGE" ] || echo "== all stages took $((SECONDS - total)) s"
 }
 
 # ctest runs every test in a process of its own, which hides a test that
@@ -191,10 +258,8 @@ run_tsan() {
 # drivers and what they link are built.
 build_fuzzers() {
     local dir=$1
-    CC=clang-14 CXX=clang++-14 cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DZORV_TESTDATA_DIR="$ZORV_TESTDATA_DIR" -DZORV_BUILD_BENCH=OFF \
-        -DZORV_FUZZ=ON -DZORV_SANITIZE=address,undefined >/dev/null
-    cmake --build "$dir" -j "$JOBS" --target zorv_fuzzers
+    configure_and_build "$dir" --target zorv_fuzzers "${CLANG[@]}" -DZORV_WITH_GUI=ON \
+        -DZORV_BUILD_TESTS=ON -DZORV_BUILD_BENCH=OFF -DZORV_FUZZ=ON -DZORV_SANITIZE=address,undefined
 }
 
 # The inputs a driver starts from, in <dir>, each file named by its content
@@ -288,18 +353,32 @@ fixed_addresses() {
 # the same in every run. A finding fails the stage and is copied into the
 # driver's regression folder. An input slower than a minute is a finding;
 # the whole run is stopped after ZORV_FUZZ_SAFETY_SECONDS (3600), which
-# fails the stage.
+# fails the stage. The drivers run ZORV_JOBS at a time, each in one process
+# of its own; what each prints is shown once all have ended, in the order of
+# the list.
 run_fuzzers() {
     local dir=$1 failed=0
     local fixed
     read -ra fixed <<<"$(fixed_addresses)"
     [ ${#fixed[@]} -gt 0 ] ||
         echo "WARNING: address-space randomisation cannot be switched off here; the fuzz sequence may differ from run to run"
-    local name binary runs seconds maxlen display leaksatexit regressions seeds
+    local gates=$dir/fuzz/gates
+    rm -rf "$gates"
+    mkdir -p "$gates"
+    local name binary runs seconds maxlen display leaksatexit regressions seeds names=()
     while IFS=$'\t' read -r name binary runs seconds maxlen display leaksatexit regressions seeds; do
         [ -n "$name" ] || continue
-        gate_fuzzer || failed=1
+        while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do
+            wait -n || true
+        done
+        names+=("$name")
+        { gate_fuzzer >"$gates/$name.out" 2>&1; echo $? >"$gates/$name.status"; } </dev/null &
     done <"$dir/fuzzers.txt"
+    wait
+    for name in "${names[@]}"; do
+        cat "$gates/$name.out"
+        [ "$(cat "$gates/$name.status")" = 0 ] || failed=1
+    done
     return $failed
 }
 
@@ -402,15 +481,25 @@ cmd_bench() {
     stage "packages" install_packages "$ROOT"/tools/packages-build.txt "$ROOT"/tools/packages-test.txt \
         "$ROOT"/tools/packages-bench.txt
     stage "test data" testdata
-    stage "build" configure_and_build "$BUILD"
+    stage "build" build_main bench
+}
+
+cmd_configure() {
+    case ${1:-} in
+        run | test | build | bench) ;;
+        *) echo "usage: $0 configure run|test|build|bench" >&2; exit 2 ;;
+    esac
+    # shellcheck disable=SC2046
+    configure "$BUILD" $(main_options "$1")
 }
 
 case ${1:-run} in
     run) shift || true; cmd_run "$@" ;;
-    test) cmd_test ;;
+    test) shift; cmd_test "$@" ;;
     build) cmd_build ;;
+    configure) shift; cmd_configure "$@" ;;
     testdata) stage "test data" testdata ;;
     bench) cmd_bench ;;
     fuzz) shift; cmd_fuzz "$@" ;;
-    *) echo "usage: $0 run|test|build|testdata|bench|fuzz [SECONDS] [SEED...]" >&2; exit 2 ;;
+    *) echo "usage: $0 run|test [--stage NAME]|build|configure COMMAND|testdata|bench|fuzz [SECONDS] [SEED...]" >&2; exit 2 ;;
 esac

@@ -52,7 +52,8 @@ TEST(MetricFactory, KeysAreExactAndEverythingElseIsMutualInformation)
         {"NCCX", &typeid(MIMetric)}, {"nmi", &typeid(MIMetric)}};
     for (const auto& c : cases) {
         const std::unique_ptr<Metric> metric(MetricFactory::getMetric(c.first));
-        EXPECT_EQ(typeid(*metric), *c.second) << '"' << c.first << '"';
+        const Metric& made = *metric;
+        EXPECT_EQ(typeid(made), *c.second) << '"' << c.first << '"';
     }
 }
 

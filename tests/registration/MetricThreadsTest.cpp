@@ -236,7 +236,7 @@ TEST(PreparedLevel, ValuesOutsideTheBinsStayUncounted)
     EXPECT_TRUE(Counted::by(metric, pair).sameBitsAs(unprepared.histogram));
 }
 
-#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+#ifndef ZORV_UNDER_A_SANITIZER
 TEST_F(UnstartableThreads, TheMetricCountsEverySliceInTheCallingThread)
 {
     const WeightedPair pair(12);

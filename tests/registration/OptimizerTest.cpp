@@ -67,7 +67,8 @@ TEST(OptimizerFactory, EveryNameGivesNewuoa)
 {
     for (const char* name : {"newuoa", "powell", ""}) {
         const std::unique_ptr<Optimizer> optimizer(OptimizerFactory::getOptimizer(name, 3));
-        EXPECT_EQ(typeid(*optimizer), typeid(NEWUOAOptimizer));
+        const Optimizer& made = *optimizer;
+        EXPECT_EQ(typeid(made), typeid(NEWUOAOptimizer));
         EXPECT_EQ(optimizer->getParameterCount(), 3);
         EXPECT_EQ(optimizer->getMaxCalls(), 200);
         EXPECT_EQ(optimizer->getMaxError(), 1e-6);

@@ -75,7 +75,7 @@ TEST(ThreadGroup, DestructionJoinsThreadsStillRunning)
     releaser.join();
 }
 
-#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+#ifndef ZORV_UNDER_A_SANITIZER
 TEST_F(UnstartableThreads, WorkOfAThreadThatCannotStartIsDoneInTheCallingThread)
 {
     if (!threadsAreRefused())

@@ -169,7 +169,8 @@ TEST(TransformFactory, UnknownKeysGiveARigidTransform)
 {
     for (const char* key : {"axialplanerigid", "AXIALPLANERIGID", "", "Rigid2", "TranslationX"}) {
         const std::unique_ptr<Transform> t(TransformFactory::getTransform(key));
-        EXPECT_EQ(typeid(*t), typeid(RigidTransform)) << '"' << key << '"';
+        const Transform& made = *t;
+        EXPECT_EQ(typeid(made), typeid(RigidTransform)) << '"' << key << '"';
     }
 }
 
@@ -178,9 +179,12 @@ TEST(TransformFactory, ListReaderMakesOneTransformPerWord)
     std::vector<Transform*> list;
     delimstr_to_vecT("TranslationAndAxialRotation Rigid, \tTranslation", list, TransformFactory());
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(typeid(*list[0]), typeid(TranslationAndAxialRotationTransform));
-    EXPECT_EQ(typeid(*list[1]), typeid(RigidTransform));
-    EXPECT_EQ(typeid(*list[2]), typeid(TranslationTransform));
+    const Transform* const first = list[0];
+    const Transform* const second = list[1];
+    const Transform* const third = list[2];
+    EXPECT_EQ(typeid(*first), typeid(TranslationAndAxialRotationTransform));
+    EXPECT_EQ(typeid(*second), typeid(RigidTransform));
+    EXPECT_EQ(typeid(*third), typeid(TranslationTransform));
     EXPECT_EQ(list[0]->getDimension(), 4);
     EXPECT_EQ(list[1]->getDimension(), 6);
     for (Transform* t : list)

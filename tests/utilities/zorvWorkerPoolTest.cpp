@@ -190,7 +190,7 @@ TEST_F(WorkerPoolTest, PoolsInSeveralThreadsAtOnceKeepApart)
         EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](int n) { return n == 4; }));
 }
 
-#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+#ifndef ZORV_UNDER_A_SANITIZER
 TEST_F(UnstartableThreads, WorkOfThreadsThatCannotStartIsDoneByTheOthers)
 {
     if (!threadsAreRefused())

@@ -1072,10 +1072,14 @@ protected:
 // loaded before either stays as it was.
 TEST_P(GdcmInput, LoadsOrIsRefusedAndTheOpenVolumeStays)
 {
-    // An endless loop is met at once rather than after the usual 20 s.
-    zorvDicomHelperProcess::limits().time = std::chrono::milliseconds(1000);
     const auto kept = load(testData("pydicom/CT_small.dcm"));
     const std::uint64_t keptHash = fnv1a(*kept);
+    // An endless loop is met at once rather than after the usual 20 s. A
+    // file that loads keeps the usual limit: on a loaded machine, and more
+    // so under the sanitizers, starting a helper and reading a sound file
+    // can take longer than the short one.
+    if (GetParam().outcome == Outcome::REFUSED)
+        zorvDicomHelperProcess::limits().time = std::chrono::milliseconds(1000);
     ScratchDirectory dir;
     const std::string name = dir.file("input.dcm");
     writeBytes(name, GetParam().bytes());

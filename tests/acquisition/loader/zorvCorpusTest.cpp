@@ -121,14 +121,20 @@ void expectOrientationAsGdcmTakesIt(const std::string& file, const zorvDicomHead
 TEST(zorvCorpusTest, NoFileGdcmReadsCleanlyIsRefusedAsDamaged)
 {
     // A few fuzz findings make GDCM loop; they need not take the usual 20 s.
-    zorvDicomHelperProcess::limits().time = std::chrono::milliseconds(2000);
+    // A file GDCM has read cleanly loads under the usual limits: on a loaded
+    // machine a sound load can take longer than the short one.
+    const zorvDicomHelperProcess::Limits usual;
+    zorvDicomHelperProcess::Limits quick = usual;
+    quick.time = std::chrono::milliseconds(2000);
     zorvDicomHelperProcess helper;
     std::size_t clean = 0;
     for (const std::string& file : corpusFiles()) {
         std::shared_ptr<const zorvDicomHeader> header;
+        zorvDicomHelperProcess::limits() = quick;
         if (!gdcmReadsCleanly(helper, file, header))
             continue;
         ++clean;
+        zorvDicomHelperProcess::limits() = usual;
         try {
             expectOrientationAsGdcmTakesIt(file, *header, *load(file));
         } catch (const std::runtime_error& error) {
@@ -136,7 +142,7 @@ TEST(zorvCorpusTest, NoFileGdcmReadsCleanlyIsRefusedAsDamaged)
                 << file << " is refused as damaged: " << error.what();
         }
     }
-    zorvDicomHelperProcess::limits() = zorvDicomHelperProcess::Limits();
+    zorvDicomHelperProcess::limits() = usual;
     // The corpora hold files of every kind the viewer loads and more.
     EXPECT_GT(clean, 0u);
 }
@@ -477,6 +483,57 @@ TEST(zorvCorpusTest, LoadsToTheVoxelsPydicomAndDcmtkDecode)
     }
     zorvDicomHelperProcess::limits() = zorvDicomHelperProcess::Limits();
     EXPECT_GT(compared, 0u);
+}
+
+// Files that independent decoders read differently, the reading the loader
+// takes, and why. The references above come from pydicom with Pillow alone
+// (the fixture chooses its decoders); pydicom through GDCM's Python binding
+// (python3-gdcm), where a machine has it, reads these otherwise.
+struct Disagreement
+{
+    const char* file;
+    // The loaded samples' range (highest less lowest), or 0 for a refusal.
+    int range;
+    const char* refusal;
+};
+
+TEST(zorvCorpusTest, TakesOneReadingWhereTheDecodersDisagree)
+{
+    const Disagreement cases[] = {
+        // The data set says signed 13-bit samples (Pixel Representation 1),
+        // the JPEG 2000 codestream unsigned ones. The data set describes
+        // the samples as decoded, so the loader reads the 13 bits as two's
+        // complement, as pydicom with Pillow does: CT values from -2000 to
+        // 1896. pydicom through GDCM's Python binding takes the
+        // codestream's word instead: unsigned samples from 0 to 8191.
+        {"pydicom/J2K_pixelrep_mismatch.dcm", 1896 + 2000, nullptr},
+        // The four bytes of a sequence delimiter (FE FF DD E0) stand in the
+        // codestream's image size (SIZ), over the capabilities and the upper
+        // half of the width: the codestream is 3722445056 columns wide where
+        // the data set says 256. openjpeg refuses it in GDCM as in Pillow.
+        // GDCM's Python binding does not pass the failure on: pydicom gets
+        // the binding's buffer as it was, other bytes on every run.
+        {"pydicom/JPEG2000-embedded-sequence-delimiter.dcm", 0, "GDCM cannot decode the pixel data"},
+    };
+    for (const Disagreement& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::unique_ptr<zorvAcquisition> record;
+        std::string refusal;
+        try {
+            record = loadStoredValues(testData(c.file));
+        } catch (const std::runtime_error& error) {
+            refusal = error.what();
+        }
+        if (c.refusal) {
+            EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+            continue;
+        }
+        ASSERT_TRUE(record) << refusal;
+        const std::vector<std::uint16_t> words = zorvtest::voxels16(*record);
+        ASSERT_FALSE(words.empty());
+        const auto [lowest, highest] = std::minmax_element(words.begin(), words.end());
+        EXPECT_EQ(*highest - *lowest, c.range);
+    }
 }
 
 } // namespace

@@ -409,7 +409,7 @@ TEST(zorvDicomSeriesTest, StackHoldsEverySliceAfterTheOther)
     EXPECT_EQ(v.back(), 7);
 }
 
-#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+#ifndef ZORV_UNDER_A_SANITIZER
 // The volume buffer is filled ahead on a thread of its own while the first
 // header is read; where the system refuses that thread the load reads its
 // slices itself, and stacks the same voxels.

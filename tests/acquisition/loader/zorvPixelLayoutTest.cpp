@@ -386,10 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
                 })),
     [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.label); });
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZORV_UNDER_A_SANITIZER 1
-#endif
-
+#ifndef ZORV_UNDER_A_SANITIZER
 // Loads path with room for the loader's code and a little more, not for a
 // volume of 14 MB and its threads' stacks; writes the error and ends the
 // process with 0 when the load fails as it must.
@@ -412,6 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
     }
     std::_Exit(1);
 }
+#endif
 
 // Under a small address-space limit the load is refused with the path and
 // the step it was at. It runs in a process of its own, whose heap holds no

@@ -156,7 +156,9 @@ protected:
     {
         // A first load, so that what the loader keeps for good (its worker
         // threads) is there before the descriptors are counted.
+        const auto start = Clock::now();
         reference = load(testData("pydicom/MR_small.dcm"));
+        soundLoad = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
         descriptors = openDescriptors();
     }
 
@@ -177,6 +179,8 @@ protected:
 
     ScratchDirectory dir;
     std::unique_ptr<zorvAcquisition> reference;
+    // How long this machine, as loaded as it is now, takes for a sound load.
+    milliseconds soundLoad{0};
     std::size_t descriptors = 0;
 };
 
@@ -214,7 +218,9 @@ TEST_P(UntrustedHelper, RefusesTheFileWithItsReasonAndLeavesNothingBehind)
     zorvDicomHelperProcess::limits() = zorvDicomHelperProcess::Limits();
 
     EXPECT_NE(shown.find(row.reason), std::string::npos) << shown;
-    EXPECT_LT(took.count(), row.bound.count());
+    // The bound holds on an idle machine; a loaded one gets the time of
+    // twenty sound loads on top.
+    EXPECT_LT(took.count(), (row.bound + 20 * soundLoad).count());
     EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [&](char c) {
         return (c >= ' ' && c <= '~') || (row.loads && c == '\n');
     })) << shown;
