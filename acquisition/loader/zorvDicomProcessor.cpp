@@ -9,7 +9,6 @@
 #include "zorvDicomHeader.h"
 #include "zorvDicomHelperPool.h"
 #include "zorvDicomHelperProcess.h"
-#include "zorvDicomHelperReplyCheck.h"
 #include "zorvEarlyVolume.h"
 #include "zorvFileBytes.h"
 #include "zorvSeriesGeometry.h"
@@ -1004,9 +1003,9 @@ std::string zorvDicomProcessor::seriesNamed(const std::vector<const zorvDicomDir
         if (description.empty() && facts.seriesDescription.present)
             description = zorvDecimalString::unpadded(facts.seriesDescription.bytes);
     }
-    const std::string name = description.empty() ? uid : "\"" + description + "\"";
+    const std::string name = description.empty() ? shownValue(uid) : "\"" + shownValue(description) + "\"";
     const std::size_t n = files ? files : count;
-    return "the series " + zorvDicomHelperReplyCheck::printable(name, 80) + " (" + std::to_string(n) +
+    return "the series " + name + " (" + std::to_string(n) +
            (n == 1 ? " file)" : " files)");
 }
 
@@ -1136,10 +1135,11 @@ zorvSeriesGeometry::Slice geometryOf(const zorvDicomDirectoryScan::Entry& entry)
 // Measures or the data set; 0 when it gives neither.
 double declaredFrameSpacing(const zorvDicomFileFacts& facts)
 {
-    for (auto field : {&FrameGeometry::spacingBetweenSlices, &FrameGeometry::sliceThickness}) {
-        const zorvDicomFileFacts::Value& value = frameValue(
-            facts, 0, field,
-            field == &FrameGeometry::sliceThickness ? facts.sliceThickness : facts.spacingBetweenSlices);
+    const std::pair<zorvDicomFileFacts::Value FrameGeometry::*, const zorvDicomFileFacts::Value*> declared[] = {
+        {&FrameGeometry::spacingBetweenSlices, &facts.spacingBetweenSlices},
+        {&FrameGeometry::sliceThickness, &facts.sliceThickness}};
+    for (const auto& [field, topLevel] : declared) {
+        const zorvDicomFileFacts::Value& value = frameValue(facts, 0, field, *topLevel);
         const double step = value.present ? std::strtod(value.bytes.c_str(), nullptr) : 0.0;
         if (isPositive(step))
             return step;
@@ -1196,10 +1196,8 @@ std::vector<std::size_t> zorvDicomProcessor::placeFrames(zorvAcquisition& record
 // found.
 void zorvDicomProcessor::stackFrames(zorvAcquisition& record, const std::vector<std::size_t>& order) const
 {
-    bool stored = true;
-    for (std::size_t k = 0; k < order.size(); ++k)
-        stored = stored && order[k] == k;
-    if (stored)
+    // order is a permutation: sorted, it is the stored order.
+    if (std::is_sorted(order.begin(), order.end()))
         return;
     const std::size_t frame = record.getImageBufferLength() / order.size();
     const char* from = record.getImageBuffer();
