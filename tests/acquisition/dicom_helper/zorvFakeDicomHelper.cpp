@@ -126,6 +126,13 @@ void stretchTheSpacing(zorvDicomHeader& header)
     setElement(header, 0x0028, 0x0030, "7\\7 ");
 }
 
+// Only GDCM's step between frames: the loader takes the spacing across
+// the image from the file where it gives one.
+void stretchTheFrameStep(zorvDicomHeader& header)
+{
+    header.spacing[2] = 7;
+}
+
 void turnTheOrientation(zorvDicomHeader& header)
 {
     const double turned[6] = {0, 1, 0, 1, 0, 0};
@@ -156,6 +163,7 @@ const std::pair<const char*, void (*)(zorvDicomHeader&)> LIES[] = {
     {"names-the-patient-with-escape-codes", nameWithEscapeCodes},
     {"moves-the-origin", moveTheOrigin},
     {"stretches-the-spacing", stretchTheSpacing},
+    {"stretches-the-frame-step", stretchTheFrameStep},
     {"turns-the-orientation", turnTheOrientation},
     {"gives-a-one-value-position", giveAOneValuePosition},
     {"lies-about-the-rescale", scaleTheValues}};
