@@ -499,6 +499,8 @@ private:
     {
         if (depth == 0 && tagOf(h) == 0x00283000 && h.length > 0)
             facts.modalityLutSequence = true;
+        if (depth == 0 && (tagOf(h) == SHARED_GROUPS || tagOf(h) == PER_FRAME_GROUPS))
+            facts.functionalGroupsGiven = true;
     }
 
     // An enhanced image's rescale values lie in the Pixel Value

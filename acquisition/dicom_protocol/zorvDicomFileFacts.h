@@ -71,6 +71,9 @@ struct zorvDicomFileFacts
         Value spacingBetweenSlices;
     };
     bool functionalGroups = false;
+    // It holds a Shared or Per-frame Functional Groups Sequence, with items
+    // or without.
+    bool functionalGroupsGiven = false;
     FrameGeometry sharedFrame;
     std::vector<FrameGeometry> frames;
 

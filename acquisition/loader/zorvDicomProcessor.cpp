@@ -185,13 +185,6 @@ bool holdsNonFiniteNumber(const gdcm::DataSet& dataSet, const gdcm::Tag& tag)
     return false;
 }
 
-// Where GDCM finds the step between the frames of a multi-frame file.
-bool givesFrameStep(const gdcm::DataSet& dataSet)
-{
-    return presentWithValue(dataSet, gdcm::Tag(0x0018, 0x0088)) || dataSet.FindDataElement(gdcm::Tag(0x5200, 0x9229)) ||
-           dataSet.FindDataElement(gdcm::Tag(0x5200, 0x9230)) || dataSet.FindDataElement(gdcm::Tag(0x3004, 0x000C));
-}
-
 // Spacing Between Slices, or else Slice Thickness, when the file gives a
 // positive one; 0 otherwise.
 double declaredSliceSpacing(const gdcm::DataSet& dataSet)
@@ -224,6 +217,15 @@ const zorvDicomFileFacts::Value& frameValue(const zorvDicomFileFacts& facts, std
 bool hasValue(const zorvDicomFileFacts::Value& value)
 {
     return value.present && !zorvDecimalString::unpadded(value.bytes).empty();
+}
+
+// Where GDCM finds the step between the frames of a multi-frame file, as
+// the walk found them.
+bool givesFrameStep(const zorvDicomFileFacts& facts)
+{
+    const zorvDicomFileFacts::Value& spacing = facts.spacingBetweenSlices;
+    return (spacing.present && !spacing.bytes.empty()) || facts.functionalGroupsGiven ||
+           facts.gridFrameOffsets.present;
 }
 
 // The frames of the open file (one or more) are placed by its functional
@@ -606,7 +608,7 @@ template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
             frameStepAgainstNormal = true;
         }
         // GDCM answers 1 when the file gives no step between its frames.
-        if (record.getPixelSpacing(2) == 1.0 && !givesFrameStep(ds)) {
+        if (record.getPixelSpacing(2) == 1.0 && !givesFrameStep(dicomFile->walk.facts)) {
             const gdcm::Tag sliceThickness(0x0018, 0x0050);
             if (presentWithValue(ds, sliceThickness) && isPositive(decimalText(ds, sliceThickness))) {
                 record.setPixelSpacing(2, decimalText(ds, sliceThickness));

@@ -378,6 +378,16 @@ SyntheticDicom classicFrames()
         .pixels16(ramp(36));
 }
 
+// One that gives no step between its frames but their Slice Thickness,
+// which the loader takes where GDCM finds no step.
+SyntheticDicom thickFrames()
+{
+    return SyntheticDicom::image("MR", 4, 3, 5)
+        .text(0x0028, 0x0008, "IS", "3")
+        .text(0x0018, 0x0050, "DS", "4")
+        .pixels16(ramp(36));
+}
+
 // An enhanced MR file whose frames give neither their positions nor a step
 // between them: they are stacked GDCM's step apart.
 SyntheticDicom unplacedFrames()
@@ -470,7 +480,8 @@ INSTANTIATE_TEST_SUITE_P(
                     GeometryLie{"stretches-the-frame-step", nullptr, FRAME_STEP_LIE, classicFrames,
                                 "classic-frames"},
                     GeometryLie{"stretches-the-frame-step", nullptr, FRAME_STEP_LIE, unplacedFrames,
-                                "unplaced-frames"}),
+                                "unplaced-frames"},
+                    GeometryLie{"claims-a-dose-grid", nullptr, nullptr, thickFrames, "thick-frames"}),
     [](const testing::TestParamInfo<GeometryLie>& info) {
         std::string name = info.param.way;
         if (info.param.file && name == "lies-about-the-rescale")
