@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -116,20 +117,23 @@ std::vector<double> numbersOf(const zorvDicomFileFacts::Value& value)
     }
 }
 
-void append(std::vector<double>& to, const std::vector<double>& numbers)
+// The numbers of all of values, after the ones given.
+std::vector<double> numbersOf(std::vector<double> numbers,
+                              std::initializer_list<const zorvDicomFileFacts::Value*> values)
 {
-    to.insert(to.end(), numbers.begin(), numbers.end());
+    for (const zorvDicomFileFacts::Value* value : values) {
+        const std::vector<double> own = numbersOf(*value);
+        numbers.insert(numbers.end(), own.begin(), own.end());
+    }
+    return numbers;
 }
 
-// The elements of the first frame's functional groups, or of the groups
-// every frame shares.
-std::vector<double> frameNumbersOf(const zorvDicomFileFacts& walked,
-                                   zorvDicomFileFacts::Value zorvDicomFileFacts::FrameGeometry::*field)
+// The functional groups of the first frame (none where the file has none
+// of its own).
+const zorvDicomFileFacts::FrameGeometry& firstFrameOf(const zorvDicomFileFacts& walked)
 {
-    std::vector<double> numbers = numbersOf(walked.sharedFrame.*field);
-    if (!walked.frames.empty())
-        append(numbers, numbersOf(walked.frames.front().*field));
-    return numbers;
+    static const zorvDicomFileFacts::FrameGeometry none;
+    return walked.frames.empty() ? none : walked.frames.front();
 }
 
 // Equal but for the rounding of a decimal text read twice.
@@ -159,13 +163,10 @@ std::string numbersText(const double* numbers, std::size_t count, const char* se
 // ultrasound region's physical deltas, or its default.
 std::vector<double> acrossSpacings(const zorvDicomFileFacts& walked)
 {
-    std::vector<double> spacings{1.0};
-    append(spacings, numbersOf(walked.pixelSpacing));
-    append(spacings, numbersOf(walked.imagerPixelSpacing));
-    append(spacings, numbersOf(walked.nominalScannedPixelSpacing));
-    append(spacings, frameNumbersOf(walked, &zorvDicomFileFacts::FrameGeometry::pixelSpacing));
-    append(spacings, walked.regionDeltas);
-    return spacings;
+    std::vector<double> spacings = walked.regionDeltas;
+    spacings.push_back(1.0);
+    return numbersOf(spacings, {&walked.pixelSpacing, &walked.imagerPixelSpacing, &walked.nominalScannedPixelSpacing,
+                                &walked.sharedFrame.pixelSpacing, &firstFrameOf(walked).pixelSpacing});
 }
 
 // The steps between frames GDCM can take, in either sense: Spacing Between
@@ -173,12 +174,11 @@ std::vector<double> acrossSpacings(const zorvDicomFileFacts& walked)
 // a step of the Grid Frame Offset Vector, or its default.
 std::vector<double> alongSpacings(const zorvDicomFileFacts& walked)
 {
-    std::vector<double> steps{1.0};
-    append(steps, numbersOf(walked.spacingBetweenSlices));
-    append(steps, numbersOf(walked.sliceThickness));
-    append(steps, numbersOf(walked.frameTime));
-    append(steps, frameNumbersOf(walked, &zorvDicomFileFacts::FrameGeometry::spacingBetweenSlices));
-    append(steps, frameNumbersOf(walked, &zorvDicomFileFacts::FrameGeometry::sliceThickness));
+    const zorvDicomFileFacts::FrameGeometry& frame = firstFrameOf(walked);
+    std::vector<double> steps =
+        numbersOf({1.0}, {&walked.spacingBetweenSlices, &walked.sliceThickness, &walked.frameTime,
+                          &walked.sharedFrame.spacingBetweenSlices, &frame.spacingBetweenSlices,
+                          &walked.sharedFrame.sliceThickness, &frame.sliceThickness});
     const std::vector<double> offsets = numbersOf(walked.gridFrameOffsets);
     for (std::size_t k = 1; k < offsets.size(); ++k)
         steps.push_back(offsets[k] - offsets[k - 1]);
@@ -210,10 +210,9 @@ std::string zorvDicomHelperReplyCheck::unconfirmedSpacing(const zorvDicomHeader&
 std::string zorvDicomHelperReplyCheck::unconfirmedOrigin(const zorvDicomHeader& header,
                                                          const zorvDicomFileFacts& walked)
 {
-    std::vector<double> confirmed{0.0};
-    append(confirmed, numbersOf(walked.imagePosition));
-    append(confirmed, numbersOf(walked.detectorPosition));
-    append(confirmed, frameNumbersOf(walked, &zorvDicomFileFacts::FrameGeometry::position));
+    const std::vector<double> confirmed =
+        numbersOf({0.0}, {&walked.imagePosition, &walked.detectorPosition, &walked.sharedFrame.position,
+                          &firstFrameOf(walked).position});
     for (const double coordinate : header.origin)
         if (!among(coordinate, confirmed))
             return DISAGREES + std::string("an origin of ") + numbersText(header.origin, 3, ", ") +
@@ -227,12 +226,11 @@ std::string zorvDicomHelperReplyCheck::unconfirmedOrigin(const zorvDicomHeader& 
 std::string zorvDicomHelperReplyCheck::unconfirmedOrientation(const zorvDicomHeader& header,
                                                               const zorvDicomFileFacts& walked)
 {
-    std::vector<std::vector<double>> confirmed{{1, 0, 0, 0, 1, 0},
-                                               numbersOf(walked.imageOrientation),
-                                               numbersOf(walked.detectorOrientation),
-                                               numbersOf(walked.sharedFrame.orientation)};
-    if (!walked.frames.empty())
-        confirmed.push_back(numbersOf(walked.frames.front().orientation));
+    const std::vector<double> confirmed[] = {{1, 0, 0, 0, 1, 0},
+                                             numbersOf(walked.imageOrientation),
+                                             numbersOf(walked.detectorOrientation),
+                                             numbersOf(walked.sharedFrame.orientation),
+                                             numbersOf(firstFrameOf(walked).orientation)};
     const double* given = header.directionCosines;
     for (const std::vector<double>& cosines : confirmed)
         if (cosines.size() == 6 && std::equal(given, given + 6, cosines.begin(), same))
