@@ -592,9 +592,9 @@ private:
     // items.
     bool isImplicitFrameSequence(const Header& h, Syntax syntax) const
     {
-        static const std::uint32_t tags[] = {SHARED_GROUPS,        PER_FRAME_GROUPS,           0x00209113,
-                                             0x00209116,           0x00289110,                 PIXEL_VALUE_TRANSFORMATION,
-                                             DETECTOR_INFORMATION, ULTRASOUND_REGIONS};
+        static const std::uint32_t tags[] = {
+            SHARED_GROUPS, PER_FRAME_GROUPS, 0x00209113, 0x00209116, 0x00289110, PIXEL_VALUE_TRANSFORMATION,
+            DETECTOR_INFORMATION, ULTRASOUND_REGIONS};
         if (h.hasVR || h.length < 8 || std::find(std::begin(tags), std::end(tags), tagOf(h)) == std::end(tags))
             return false;
         return readU16(h.value, syntax.bigEndian) == 0xFFFE && readU16(h.value + 2, syntax.bigEndian) == 0xE000;
