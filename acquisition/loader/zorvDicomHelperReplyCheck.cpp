@@ -220,22 +220,40 @@ std::string zorvDicomHelperReplyCheck::unconfirmedOrigin(const zorvDicomHeader& 
     return std::string();
 }
 
+// Six direction cosines with the row and the column each scaled to unit
+// length, as GDCM gives the ones it reads.
+std::vector<double> normalised(std::vector<double> cosines)
+{
+    for (std::size_t start : {0, 3}) {
+        const double* v = cosines.data() + start;
+        const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        for (std::size_t i = start; i < start + 3 && length > 0; ++i)
+            cosines[i] /= length;
+    }
+    return cosines;
+}
+
 // GDCM's direction cosines are the six of an Image Orientation the file
 // gives (of the functional groups, or of the first Detector Information
-// item), or its default: all six of one of them.
+// item), as they stand or normalised, or its default: all six of one of
+// them.
 std::string zorvDicomHelperReplyCheck::unconfirmedOrientation(const zorvDicomHeader& header,
                                                               const zorvDicomFileFacts& walked)
 {
+    const std::vector<double> given(header.directionCosines, header.directionCosines + 6);
     const std::vector<double> confirmed[] = {{1, 0, 0, 0, 1, 0},
                                              numbersOf(walked.imageOrientation),
                                              numbersOf(walked.detectorOrientation),
                                              numbersOf(walked.sharedFrame.orientation),
                                              numbersOf(firstFrameOf(walked).orientation)};
-    const double* given = header.directionCosines;
-    for (const std::vector<double>& cosines : confirmed)
-        if (cosines.size() == 6 && std::equal(given, given + 6, cosines.begin(), same))
+    for (const std::vector<double>& cosines : confirmed) {
+        if (cosines.size() != 6)
+            continue;
+        if (std::equal(given.begin(), given.end(), cosines.begin(), same) ||
+            std::equal(given.begin(), given.end(), normalised(cosines).begin(), same))
             return std::string();
-    return DISAGREES + std::string("the direction cosines ") + numbersText(given, 6, ", ") +
+    }
+    return DISAGREES + std::string("the direction cosines ") + numbersText(given.data(), 6, ", ") +
            " that the file does not give";
 }
 

@@ -510,6 +510,7 @@ INSTANTIATE_TEST_SUITE_P(
                                             .bytes(0x0018, 0x602E, "FD", doubleBytes(0.03))});
                      },
                      {double(0.02f), double(0.03f), 1}, {0, 0, 1}, nullptr},
+        // GDCM gives the detector's cosines as unit vectors.
         GeometryCase{"detector_information_of_a_nuclear_medicine_image",
                      [](SyntheticDicom& f) {
                          unplacedAs(f, "1.2.840.10008.5.1.4.1.1.20")
@@ -517,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(
                              .sequence(0x0054, 0x0022,
                                        {SyntheticDicom::item()
                                             .text(0x0020, 0x0032, "DS", "5\\6\\7")
-                                            .text(0x0020, 0x0037, "DS", "0\\1\\0\\0\\0\\-1")});
+                                            .text(0x0020, 0x0037, "DS", "0\\2\\0\\0\\0\\-2")});
                      },
                      {1, 1, 1}, {-1, 0, 0}, nullptr},
         GeometryCase{"grid_frame_offsets_of_a_dose_grid",
