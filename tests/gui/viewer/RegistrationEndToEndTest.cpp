@@ -513,6 +513,17 @@ protected:
         return areas;
     }
 
+    // The reference in grey ramps, so that its 3D view differs from the
+    // blended one, and the pair registered.
+    void registerPairWithRampReference()
+    {
+        openPair();
+        window->ui->m_tabWidget_reg->setCurrentIndex(0);
+        QApplication::processEvents();
+        useRampTransferFunction(0);
+        registerPair();
+    }
+
     // The whole tab widget on the screen, its bar and its page: one area,
     // so that each shot is one request, which the server carries out
     // between two requests of the program.
@@ -586,13 +597,7 @@ TEST_F(RegistrationOnScreenTest, TheTabBarChangesInOneStepAtRegister)
 TEST_F(RegistrationOnScreenTest, ASwitchShowsEveryViewOfTheNewTabOnceAllHaveDrawn)
 {
     using Clock = std::chrono::steady_clock;
-    openPair();
-    // The reference in grey ramps, so that its 3D view differs from the
-    // blended one.
-    window->ui->m_tabWidget_reg->setCurrentIndex(0);
-    QApplication::processEvents();
-    useRampTransferFunction(0);
-    registerPair();
+    registerPairWithRampReference();
     ASSERT_TRUE(zorvControl::m_coregister_ok);
     const std::array<QWidgetOpenGL*, 4> tabs[] = {
         studyViews(0),
@@ -909,11 +914,7 @@ TEST_F(RegistrationOnScreenTest, RegisterGoesFromTheDialogToTheDrawnRegTabInOneS
 // mixture of the two tabs.
 TEST_F(RegistrationOnScreenTest, ASwitchChangesTheWholeTabAreaInOneStep)
 {
-    openPair();
-    window->ui->m_tabWidget_reg->setCurrentIndex(0);
-    QApplication::processEvents();
-    useRampTransferFunction(0);
-    registerPair();
+    registerPairWithRampReference();
     ASSERT_TRUE(zorvControl::m_coregister_ok);
     XScreenRecorder recorder({tabArea()});
     ASSERT_TRUE(recorder.ready());
