@@ -858,15 +858,14 @@ TEST_F(RegistrationOnScreenTest, RegisterGoesFromTheDialogToTheDrawnRegTabInOneS
     const XScreenRecorder::Pixels& study = shots.front().areas[0];
     // The study with the dialog drawn over it: the study around the dialog,
     // but for a mark or two its views may draw meanwhile (no more than a
-    // thousandth of the area), and over the dialog's place neither the
-    // study nor any of the Reg tab (where the two differ).
+    // thousandth of the area), and over the dialog's place mostly neither
+    // the study nor the Reg tab (a view drawn over part of the dialog, or
+    // a dialog not drawn, shows one of them there).
     int around = 0;
     const auto studyWithDialog = [&](const XScreenRecorder::Pixels& pixels) {
         around = 0;
         int over = 0;
-        int asStudy = 0;
-        int distinct = 0;
-        int asRegTab = 0;
+        int asEither = 0;
         for (int y = 0; y < area.height; ++y) {
             for (int x = 0; x < area.width; ++x) {
                 const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(area.width) + x;
@@ -875,14 +874,10 @@ TEST_F(RegistrationOnScreenTest, RegisterGoesFromTheDialogToTheDrawnRegTabInOneS
                     continue;
                 }
                 ++over;
-                asStudy += pixels[i] == study[i] ? 1 : 0;
-                if (study[i] != regTab[i]) {
-                    ++distinct;
-                    asRegTab += pixels[i] == regTab[i] ? 1 : 0;
-                }
+                asEither += pixels[i] == study[i] || pixels[i] == regTab[i] ? 1 : 0;
             }
         }
-        return around * 1000 <= area.width * area.height && asStudy * 2 < over && asRegTab * 10 < distinct;
+        return around * 1000 <= area.width * area.height && asEither * 3 < over;
     };
     // The picture on the screen as the dialog showed full.
     std::size_t first = 0;
