@@ -536,7 +536,7 @@ protected:
 
     // The tab area once every widget and every view of the current tab has
     // drawn afresh: what the screen must end on.
-    std::vector<std::uint32_t> redrawnTabArea(XScreenRecorder& recorder)
+    XScreenRecorder::Pixels redrawnTabArea(XScreenRecorder& recorder)
     {
         window->repaint();
         window->updateWindowsInCurrentTab();
@@ -815,10 +815,10 @@ TEST_F(RegistrationOnScreenTest, TheProgressDialogShowsDrawnAtThePress)
 
 // At the end of Register the screen goes from the study tab with the full
 // progress dialog over it to the finished Reg tab in one step: from the
-// engine's last report on, no shot of
-// the tab area shows some of the Reg tab and some of the study, a view over
-// the dialog, or the dialog's remains, however long the views take to draw
-// and however late the window manager takes the dialog's frame away.
+// engine's last report on, no shot of the tab area shows some of the Reg
+// tab and some of the study, a view over the dialog, or the dialog's
+// remains, however long the views take to draw and however late the window
+// manager takes the dialog's frame away.
 TEST_F(RegistrationOnScreenTest, RegisterGoesFromTheDialogToTheDrawnRegTabInOneStep)
 {
     using Clock = std::chrono::steady_clock;
