@@ -135,14 +135,26 @@ void zorvGLStateGuard::pointSize(float size)
     glPointSize(size);
 }
 
-void zorvGLStateGuard::bindFramebuffer(GLuint framebuffer)
+void zorvGLStateGuard::saveFramebuffers()
 {
     if (!m_framebufferSaved) {
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m_drawFramebuffer);
         glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &m_readFramebuffer);
         m_framebufferSaved = true;
     }
+}
+
+void zorvGLStateGuard::bindFramebuffer(GLuint framebuffer)
+{
+    saveFramebuffers();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+}
+
+void zorvGLStateGuard::bindFramebuffers(GLuint read, GLuint draw)
+{
+    saveFramebuffers();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
 }
 
 void zorvGLStateGuard::clearColor(float red, float green, float blue, float alpha)

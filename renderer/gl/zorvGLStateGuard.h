@@ -34,6 +34,8 @@ public:
     void pointSize(float size);
     // Binds `framebuffer` for drawing and reading.
     void bindFramebuffer(GLuint framebuffer);
+    // Binds `read` for reading and `draw` for drawing, as a blit takes them.
+    void bindFramebuffers(GLuint read, GLuint draw);
     // The values glClear writes.
     void clearColor(float red, float green, float blue, float alpha);
     void clearDepth(double depth);
@@ -48,6 +50,7 @@ private:
     };
 
     void setCapability(GLenum capability, bool enabled);
+    void saveFramebuffers();
 
     std::vector<Capability> m_capabilities;
     bool m_blendSaved = false;

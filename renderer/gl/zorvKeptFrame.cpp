@@ -9,11 +9,9 @@ namespace {
 void copyColour(GLuint from, GLuint to, int width, int height)
 {
     zorvGLStateGuard state;
-    state.bindFramebuffer(0);
     // A blit is clipped by the scissor box a pass may have left set.
     state.disable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    state.bindFramebuffers(from, to);
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
