@@ -128,10 +128,10 @@ xrun() {
 seed_test_costs() {
     local dir=$1 tree=${1#"$BUILD"}
     tree=${tree#-}
-    local kept=$ROOT/tools/test-costs/${tree:-main}.txt data=$dir/Testing/Temporary/CTestCostData.txt
-    [ ! -e "$data" ] && [ -f "$kept" ] || return 0
+    local recorded=$ROOT/tools/test-costs/${tree:-main}.txt data=$dir/Testing/Temporary/CTestCostData.txt
+    [ ! -e "$data" ] && [ -f "$recorded" ] || return 0
     mkdir -p "$(dirname "$data")"
-    grep -v '^#' "$kept" >"$data"
+    grep -v '^#' "$recorded" >"$data"
 }
 
 run_ctest() {
