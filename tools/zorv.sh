@@ -123,8 +123,8 @@ xrun() {
 # are declared, where the longest come last, one core running them while
 # the other waits. It starts instead from the times of a two-core run kept
 # in tools/test-costs/ (main.txt for the main tree, asan.txt for <build>-asan;
-# the tests of a second or more), which ctest replaces by its own measures
-# after the run.
+# the tests of a second or more), into which ctest then folds its own
+# measures, run by run.
 seed_test_costs() {
     local dir=$1 tree=${1#"$BUILD"}
     tree=${tree#-}
