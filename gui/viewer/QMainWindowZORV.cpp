@@ -10,6 +10,8 @@
 #include "QWidgetOpenGL3D.h"
 #include "QWidgetOpenGLRegistration2D.h"
 #include "QWidgetOpenGLRegistration3D.h"
+#include "QWindowManagerFrame.h"
+#include "QXServerGrab.h"
 #include "RegistrationProgressDialogUpdater.h"
 #include "Ui_QMainWindowZORV.h"
 #include "zorvAbstractRender.h"
@@ -119,6 +121,26 @@ void showDrawn(QWidget* window)
     }
     window->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// Hides a window that stands over `under` without changing the screen yet:
+// the window manager takes the window's frame away meanwhile, and what lay
+// under both keeps their last pixels (our windows have no background) until
+// the repaint marked here, of all but the views, which draw their own,
+// reaches the screen.
+void hideLeavingItsPixels(QWidget* window, QWidget* under, const std::array<QWidgetOpenGL*, 4>& views)
+{
+    const QWindowManagerFrame frame(window);
+    const QRect shown = window->frameGeometry();
+    QRegion covered(QRect(under->mapFromGlobal(shown.topLeft()), shown.size()));
+    for (const QWidgetOpenGL* view : views) {
+        if (view && view->isVisible()) {
+            covered -= QRect(view->mapTo(under, QPoint(0, 0)), view->size());
+        }
+    }
+    window->hide();
+    frame.awaitGone(500);
+    under->update(covered);
 }
 
 } // namespace
@@ -1239,6 +1261,10 @@ int QMainWindowZORV::createRegistrationPage()
     }
     pageLayout->addWidget(frame);
 
+    // The bar shows the new tab until it is hidden, and the tab widget moves
+    // the pages for it meanwhile: the server carries out both moves or
+    // neither before anyone looks.
+    const QXServerGrab grab;
     const int tab = ui->m_tabWidget_reg->addTab(page, QString::fromLatin1(kRegistrationTitle));
     setTabInBar(tab, false);
     return tab;
@@ -1247,9 +1273,11 @@ int QMainWindowZORV::createRegistrationPage()
 // The tab widget lays itself out again at once: as it shows or hides a tab
 // it places the pages for a tab bar of another height, and would place them
 // right only a round of events later, moving every view by two pixels and
-// back meanwhile.
+// back meanwhile. The server carries out both moves, or neither, before
+// anyone looks.
 void QMainWindowZORV::setTabInBar(int tab, bool shown)
 {
+    const QXServerGrab grab;
     ui->m_tabWidget_reg->setTabVisible(tab, shown);
     QEvent layOut(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(ui->m_tabWidget_reg, &layOut);
@@ -1385,11 +1413,15 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
         return;
     }
     // The tab shows and its controls are set one after the other below: its
-    // views draw once as they are all set, and show their frames, the 3D
-    // view's with the others, in the moment the dialog goes.
+    // views draw once as they are all set; the dialog goes, leaving its
+    // picture, and the views' frames, the 3D view's with the others, and the
+    // rest of the tab take its place in one step.
     QWidgetOpenGL::RepaintHold hold({m_widgetsRegistrationAxial.back(), m_widgetsRegistrationSagittal.back(),
                                      m_widgetsRegistrationCoronal.back()});
-    hold.beforeShowing([&dialog] { dialog.reset(); });
+    hold.beforeShowing([this, &dialog, regTab] {
+        hideLeavingItsPixels(&dialog, this, regTab);
+        dialog.reset();
+    });
     // The tab bar takes its new tab before the page shows, so that the views
     // show at their final sizes at once.
     setTabInBar(tab, true);
@@ -2280,7 +2312,7 @@ void QMainWindowZORV::on_m_sliderDepthCR_valueChanged(int value)
 void QMainWindowZORV::on_m_spinBoxDepthCR_valueChanged(double)
 {
     if (QWidgetOpenGL* view = currentTabViews()[0]) {
-        view->update();
+        view->updateLater();
     }
 }
 

@@ -1,9 +1,14 @@
 #include "QWidgetOpenGL.h"
 
 #include "QCheckingOpenGL.h"
+#include "QXServerGrab.h"
+#include "zorvKeptFrame.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 
@@ -43,10 +48,29 @@ QWidgetOpenGL::RepaintHold::~RepaintHold()
     if (m_beforeShowing) {
         m_beforeShowing();
     }
-    for (const QPointer<QWidgetOpenGL>& view : drawn) {
-        if (view) {
-            view->makeCurrent();
-            view->swapBuffers();
+    if (!drawn.empty()) {
+        // Each swap and each widget's upload is a request of its own, a
+        // view's several reads of the server's socket long: unless the
+        // server holds every other client off, the screen can show some
+        // views changed and others, or the tab bar, not yet.
+        const QXServerGrab grab;
+        // The plain widgets waiting for a repaint (the tab bar, the
+        // controls), painted into their windows' images and sent: views
+        // repaint on their own requests, which come later.
+        std::vector<QWidget*> windows;
+        for (const QPointer<QWidgetOpenGL>& view : drawn) {
+            if (view && std::find(windows.begin(), windows.end(), view->window()) == windows.end()) {
+                windows.push_back(view->window());
+            }
+        }
+        for (QWidget* window : windows) {
+            QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+        }
+        for (const QPointer<QWidgetOpenGL>& view : drawn) {
+            if (view) {
+                view->makeCurrent();
+                view->swapBuffers();
+            }
         }
     }
     std::vector<std::function<void()>> after;
@@ -94,11 +118,48 @@ bool QWidgetOpenGL::drawUnseen()
     m_drewFrame = false;
     glDraw();
     setAutoBufferSwap(swaps);
-    return m_drewFrame && doubleBuffer();
+    if (!m_drewFrame || !doubleBuffer()) {
+        return false;
+    }
+    // The software rasteriser draws as the frame is shown, unless made to
+    // finish now: the moment all views show theirs must be short.
+    glFinish();
+    return true;
+}
+
+bool QWidgetOpenGL::showKeptFrame()
+{
+    if (!updatesEnabled() || !isValid() || !doubleBuffer()) {
+        return false;
+    }
+    makeCurrent();
+    if (!m_keptFrame->putBack(frameWidth(), frameHeight())) {
+        return false;
+    }
+    swapBuffers();
+    return true;
+}
+
+int QWidgetOpenGL::frameWidth() const
+{
+    return qRound(width() * devicePixelRatioF());
+}
+
+int QWidgetOpenGL::frameHeight() const
+{
+    return qRound(height() * devicePixelRatioF());
+}
+
+void QWidgetOpenGL::updateLater()
+{
+    m_keptFrame->forget();
+    update();
 }
 
 void QWidgetOpenGL::updateGL()
 {
+    // A hidden view does not draw, but its kept frame is out of date.
+    m_keptFrame->forget();
     if (s_repaintHolds == 0) {
         QGLWidget::updateGL();
         return;
@@ -111,6 +172,8 @@ void QWidgetOpenGL::updateGL()
 QWidgetOpenGL::QWidgetOpenGL(const QGLFormat& format, QWidget* parent)
     : QGLWidget(format, parent)
     , m_drewFrame(false)
+    , m_exposed(false)
+    , m_keptFrame(std::make_unique<zorvKeptFrame>())
 {
     setFocusPolicy(Qt::ClickFocus);
 }
@@ -118,6 +181,8 @@ QWidgetOpenGL::QWidgetOpenGL(const QGLFormat& format, QWidget* parent)
 QWidgetOpenGL::QWidgetOpenGL(const QGLFormat& format, QWidget* parent, const QGLWidget* shareWidget)
     : QGLWidget(format, parent, shareWidget)
     , m_drewFrame(false)
+    , m_exposed(false)
+    , m_keptFrame(std::make_unique<zorvKeptFrame>())
 {
     setFocusPolicy(Qt::ClickFocus);
 }
@@ -126,8 +191,19 @@ QWidgetOpenGL::QWidgetOpenGL(const QGLFormat& format, QWidget* parent, const QGL
                              Qt::WindowFlags flags)
     : QGLWidget(format, parent, shareWidget, flags)
     , m_drewFrame(false)
+    , m_exposed(false)
+    , m_keptFrame(std::make_unique<zorvKeptFrame>())
 {
     setFocusPolicy(Qt::ClickFocus);
+}
+
+QWidgetOpenGL::~QWidgetOpenGL()
+{
+    // The kept frame's framebuffer belongs to the view's context.
+    if (isValid()) {
+        makeCurrent();
+    }
+    m_keptFrame.reset();
 }
 
 void QWidgetOpenGL::keyPressEvent(QKeyEvent* event)
@@ -143,14 +219,40 @@ void QWidgetOpenGL::initializeGL()
 
 void QWidgetOpenGL::resizeGL(int width, int height)
 {
+    m_keptFrame->forget();
     doResizeGL(width, height);
 }
 
 void QWidgetOpenGL::paintGL()
 {
     doPaintGL();
+    if (doubleBuffer()) {
+        m_keptFrame->keep(frameWidth(), frameHeight());
+    }
     m_drewFrame = true;
     emit frameDrawn();
+}
+
+void QWidgetOpenGL::paintEvent(QPaintEvent* event)
+{
+    const bool exposed = m_exposed;
+    m_exposed = false;
+    if (exposed && showKeptFrame()) {
+        return;
+    }
+    QGLWidget::paintEvent(event);
+}
+
+bool QWidgetOpenGL::nativeEvent(const QByteArray& eventType, void* message, long* result)
+{
+    if (eventType == "xcb_generic_event_t") {
+        // The top bit marks an event another client sent.
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_EXPOSE) {
+            m_exposed = true;
+        }
+    }
+    return QGLWidget::nativeEvent(eventType, message, result);
 }
 
 void QWidgetOpenGL::initializeGlew()

@@ -7,12 +7,19 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+class zorvKeptFrame;
 
 // Base of every OpenGL view: turns Qt's three GL callbacks into the hooks
 // doInitializeGL, doResizeGL and doPaintGL, and loads the GL entry points
 // once per run, in the context of the first view that gets initialised.
 // A click in a view gives it the keyboard focus.
+//
+// A view keeps its last frame and answers the window system's request for
+// its pixels (an Expose: a window over it went away) with that frame
+// rather than a new one, unless its state changed since.
 class QWidgetOpenGL : public QGLWidget {
     Q_OBJECT
 
@@ -20,6 +27,7 @@ public:
     QWidgetOpenGL(const QGLFormat& format, QWidget* parent);
     QWidgetOpenGL(const QGLFormat& format, QWidget* parent, const QGLWidget* shareWidget);
     QWidgetOpenGL(const QGLFormat& format, QWidget* parent, const QGLWidget* shareWidget, Qt::WindowFlags flags);
+    ~QWidgetOpenGL() override;
 
     virtual void doInitializeGL() = 0;
     virtual void doResizeGL(int width, int height) = 0;
@@ -32,7 +40,9 @@ public:
     // frame, not one per control.
     //
     // The views draw their frames unseen and then all show them at once, so
-    // that the screen never shows some views changed and others not yet.
+    // that the screen never shows some views changed and others not yet:
+    // their buffer swaps and the repaints of the plain widgets waiting to
+    // be painted reach the screen in one step (a grab of the X server).
     class RepaintHold {
     public:
         explicit RepaintHold(std::vector<QWidgetOpenGL*> first = {});
@@ -41,9 +51,10 @@ public:
         RepaintHold& operator=(const RepaintHold&) = delete;
 
         // Runs as the hold ends, once the views have drawn and before they
-        // show their frames: what it takes off the screen goes in the same
-        // moment as the views come on. A hold inside another runs it as it
-        // ends.
+        // show their frames: what it takes off the screen leaves its last
+        // pixels there (our windows have no background) until the views and
+        // the widgets it marks for repainting come on in one step. A hold
+        // inside another runs it as it ends.
         void beforeShowing(std::function<void()> step);
 
     private:
@@ -64,6 +75,10 @@ public:
     // after the view's GL initialisation.
     void createWindowAt(const QSize& size);
 
+    // Schedules a frame for a change of the view's state, as update() does,
+    // but one that the kept frame never stands in for.
+    void updateLater();
+
 public slots:
     void updateGL() override;
 
@@ -78,6 +93,9 @@ protected:
     void initializeGL() override;
     void resizeGL(int width, int height) override;
     void paintGL() override;
+    // An Expose without a change of state shows the kept frame.
+    void paintEvent(QPaintEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
 
     // Does nothing after the first call of the run.
     void initializeGlew();
@@ -86,8 +104,15 @@ private:
     // A repaint that leaves the frame in the back buffer; false when the
     // view drew nothing there (hidden, or not double-buffered).
     bool drawUnseen();
+    // Shows the kept frame; false when there is none for the view as it is.
+    bool showKeptFrame();
+    int frameWidth() const;
+    int frameHeight() const;
 
     bool m_drewFrame;
+    // The server asked for the window's pixels since the last paint.
+    bool m_exposed;
+    std::unique_ptr<zorvKeptFrame> m_keptFrame;
     static bool m_Glew_Was_Init;
     static int s_repaintHolds;
     static std::vector<QPointer<QWidgetOpenGL>> s_heldRepaints;

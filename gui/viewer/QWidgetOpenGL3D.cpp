@@ -214,7 +214,7 @@ void QWidgetOpenGL3D::captureStroke(QMouseEvent* event)
             vmath::Vector3<float>(static_cast<float>(x), static_cast<float>(h - y), 0.0f);
         ++zorvControl::m_size_points;
     }
-    update();
+    updateLater();
 }
 
 // Each press of the Paint button allows one stroke.
@@ -225,7 +225,7 @@ void QWidgetOpenGL3D::endStroke()
     zorvControl::m_status_paint = false;
     std::fill(m_mask_paint.begin(), m_mask_paint.end(), 0);
     zorvControl::m_size_points = 0;
-    update();
+    updateLater();
 }
 
 // --- curvilinear reformatting --------------------------------------------

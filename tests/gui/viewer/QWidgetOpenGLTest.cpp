@@ -3,7 +3,11 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QX11Info>
 
+#include <xcb/xcb.h>
+
+#include <functional>
 #include <memory>
 
 namespace {
@@ -44,6 +48,65 @@ TEST_F(QWidgetOpenGLTest, GlewIsInitialisedOnceAndEveryHookRuns)
     ASSERT_FALSE(second->resizes.empty());
     EXPECT_EQ(second->resizes.back(), std::make_pair(64, 32));
     EXPECT_GE(first->painted, 1);
+}
+
+// The X server asks for the view's pixels (an Expose, as when a window over
+// it goes away): the view shows the frame it kept, without drawing, unless
+// its state changed since (a repaint asked for, a new size); what it shows
+// then is its new frame, as the read-back sees it.
+TEST_F(QWidgetOpenGLTest, AnExposeShowsTheKeptFrameUnlessTheViewChanged)
+{
+    const QGLFormat format = zorvtest::coreProfileFormat();
+    auto view = std::make_unique<RecordingView>(format, nullptr, contextWidget(), nullptr, "view");
+    view->resize(96, 64);
+    view->colour = {1.0f, 0.0f, 0.0f};
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view->updateGL();
+    QApplication::processEvents();
+    ASSERT_TRUE(QX11Info::isPlatformX11());
+    xcb_connection_t* connection = QX11Info::connection();
+
+    struct Case {
+        const char* change;
+        std::function<void(RecordingView&)> apply;
+        bool draws;
+        QRgb shown;
+    };
+    const Case cases[] = {
+        {"nothing", [](RecordingView&) {}, false, qRgb(255, 0, 0)},
+        {"a repaint asked for", [](RecordingView& v) { v.updateLater(); }, true, qRgb(0, 255, 0)},
+        {"a repaint asked for while hidden, which draws nothing",
+         [](RecordingView& v) {
+             v.hide();
+             v.updateGL();
+             v.show();
+         },
+         true, qRgb(0, 255, 0)},
+        {"a new size", [](RecordingView& v) { v.resize(80, 64); }, true, qRgb(0, 255, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        // What the view would draw now: a frame it drew earlier cannot show
+        // this.
+        view->colour = {0.0f, 1.0f, 0.0f};
+        const int painted = view->painted;
+        c.apply(*view);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        const int paintEvents = view->paintEvents;
+        // The whole window, exposed by the server; a window without a
+        // background keeps its pixels.
+        xcb_clear_area(connection, 1, static_cast<xcb_window_t>(view->winId()), 0, 0, 0, 0);
+        xcb_flush(connection);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->paintEvents > paintEvents; }, 5000));
+        QApplication::processEvents();
+        EXPECT_EQ(view->painted > painted, c.draws);
+        const QImage shown = view->grabFrameBuffer(false);
+        EXPECT_EQ(shown.pixel(shown.width() / 2, shown.height() / 2) & 0xffffffu, c.shown & 0xffffffu);
+        view->colour = {1.0f, 0.0f, 0.0f};
+        view->updateGL();
+        QApplication::processEvents();
+    }
 }
 
 } // namespace

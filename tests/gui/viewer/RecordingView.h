@@ -3,6 +3,7 @@
 
 #include "QWidgetOpenGL.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -23,15 +24,26 @@ public:
     void doPaintGL() override
     {
         ++painted;
+        glClearColor(colour[0], colour[1], colour[2], 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
         if (m_log) {
             m_log->push_back(m_name);
         }
     }
 
+    void paintEvent(QPaintEvent* event) override
+    {
+        ++paintEvents;
+        QWidgetOpenGL::paintEvent(event);
+    }
+
     using QWidgetOpenGL::initializeGlew;
 
+    // What the next frame fills the view with.
+    std::array<float, 3> colour{};
     int initialized = 0;
     int painted = 0;
+    int paintEvents = 0;
     std::vector<std::pair<int, int>> resizes;
 
 private:

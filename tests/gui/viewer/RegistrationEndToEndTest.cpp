@@ -513,6 +513,46 @@ protected:
         return areas;
     }
 
+    // The reference in grey ramps, so that its 3D view differs from the
+    // blended one, and the pair registered.
+    void registerPairWithRampReference()
+    {
+        openPair();
+        window->ui->m_tabWidget_reg->setCurrentIndex(0);
+        QApplication::processEvents();
+        useRampTransferFunction(0);
+        registerPair();
+    }
+
+    // The whole tab widget on the screen, its bar and its page: one area,
+    // so that each shot is one request, which the server carries out
+    // between two requests of the program.
+    XScreenRecorder::Area tabArea() const
+    {
+        const QWidget* tabs = window->ui->m_tabWidget_reg;
+        const QPoint corner = tabs->mapToGlobal(QPoint(0, 0));
+        return {corner.x(), corner.y(), tabs->width(), tabs->height()};
+    }
+
+    // The tab area once every widget and every view of the current tab has
+    // drawn afresh: what the screen must end on.
+    XScreenRecorder::Pixels redrawnTabArea(XScreenRecorder& recorder)
+    {
+        window->repaint();
+        window->updateWindowsInCurrentTab();
+        settle(500);
+        return recorder.grab()[0];
+    }
+
+    static int differing(const XScreenRecorder::Pixels& a, const XScreenRecorder::Pixels& b)
+    {
+        int count = 0;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+            count += a[i] != b[i] ? 1 : 0;
+        }
+        return count;
+    }
+
     static void settle(int milliseconds)
     {
         QElapsedTimer clock;
@@ -557,13 +597,7 @@ TEST_F(RegistrationOnScreenTest, TheTabBarChangesInOneStepAtRegister)
 TEST_F(RegistrationOnScreenTest, ASwitchShowsEveryViewOfTheNewTabOnceAllHaveDrawn)
 {
     using Clock = std::chrono::steady_clock;
-    openPair();
-    // The reference in grey ramps, so that its 3D view differs from the
-    // blended one.
-    window->ui->m_tabWidget_reg->setCurrentIndex(0);
-    QApplication::processEvents();
-    useRampTransferFunction(0);
-    registerPair();
+    registerPairWithRampReference();
     ASSERT_TRUE(zorvControl::m_coregister_ok);
     const std::array<QWidgetOpenGL*, 4> tabs[] = {
         studyViews(0),
@@ -777,6 +811,141 @@ TEST_F(RegistrationOnScreenTest, TheProgressDialogShowsDrawnAtThePress)
             << std::chrono::duration<double>(shot.taken - pressed).count() << " s after the press";
     }
     EXPECT_TRUE(appeared);
+}
+
+// At the end of Register the screen goes from the study tab with the full
+// progress dialog over it to the finished Reg tab in one step: from the
+// engine's last report on, no shot of the tab area shows some of the Reg
+// tab and some of the study, a view over the dialog, or the dialog's
+// remains, however long the views take to draw and however late the window
+// manager takes the dialog's frame away.
+TEST_F(RegistrationOnScreenTest, RegisterGoesFromTheDialogToTheDrawnRegTabInOneStep)
+{
+    using Clock = std::chrono::steady_clock;
+    openPair();
+    window->ui->m_tabWidget_reg->setCurrentIndex(1);
+    settle(500);
+    const XScreenRecorder::Area area = tabArea();
+    XScreenRecorder recorder({area});
+    ASSERT_TRUE(recorder.ready());
+    // The dialog's place on the screen, with the window manager's frame and
+    // a margin for its border, as last seen: the window manager places it
+    // once it shows; and when it first showed full, at the engine's last
+    // report.
+    QRect framed;
+    Clock::time_point full{};
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* dialog = window->findChild<QProgressDialog*>();
+        if (dialog && dialog->isVisible()) {
+            framed = dialog->frameGeometry().adjusted(-4, -4, 4, 4).translated(-area.x, -area.y);
+            if (full == Clock::time_point() && dialog->value() == dialog->maximum()) {
+                full = Clock::now();
+            }
+        }
+    });
+    watcher.start(0);
+    recorder.start(XScreenRecorder::Keep::Changes);
+    registerPair();
+    settle(1500);
+    watcher.stop();
+    std::vector<XScreenRecorder::Shot> shots = recorder.stop();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    ASSERT_EQ(window->ui->m_tabWidget_reg->currentIndex(), 2);
+    ASSERT_FALSE(framed.isNull()) << "no progress dialog showed";
+    ASSERT_NE(full, Clock::time_point()) << "the dialog never showed full";
+    const XScreenRecorder::Pixels regTab = redrawnTabArea(recorder);
+    const XScreenRecorder::Pixels& study = shots.front().areas[0];
+    // The study with the dialog drawn over it: the study around the dialog,
+    // but for a mark or two its views may draw meanwhile (no more than a
+    // thousandth of the area), and over the dialog's place mostly neither
+    // the study nor the Reg tab (a view drawn over part of the dialog, or
+    // a dialog not drawn, shows one of them there).
+    int around = 0;
+    const auto studyWithDialog = [&](const XScreenRecorder::Pixels& pixels) {
+        around = 0;
+        int over = 0;
+        int asEither = 0;
+        for (int y = 0; y < area.height; ++y) {
+            for (int x = 0; x < area.width; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(area.width) + x;
+                if (!framed.contains(x, y)) {
+                    around += pixels[i] != study[i] ? 1 : 0;
+                    continue;
+                }
+                ++over;
+                asEither += pixels[i] == study[i] || pixels[i] == regTab[i] ? 1 : 0;
+            }
+        }
+        return around * 1000 <= area.width * area.height && asEither * 3 < over;
+    };
+    // The picture on the screen as the dialog showed full.
+    std::size_t first = 0;
+    while (first + 1 < shots.size() && shots[first + 1].taken <= full) {
+        ++first;
+    }
+    ASSERT_TRUE(studyWithDialog(shots[first].areas[0]))
+        << "the screen did not show the study with the full dialog over it: " << around
+        << " pixels around the dialog differ from the study";
+    EXPECT_EQ(shots.back().areas[0], regTab) << differing(shots.back().areas[0], regTab)
+                                             << " pixels differ from the Reg tab drawn afresh";
+    int stray = 0;
+    for (std::size_t shot = first; shot < shots.size(); ++shot) {
+        const XScreenRecorder::Pixels& pixels = shots[shot].areas[0];
+        if (pixels == regTab || studyWithDialog(pixels)) {
+            continue;
+        }
+        ++stray;
+        ADD_FAILURE() << "shot " << shot - first << " of " << shots.size() - first << ", "
+                      << std::chrono::duration<double>(shots[shot].taken - full).count()
+                      << " s after the engine's last report: " << around << " pixels around the dialog differ from the study, "
+                      << differing(pixels, regTab) << " pixels from the Reg tab";
+    }
+    std::cout << shots.size() - first << " pictures from the dialog on, " << stray << " of neither" << std::endl;
+}
+
+// A switch between the Reg tab and the study changes the whole tab area,
+// the tab bar and every view of the new tab, in one step: no shot shows a
+// mixture of the two tabs.
+TEST_F(RegistrationOnScreenTest, ASwitchChangesTheWholeTabAreaInOneStep)
+{
+    registerPairWithRampReference();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    XScreenRecorder recorder({tabArea()});
+    ASSERT_TRUE(recorder.ready());
+    std::array<XScreenRecorder::Pixels, 3> drawnAfresh;
+    for (const int tab : {0, 2}) {
+        window->ui->m_tabWidget_reg->setCurrentIndex(tab);
+        settle(600);
+        drawnAfresh[static_cast<std::size_t>(tab)] = redrawnTabArea(recorder);
+    }
+    ASSERT_NE(drawnAfresh[0], drawnAfresh[2]);
+    int mixed = 0;
+    int shotsSeen = 0;
+    for (int run = 0; run < 6; ++run) {
+        for (const int to : {0, 2}) {
+            SCOPED_TRACE(to == 0 ? "to the study" : "to the Reg tab");
+            const XScreenRecorder::Pixels& from = drawnAfresh[static_cast<std::size_t>(2 - to)];
+            const XScreenRecorder::Pixels& into = drawnAfresh[static_cast<std::size_t>(to)];
+            ASSERT_EQ(recorder.grab()[0], from);
+            recorder.start();
+            window->ui->m_tabWidget_reg->setCurrentIndex(to);
+            settle(1200);
+            const std::vector<XScreenRecorder::Shot> shots = recorder.stop();
+            shotsSeen += static_cast<int>(shots.size());
+            EXPECT_EQ(shots.back().areas[0], into) << differing(shots.back().areas[0], into)
+                                                   << " pixels differ from the tab drawn afresh";
+            for (const XScreenRecorder::Shot& shot : shots) {
+                const XScreenRecorder::Pixels& pixels = shot.areas[0];
+                if (pixels != from && pixels != into) {
+                    ++mixed;
+                    ADD_FAILURE() << "a mixed shot: " << differing(pixels, from) << " pixels from the old tab, "
+                                  << differing(pixels, into) << " from the new one";
+                }
+            }
+        }
+    }
+    std::cout << shotsSeen << " shots over 12 switches, " << mixed << " mixed" << std::endl;
 }
 
 // A drag of eight pointer moves through the X server over a slice view,
