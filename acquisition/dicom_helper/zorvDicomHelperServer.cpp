@@ -22,14 +22,14 @@ namespace {
 
 const char* const RLE_LOSSLESS = "1.2.840.10008.1.2.5";
 
-zorvDicomHeader::Element elementOf(const gdcm::DataElement& element, bool presenceOnly)
+zorvDicomHeader::Element elementOf(const gdcm::DataElement& element)
 {
     zorvDicomHeader::Element e;
     e.group = element.GetTag().GetGroup();
     e.element = element.GetTag().GetElement();
     e.vr = static_cast<std::uint64_t>(gdcm::VR::VRType(element.GetVR()));
     const gdcm::ByteValue* value = element.GetByteValue();
-    if (value && !presenceOnly) {
+    if (value) {
         e.hasValue = true;
         const std::size_t length = std::min<std::size_t>(std::size_t(value->GetLength()), zorvDicomHeader::MAX_VALUE);
         if (value->GetPointer())
@@ -189,7 +189,7 @@ void zorvDicomHelperServer::describe(zorvDicomHelperMessage& reply) const
     for (const zorvDicomHeader::Wanted& wanted : zorvDicomHeader::wanted()) {
         const gdcm::Tag tag(wanted.group, wanted.element);
         if (dataSet.FindDataElement(tag))
-            header.elements.push_back(elementOf(dataSet.GetDataElement(tag), wanted.presenceOnly));
+            header.elements.push_back(elementOf(dataSet.GetDataElement(tag)));
     }
     if (opened) {
         const gdcm::Image& image = reader->GetImage();

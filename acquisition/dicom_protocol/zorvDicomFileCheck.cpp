@@ -459,6 +459,10 @@ private:
         case 0x00280030: keep(facts.pixelSpacing, h); break;
         case 0x00180050: keep(facts.sliceThickness, h); break;
         case 0x00180088: keep(facts.spacingBetweenSlices, h); break;
+        case 0x00181164: keep(facts.imagerPixelSpacing, h); break;
+        case 0x00182010: keep(facts.nominalScannedPixelSpacing, h); break;
+        case 0x00181063: keep(facts.frameTime, h); break;
+        case 0x3004000C: keep(facts.gridFrameOffsets, h); break;
         case 0x00280008: keep(facts.numberOfFrames, h); break;
         case 0x00280002: facts.samplesPerPixel = unsignedAt(h, syntax); break;
         case 0x00280006: facts.planarConfiguration = unsignedAt(h, syntax); break;
@@ -495,6 +499,8 @@ private:
     {
         if (depth == 0 && tagOf(h) == 0x00283000 && h.length > 0)
             facts.modalityLutSequence = true;
+        if (depth == 0 && (tagOf(h) == SHARED_GROUPS || tagOf(h) == PER_FRAME_GROUPS))
+            facts.functionalGroupsGiven = true;
     }
 
     // An enhanced image's rescale values lie in the Pixel Value
@@ -518,6 +524,10 @@ private:
     {
         if (sequences.size() != 1)
             return;
+        if (sequences[0] == DETECTOR_INFORMATION)
+            ++detectorItems;
+        else if (sequences[0] == ULTRASOUND_REGIONS)
+            ++regionItems;
         if (sequences[0] == PER_FRAME_GROUPS) {
             facts.functionalGroups = true;
             facts.frames.emplace_back();
@@ -554,13 +564,37 @@ private:
             keep(*value, h);
     }
 
+    // The first item of a top-level Detector Information Sequence places an
+    // NM image, the first ultrasound region gives the spacing of an US one,
+    // where GDCM looks for them.
+    void noteFirstItems(const Header& h, Syntax syntax)
+    {
+        if (sequences.size() != 1)
+            return;
+        if (sequences[0] == DETECTOR_INFORMATION && detectorItems == 1) {
+            if (tagOf(h) == 0x00200032 && !facts.detectorPosition.present)
+                keep(facts.detectorPosition, h);
+            else if (tagOf(h) == 0x00200037 && !facts.detectorOrientation.present)
+                keep(facts.detectorOrientation, h);
+        } else if (sequences[0] == ULTRASOUND_REGIONS && regionItems == 1 && h.length == 8 &&
+                   (tagOf(h) == 0x0018602C || tagOf(h) == 0x0018602E)) {
+            const std::uint64_t first = readU32(h.value, syntax.bigEndian);
+            const std::uint64_t second = readU32(h.value + 4, syntax.bigEndian);
+            const std::uint64_t bits = syntax.bigEndian ? first << 32 | second : second << 32 | first;
+            double delta;
+            std::memcpy(&delta, &bits, sizeof delta);
+            facts.regionDeltas.push_back(delta);
+        }
+    }
+
     // The functional-group sequences are sequences in implicit VR files
     // too, where nothing but the dictionary says so: walked when they hold
     // items.
     bool isImplicitFrameSequence(const Header& h, Syntax syntax) const
     {
-        static const std::uint32_t tags[] = {SHARED_GROUPS, PER_FRAME_GROUPS, 0x00209113, 0x00209116, 0x00289110,
-                                             PIXEL_VALUE_TRANSFORMATION};
+        static const std::uint32_t tags[] = {
+            SHARED_GROUPS, PER_FRAME_GROUPS, 0x00209113, 0x00209116, 0x00289110, PIXEL_VALUE_TRANSFORMATION,
+            DETECTOR_INFORMATION, ULTRASOUND_REGIONS};
         if (h.hasVR || h.length < 8 || std::find(std::begin(tags), std::end(tags), tagOf(h)) == std::end(tags))
             return false;
         return readU16(h.value, syntax.bigEndian) == 0xFFFE && readU16(h.value + 2, syntax.bigEndian) == 0xE000;
@@ -583,6 +617,8 @@ private:
     static constexpr std::uint32_t SHARED_GROUPS = 0x52009229;
     static constexpr std::uint32_t PER_FRAME_GROUPS = 0x52009230;
     static constexpr std::uint32_t PIXEL_VALUE_TRANSFORMATION = 0x00289145;
+    static constexpr std::uint32_t DETECTOR_INFORMATION = 0x00540022;
+    static constexpr std::uint32_t ULTRASOUND_REGIONS = 0x00186011;
 
     // The bit of a palette colour whose table element (red's tag given)
     // holds a value.
@@ -652,6 +688,7 @@ private:
             } else {
                 noteFrameGeometry(h);
                 noteGroupsRescale(h);
+                noteFirstItems(h, syntax);
             }
             noteSequence(h, depth);
             pos = h.value + h.length;
@@ -752,6 +789,8 @@ private:
     bool mixedReading = false;
     std::vector<std::uint32_t> sequences;
     unsigned sharedItems = 0;
+    unsigned detectorItems = 0;
+    unsigned regionItems = 0;
 };
 
 // A file read in the wrong byte order breaks anywhere: the order is what

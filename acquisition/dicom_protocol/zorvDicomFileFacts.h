@@ -42,6 +42,20 @@ struct zorvDicomFileFacts
     Value groupsRescaleSlope;
     Value groupsRescaleIntercept;
     Value seriesDescription;
+    // Elements GDCM's image reader derives a spacing, origin or orientation
+    // from, by the SOP class, where the file lacks the ones above: Imager
+    // and Nominal Scanned Pixel Spacing, the Frame Time and Grid Frame
+    // Offset Vector of a multi-frame file, the Image Position and
+    // Orientation of the first Detector Information item, and the first
+    // ultrasound region's Physical Delta X and Y (in that order, those it
+    // holds).
+    Value imagerPixelSpacing;
+    Value nominalScannedPixelSpacing;
+    Value frameTime;
+    Value gridFrameOffsets;
+    Value detectorPosition;
+    Value detectorOrientation;
+    std::vector<double> regionDeltas;
     // A Modality LUT Sequence maps the stored values instead of a rescale.
     bool modalityLutSequence = false;
 
@@ -57,6 +71,9 @@ struct zorvDicomFileFacts
         Value spacingBetweenSlices;
     };
     bool functionalGroups = false;
+    // It holds a Shared or Per-frame Functional Groups Sequence, with items
+    // or without.
+    bool functionalGroupsGiven = false;
     FrameGeometry sharedFrame;
     std::vector<FrameGeometry> frames;
 

@@ -20,18 +20,16 @@ struct zorvDicomHeader
         // gdcm::VR::VRType as GDCM set it (INVALID where an implicit file
         // gives none).
         std::uint64_t vr = 0;
-        // A plain byte value (a sequence or an empty element has none).
+        // A plain byte value (an empty element has none).
         bool hasValue = false;
         std::string bytes;
     };
 
-    // The attributes the helper hands over; of the sequences among them
-    // only their presence.
+    // The attributes the helper hands over.
     struct Wanted
     {
         std::uint16_t group;
         std::uint16_t element;
-        bool presenceOnly;
     };
     static const std::vector<Wanted>& wanted();
     // Longer values are cut: no attribute the loader reads comes near it.

@@ -23,6 +23,20 @@ public:
     // the file says.)
     static std::string disagreement(const zorvDicomHeader& header, const zorvDicomFileFacts& walked);
 
+    // Where a file lacks the elements the loader places its image by, the
+    // spacing, origin and direction cosines GDCM derived (by the rules of
+    // the file's SOP class) stand in; each of them must then be one that
+    // GDCM's rules can derive from the file: a value of an element the
+    // walk kept for it, or GDCM's default where the file holds none
+    // (spacing 1, origin 0, the rows along x and the columns along y). Why
+    // one is not, or nothing. The spacing across the image (between
+    // columns and rows) and along it (between frames) are checked apart,
+    // as the loader may take one from the file and the other from GDCM.
+    static std::string unconfirmedSpacing(const zorvDicomHeader& header, const zorvDicomFileFacts& walked,
+                                          bool across, bool along);
+    static std::string unconfirmedOrigin(const zorvDicomHeader& header, const zorvDicomFileFacts& walked);
+    static std::string unconfirmedOrientation(const zorvDicomHeader& header, const zorvDicomFileFacts& walked);
+
     // text cut to at most limit characters, every character outside
     // printable ASCII (line ends, escape codes, bytes of other encodings)
     // shown as '?', and "..." where it was cut.

@@ -9,6 +9,7 @@
 #include "zorvDicomHeader.h"
 #include "zorvDicomHelperPool.h"
 #include "zorvDicomHelperProcess.h"
+#include "zorvDicomHelperReplyCheck.h"
 #include "zorvEarlyVolume.h"
 #include "zorvFileBytes.h"
 #include "zorvSeriesGeometry.h"
@@ -184,13 +185,6 @@ bool holdsNonFiniteNumber(const gdcm::DataSet& dataSet, const gdcm::Tag& tag)
     return false;
 }
 
-// Where GDCM finds the step between the frames of a multi-frame file.
-bool givesFrameStep(const gdcm::DataSet& dataSet)
-{
-    return presentWithValue(dataSet, gdcm::Tag(0x0018, 0x0088)) || dataSet.FindDataElement(gdcm::Tag(0x5200, 0x9229)) ||
-           dataSet.FindDataElement(gdcm::Tag(0x5200, 0x9230)) || dataSet.FindDataElement(gdcm::Tag(0x3004, 0x000C));
-}
-
 // Spacing Between Slices, or else Slice Thickness, when the file gives a
 // positive one; 0 otherwise.
 double declaredSliceSpacing(const gdcm::DataSet& dataSet)
@@ -225,11 +219,37 @@ bool hasValue(const zorvDicomFileFacts::Value& value)
     return value.present && !zorvDecimalString::unpadded(value.bytes).empty();
 }
 
+// Where GDCM finds the step between the frames of a multi-frame file, as
+// the walk found them.
+bool givesFrameStep(const zorvDicomFileFacts& facts)
+{
+    const zorvDicomFileFacts::Value& spacing = facts.spacingBetweenSlices;
+    return (spacing.present && !spacing.bytes.empty()) || facts.functionalGroupsGiven ||
+           facts.gridFrameOffsets.present;
+}
+
 // The frames of the open file (one or more) are placed by its functional
 // groups.
 bool placedByFrames(const zorvDicomFileFacts& facts)
 {
     return facts.functionalGroups;
+}
+
+// Some frame, or every frame, gives its Image Position.
+bool givesAFramePosition(const zorvDicomFileFacts& facts)
+{
+    return facts.imagePosition.present || facts.sharedFrame.position.present ||
+           std::any_of(facts.frames.begin(), facts.frames.end(),
+                       [](const FrameGeometry& frame) { return frame.position.present; });
+}
+
+// Where the loader takes a number of GDCM's, the file it read must confirm
+// it (zorvDicomHelperReplyCheck): the helper may have been taken over.
+void refuseUnconfirmed(const char* step, const std::string& fileName, const std::string& why)
+{
+    if (!why.empty())
+        throw std::runtime_error("zorvDicomProcessor::" + std::string(step) + " -> Failed to read: " + fileName +
+                                 ": " + why);
 }
 
 void widenRange(zorvAcquisition& record, int value)
@@ -546,6 +566,7 @@ template <class Record> void zorvDicomProcessor::getImageOrigin(Record& record)
             record.setOrigin(i, placed ? numbers[i] : 0.0);
         return;
     }
+    refuseUnconfirmed("getImageOrigin", openFileName, zorvDicomHelperReplyCheck::unconfirmedOrigin(image, facts));
     for (unsigned short i = 0; i < 3; ++i)
         record.setOrigin(i, image.origin[i]);
 }
@@ -566,10 +587,15 @@ template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
     const bool usable = numbersOf(ds, gdcm::Tag(0x0028, 0x0030), listed) && listed.size() == 2 &&
                         isPositive(listed[0]) && isPositive(listed[1]);
     frameStepAgainstNormal = false;
+    // Which of GDCM's spacings the record keeps.
+    bool acrossGiven = !usable;
+    bool alongGiven = false;
     if (image.numberOfDimensions == 3) {
         for (unsigned short i = 0; i < 3; ++i)
             record.setPixelSpacing(i, image.spacing[i]);
+        acrossGiven = alongGiven = true;
         if (!isPositive(record.getPixelSpacing(0)) || !isPositive(record.getPixelSpacing(1))) {
+            acrossGiven = false;
             if (usable) {
                 record.setPixelSpacing(0, listed[1]);
                 record.setPixelSpacing(1, listed[0]);
@@ -582,10 +608,12 @@ template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
             frameStepAgainstNormal = true;
         }
         // GDCM answers 1 when the file gives no step between its frames.
-        if (record.getPixelSpacing(2) == 1.0 && !givesFrameStep(ds)) {
+        if (record.getPixelSpacing(2) == 1.0 && !givesFrameStep(dicomFile->walk.facts)) {
             const gdcm::Tag sliceThickness(0x0018, 0x0050);
-            if (presentWithValue(ds, sliceThickness) && isPositive(decimalText(ds, sliceThickness)))
+            if (presentWithValue(ds, sliceThickness) && isPositive(decimalText(ds, sliceThickness))) {
                 record.setPixelSpacing(2, decimalText(ds, sliceThickness));
+                alongGiven = false;
+            }
         }
     } else {
         record.setPixelSpacing(0, static_cast<float>(usable ? listed[1] : image.spacing[0]));
@@ -604,11 +632,15 @@ template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
             const bool slice = image.numberOfDimensions != 3;
             record.setPixelSpacing(0, slice ? static_cast<float>(measured[1]) : measured[1]);
             record.setPixelSpacing(1, slice ? static_cast<float>(measured[0]) : measured[0]);
+            acrossGiven = false;
         }
-        if (record.getDimensions(2) > 1)
+        if (record.getDimensions(2) > 1) {
             frameStepAgainstNormal = false;
+            alongGiven = false;
+        }
     }
     if (std::fabs(record.getPixelSpacing(2)) < 1e-7) {
+        alongGiven = false;
         const gdcm::Tag sliceThickness(0x0018, 0x0050);
         const gdcm::Tag spacingBetweenSlices(0x0018, 0x0088);
         if (presentWithValue(ds, sliceThickness))
@@ -620,6 +652,8 @@ template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
         if (!isPositive(record.getPixelSpacing(i)))
             throw std::runtime_error("zorvDicomProcessor::getPixelSpacing -> The file " + openFileName +
                                      " gives no usable voxel spacing!");
+    refuseUnconfirmed("getPixelSpacing", openFileName,
+                      zorvDicomHelperReplyCheck::unconfirmedSpacing(image, facts, acrossGiven, alongGiven));
 }
 
 // GDCM reads some values of Bits Allocated that are no sample size as one
@@ -665,6 +699,8 @@ template <class Record> void zorvDicomProcessor::getOrientation(Record& record)
         fault = zorvSeriesGeometry::orientationFault(firstFrame.bytes, cosines);
         given = "The Image Orientation of frame 1 of " + openFileName + " (" + shownValue(firstFrame.bytes) + ")";
     } else {
+        refuseUnconfirmed("getOrientation", openFileName,
+                          zorvDicomHelperReplyCheck::unconfirmedOrientation(*dicomFile->header, facts));
         std::copy(dicomFile->header->directionCosines, dicomFile->header->directionCosines + 6, cosines);
         fault = zorvSeriesGeometry::orientationFault(cosines);
         given = "The orientation GDCM gives " + openFileName;
@@ -1174,6 +1210,11 @@ std::vector<std::size_t> zorvDicomProcessor::placeFrames(zorvAcquisition& record
     for (const std::size_t k : order)
         stacked.push_back(frames[k]);
     const double declared = declaredFrameSpacing(facts);
+    // Frames that give neither their positions nor their step are stacked
+    // GDCM's step apart.
+    if (declared <= 0 && !givesAFramePosition(facts))
+        refuseUnconfirmed("placeFrames", openFileName,
+                          zorvDicomHelperReplyCheck::unconfirmedSpacing(*dicomFile->header, facts, false, true));
     const zorvSeriesGeometry::Verdict verdict = zorvSeriesGeometry::check(
         stacked, normal, declared > 0 ? declared : record.getPixelSpacing(2), {}, zorvSeriesGeometry::FRAMES);
     if (!verdict.refusal.empty())

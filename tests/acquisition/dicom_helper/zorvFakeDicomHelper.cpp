@@ -126,6 +126,26 @@ void stretchTheSpacing(zorvDicomHeader& header)
     setElement(header, 0x0028, 0x0030, "7\\7 ");
 }
 
+// Only GDCM's step between frames: the loader takes the spacing across
+// the image from the file where it gives one.
+void stretchTheFrameStep(zorvDicomHeader& header)
+{
+    header.spacing[2] = 7;
+}
+
+// A Grid Frame Offset Vector the file does not hold: GDCM's default step
+// between frames would then pass for the file's own.
+void claimADoseGrid(zorvDicomHeader& header)
+{
+    zorvDicomHeader::Element grid;
+    grid.group = 0x3004;
+    grid.element = 0x000C;
+    grid.vr = gdcm::VR::DS;
+    grid.hasValue = true;
+    grid.bytes = "0\\1\\2 ";
+    header.elements.push_back(grid);
+}
+
 void turnTheOrientation(zorvDicomHeader& header)
 {
     const double turned[6] = {0, 1, 0, 1, 0, 0};
@@ -156,6 +176,8 @@ const std::pair<const char*, void (*)(zorvDicomHeader&)> LIES[] = {
     {"names-the-patient-with-escape-codes", nameWithEscapeCodes},
     {"moves-the-origin", moveTheOrigin},
     {"stretches-the-spacing", stretchTheSpacing},
+    {"stretches-the-frame-step", stretchTheFrameStep},
+    {"claims-a-dose-grid", claimADoseGrid},
     {"turns-the-orientation", turnTheOrientation},
     {"gives-a-one-value-position", giveAOneValuePosition},
     {"lies-about-the-rescale", scaleTheValues}};

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -402,6 +403,22 @@ std::vector<unsigned char> framePositions(const std::vector<double>& heights)
     return frames;
 }
 
+// A Floating Point Double value as stored.
+std::vector<unsigned char> doubleBytes(double value)
+{
+    std::vector<unsigned char> bytes(sizeof value);
+    std::memcpy(bytes.data(), &value, sizeof value);
+    return bytes;
+}
+
+// A file of the SOP class given, without the Pixel Spacing, Image Position
+// and Image Orientation the loader places an image by, so that GDCM's
+// spacing and place stand in.
+SyntheticDicom& unplacedAs(SyntheticDicom& f, const char* sopClass)
+{
+    return f.text(0x0008, 0x0016, "UI", sopClass).remove(0x0028, 0x0030).remove(0x0020, 0x0032).remove(0x0020, 0x0037);
+}
+
 // Geometry read from malformed or odd headers (CT files, which are not
 // reoriented): spacings come out positive and finite and the orientation
 // spans a plane, or the file is refused with the reason.
@@ -470,7 +487,56 @@ INSTANTIATE_TEST_SUITE_P(
                              .bytes(0x5200, 0x9230, "SQ", framePositions({0, -10}))
                              .pixels16(words({1, 2, 3, 4, 5, 6, 7, 8}));
                      },
-                     {1, 1, 10}, {0, 0, -1}, nullptr}),
+                     {1, 1, 10}, {0, 0, -1}, nullptr},
+        // GDCM's numbers stand in where the file lacks the usual elements,
+        // from the ones its SOP class gives instead: the loader's own
+        // reading of the file finds them there too, and the file loads.
+        GeometryCase{"imager_pixel_spacing_of_a_radiograph",
+                     [](SyntheticDicom& f) {
+                         unplacedAs(f, "1.2.840.10008.5.1.4.1.1.1").text(0x0018, 0x1164, "DS", "0.15\\0.25");
+                     },
+                     {double(0.25f), double(0.15f), 1}, {0, 0, 1}, nullptr},
+        GeometryCase{"nominal_scanned_pixel_spacing_of_a_secondary_capture",
+                     [](SyntheticDicom& f) {
+                         unplacedAs(f, "1.2.840.10008.5.1.4.1.1.7").text(0x0018, 0x2010, "DS", "0.4\\0.45");
+                     },
+                     {double(0.45f), double(0.4f), 1}, {0, 0, 1}, nullptr},
+        GeometryCase{"physical_deltas_of_an_ultrasound_region",
+                     [](SyntheticDicom& f) {
+                         unplacedAs(f, "1.2.840.10008.5.1.4.1.1.6.1")
+                             .sequence(0x0018, 0x6011,
+                                       {SyntheticDicom::item()
+                                            .bytes(0x0018, 0x602C, "FD", doubleBytes(0.02))
+                                            .bytes(0x0018, 0x602E, "FD", doubleBytes(0.03))});
+                     },
+                     {double(0.02f), double(0.03f), 1}, {0, 0, 1}, nullptr},
+        // GDCM gives the detector's cosines as unit vectors.
+        GeometryCase{"detector_information_of_a_nuclear_medicine_image",
+                     [](SyntheticDicom& f) {
+                         unplacedAs(f, "1.2.840.10008.5.1.4.1.1.20")
+                             .text(0x0028, 0x0030, "DS", "1\\1")
+                             .sequence(0x0054, 0x0022,
+                                       {SyntheticDicom::item()
+                                            .text(0x0020, 0x0032, "DS", "5\\6\\7")
+                                            .text(0x0020, 0x0037, "DS", "0\\2\\0\\0\\0\\-2")});
+                     },
+                     {1, 1, 1}, {-1, 0, 0}, nullptr},
+        GeometryCase{"grid_frame_offsets_of_a_dose_grid",
+                     [](SyntheticDicom& f) {
+                         f.text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.481.2")
+                             .text(0x0028, 0x0008, "IS", "2")
+                             .text(0x3004, 0x000C, "DS", "0\\2.5")
+                             .pixels16(words({1, 2, 3, 4, 5, 6, 7, 8}));
+                     },
+                     {1, 1, 2.5}, {0, 0, 1}, nullptr},
+        GeometryCase{"frame_time_of_a_cine",
+                     [](SyntheticDicom& f) {
+                         f.text(0x0028, 0x0008, "IS", "2")
+                             .text(0x0018, 0x1063, "DS", "33")
+                             .bytes(0x0028, 0x0009, "AT", {0x18, 0x00, 0x63, 0x10})
+                             .pixels16(words({1, 2, 3, 4, 5, 6, 7, 8}));
+                     },
+                     {1, 1, 33}, {0, 0, 1}, nullptr}),
     [](const testing::TestParamInfo<GeometryCase>& info) { return std::string(info.param.label); });
 
 TEST(zorvModalityProcessorsTest, LoadsPrintWhatTheyProcess)

@@ -10,6 +10,7 @@
 #include "GeometryCases.h"
 #include "ScratchDirectory.h"
 #include "StreamCapture.h"
+#include "SyntheticDicom.h"
 #include "zorvAcquisitionFactory.h"
 #include "zorvAcquisitionParameters.h"
 #include "zorvDicomHelperPool.h"
@@ -49,6 +50,15 @@ using std::chrono::milliseconds;
 const char* const BIG_ENDIAN_FILE = "pydicom/MR_small_bigendian.dcm";
 const char* const CH2_SLICE = "ch2/axial/IM0090.dcm";
 const char* const FORBIDDEN_CALL = "the DICOM reader was stopped: it tried a forbidden system call";
+const char* const ORIGIN_LIE = "the DICOM reader's answer does not agree with the file: it gives an origin of 910, ";
+const char* const SPACING_LIE =
+    "the DICOM reader's answer does not agree with the file: it gives a pixel spacing of 7 x 7 mm that the file "
+    "does not give";
+const char* const FRAME_STEP_LIE =
+    "the DICOM reader's answer does not agree with the file: it gives a step of 7 mm between frames that the file "
+    "does not give";
+const char* const ORIENTATION_LIE = "the DICOM reader's answer does not agree with the file: it gives the direction "
+                                    "cosines 0, 1, 0, 1, 0, 0 that the file does not give";
 
 std::string fileOf(pid_t pid, const char* name)
 {
@@ -325,14 +335,74 @@ INSTANTIATE_TEST_SUITE_P(
 // A helper that lies about where the image lies or what its values are, in
 // GDCM's geometry and rescale and in the elements it hands over alike: the
 // loader places and rescales the image by its own reading of the file, so
-// the volume is the one the real helper gives.
+// the volume is the one the real helper gives. Where the file lacks the
+// elements that place it and GDCM's numbers stand in, a lie is refused:
+// the file gives other numbers, or none.
 struct GeometryLie
 {
     const char* way;
-    // A file of the test data, or the enhanced multi-frame file of the
-    // geometry table when null.
+    // A file of the test data; or the file `written` gives, or the enhanced
+    // multi-frame file of the geometry table, when null.
     const char* file;
+    // What the load is refused with, where it is.
+    const char* refusal = nullptr;
+    SyntheticDicom (*written)() = nullptr;
+    // The written file's name in the row's.
+    const char* of = nullptr;
 };
+
+// An MR slice without Pixel Spacing, Image Position or Image Orientation.
+SyntheticDicom sliceWithoutGeometry()
+{
+    SyntheticDicom file = SyntheticDicom::image("MR", 4, 3);
+    file.remove(0x0028, 0x0030).remove(0x0020, 0x0032).remove(0x0020, 0x0037);
+    return file.pixels16({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+}
+
+std::vector<std::uint16_t> ramp(std::uint16_t count)
+{
+    std::vector<std::uint16_t> values(count);
+    for (std::uint16_t k = 0; k < count; ++k)
+        values[k] = k;
+    return values;
+}
+
+// A classic MR multi-frame file, without functional groups: GDCM gives its
+// origin, its pixel spacing and its step between frames (Spacing Between
+// Slices).
+SyntheticDicom classicFrames()
+{
+    return SyntheticDicom::image("MR", 4, 3, 5)
+        .text(0x0028, 0x0008, "IS", "3")
+        .text(0x0018, 0x0088, "DS", "2.5")
+        .pixels16(ramp(36));
+}
+
+// One that gives no step between its frames but their Slice Thickness,
+// which the loader takes where GDCM finds no step.
+SyntheticDicom thickFrames()
+{
+    return SyntheticDicom::image("MR", 4, 3, 5)
+        .text(0x0028, 0x0008, "IS", "3")
+        .text(0x0018, 0x0050, "DS", "4")
+        .pixels16(ramp(36));
+}
+
+// An enhanced MR file whose frames give neither their positions nor a step
+// between them: they are stacked GDCM's step apart.
+SyntheticDicom unplacedFrames()
+{
+    SyntheticDicom groups = SyntheticDicom::item();
+    groups.sequence(0x0020, 0x9116, {SyntheticDicom::item().text(0x0020, 0x0037, "DS", "1\\0\\0\\0\\1\\0")})
+        .sequence(0x0028, 0x9110, {SyntheticDicom::item().text(0x0028, 0x0030, "DS", "1\\1")});
+    return SyntheticDicom::image("MR", 4, 3)
+        .text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.4.1")
+        .text(0x0028, 0x0008, "IS", "2")
+        .remove(0x0020, 0x0032)
+        .remove(0x0020, 0x0037)
+        .sequence(0x5200, 0x9229, {groups})
+        .pixels16(ramp(24));
+}
 
 void PrintTo(const GeometryLie& c, std::ostream* os)
 {
@@ -348,6 +418,10 @@ protected:
     {
         if (row.file)
             return testData(row.file);
+        if (row.written) {
+            row.written().write(dir.file("written.dcm"));
+            return dir.file("written.dcm");
+        }
         for (const zorvtest::GeometryCase& c : zorvtest::geometryCases()) {
             std::vector<std::string> slices;
             if (std::string(c.label) == "frames_out_of_position_order")
@@ -367,6 +441,10 @@ TEST_P(LyingHelper, TheVolumeIsPlacedAsTheFileSays)
     const std::string link = dir.file(std::string("helpers/") + row.way);
     std::filesystem::create_symlink(fakeHelper(), link);
     zorvDicomHelperProcess::useProgram(link);
+    if (row.refusal) {
+        EXPECT_NE(loadError(path).find(row.refusal), std::string::npos);
+        return;
+    }
     const auto lied = load(path);
     zorvDicomHelperProcess::useProgram(std::string());
     for (unsigned short i = 0; i < 3; ++i) {
@@ -392,13 +470,26 @@ INSTANTIATE_TEST_SUITE_P(
                     GeometryLie{"gives-a-one-value-position", CH2_SLICE},
                     // A CT file giving its slope and intercept, and an MR one giving none.
                     GeometryLie{"lies-about-the-rescale", "pydicom/CT_small.dcm"},
-                    GeometryLie{"lies-about-the-rescale", CH2_SLICE}),
+                    GeometryLie{"lies-about-the-rescale", CH2_SLICE},
+                    GeometryLie{"moves-the-origin", nullptr, ORIGIN_LIE, sliceWithoutGeometry, "a-bare-slice"},
+                    GeometryLie{"stretches-the-spacing", nullptr, SPACING_LIE, sliceWithoutGeometry, "a-bare-slice"},
+                    GeometryLie{"turns-the-orientation", nullptr, ORIENTATION_LIE, sliceWithoutGeometry,
+                                "a-bare-slice"},
+                    GeometryLie{"moves-the-origin", nullptr, ORIGIN_LIE, classicFrames, "classic-frames"},
+                    GeometryLie{"stretches-the-spacing", nullptr, SPACING_LIE, classicFrames, "classic-frames"},
+                    GeometryLie{"stretches-the-frame-step", nullptr, FRAME_STEP_LIE, classicFrames,
+                                "classic-frames"},
+                    GeometryLie{"stretches-the-frame-step", nullptr, FRAME_STEP_LIE, unplacedFrames,
+                                "unplaced-frames"},
+                    GeometryLie{"claims-a-dose-grid", nullptr, nullptr, thickFrames, "thick-frames"}),
     [](const testing::TestParamInfo<GeometryLie>& info) {
         std::string name = info.param.way;
         if (info.param.file && name == "lies-about-the-rescale")
             name += std::string(info.param.file) == CH2_SLICE ? "-of-an-mr-file" : "-of-a-ct-file";
+        if (info.param.of)
+            name += std::string("-of-") + info.param.of;
         std::replace(name.begin(), name.end(), '-', '_');
-        return name + (info.param.file ? "" : "_of_the_frames");
+        return name + (info.param.file || info.param.of ? "" : "_of_the_frames");
     });
 
 // The real helper once it has answered: confined, with none of the
