@@ -118,8 +118,25 @@ xrun() {
     fi
 }
 
+# ctest starts first the tests that took longest in the tree's last run;
+# a fresh tree has no such record and would start them in the order they
+# are declared, where the longest come last, one core running them while
+# the other waits. It starts instead from the times of a two-core run kept
+# in tools/test-costs/ (main.txt for the main tree, asan.txt for <build>-asan;
+# the tests of a second or more), into which ctest then folds its own
+# measures, run by run.
+seed_test_costs() {
+    local dir=$1 tree=${1#"$BUILD"}
+    tree=${tree#-}
+    local recorded=$ROOT/tools/test-costs/${tree:-main}.txt data=$dir/Testing/Temporary/CTestCostData.txt
+    [ ! -e "$data" ] && [ -f "$recorded" ] || return 0
+    mkdir -p "$(dirname "$data")"
+    grep -v '^#' "$recorded" >"$data"
+}
+
 run_ctest() {
     local dir=$1; shift
+    seed_test_costs "$dir"
     ctest --test-dir "$dir" -j "$JOBS" --output-on-failure "$@"
 }
 
@@ -129,6 +146,7 @@ run_ctest() {
 # seen.
 run_gl_ctest() {
     local dir=$1 refused
+    seed_test_costs "$dir"
     if xrun ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --no-tests=error; then
         return 0
     fi
