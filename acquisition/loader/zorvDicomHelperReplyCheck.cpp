@@ -187,6 +187,19 @@ std::vector<double> alongSpacings(const zorvDicomFileFacts& walked)
     return steps;
 }
 
+// Six direction cosines with the row and the column each scaled to unit
+// length, as GDCM gives the ones it reads.
+std::vector<double> normalised(std::vector<double> cosines)
+{
+    for (std::size_t start : {0, 3}) {
+        const double* v = cosines.data() + start;
+        const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        for (std::size_t i = start; i < start + 3 && length > 0; ++i)
+            cosines[i] /= length;
+    }
+    return cosines;
+}
+
 } // namespace
 
 std::string zorvDicomHelperReplyCheck::unconfirmedSpacing(const zorvDicomHeader& header,
@@ -218,19 +231,6 @@ std::string zorvDicomHelperReplyCheck::unconfirmedOrigin(const zorvDicomHeader& 
             return DISAGREES + std::string("an origin of ") + numbersText(header.origin, 3, ", ") +
                    " that the file does not give";
     return std::string();
-}
-
-// Six direction cosines with the row and the column each scaled to unit
-// length, as GDCM gives the ones it reads.
-std::vector<double> normalised(std::vector<double> cosines)
-{
-    for (std::size_t start : {0, 3}) {
-        const double* v = cosines.data() + start;
-        const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        for (std::size_t i = start; i < start + 3 && length > 0; ++i)
-            cosines[i] /= length;
-    }
-    return cosines;
 }
 
 // GDCM's direction cosines are the six of an Image Orientation the file
