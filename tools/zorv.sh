@@ -66,9 +66,15 @@ install_packages() {
 
 # Configures <dir>; the options given after it are every option the tree
 # depends on, since a cached value of an earlier configure would stay.
+# Every tree is optimised with line tables only (-g1): a backtrace or a
+# sanitizer's report names files and lines, which is all that is read of
+# them here, and gcc compiles the libraries a quarter faster than with the
+# full debug information (a debugger session wants its own Debug tree).
 configure() {
     local dir=$1; shift
+    local flags="-O2 -g1 -DNDEBUG"
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
         -DZORV_TESTDATA_DIR="$ZORV_TESTDATA_DIR" "$@" >/dev/null
 }
 
@@ -180,7 +186,7 @@ cmd_run() {
 }
 
 TEST_STAGES=("packages" "test data" "build" "tests" "build asan" "tests asan" "tests asan whole"
-    "build tsan" "tests tsan" "build fuzz" "fuzz")
+    "build fuzz" "fuzz" "build tsan" "tests tsan")
 
 cmd_test() {
     if [ "${1:-}" = --stage ]; then
@@ -198,18 +204,87 @@ cmd_test() {
     local total=$SECONDS
     stage "packages" install_packages "$ROOT"/tools/packages-build.txt "$ROOT"/tools/packages-test.txt
     stage "test data" testdata
+    [ -n "$ONLY_STAGE" ] || start_tree_builds
     stage "build" build_main test
     stage "tests" run_gl_ctest "$BUILD"
     # The GL-free libraries again, with the address and undefined-behaviour
     # sanitizers, and the threaded code with the thread sanitizer.
-    stage "build asan" build_sanitized "$BUILD-asan" address,undefined
+    stage "build asan" tree_build "build asan"
     stage "tests asan" run_ctest "$BUILD-asan"
     stage "tests asan whole" run_whole_programs "$BUILD-asan"
-    stage "build tsan" build_sanitized "$BUILD-tsan" thread --target zorv_threads_tests
-    stage "tests tsan" run_tsan
-    stage "build fuzz" build_fuzzers "$BUILD-fuzz"
+    stage "build fuzz" tree_build "build fuzz"
     stage "fuzz" run_fuzzers "$BUILD-fuzz"
+    stage "build tsan" tree_build "build tsan"
+    stage "tests tsan" run_tsan
     [ -n "$ONLY_STAGE" ] || echo "== all stages took $((SECONDS - total)) s"
+}
+
+# The sanitizer and fuzz trees, each built by the stage of its name.
+TREE_BUILDS=("build asan" "build fuzz" "build tsan")
+build_tree() {
+    case $1 in
+        "build asan") build_sanitized "$BUILD-asan" address,undefined ;;
+        "build tsan") build_sanitized "$BUILD-tsan" thread --target zorv_threads_tests ;;
+        "build fuzz") build_fuzzers "$BUILD-fuzz" ;;
+    esac
+}
+
+# The stages leave cores idle now and then: the main tree's build waits for
+# its precompiled headers, code generators and links, the GL tests for
+# frames, the X server and their timers, the last test programs and fuzz
+# drivers run alone, and each fuzz driver and its helper take turns on one
+# core. The three other trees are therefore built one after the other in
+# the background from the start, at the idle priority (SCHED_IDLE), which
+# takes a core only when no stage in front wants it: the stages run as
+# fast, and their tests' timing is as it is, without the builds. A stage
+# that needs a tree waits for its build and then shows its output; a build
+# needs no stage's result. The background ends with the script, however it
+# ends.
+TREE_BUILDER=
+TREE_LOGS=
+start_tree_builds() {
+    TREE_LOGS=$BUILD-tree-builds
+    rm -rf "$TREE_LOGS"
+    mkdir -p "$TREE_LOGS"
+    trap stop_tree_builds EXIT
+    # A process group of its own, so that stopping it stops its compilers.
+    set -m
+    (
+        chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null 2>&1 || true
+        local name start status
+        for name in "${TREE_BUILDS[@]}"; do
+            start=$SECONDS
+            status=0
+            build_tree "$name" >"$TREE_LOGS/$name.log" 2>&1 || status=$?
+            echo "(built in the background in $((SECONDS - start)) s)" >>"$TREE_LOGS/$name.log"
+            echo "$status" >"$TREE_LOGS/$name.status.new"
+            mv "$TREE_LOGS/$name.status.new" "$TREE_LOGS/$name.status"
+        done
+    ) </dev/null &
+    TREE_BUILDER=$!
+    set +m
+}
+
+stop_tree_builds() {
+    [ -z "$TREE_BUILDER" ] || kill -- -"$TREE_BUILDER" 2>/dev/null || true
+}
+
+# The stage <name> of the tree builds: built here, or awaited from the
+# background, its output shown once it has ended.
+tree_build() {
+    local name=$1
+    [ -n "$TREE_BUILDER" ] || { build_tree "$name"; return; }
+    local status=$TREE_LOGS/$name.status
+    until [ -e "$status" ]; do
+        if ! kill -0 "$TREE_BUILDER" 2>/dev/null; then
+            cat "$TREE_LOGS/$name.log" 2>/dev/null || true
+            echo "the background builds ended before $name"
+            return 1
+        fi
+        sleep 1
+    done
+    cat "$TREE_LOGS/$name.log"
+    return "$(cat "$status")"
 }
 
 # ctest runs every test in a process of its own, which hides a test that
@@ -468,7 +543,7 @@ search_fuzzers() {
         local seed pids=()
         for seed in "${seeds[@]}"; do
             (cd "$work" && fuzz_binary "$display" "$work/log.$seed" "$binary" -seed="$seed" \
-                -max_total_time="$seconds" -max_len="$maxlen" -timeout=20 \
+                -max_total_time="$seconds" -max_len="$maxlen" -timeout=60 \
                 -artifact_prefix="$work/findings/" -seed_inputs=@inputs.txt "$work/corpus") &
             pids+=($!)
         done

@@ -40,6 +40,12 @@ constexpr int HELPER_FILES = 4;
 constexpr int HELPER_DESCRIPTORS = 5;
 // What the helper may hold open (its own and the file of a request).
 constexpr rlim_t HELPER_OPEN_FILES = 32;
+// The helper's whole environment, none of it the viewer's: glibc's malloc
+// asks for transparent huge pages. A file whose lengths make GDCM allocate
+// and fill a large buffer (a gigabyte before the read of it fails) then
+// costs a fault a 2 MiB page instead of a 4 KiB one, four to five times
+// less time; the address space it may take stays the same.
+char HELPER_MALLOC_TUNABLES[] = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
 // How long a helper that closed its pipes has to end by itself before it
 // is ended, so that its own ending (a crash, say) is what is reported.
 constexpr std::chrono::milliseconds ENDING_TIME{1000};
@@ -267,7 +273,8 @@ bool zorvDicomHelperProcess::start()
 // standard output, nothing to write its errors to, the shared memory as
 // descriptor 3 and the files' socket as 4; nothing else of the viewer's
 // (its display connection, its open files, its environment, its working
-// directory) reaches it, nor its signal mask and handlers. It leads a
+// directory) reaches it, nor its signal mask and handlers; its environment
+// holds only its allocator's settings. It leads a
 // process group of its own, which stop() ends as a whole.
 int zorvDicomHelperProcess::spawn(int in, int out, int filesEnd)
 {
@@ -291,7 +298,7 @@ int zorvDicomHelperProcess::spawn(int in, int out, int filesEnd)
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    char* const environment[] = {nullptr};
+    char* const environment[] = {HELPER_MALLOC_TUNABLES, nullptr};
     const int error = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environment);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);

@@ -53,9 +53,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // One thread, and paths of the same length in every run and on every
     // machine: what an input covers then depends on its bytes alone.
     zorvWorkerPool::limitThreads(1);
-    // A file that makes GDCM loop costs this much, well inside the
-    // fuzzer's own time limit.
-    zorvDicomHelperProcess::limits().time = std::chrono::milliseconds(3000);
+    // A file that makes GDCM loop costs this much, half the minute libFuzzer
+    // gives an input. It is far more than any file takes that GDCM gets
+    // through: the slowest, whose lengths make GDCM allocate and fill two
+    // gigabytes, takes 2 s on an idle core and 10 s on one shared with the
+    // helper while a build runs on the others. A file near the limit would
+    // end in time in one run and be stopped in another, and the coverage,
+    // and with it the inputs the gate tries, would differ.
+    zorvDicomHelperProcess::limits().time = std::chrono::milliseconds(30000);
     char directory[] = "/tmp/zorv-fuzz-series-XXXXXX";
     if (!::mkdtemp(directory))
         std::abort();

@@ -493,8 +493,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The real helper once it has answered: confined, with none of the
-// viewer's environment, capabilities or working directory, and under
-// hard limits it cannot raise.
+// viewer's environment (its own holds only its allocator's settings),
+// capabilities or working directory, and under hard limits it cannot raise.
 TEST(zorvUntrustedHelperTest, TheRealHelperRunsConfined)
 {
     zorvDicomHelperProcess helper;
@@ -505,7 +505,7 @@ TEST(zorvUntrustedHelperTest, TheRealHelperRunsConfined)
     EXPECT_NE(status.find("NoNewPrivs:\t1"), std::string::npos) << status;
     EXPECT_NE(status.find("Seccomp:\t2"), std::string::npos) << status;
     EXPECT_NE(status.find("CapEff:\t0000000000000000"), std::string::npos) << status;
-    EXPECT_EQ(fileOf(pid, "environ"), "");
+    EXPECT_EQ(fileOf(pid, "environ"), std::string("GLIBC_TUNABLES=glibc.malloc.hugetlb=1", 38));
     EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/cwd"), "/");
     EXPECT_EQ(::getpgid(pid), pid);
     struct Hard
