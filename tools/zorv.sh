@@ -247,22 +247,24 @@ start_tree_builds() {
     rm -rf "$TREE_LOGS"
     mkdir -p "$TREE_LOGS"
     trap stop_tree_builds EXIT
-    # A process group of its own, so that stopping it stops its compilers.
-    set -m
-    (
-        chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null 2>&1 || true
-        local name start status
-        for name in "${TREE_BUILDS[@]}"; do
-            start=$SECONDS
-            status=0
-            build_tree "$name" >"$TREE_LOGS/$name.log" 2>&1 || status=$?
-            echo "(built in the background in $((SECONDS - start)) s)" >>"$TREE_LOGS/$name.log"
-            echo "$status" >"$TREE_LOGS/$name.status.new"
-            mv "$TREE_LOGS/$name.status.new" "$TREE_LOGS/$name.status"
-        done
-    ) </dev/null &
-    TREE_BUILDER=$!
-    set +m
+    # Started from a subshell, so that it is no job of this shell's (the
+    # stages wait for their own jobs), in a process group of its own, so
+    # that stopping it stops its compilers.
+    TREE_BUILDER=$(
+        set -m
+        (
+            chrt --idle -p 0 "$BASHPID" || renice -n 19 -p "$BASHPID" || true
+            for name in "${TREE_BUILDS[@]}"; do
+                start=$SECONDS
+                status=0
+                build_tree "$name" >"$TREE_LOGS/$name.log" 2>&1 || status=$?
+                echo "(built in the background in $((SECONDS - start)) s)" >>"$TREE_LOGS/$name.log"
+                echo "$status" >"$TREE_LOGS/$name.status.new"
+                mv "$TREE_LOGS/$name.status.new" "$TREE_LOGS/$name.status"
+            done
+        ) </dev/null >/dev/null 2>&1 &
+        echo $!
+    )
 }
 
 stop_tree_builds() {
