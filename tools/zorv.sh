@@ -448,9 +448,9 @@ fixed_addresses() {
 # the same in every run. A finding fails the stage and is copied into the
 # driver's regression folder. An input slower than a minute is a finding;
 # the whole run is stopped after ZORV_FUZZ_SAFETY_SECONDS (3600), which
-# fails the stage. The drivers run ZORV_JOBS at a time, each in one process
-# of its own; what each prints is shown once all have ended, in the order of
-# the list.
+# fails the stage. The drivers run ZORV_JOBS at a time, longest first, each
+# in one process of its own; what each prints is shown once all have ended,
+# in the order of the list.
 run_fuzzers() {
     local dir=$1 failed=0
     local fixed
@@ -460,21 +460,32 @@ run_fuzzers() {
     local gates=$dir/fuzz/gates
     rm -rf "$gates"
     mkdir -p "$gates"
-    local name binary runs seconds maxlen display leaksatexit regressions seeds names=()
+    local name binary runs seconds maxlen display leaksatexit regressions seeds
     while IFS=$'\t' read -r name binary runs seconds maxlen display leaksatexit regressions seeds; do
         [ -n "$name" ] || continue
         while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do
             wait -n || true
         done
-        names+=("$name")
         { gate_fuzzer >"$gates/$name.out" 2>&1; echo $? >"$gates/$name.status"; } </dev/null &
-    done <"$dir/fuzzers.txt"
+    done < <(longest_first "$dir/fuzzers.txt")
     wait
+    local names
+    mapfile -t names < <(cut -f1 "$dir/fuzzers.txt" | grep -v '^$')
     for name in "${names[@]}"; do
         cat "$gates/$name.out"
         [ "$(cat "$gates/$name.status")" = 0 ] || failed=1
     done
     return $failed
+}
+
+# The lines of <list> (fuzzers.txt), the drivers that took longest in a
+# gate on two cores (tools/test-costs/fuzz.txt) first, one not listed there
+# before all: started in the list's order, the longest would start last
+# and run alone at the end. The order changes no driver's inputs.
+longest_first() {
+    awk -F'\t' -v costs="$ROOT/tools/test-costs/fuzz.txt" '
+        BEGIN { while ((getline line < costs) > 0) if (line !~ /^#/) { split(line, f, " "); took[f[1]] = f[2] } }
+        NF { print (($1 in took) ? took[$1] : 1e9) "\t" $0 }' "$1" | sort -s -t$'\t' -k1,1gr | cut -f2-
 }
 
 gate_fuzzer() {

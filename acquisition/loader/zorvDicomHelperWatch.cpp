@@ -1,52 +1,65 @@
 #include "zorvDicomHelperWatch.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
 
-// The start of a small /proc file of the helper's, empty when it cannot be
-// read (the helper is gone, or /proc/PID/syscall is not ours to read).
-std::string procFile(pid_t pid, const char* name)
+// The loader looks at a helper it waits for any number of times, as the
+// helper's speed decides. What it does for a look is therefore written in
+// plain C, calling no template of the standard library's: the fuzz tree
+// builds this file without coverage, but an instance of a template it
+// shared with the code under test (a number written into a string, say)
+// would be the one instrumented copy the linker keeps, and its counts
+// would follow the timing.
+
+// The start of a small /proc file of the helper's, in bytes (NUL-ended),
+// empty when it cannot be read (the helper is gone, or /proc/PID/syscall
+// is not ours to read).
+template <std::size_t N>
+void procFile(pid_t pid, const char* name, char (&bytes)[N])
 {
-    const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    bytes[0] = '\0';
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/%s", long(pid), name);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return std::string();
-    char bytes[512];
+        return;
     ssize_t n = -1;
     do {
-        n = ::read(fd, bytes, sizeof bytes - 1);
+        n = ::read(fd, bytes, N - 1);
     } while (n < 0 && errno == EINTR);
     ::close(fd);
-    return n > 0 ? std::string(bytes, std::size_t(n)) : std::string();
+    bytes[n > 0 ? n : 0] = '\0';
 }
 
 // The state letter of /proc/PID/stat, after the command name, which may
 // hold any character but ends at the last ')'.
 char stateOf(pid_t pid)
 {
-    const std::string stat = procFile(pid, "stat");
-    const std::size_t end = stat.rfind(')');
-    return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
+    char stat[512];
+    procFile(pid, "stat", stat);
+    const char* end = std::strrchr(stat, ')');
+    return end && end[1] != '\0' && end[2] != '\0' ? end[2] : '?';
 }
 
 // /proc/PID/syscall gives the number of the call the helper is blocked in
 // and its arguments, or "running".
 bool readsItsRequests(pid_t pid)
 {
-    const std::string call = procFile(pid, "syscall");
-    if (call.empty() || call[0] < '0' || call[0] > '9')
+    char call[512];
+    procFile(pid, "syscall", call);
+    if (call[0] < '0' || call[0] > '9')
         return false;
     char* rest = nullptr;
-    const long number = std::strtol(call.c_str(), &rest, 10);
+    const long number = std::strtol(call, &rest, 10);
     if (number != SYS_read && number != SYS_readv)
         return false;
     const unsigned long fd = std::strtoul(rest, nullptr, 16);
@@ -84,7 +97,8 @@ bool zorvDicomHelperWatch::awaitEnd(pid_t pid, std::chrono::milliseconds limit)
     while (!hasEnded(pid)) {
         if (std::chrono::steady_clock::now() >= until)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const timespec pause{0, 1000000};
+        ::nanosleep(&pause, nullptr);
     }
     return true;
 }
