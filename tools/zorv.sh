@@ -235,8 +235,9 @@ build_tree() {
 # drivers run alone, and each fuzz driver and its helper take turns on one
 # core. The three other trees are therefore built one after the other in
 # the background from the start, at the idle priority (SCHED_IDLE), which
-# takes a core only when no stage in front wants it: the stages run as
-# fast, and their tests' timing is as it is, without the builds. A stage
+# takes a core only when no stage in front wants it: the stages keep the
+# cores they ask for, and their tests the timing they would have without
+# the builds, but for the caches the two share. A stage
 # that needs a tree waits for its build and then shows its output; a build
 # needs no stage's result. The background ends with the script, however it
 # ends.
