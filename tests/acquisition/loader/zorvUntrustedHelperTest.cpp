@@ -505,7 +505,7 @@ TEST(zorvUntrustedHelperTest, TheRealHelperRunsConfined)
     EXPECT_NE(status.find("NoNewPrivs:\t1"), std::string::npos) << status;
     EXPECT_NE(status.find("Seccomp:\t2"), std::string::npos) << status;
     EXPECT_NE(status.find("CapEff:\t0000000000000000"), std::string::npos) << status;
-    EXPECT_EQ(fileOf(pid, "environ"), std::string("GLIBC_TUNABLES=glibc.malloc.hugetlb=1", 38));
+    EXPECT_EQ(fileOf(pid, "environ"), std::string("GLIBC_TUNABLES=glibc.malloc.hugetlb=1") + '\0');
     EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/cwd"), "/");
     EXPECT_EQ(::getpgid(pid), pid);
     struct Hard
