@@ -9,6 +9,8 @@ using zorvEntities::HalfEdge;
 using zorvEntities::Point3D;
 using zorvEntities::Vertex;
 using zorvEntities::destination;
+using zorvEntities::oppositeSigns;
+using zorvEntities::positionOf;
 
 namespace {
 
@@ -23,11 +25,6 @@ const float kSingular = 1e-9f;
 const std::size_t kFanLimit = 1u << 16;
 
 const Decimate::HeapEntry kInvalidEntry{{-1, -1}, kInvalidCost};
-
-const Point3D& positionOf(const Vertex* v)
-{
-    return *static_cast<const Point3D*>(v->geom);
-}
 
 float length(float dx, float dy, float dz)
 {
@@ -44,11 +41,6 @@ double quadricError(const float* Q, double x, double y, double z)
 double quadricError(const float* Q, const Point3D& p)
 {
     return quadricError(Q, p.x, p.y, p.z);
-}
-
-bool oppositeSigns(float a, float b)
-{
-    return (a < 0 && b > 0) || (a > 0 && b < 0);
 }
 
 } // namespace

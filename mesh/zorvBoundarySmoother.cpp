@@ -7,6 +7,7 @@
 
 using zorvEntities::HalfEdge;
 using zorvEntities::Point3D;
+using zorvEntities::oppositeSigns;
 
 namespace {
 
@@ -21,11 +22,6 @@ float smoothed(float p, float previous, float next)
 {
     const float pull = static_cast<float>(0.5 * (next - p) + 0.5 * (previous - p));
     return static_cast<float>(p + 0.5 * pull);
-}
-
-bool oppositeSigns(float a, float b)
-{
-    return (a < 0.0f && b > 0.0f) || (a > 0.0f && b < 0.0f);
 }
 
 } // namespace

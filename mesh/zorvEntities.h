@@ -83,6 +83,20 @@ inline Vertex* destination(const HalfEdge* h)
     return h->next->origin;
 }
 
+// The position of a vertex, which the mesh keeps as its geometry.
+inline const Point3D& positionOf(const Vertex* v)
+{
+    return *static_cast<const Point3D*>(v->geom);
+}
+
+// Whether two signed areas of one face, before and after a vertex moved,
+// say that the move turned the face over; a face flattened to no area
+// turned nothing yet.
+inline bool oppositeSigns(float a, float b)
+{
+    return (a < 0.0f && b > 0.0f) || (a > 0.0f && b < 0.0f);
+}
+
 // Collects the half-edges leaving start's origin, from start on, each step
 // going to the next of the twin. Returns false, with `fan` holding what was
 // met, when a link is missing or the walk has not come back to start after

@@ -14,17 +14,13 @@ using zorvEntities::Loop;
 using zorvEntities::Point3D;
 using zorvEntities::Vertex;
 using zorvEntities::destination;
+using zorvEntities::positionOf;
 using zorvEntities::isFace;
 using zorvEntities::isOuter;
 
 namespace {
 
 const float kSmallestNormalFloat = 1.1754944e-38f;
-
-const Point3D& positionOf(const Vertex* v)
-{
-    return *static_cast<const Point3D*>(v->geom);
-}
 
 float squaredDistance(const Point3D& a, const Point3D& b)
 {

@@ -11,14 +11,10 @@
 
 using zorvEntities::HalfEdge;
 using zorvEntities::Point3D;
+using zorvEntities::oppositeSigns;
 using zorvEntities::Vertex;
 
 namespace {
-
-bool oppositeSigns(float a, float b)
-{
-    return (a < 0.0f && b > 0.0f) || (a > 0.0f && b < 0.0f);
-}
 
 zorvEntities::HalfEdge* extreme(const zorvHalfMesh* a, const zorvHalfMesh* b, const std::vector<HalfEdge*>& la,
                                 const std::vector<HalfEdge*>& lb, int* position, float maxDistance, bool fromEnd)

@@ -74,7 +74,7 @@ configure() {
     local dir=$1; shift
     local flags="-O2 -g1 -DNDEBUG"
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_UNITY_BUILD=ON \
         -DZORV_TESTDATA_DIR="$ZORV_TESTDATA_DIR" "$@" >/dev/null
 }
 
@@ -454,6 +454,7 @@ fixed_addresses() {
 # in the order of the list.
 run_fuzzers() {
     local dir=$1 failed=0
+    [ -s "$dir/fuzzers.txt" ] || { echo "no fuzz drivers listed in $dir/fuzzers.txt"; return 1; }
     local fixed
     read -ra fixed <<<"$(fixed_addresses)"
     [ ${#fixed[@]} -gt 0 ] ||

@@ -86,6 +86,8 @@ struct zorvDicomFileFacts
     int bitsStored = -1;
     int highBit = -1;
     int pixelRepresentation = -1;
+    // One of those, or fallback where the file does not give it.
+    static int valueOr(int attribute, int fallback) { return attribute < 0 ? fallback : attribute; }
     // Of the red, green and blue palette colour tables (bits 0, 1 and 2),
     // those with a descriptor and those with data, plain or segmented.
     unsigned paletteDescriptors = 0;

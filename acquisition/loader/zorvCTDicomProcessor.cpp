@@ -4,7 +4,7 @@
 
 
 namespace {
-const char* const PREFIX = "zorvCTDicomProcessor::processFile -> ";
+const char* const CT_PREFIX = "zorvCTDicomProcessor::processFile -> ";
 }
 
 zorvCTDicomProcessor::zorvCTDicomProcessor(const std::string& path) : zorvDicomProcessor(path)
@@ -24,7 +24,7 @@ zorvAcquisition* zorvCTDicomProcessor::getAcquisition()
 
 void zorvCTDicomProcessor::processDicomFile()
 {
-    fillRecordFromFile(*acquisition, PREFIX);
+    fillRecordFromFile(*acquisition, CT_PREFIX);
     // A single file is not reoriented; its signed samples are shifted here,
     // a series' once all slices are in.
     if (!isDirectory)
@@ -35,7 +35,7 @@ void zorvCTDicomProcessor::processDicomDirectory()
 {
     acquisition->path = path;
     processDirectory(*acquisition);
-    finishDirectoryVolume(*acquisition, PREFIX, sampleRule, true);
+    finishDirectoryVolume(*acquisition, CT_PREFIX, sampleRule, true);
 }
 
 zorvAcquisition* zorvCTDicomProcessor::createAcquisition()

@@ -100,12 +100,7 @@ bool zorvDicomDirectoryScan::readableInPlace(const zorvDicomFileFacts& facts)
 
 namespace {
 
-int unsignedOr(int value, int fallback)
-{
-    return value < 0 ? fallback : value;
-}
-
-std::uint64_t framesOf(const zorvDicomFileFacts& facts)
+std::uint64_t framesOrOne(const zorvDicomFileFacts& facts)
 {
     if (!facts.numberOfFrames.present)
         return 1;
@@ -117,8 +112,9 @@ std::uint64_t framesOf(const zorvDicomFileFacts& facts)
 
 std::uint64_t zorvDicomDirectoryScan::pixelLengthOf(const zorvDicomFileFacts& facts)
 {
-    return std::uint64_t(unsignedOr(facts.rows, 0)) * unsignedOr(facts.columns, 0) * framesOf(facts) *
-           unsignedOr(facts.samplesPerPixel, 1) * ((unsignedOr(facts.bitsAllocated, 8) + 7) / 8);
+    using Facts = zorvDicomFileFacts;
+    return std::uint64_t(Facts::valueOr(facts.rows, 0)) * Facts::valueOr(facts.columns, 0) * framesOrOne(facts) *
+           Facts::valueOr(facts.samplesPerPixel, 1) * ((Facts::valueOr(facts.bitsAllocated, 8) + 7) / 8);
 }
 
 std::string zorvDicomDirectoryScan::seriesUidOf(const zorvDicomFileFacts& facts)

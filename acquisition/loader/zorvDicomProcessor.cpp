@@ -982,16 +982,11 @@ bool sameRescale(const zorvSampleConverter::Rescale& a, const zorvSampleConverte
     return a.slope == b.slope && a.intercept == b.intercept;
 }
 
-int unsignedOr(int value, int fallback)
-{
-    return value < 0 ? fallback : value;
-}
-
 // The scalar type GDCM gives a pixel description.
 int scalarTypeOf(const zorvDicomFileFacts& facts)
 {
-    const bool isSignedData = unsignedOr(facts.pixelRepresentation, 0) == 1;
-    switch (unsignedOr(facts.bitsAllocated, 8)) {
+    const bool isSignedData = zorvDicomFileFacts::valueOr(facts.pixelRepresentation, 0) == 1;
+    switch (zorvDicomFileFacts::valueOr(facts.bitsAllocated, 8)) {
     case 8: return isSignedData ? gdcm::PixelFormat::INT8 : gdcm::PixelFormat::UINT8;
     case 16: return isSignedData ? gdcm::PixelFormat::INT16 : gdcm::PixelFormat::UINT16;
     default: return -1;
@@ -1416,10 +1411,10 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
             throw std::runtime_error(OPEN_PREFIX + std::string("Failed to read: ") + slice.entry->name + ": " + refused);
         }
         const std::uint64_t length = zorvDicomDirectoryScan::pixelLengthOf(facts);
-        const bool fits = !multiFrame && unsignedOr(facts.rows, 0) == record.getDimensions(1) &&
-                          unsignedOr(facts.columns, 0) == record.getDimensions(0) &&
+        const bool fits = !multiFrame && zorvDicomFileFacts::valueOr(facts.rows, 0) == record.getDimensions(1) &&
+                          zorvDicomFileFacts::valueOr(facts.columns, 0) == record.getDimensions(0) &&
                           scalarTypeOf(facts) == scalarType &&
-                          unsignedOr(facts.samplesPerPixel, 1) == record.getSamplesPerPixel() &&
+                          zorvDicomFileFacts::valueOr(facts.samplesPerPixel, 1) == record.getSamplesPerPixel() &&
                           length == first.length;
         if (!fits) {
             misfit = "The file " + slice.entry->name +

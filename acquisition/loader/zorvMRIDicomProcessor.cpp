@@ -4,7 +4,7 @@
 #include "zorvReorientImageVolumeToLPS.h"
 
 namespace {
-const char* const PREFIX = "zorvMRIDicomProcessor::processDicomFile -> ";
+const char* const MRI_PREFIX = "zorvMRIDicomProcessor::processDicomFile -> ";
 }
 
 zorvMRIDicomProcessor::zorvMRIDicomProcessor(const std::string& path) : zorvDicomProcessor(path)
@@ -24,7 +24,7 @@ zorvAcquisition* zorvMRIDicomProcessor::getAcquisition()
 
 void zorvMRIDicomProcessor::processDicomFile()
 {
-    fillRecordFromFile(*acquisition, PREFIX);
+    fillRecordFromFile(*acquisition, MRI_PREFIX);
     acquisition->printAttributes();
     printDicomInfo();
     if (!isDirectory)
@@ -35,7 +35,7 @@ void zorvMRIDicomProcessor::processDicomDirectory()
 {
     acquisition->path = path;
     processDirectory(*acquisition);
-    finishDirectoryVolume(*acquisition, PREFIX, sampleRule, false);
+    finishDirectoryVolume(*acquisition, MRI_PREFIX, sampleRule, false);
 }
 
 zorvAcquisition* zorvMRIDicomProcessor::createAcquisition()

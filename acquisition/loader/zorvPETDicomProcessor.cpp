@@ -4,7 +4,7 @@
 
 
 namespace {
-const char* const PREFIX = "zorvPETDicomProcessor::processFile -> ";
+const char* const PET_PREFIX = "zorvPETDicomProcessor::processFile -> ";
 }
 
 zorvPETDicomProcessor::zorvPETDicomProcessor(const std::string& path) : zorvDicomProcessor(path)
@@ -25,14 +25,14 @@ zorvAcquisition* zorvPETDicomProcessor::getAcquisition()
 void zorvPETDicomProcessor::processDicomFile()
 {
     // A single file is not reoriented.
-    fillRecordFromFile(*acquisition, PREFIX);
+    fillRecordFromFile(*acquisition, PET_PREFIX);
 }
 
 void zorvPETDicomProcessor::processDicomDirectory()
 {
     acquisition->path = path;
     processDirectory(*acquisition);
-    finishDirectoryVolume(*acquisition, PREFIX, sampleRule, true);
+    finishDirectoryVolume(*acquisition, PET_PREFIX, sampleRule, true);
 }
 
 zorvAcquisition* zorvPETDicomProcessor::createAcquisition()

@@ -17,7 +17,7 @@ namespace {
 
 // The framebuffers are built for this window size until the view reports
 // its own.
-constexpr int kInitialSize = 400;
+constexpr int kInitialFrameSize = 400;
 
 // A view of size 0 still gets framebuffers of one pixel.
 int atLeastOne(int value)
@@ -54,9 +54,9 @@ zorvRayCastFrame::~zorvRayCastFrame() = default;
 void zorvRayCastFrame::setUpFrame()
 {
     m_fboScale = 1.0f;
-    createFrameBuffers(kInitialSize, kInitialSize);
-    m_fboHeight = kInitialSize;
-    m_fboWidth = kInitialSize;
+    createFrameBuffers(kInitialFrameSize, kInitialFrameSize);
+    m_fboHeight = kInitialFrameSize;
+    m_fboWidth = kInitialFrameSize;
     m_steps = 0;
     m_enableFixedLowSteps = false;
     m_enableProgressiveRefinement = false;

@@ -29,7 +29,7 @@ using Vector3 = vmath::Vector3<float>;
 using Vector4 = vmath::Vector4<float>;
 
 // The depth maps are made at this size until the view reports its own.
-constexpr int kInitialSize = 400;
+constexpr int kInitialDepthMapSize = 400;
 // The 3D views project the square [-1.3, 1.3] so that a rotated volume stays
 // inside the view.
 constexpr float kViewHalfExtent = 1.3f;
@@ -107,7 +107,7 @@ zorvRender3D::zorvRender3D()
       m_depthMapHeight(0),
       m_cropProgramPrepared(false)
 {
-    createDepthMaps(kInitialSize, kInitialSize);
+    createDepthMaps(kInitialDepthMapSize, kInitialDepthMapSize);
     zorvControl::depthMap_1 = m_depthMap1.data();
     zorvControl::depthMap_2 = m_depthMap2.data();
 }

@@ -7,8 +7,8 @@ namespace zorvtest {
 
 namespace {
 
-constexpr unsigned COLUMNS = 4;
-constexpr unsigned ROWS = 3;
+constexpr unsigned VALUE_COLUMNS = 4;
+constexpr unsigned VALUE_ROWS = 3;
 
 // Slice k of a case: its height, the value every voxel stores, and what
 // else it gives.
@@ -21,11 +21,11 @@ struct SliceSpec
 
 SyntheticDicom sliceOf(const char* modality, const SliceSpec& spec, bool eightBit)
 {
-    SyntheticDicom s = SyntheticDicom::image(modality, COLUMNS, ROWS, spec.z);
+    SyntheticDicom s = SyntheticDicom::image(modality, VALUE_COLUMNS, VALUE_ROWS, spec.z);
     if (eightBit)
-        s.bits(8, 8, false).pixels8(std::vector<std::uint8_t>(COLUMNS * ROWS, static_cast<std::uint8_t>(spec.stored)));
+        s.bits(8, 8, false).pixels8(std::vector<std::uint8_t>(VALUE_COLUMNS * VALUE_ROWS, static_cast<std::uint8_t>(spec.stored)));
     else
-        s.pixels16(std::vector<std::uint16_t>(COLUMNS * ROWS, static_cast<std::uint16_t>(spec.stored)));
+        s.pixels16(std::vector<std::uint16_t>(VALUE_COLUMNS * VALUE_ROWS, static_cast<std::uint16_t>(spec.stored)));
     spec.change(s);
     return s;
 }

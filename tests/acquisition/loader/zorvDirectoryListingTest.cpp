@@ -96,14 +96,14 @@ TEST(zorvDirectoryListingTest, PassesOverWhatIsNoFileToReadAndSaysWhy)
               d + "/0-dangling (a link to nothing); " + d + "/1-fifo (not a regular file but a FIFO); and 7 more");
 }
 
-constexpr unsigned COLUMNS = 4;
-constexpr unsigned ROWS = 3;
+constexpr unsigned LISTED_COLUMNS = 4;
+constexpr unsigned LISTED_ROWS = 3;
 
 void writeSeries(const ScratchDirectory& dir, int slices)
 {
     for (int i = 0; i < slices; ++i)
-        SyntheticDicom::image("MR", COLUMNS, ROWS, i)
-            .pixels16(std::vector<std::uint16_t>(COLUMNS * ROWS, static_cast<std::uint16_t>(i)))
+        SyntheticDicom::image("MR", LISTED_COLUMNS, LISTED_ROWS, i)
+            .pixels16(std::vector<std::uint16_t>(LISTED_COLUMNS * LISTED_ROWS, static_cast<std::uint16_t>(i)))
             .write(dir.file("s" + std::to_string(i) + ".dcm"));
 }
 

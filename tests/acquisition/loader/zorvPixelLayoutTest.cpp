@@ -41,12 +41,12 @@ SyntheticDicom planar(SyntheticDicom file)
     return file.us(0x0028, 0x0006, 1);
 }
 
-std::vector<std::uint16_t> words(std::initializer_list<int> values)
+std::vector<std::uint16_t> wordsOf(std::initializer_list<int> values)
 {
     return std::vector<std::uint16_t>(values.begin(), values.end());
 }
 
-std::vector<std::uint8_t> bytes(std::initializer_list<int> values)
+std::vector<std::uint8_t> bytesOf(std::initializer_list<int> values)
 {
     return std::vector<std::uint8_t>(values.begin(), values.end());
 }
@@ -288,16 +288,16 @@ INSTANTIATE_TEST_SUITE_P(
               {0, 20, 255, 1}),
         // Low values shown bright are inverted within their stored bits.
         loads("monochrome1_of_12_bits",
-              file([] { return slice(1, "MONOCHROME1").bits(16, 12, false).pixels16(words({0, 100, 4095, 2000})); }),
+              file([] { return slice(1, "MONOCHROME1").bits(16, 12, false).pixels16(wordsOf({0, 100, 4095, 2000})); }),
               {2, 2, 1}, 1, 12, 11, {4095, 3995, 0, 2095}),
         loads("monochrome1_of_8_bits",
-              file([] { return slice(1, "MONOCHROME1").bits(8, 8, false).pixels8(bytes({0, 255, 10, 200})); }),
+              file([] { return slice(1, "MONOCHROME1").bits(8, 8, false).pixels8(bytesOf({0, 255, 10, 200})); }),
               {2, 2, 1}, 1, 8, 7, {255, 0, 245, 55}),
         loads("series_mixing_monochrome1_and_monochrome2",
               series([] {
                   return std::vector<SyntheticDicom>{
-                      slice(1, "MONOCHROME2", 0).bits(16, 12, false).pixels16(words({0, 1000, 2000, 4095})),
-                      slice(1, "MONOCHROME1", 1).bits(16, 12, false).pixels16(words({4095, 3095, 2095, 0}))};
+                      slice(1, "MONOCHROME2", 0).bits(16, 12, false).pixels16(wordsOf({0, 1000, 2000, 4095})),
+                      slice(1, "MONOCHROME1", 1).bits(16, 12, false).pixels16(wordsOf({4095, 3095, 2095, 0}))};
               }),
               {2, 2, 2}, 1, 12, 11, {0, 1000, 2000, 4095, 0, 1000, 2000, 4095}),
         // Luminance and chroma are shown as the colours they stand for.
@@ -318,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
         loads("rle_of_8_bits_of_6_stored",
               file([] {
                   return slice().bits(8, 6, false).encapsulated(
-                      RLE, SyntheticDicom::rleFrameOf(words({0xFF, 0xC1, 0x40, 0x3F}), 1, 1));
+                      RLE, SyntheticDicom::rleFrameOf(wordsOf({0xFF, 0xC1, 0x40, 0x3F}), 1, 1));
               }),
               {2, 2, 1}, 1, 6, 5, {63, 1, 0, 63}),
         loads("lossless_jpeg_of_8_bits_of_6_stored",
@@ -359,12 +359,12 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 because("its transfer syntax gives little endian, but its elements are stored big endian")),
         refused("palette_colour_without_its_tables",
-                file([] { return slice(1, "PALETTE COLOR").bits(8, 8, false).pixels8(bytes({0, 1, 2, 3})); }),
+                file([] { return slice(1, "PALETTE COLOR").bits(8, 8, false).pixels8(bytesOf({0, 1, 2, 3})); }),
                 because("it is a PALETTE COLOR image without the lookup table (descriptor and data) of its red, "
                         "green, blue values")),
         refused("palette_colour_without_blue_data",
                 file([] {
-                    SyntheticDicom f = slice(1, "PALETTE COLOR").bits(8, 8, false).pixels8(bytes({0, 1, 2, 3}));
+                    SyntheticDicom f = slice(1, "PALETTE COLOR").bits(8, 8, false).pixels8(bytesOf({0, 1, 2, 3}));
                     for (std::uint16_t colour = 0; colour < 3; ++colour) {
                         f.bytes(0x0028, std::uint16_t(0x1101 + colour), "US", {0, 1, 0, 0, 16, 0});
                         if (colour < 2)

@@ -13,7 +13,7 @@
 namespace {
 
 using zorvtest::InteractionTest;
-const QRgb kBackground3D = qRgb(127, 127, 127);
+using zorvtest::kBackground3D;
 
 // What the 3D view's renderer gets for a slider at `value` of `maximum`:
 // the fraction (value - 1) / (maximum - 1) in cube coordinates.

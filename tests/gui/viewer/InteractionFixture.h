@@ -4,6 +4,7 @@
 #include "ScratchDirectory.h"
 #include "ViewerFixture.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -19,6 +20,9 @@ class zorvRender2D;
 class zorvRender3D;
 
 namespace zorvtest {
+
+// The grey of the 3D view where it shows no volume.
+const QRgb kBackground3D = qRgb(127, 127, 127);
 
 // The real main window with the volumes it opens through its own open
 // request, at a size that keeps the ray casting quick.

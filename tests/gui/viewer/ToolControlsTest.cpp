@@ -18,7 +18,7 @@
 namespace {
 
 using zorvtest::InteractionTest;
-const QRgb kBackground3D = qRgb(127, 127, 127);
+using zorvtest::kBackground3D;
 
 class ToolControlsTest : public InteractionTest {
 protected:

@@ -25,7 +25,7 @@ using Matrix = vmath::Matrix4<float>;
 using Quaternion = vmath::Quaternion<float>;
 
 const double kPi = 3.14159265358979323846;
-const QRgb kBackground3D = qRgb(127, 127, 127);
+using zorvtest::kBackground3D;
 
 double degrees(double radians)
 {

@@ -9,7 +9,7 @@
 
 namespace {
 
-Display* display(void* handle)
+Display* recordedDisplay(void* handle)
 {
     return static_cast<Display*>(handle);
 }
@@ -32,7 +32,7 @@ XScreenRecorder::~XScreenRecorder()
 {
     stop();
     if (m_display) {
-        XCloseDisplay(display(m_display));
+        XCloseDisplay(recordedDisplay(m_display));
     }
 }
 
@@ -44,7 +44,7 @@ bool XScreenRecorder::ready() const
 std::vector<XScreenRecorder::Pixels> XScreenRecorder::grab()
 {
     std::vector<Pixels> pixels;
-    Display* d = display(m_display);
+    Display* d = recordedDisplay(m_display);
     for (const Area& area : m_areas) {
         Pixels out(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height), 0u);
         XImage* image = XGetImage(d, DefaultRootWindow(d), area.x, area.y, static_cast<unsigned>(area.width),

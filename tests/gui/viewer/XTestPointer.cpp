@@ -8,7 +8,7 @@
 
 namespace {
 
-Display* display(void* handle)
+Display* pointerDisplay(void* handle)
 {
     return static_cast<Display*>(handle);
 }
@@ -21,8 +21,8 @@ XTestPointer::XTestPointer() : m_display(XOpenDisplay(nullptr))
     int error = 0;
     int major = 0;
     int minor = 0;
-    if (m_display && !XTestQueryExtension(display(m_display), &event, &error, &major, &minor)) {
-        XCloseDisplay(display(m_display));
+    if (m_display && !XTestQueryExtension(pointerDisplay(m_display), &event, &error, &major, &minor)) {
+        XCloseDisplay(pointerDisplay(m_display));
         m_display = nullptr;
     }
 }
@@ -30,7 +30,7 @@ XTestPointer::XTestPointer() : m_display(XOpenDisplay(nullptr))
 XTestPointer::~XTestPointer()
 {
     if (m_display)
-        XCloseDisplay(display(m_display));
+        XCloseDisplay(pointerDisplay(m_display));
 }
 
 bool XTestPointer::ready() const
@@ -40,20 +40,20 @@ bool XTestPointer::ready() const
 
 void XTestPointer::moveTo(int x, int y)
 {
-    XTestFakeMotionEvent(display(m_display), -1, x, y, CurrentTime);
-    XFlush(display(m_display));
+    XTestFakeMotionEvent(pointerDisplay(m_display), -1, x, y, CurrentTime);
+    XFlush(pointerDisplay(m_display));
 }
 
 void XTestPointer::pressLeft()
 {
-    XTestFakeButtonEvent(display(m_display), Button1, True, CurrentTime);
-    XFlush(display(m_display));
+    XTestFakeButtonEvent(pointerDisplay(m_display), Button1, True, CurrentTime);
+    XFlush(pointerDisplay(m_display));
 }
 
 void XTestPointer::releaseLeft()
 {
-    XTestFakeButtonEvent(display(m_display), Button1, False, CurrentTime);
-    XFlush(display(m_display));
+    XTestFakeButtonEvent(pointerDisplay(m_display), Button1, False, CurrentTime);
+    XFlush(pointerDisplay(m_display));
 }
 
 void XTestPointer::path(const std::vector<std::pair<int, int>>& points, int intervalMs)
@@ -66,5 +66,5 @@ void XTestPointer::path(const std::vector<std::pair<int, int>>& points, int inte
 
 void XTestPointer::sync()
 {
-    XSync(display(m_display), False);
+    XSync(pointerDisplay(m_display), False);
 }

@@ -13,7 +13,7 @@ namespace {
 
 using zorvtest::GLTest;
 
-const char* kVertex = R"(#version 330
+const char* kAreaVertex = R"(#version 330
 layout(location = 0) in vec2 corner;
 uniform vec4 area;  // x0, y0, x1, y1 in normalised device coordinates
 uniform float depth;
@@ -59,8 +59,8 @@ protected:
         GLTest::SetUp();
         if (HasFatalFailure()) return;
         std::string log;
-        drawProgram = zorvtest::buildProgram(kVertex, kColor, &log);
-        showProgram = zorvtest::buildProgram(kVertex, kShow, &log);
+        drawProgram = zorvtest::buildProgram(kAreaVertex, kColor, &log);
+        showProgram = zorvtest::buildProgram(kAreaVertex, kShow, &log);
         ASSERT_TRUE(drawProgram && showProgram) << log;
         quad.reset(new zorvtest::FullscreenQuad());
     }

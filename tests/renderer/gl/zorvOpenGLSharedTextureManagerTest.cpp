@@ -12,7 +12,7 @@ namespace {
 
 using zorvtest::GLTest;
 
-const char* kVertex = R"(#version 330
+const char* kQuadVertex = R"(#version 330
 layout(location = 0) in vec2 corner;
 out vec2 texCoord;
 void main() {
@@ -58,8 +58,8 @@ protected:
         GLTest::SetUp();
         if (HasFatalFailure()) return;
         std::string log;
-        sliceProgram = zorvtest::buildProgram(kVertex, kSlice, &log);
-        tableProgram = zorvtest::buildProgram(kVertex, kTable, &log);
+        sliceProgram = zorvtest::buildProgram(kQuadVertex, kSlice, &log);
+        tableProgram = zorvtest::buildProgram(kQuadVertex, kTable, &log);
         ASSERT_TRUE(sliceProgram && tableProgram) << log;
     }
     void TearDown() override
