@@ -70,6 +70,12 @@ install_packages() {
 # sanitizer's report names files and lines, which is all that is read of
 # them here, and gcc compiles the libraries a quarter faster than with the
 # full debug information (a debugger session wants its own Debug tree).
+# Each target's sources are compiled together, eight to a translation unit
+# (CMake's unity builds): the headers they share, Qt's, gtest's and the
+# project's, are then parsed and their templates instantiated once per
+# eight sources: two fifths off the compilers' time in the main, TSan and
+# fuzz trees, a sixth in the ASan tree, whose time goes mostly to the
+# sanitizers' code (bench/README.md).
 configure() {
     local dir=$1; shift
     local flags="-O2 -g1 -DNDEBUG"

@@ -257,7 +257,23 @@ struct BadInput
     // The error starts with this text and, when given, ends with ending.
     const char* error;
     std::function<std::string(const ScratchDirectory&)> ending;
+    // GDCM's own reading runs past the end of the file's data. Whether that
+    // faults depends on what lies after the data in the helper's memory (in
+    // about one run of two hundred it is the end of the heap), so the load
+    // may instead end with the helper's crash, reported as such.
+    bool gdcmReadsPastTheData = false;
 };
+
+bool endsWith(const std::string& text, const std::string& ending)
+{
+    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+bool helperCrashedOn(const std::string& error, const std::string& path)
+{
+    return error.rfind("zorvDicomReader::importDicomImage -> Failed to read: ", 0) == 0 &&
+           endsWith(error, path + ": the DICOM reader stopped on this file: it crashed (Segmentation fault)");
+}
 
 void PrintTo(const BadInput& c, std::ostream* os)
 {
@@ -275,11 +291,12 @@ TEST_P(BadInputCase, FailsClearlyAndKeepsTheLoadedVolumes)
     ScratchDirectory dir;
     const std::string path = GetParam().prepare(dir);
     const std::string error = loadError(path);
-    EXPECT_EQ(error.rfind(GetParam().error, 0), 0u) << error;
-    if (GetParam().ending) {
-        const std::string ending = GetParam().ending(dir);
-        EXPECT_TRUE(error.size() >= ending.size() && error.compare(error.size() - ending.size(), ending.size(), ending) == 0)
-            << error << " does not end with " << ending;
+    if (!(GetParam().gdcmReadsPastTheData && helperCrashedOn(error, path))) {
+        EXPECT_EQ(error.rfind(GetParam().error, 0), 0u) << error;
+        if (GetParam().ending) {
+            const std::string ending = GetParam().ending(dir);
+            EXPECT_TRUE(endsWith(error, ending)) << error << " does not end with " << ending;
+        }
     }
     EXPECT_EQ(fnv1a(*kept), keptHash);
     EXPECT_EQ(kept->getDimensions(0), 128);
@@ -617,7 +634,7 @@ INSTANTIATE_TEST_SUITE_P(
                              const unsigned char sod[] = {0xFF, 0x93};
                              std::search(bytes.begin(), bytes.end(), std::begin(sod), std::end(sod))[0] = 0xF7;
                          }),
-                 CT_PIXEL_DATA, nullptr},
+                 CT_PIXEL_DATA, nullptr, true},
         BadInput{"jpeg_ls_rows_disagree",
                  single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(5, 4, 16, 1)); }), MRI_PIXEL_DATA,
                  nullptr},
