@@ -29,4 +29,8 @@ if(ZORV_FUZZ)
   configure_file(${_zorv_ignore} ${_zorv_ignore_copy} COPYONLY)
   add_compile_options(-fsanitize=fuzzer-no-link -fno-sanitize-coverage=stack-depth
     -fsanitize-coverage-ignorelist=${_zorv_ignore_copy})
+  # The ignore list names the sources it leaves out, and a unity build would
+  # compile them inside generated sources of other names: this tree is
+  # built source by source.
+  set(CMAKE_UNITY_BUILD OFF)
 endif()

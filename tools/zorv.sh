@@ -73,9 +73,10 @@ install_packages() {
 # Each target's sources are compiled together, eight to a translation unit
 # (CMake's unity builds): the headers they share, Qt's, gtest's and the
 # project's, are then parsed and their templates instantiated once per
-# eight sources: two fifths off the compilers' time in the main, TSan and
-# fuzz trees, a sixth in the ASan tree, whose time goes mostly to the
-# sanitizers' code (bench/README.md).
+# eight sources: two fifths off the compilers' time in the main and TSan
+# trees, a sixth in the ASan tree, whose time goes mostly to the
+# sanitizers' code (bench/README.md). The fuzz tree is built source by
+# source all the same (cmake/ZorvCompiler.cmake).
 configure() {
     local dir=$1; shift
     local flags="-O2 -g1 -DNDEBUG"
