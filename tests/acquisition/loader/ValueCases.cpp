@@ -23,7 +23,8 @@ SyntheticDicom sliceOf(const char* modality, const SliceSpec& spec, bool eightBi
 {
     SyntheticDicom s = SyntheticDicom::image(modality, VALUE_COLUMNS, VALUE_ROWS, spec.z);
     if (eightBit)
-        s.bits(8, 8, false).pixels8(std::vector<std::uint8_t>(VALUE_COLUMNS * VALUE_ROWS, static_cast<std::uint8_t>(spec.stored)));
+        s.bits(8, 8, false)
+            .pixels8(std::vector<std::uint8_t>(VALUE_COLUMNS * VALUE_ROWS, static_cast<std::uint8_t>(spec.stored)));
     else
         s.pixels16(std::vector<std::uint16_t>(VALUE_COLUMNS * VALUE_ROWS, static_cast<std::uint16_t>(spec.stored)));
     spec.change(s);

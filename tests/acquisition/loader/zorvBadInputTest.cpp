@@ -249,6 +249,13 @@ SyntheticDicom paletteSlice(const std::string& photometric, unsigned colours)
     return file;
 }
 
+const char* const IMPORT_FAILED = "zorvDicomReader::importDicomImage -> Failed to read: ";
+const char* const SHORT_PIXEL_DATA = "zorvDicomProcessor::processPixelData -> The Pixel Data of ";
+// GDCM refuses to decode these.
+const char* const MRI_PIXEL_DATA = "zorvMRIDicomProcessor::processDicomFile -> Can't process Pixel Data!";
+const char* const CT_PIXEL_DATA = "zorvCTDicomProcessor::processFile -> Can't process Pixel Data!";
+const char* const NOT_IMAGE = "zorvDicomReader::importDicomImage -> validateMediaStorageIsImage failed!";
+
 struct BadInput
 {
     const char* label;
@@ -271,7 +278,7 @@ bool endsWith(const std::string& text, const std::string& ending)
 
 bool helperCrashedOn(const std::string& error, const std::string& path)
 {
-    return error.rfind("zorvDicomReader::importDicomImage -> Failed to read: ", 0) == 0 &&
+    return error.rfind(IMPORT_FAILED, 0) == 0 &&
            endsWith(error, path + ": the DICOM reader stopped on this file: it crashed (Segmentation fault)");
 }
 
@@ -301,13 +308,6 @@ TEST_P(BadInputCase, FailsClearlyAndKeepsTheLoadedVolumes)
     EXPECT_EQ(fnv1a(*kept), keptHash);
     EXPECT_EQ(kept->getDimensions(0), 128);
 }
-
-const char* const IMPORT_FAILED = "zorvDicomReader::importDicomImage -> Failed to read: ";
-const char* const SHORT_PIXEL_DATA = "zorvDicomProcessor::processPixelData -> The Pixel Data of ";
-// GDCM refuses to decode these.
-const char* const MRI_PIXEL_DATA = "zorvMRIDicomProcessor::processDicomFile -> Can't process Pixel Data!";
-const char* const CT_PIXEL_DATA = "zorvCTDicomProcessor::processFile -> Can't process Pixel Data!";
-const char* const NOT_IMAGE = "zorvDicomReader::importDicomImage -> validateMediaStorageIsImage failed!";
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, BadInputCase,
