@@ -741,8 +741,10 @@ TEST_F(RegistrationOnScreenTest, RegisterShowsTheRegTabWithEveryViewsFirstFrameA
     }
 }
 
-// At the press the progress dialog shows at once, drawn: the screen never
-// shows its frame with what lay behind it inside.
+// At the press the progress dialog shows at once, drawn: on the screen
+// before the engine's first report, which comes after the background
+// removal and the first evaluations, however fast the machine; and the
+// screen never shows its frame with what lay behind it inside.
 TEST_F(RegistrationOnScreenTest, TheProgressDialogShowsDrawnAtThePress)
 {
     using Clock = std::chrono::steady_clock;
@@ -751,15 +753,21 @@ TEST_F(RegistrationOnScreenTest, TheProgressDialogShowsDrawnAtThePress)
     const QRect shown(window->mapToGlobal(QPoint(0, 0)), window->size());
     XScreenRecorder recorder({{shown.x(), shown.y(), shown.width(), shown.height()}});
     ASSERT_TRUE(recorder.ready());
-    // Where the dialog lies on the screen, and its background.
+    // Where the dialog lies on the screen, and its background; and when it
+    // took its first value, the engine's first report (a shown modal dialog
+    // runs the event loop as it takes a value).
     QRect client;
     QColor background;
+    Clock::time_point firstReport{};
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         auto* dialog = window->findChild<QProgressDialog*>();
         if (client.isNull() && dialog && dialog->isVisible()) {
             client = QRect(dialog->mapToGlobal(QPoint(0, 0)), dialog->size());
             background = dialog->palette().color(QPalette::Window);
+        }
+        if (firstReport == Clock::time_point() && dialog && dialog->value() >= dialog->minimum()) {
+            firstReport = Clock::now();
         }
     });
     watcher.start(0);
@@ -770,6 +778,7 @@ TEST_F(RegistrationOnScreenTest, TheProgressDialogShowsDrawnAtThePress)
     const std::vector<XScreenRecorder::Shot> shots = recorder.stop();
     ASSERT_TRUE(zorvControl::m_coregister_ok);
     ASSERT_FALSE(client.isNull()) << "no progress dialog showed";
+    ASSERT_NE(firstReport, Clock::time_point()) << "the dialog took no report";
     ASSERT_TRUE(shown.contains(client));
     // The dialog's inside, less a margin for its frame's shadow.
     const QRect inside = client.adjusted(4, 4, -4, -4).translated(-shown.topLeft());
@@ -797,8 +806,11 @@ TEST_F(RegistrationOnScreenTest, TheProgressDialogShowsDrawnAtThePress)
         }
         if (!appeared) {
             appeared = true;
-            const double after = std::chrono::duration<double>(shot.grabbed - pressed).count();
-            EXPECT_LT(after, 0.8) << "the dialog showed " << after << " s after the press";
+            EXPECT_TRUE(shot.grabbed < firstReport)
+                << "the dialog showed " << std::chrono::duration<double>(shot.grabbed - pressed).count()
+                << " s after the press, "
+                << std::chrono::duration<double>(shot.grabbed - firstReport).count()
+                << " s after the engine's first report";
         }
         const double filled = share([&](int x, int y) { return at(now, x, y) == fill; });
         if (filled < 0.5) {

@@ -68,14 +68,21 @@ void XScreenRecorder::start(Keep keep)
     stop();
     m_recording = std::make_unique<Recording>();
     Recording* recording = m_recording.get();
-    recording->thread = std::thread([this, recording, keep] {
+    const auto shoot = [this, recording, keep] {
+        const auto taken = std::chrono::steady_clock::now();
+        std::vector<Pixels> areas = grab();
+        const auto grabbed = std::chrono::steady_clock::now();
+        if (keep == Keep::Every || recording->shots.empty() || recording->shots.back().areas != areas) {
+            recording->shots.push_back({taken, grabbed, std::move(areas)});
+        }
+    };
+    // A grab is answered when the server comes to it, which on a busy
+    // machine can be after what the caller does next has reached the
+    // screen; the first shot, taken here, shows the screen before that.
+    shoot();
+    recording->thread = std::thread([recording, shoot] {
         while (recording->running) {
-            const auto taken = std::chrono::steady_clock::now();
-            std::vector<Pixels> areas = grab();
-            const auto grabbed = std::chrono::steady_clock::now();
-            if (keep == Keep::Every || recording->shots.empty() || recording->shots.back().areas != areas) {
-                recording->shots.push_back({taken, grabbed, std::move(areas)});
-            }
+            shoot();
         }
     });
 }

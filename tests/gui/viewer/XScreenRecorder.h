@@ -49,7 +49,9 @@ public:
         // through, each picture with the time it was first seen.
         Changes,
     };
-    // Shots one after the other from another thread until stop().
+    // Shots one after the other until stop(): the first from the calling
+    // thread, before this returns, so that it shows the screen as it was
+    // before whatever the caller does next; the others from another thread.
     void start(Keep keep = Keep::Every);
     std::vector<Shot> stop();
 
