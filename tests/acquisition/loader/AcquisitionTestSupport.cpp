@@ -38,6 +38,11 @@ std::string loadError(const std::string& path)
     return std::string();
 }
 
+bool endsWith(const std::string& text, const std::string& ending)
+{
+    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
 std::vector<unsigned char> fileBytes(const std::string& name)
 {
     std::ifstream file(name, std::ios::binary);

@@ -20,6 +20,9 @@ std::unique_ptr<zorvAcquisition> load(const std::string& path);
 // The error text of a load that must fail; fails the test when it loads.
 std::string loadError(const std::string& path);
 
+// Whether `text` ends with `ending`.
+bool endsWith(const std::string& text, const std::string& ending);
+
 // A file's bytes, and a file of the given bytes.
 std::vector<unsigned char> fileBytes(const std::string& name);
 void writeBytes(const std::string& name, const std::vector<unsigned char>& bytes);

@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using zorvtest::endsWith;
 using zorvtest::fileBytes;
 using zorvtest::load;
 using zorvtest::loadError;
@@ -270,11 +271,6 @@ struct BadInput
     // may instead end with the helper's crash, reported as such.
     bool gdcmReadsPastTheData = false;
 };
-
-bool endsWith(const std::string& text, const std::string& ending)
-{
-    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
 
 bool helperCrashedOn(const std::string& error, const std::string& path)
 {

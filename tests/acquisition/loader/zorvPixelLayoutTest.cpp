@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+using zorvtest::endsWith;
 using zorvtest::load;
 using zorvtest::loadError;
 using zorvtest::testData;
@@ -146,8 +147,7 @@ TEST_P(PixelLayout, LoadsAsTheStandardMeansOrIsRefusedWithTheReason)
     if (c.refusal) {
         const std::string error = loadError(path);
         const std::string ending = c.refusal(dir);
-        EXPECT_TRUE(error.size() >= ending.size() &&
-                    error.compare(error.size() - ending.size(), ending.size(), ending) == 0)
+        EXPECT_TRUE(endsWith(error, ending))
             << error << "\ndoes not end with\n" << ending;
         return;
     }
