@@ -12,6 +12,7 @@
 #include "zorvDicomHelperReplyCheck.h"
 #include "zorvEarlyVolume.h"
 #include "zorvFileBytes.h"
+#include "zorvFolderSeries.h"
 #include "zorvSeriesGeometry.h"
 #include "zorvPixelLayout.h"
 #include "zorvSharedVoxels.h"
@@ -94,14 +95,6 @@ std::string rawText(const gdcm::DataElement& element)
 {
     const gdcm::ByteValue* value = element.GetByteValue();
     return value ? std::string(value->GetPointer(), value->GetLength()) : std::string();
-}
-
-// A file's value as a message quotes it: without its padding, and cut
-// where a malformed one runs long.
-std::string shownValue(const std::string& value)
-{
-    const std::string text = zorvTerminalText::withoutControls(zorvDecimalString::unpadded(value));
-    return text.size() > 80 ? text.substr(0, 80) + "..." : text;
 }
 
 // Text up to the value length, read as one number: of a multi-valued text
@@ -694,10 +687,10 @@ template <class Record> void zorvDicomProcessor::getOrientation(Record& record)
     if (presentWithValue(dicomFile->dataSet, orientation)) {
         given = rawText(dicomFile->dataSet.GetDataElement(orientation));
         fault = zorvSeriesGeometry::orientationFault(given, cosines);
-        given = "The Image Orientation of " + openFileName + " (" + shownValue(given) + ")";
+        given = "The Image Orientation of " + openFileName + " (" + zorvTerminalText::valueInMessage(given) + ")";
     } else if (placedByFrames(facts) && hasValue(firstFrame)) {
         fault = zorvSeriesGeometry::orientationFault(firstFrame.bytes, cosines);
-        given = "The Image Orientation of frame 1 of " + openFileName + " (" + shownValue(firstFrame.bytes) + ")";
+        given = "The Image Orientation of frame 1 of " + openFileName + " (" + zorvTerminalText::valueInMessage(firstFrame.bytes) + ")";
     } else {
         refuseUnconfirmed("getOrientation", openFileName,
                           zorvDicomHelperReplyCheck::unconfirmedOrientation(*dicomFile->header, facts));
@@ -935,39 +928,17 @@ const gdcm::Tag TRIGGER_TIME(0x0018, 0x1060);
 const gdcm::Tag SLICE_LOCATION(0x0020, 0x1041);
 const gdcm::Tag INSTANCE_NUMBER(0x0020, 0x0013);
 
-// A decimal or integer sort key, when the data set holds one that is a
-// number. A key that is absent, empty or not a number counts as missing.
-bool sortKey(const gdcm::DataSet& dataSet, const gdcm::Tag& tag, bool integer, double& value)
-{
-    if (!presentWithValue(dataSet, tag))
-        return false;
-    const std::string text = rawText(dataSet.GetDataElement(tag));
-    value = integer ? std::atoi(text.c_str()) : std::strtod(text.c_str(), nullptr);
-    return !std::isnan(value);
-}
-
-// The attributes a file is sorted and placed by, as a data set of its own.
-gdcm::DataSet keysOf(const zorvDicomFileFacts& facts)
+// The rescale values of a file (the loader's own reading of it), the
+// previous ones where it gives none: a tag that is absent or empty leaves
+// the value as it was.
+zorvSampleConverter::Rescale refreshedRescale(const zorvDicomFileFacts& facts, zorvSampleConverter::Rescale rescale)
 {
     gdcm::DataSet keys;
     const std::pair<gdcm::Tag, const zorvDicomFileFacts::Value*> values[] = {
-        {TRIGGER_TIME, &facts.triggerTime},
-        {SLICE_LOCATION, &facts.sliceLocation},
-        {INSTANCE_NUMBER, &facts.instanceNumber},
-        {IMAGE_POSITION, &facts.imagePosition},
-        {gdcm::Tag(0x0028, 0x1052), &facts.rescaleIntercept},
-        {gdcm::Tag(0x0028, 0x1053), &facts.rescaleSlope}};
+        {gdcm::Tag(0x0028, 0x1052), &facts.rescaleIntercept}, {gdcm::Tag(0x0028, 0x1053), &facts.rescaleSlope}};
     for (const auto& [tag, value] : values)
         if (value->present)
             keys.Insert(zorvDicomFileHandle::elementOf(tag, *value));
-    return keys;
-}
-
-// The rescale values of a file's sort keys (the loader's own reading of
-// it), the previous ones where it gives none: a tag that is absent or
-// empty leaves the value as it was.
-zorvSampleConverter::Rescale refreshedRescale(const gdcm::DataSet& keys, zorvSampleConverter::Rescale rescale)
-{
     gdcm::Attribute<0x0028, 0x1052> intercept{};
     if (readAttribute(keys, intercept))
         rescale.intercept = static_cast<float>(intercept.GetValue());
@@ -1012,74 +983,10 @@ void publishProgress(const std::string& label, float fraction)
 void zorvDicomProcessor::refreshRescale(zorvAcquisition& record) const
 {
     const zorvSampleConverter::Rescale rescale =
-        refreshedRescale(keysOf(dicomFile->walk.facts), {record.getRescaleSlope(), record.getRescaleIntercept()});
+        refreshedRescale(dicomFile->walk.facts, {record.getRescaleSlope(), record.getRescaleIntercept()});
     record.setRescaleIntercept(rescale.intercept);
     record.setRescaleSlope(rescale.slope);
     checkRescale(rescale, openFileName);
-}
-
-// A series as a message names it: by its description, or by its UID where
-// its files give none, with its number of files (those of its UID, unless
-// files is given).
-std::string zorvDicomProcessor::seriesNamed(const std::vector<const zorvDicomDirectoryScan::Entry*>& images,
-                                            const std::string& uid, std::size_t files)
-{
-    std::string description;
-    std::size_t count = 0;
-    for (const auto* entry : images) {
-        const zorvDicomFileFacts& facts = entry->facts;
-        if (!facts.seriesUid.present || zorvDicomDirectoryScan::seriesUidOf(facts) != uid)
-            continue;
-        ++count;
-        if (description.empty() && facts.seriesDescription.present)
-            description = zorvDecimalString::unpadded(facts.seriesDescription.bytes);
-    }
-    const std::string name = description.empty() ? shownValue(uid) : "\"" + shownValue(description) + "\"";
-    const std::size_t n = files ? files : count;
-    return "the series " + name + " (" + std::to_string(n) +
-           (n == 1 ? " file)" : " files)");
-}
-
-std::vector<gdcm::DataSet> zorvDicomProcessor::sortKeysOf(const std::vector<const zorvDicomDirectoryScan::Entry*>& images)
-{
-    std::vector<gdcm::DataSet> keys;
-    keys.reserve(images.size());
-    for (const auto* entry : images)
-        keys.push_back(keysOf(entry->facts));
-    return keys;
-}
-
-std::vector<std::size_t> zorvDicomProcessor::sliceOrder(const std::vector<gdcm::DataSet>& keys)
-{
-    std::vector<std::size_t> order(keys.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return sortFunc(keys[a], keys[b]); });
-    return order;
-}
-
-std::set<std::string> zorvDicomProcessor::seriesUidsOf(const std::vector<const zorvDicomDirectoryScan::Entry*>& images)
-{
-    std::set<std::string> uids;
-    for (const auto* entry : images)
-        if (entry->facts.seriesUid.present)
-            uids.insert(zorvDicomDirectoryScan::seriesUidOf(entry->facts));
-    return uids;
-}
-
-std::vector<const zorvDicomDirectoryScan::Entry*> zorvDicomProcessor::seriesInOrder(const zorvDicomDirectoryScan& scan)
-{
-    const std::vector<const zorvDicomDirectoryScan::Entry*> images = scan.images();
-    const std::vector<std::size_t> order = sliceOrder(sortKeysOf(images));
-    const std::set<std::string> uids = seriesUidsOf(images);
-    std::vector<const zorvDicomDirectoryScan::Entry*> series;
-    for (const std::size_t i : order) {
-        const zorvDicomFileFacts& facts = images[i]->facts;
-        if (!facts.seriesUid.present || uids.empty() || zorvDicomDirectoryScan::seriesUidOf(facts) == *uids.begin())
-            series.push_back(images[i]);
-    }
-    return series;
 }
 
 void zorvDicomProcessor::configure(std::vector<std::string> modalities, SampleRule rule)
@@ -1103,40 +1010,24 @@ void zorvDicomProcessor::useDirectoryScan(std::shared_ptr<const zorvDicomDirecto
     directoryScan = std::move(scan);
 }
 
-// Rules 1 to 3 are levels of one key: a file that has the key goes before
-// one that lacks it (a slice without Slice Location comes last), files with
-// equal keys go on to the next level. So the order is a strict weak one,
-// whatever mix of attributes the files carry; only the position rule, for
-// files no other rule separates, may still find no order.
+// The sort keys of two data sets in the folder's order of slices.
 bool zorvDicomProcessor::sortFunc(const gdcm::DataSet& a, const gdcm::DataSet& b)
 {
-    const std::pair<gdcm::Tag, bool> levels[] = {{TRIGGER_TIME, false}, {SLICE_LOCATION, false}, {INSTANCE_NUMBER, true}};
-    for (const auto& [tag, integer] : levels) {
-        double va = 0;
-        double vb = 0;
-        const bool hasA = sortKey(a, tag, integer, va);
-        const bool hasB = sortKey(b, tag, integer, vb);
-        if (hasA != hasB)
-            return hasA;
-        if (hasA && va != vb)
-            return va < vb;
-    }
-    gdcm::Attribute<0x0020, 0x0032> pa{};
-    gdcm::Attribute<0x0020, 0x0032> pb{};
-    if (readAttribute(a, pa) && readAttribute(b, pb)) {
-        int apart = -1;
-        int close = 0;
-        for (int i = 0; i < 3; ++i) {
-            const double d = std::fabs(pa.GetValue(i) - pb.GetValue(i));
-            if (d > 0.00001)
-                apart = apart == -1 ? i : 3;
-            else if (d < 0.00001)
-                ++close;
+    const auto keysOf = [](const gdcm::DataSet& dataSet) {
+        zorvDicomFileFacts::Value values[4];
+        const gdcm::Tag tags[4] = {TRIGGER_TIME, SLICE_LOCATION, INSTANCE_NUMBER, IMAGE_POSITION};
+        for (int i = 0; i < 4; ++i) {
+            values[i].present = presentWithValue(dataSet, tags[i]);
+            if (values[i].present)
+                values[i].bytes = rawText(dataSet.GetDataElement(tags[i]));
         }
-        if (apart >= 0 && apart < 3 && close == 2)
-            return pa.GetValue(apart) < pb.GetValue(apart);
-    }
-    throw std::runtime_error("zorvDicomProcessor::sortFunc -> There is no other sorting rule! ");
+        return zorvFolderSeries::SortKeys::of(values[0], values[1], values[2], values[3]);
+    };
+    bool undecided = false;
+    const bool before = zorvFolderSeries::inSliceOrder(keysOf(a), keysOf(b), undecided);
+    if (undecided)
+        throw std::runtime_error("zorvDicomProcessor::sortFunc -> There is no other sorting rule! ");
+    return before;
 }
 
 void zorvDicomProcessor::failDirectory(const std::string& message)
@@ -1248,7 +1139,6 @@ void zorvDicomProcessor::stackFrames(zorvAcquisition& record, const std::vector<
 struct zorvDicomProcessor::SeriesSlice
 {
     const zorvDicomDirectoryScan::Entry* entry;
-    gdcm::DataSet keys;
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
     zorvSampleConverter::Rescale rescale{1.0f, 0.0f};
@@ -1303,64 +1193,49 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
     for (const zorvDicomDirectoryScan::Entry& entry : scan.entries())
         if (entry.verdict == zorvDicomFileCheck::MALFORMED && !zorvDicomDirectoryScan::isPassedOver(entry))
             throw std::runtime_error(OPEN_PREFIX + std::string("Failed to read: ") + entry.name + ": " + entry.reason);
-    const std::vector<const zorvDicomDirectoryScan::Entry*> images = scan.images();
-    const std::vector<gdcm::DataSet> keys = sortKeysOf(images);
-    const std::set<std::string> uids = seriesUidsOf(images);
-    std::vector<std::size_t> order;
-    try {
-        order = sliceOrder(keys);
-    } catch (const std::runtime_error&) {
+    const zorvFolderSeries folder(scan);
+    const std::set<std::string>& uids = folder.uids();
+    if (folder.unordered()) {
         if (uids.size() < 2)
-            throw;
-        std::string all;
-        for (const std::string& uid : uids)
-            all += (all.empty() ? "" : ", ") + seriesNamed(images, uid, 0);
+            throw std::runtime_error("zorvDicomProcessor::sortFunc -> There is no other sorting rule! ");
         failDirectory("This folder holds more than one series, and the sort keys and positions of their files "
-                      "cannot tell them apart: " + all + "!");
+                      "cannot tell them apart: " + folder.allNamed() + "!");
     }
     std::cout << "Sorter:" << std::endl;
     std::cout << "number of files:" << scan.listed() << std::endl;
 
     std::cout << "There are " << uids.size() << " different volume data" << std::endl;
     publishProgress("loading all files in current directory: " + path, 0);
-    if (images.empty())
+    if (folder.images().empty())
         throw std::runtime_error(DIRECTORY_PREFIX + std::string("No DICOM file found in ") + path + "!");
-    const std::string kept = uids.empty() ? std::string() : *uids.begin();
     if (!uids.empty())
-        std::cout << "Serie: " << kept << std::endl;
+        std::cout << "Serie: " << folder.kept() << std::endl;
 
     // Files of the kept series that are passed over leave a hole in it,
     // which the warning on uneven slices names.
     passedOverOfSeries.clear();
-    for (const zorvDicomDirectoryScan::Entry& entry : scan.entries())
-        if (!kept.empty() && !zorvDicomDirectoryScan::isImage(entry) && entry.facts.seriesUid.present &&
-            zorvDicomDirectoryScan::seriesUidOf(entry.facts) == kept)
-            passedOverOfSeries.push_back(geometryOf(entry));
+    for (const zorvDicomDirectoryScan::Entry* entry : folder.passedOverOfKept(scan))
+        passedOverOfSeries.push_back(geometryOf(*entry));
 
     // The files of the kept series, in order, up to the first file of
     // another modality, which fails the load wherever it lies.
     std::vector<SeriesSlice> slices;
     std::string otherModality;
-    for (const std::size_t i : order) {
-        const zorvDicomFileFacts& facts = images[i]->facts;
+    for (const std::size_t i : folder.order()) {
+        const zorvDicomDirectoryScan::Entry* image = folder.images()[i];
+        const zorvDicomFileFacts& facts = image->facts;
         if (facts.modality.present && !canHandleModality(zorvDicomDirectoryScan::modalityOf(facts))) {
             otherModality = zorvDicomDirectoryScan::modalityOf(facts);
             break;
         }
-        if (facts.seriesUid.present && zorvDicomDirectoryScan::seriesUidOf(facts) != kept)
+        if (!folder.inKeptSeries(*image))
             continue;
         SeriesSlice slice;
-        slice.entry = images[i];
-        slice.keys = keys[i];
+        slice.entry = image;
         slices.push_back(std::move(slice));
     }
-    if (uids.size() > 1 && otherModality.empty()) {
-        std::string left;
-        for (auto uid = std::next(uids.begin()); uid != uids.end(); ++uid)
-            left += (left.empty() ? "" : ", ") + seriesNamed(images, *uid, 0);
-        record.addLoadWarning("This folder holds " + std::to_string(uids.size()) + " series. Loaded: " +
-                              seriesNamed(images, kept, slices.size()) + ". Left out: " + left + ".");
-    }
+    if (otherModality.empty() && !folder.leftOutWarning(slices.size()).empty())
+        record.addLoadWarning(folder.leftOutWarning(slices.size()));
     if (!otherModality.empty()) {
         if (!slices.empty())
             publishProgress(slices.back().entry->name, 0);
@@ -1438,7 +1313,7 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
             record.setBitsStored(static_cast<std::uint16_t>(slice.format.bitsStored));
             record.setHighBit(static_cast<std::uint16_t>(slice.format.highBit));
         }
-        slice.rescale = refreshedRescale(slice.keys, slices[k - 1].rescale);
+        slice.rescale = refreshedRescale(facts, slices[k - 1].rescale);
         checkRescale(slice.rescale, slice.entry->name);
     }
     if (usable == 1 && !misfit.empty())

@@ -12,7 +12,6 @@
 
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -56,11 +55,9 @@ public:
     char* reallocMem(char* old, std::uint64_t oldLength, std::uint64_t newLength);
     void processDicomImage();
 
+    // Whether a goes before b in slice order (zorvFolderSeries); throws
+    // where no rule orders them.
     static bool sortFunc(const gdcm::DataSet& a, const gdcm::DataSet& b);
-    // The images of a scan a directory load stacks, in slice order: those
-    // of the series whose UID sorts first, and those without one. Throws
-    // what the sort throws.
-    static std::vector<const zorvDicomDirectoryScan::Entry*> seriesInOrder(const zorvDicomDirectoryScan& scan);
     template <class Record> void processDirectory(Record& record);
 
     template <class Record> void getPatientInfo(Record& record);
@@ -152,12 +149,6 @@ private:
     void stackSeries(zorvAcquisition& record, std::vector<SeriesSlice>& slices);
     // The early volume's buffer when it has length bytes; null otherwise.
     char* takeEarlyVolume(std::uint64_t length);
-    // The sort keys of images, their order by sortFunc, their series.
-    static std::vector<gdcm::DataSet> sortKeysOf(const std::vector<const zorvDicomDirectoryScan::Entry*>& images);
-    static std::vector<std::size_t> sliceOrder(const std::vector<gdcm::DataSet>& keys);
-    static std::string seriesNamed(const std::vector<const zorvDicomDirectoryScan::Entry*>& images,
-                                   const std::string& uid, std::size_t files);
-    static std::set<std::string> seriesUidsOf(const std::vector<const zorvDicomDirectoryScan::Entry*>& images);
     // The slices after the first, each converted straight into its place:
     // native ones read where they lie, the others decoded by GDCM in the
     // helper of the calling thread.

@@ -8,6 +8,7 @@
 #include "zorvDicomHelperPool.h"
 #include "zorvDirectoryListing.h"
 #include "zorvEarlyVolume.h"
+#include "zorvFolderSeries.h"
 #include "zorvMRIDicomProcessor.h"
 #include "zorvPETDicomProcessor.h"
 #include "zorvTerminalText.h"
@@ -32,12 +33,10 @@ const char* const IMPORT_PREFIX = "zorvDicomReader::importDicomImage -> ";
 // sort cannot order gets none; the load reports it in its place.
 std::unique_ptr<zorvEarlyVolume> earlyVolumeOf(const zorvDicomDirectoryScan& scan)
 {
-    std::vector<const zorvDicomDirectoryScan::Entry*> series;
-    try {
-        series = zorvDicomProcessor::seriesInOrder(scan);
-    } catch (const std::runtime_error&) {
+    const zorvFolderSeries folder(scan);
+    if (folder.unordered())
         return nullptr;
-    }
+    const std::vector<const zorvDicomDirectoryScan::Entry*> series = folder.keptInOrder();
     if (series.size() < 2)
         return nullptr;
     const std::uint64_t sliceLength = zorvDicomDirectoryScan::pixelLengthOf(series.front()->facts);

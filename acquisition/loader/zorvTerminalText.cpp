@@ -1,5 +1,7 @@
 #include "zorvTerminalText.h"
 
+#include "zorvDecimalString.h"
+
 namespace {
 
 bool isContinuation(unsigned char c)
@@ -41,4 +43,10 @@ std::string zorvTerminalText::withoutControls(const std::string& text)
         ++i;
     }
     return shown;
+}
+
+std::string zorvTerminalText::valueInMessage(const std::string& value)
+{
+    const std::string text = withoutControls(zorvDecimalString::unpadded(value));
+    return text.size() > 80 ? text.substr(0, 80) + "..." : text;
 }

@@ -13,6 +13,9 @@ public:
     // as UTF-8 or as single bytes) shown as '?'; letters of UTF-8 and of
     // the 8-bit character sets stay as they are.
     static std::string withoutControls(const std::string& text);
+    // A file's value as a message quotes it: without its padding or control
+    // characters, and cut where a malformed one runs long.
+    static std::string valueInMessage(const std::string& value);
 };
 
 #endif

@@ -12,6 +12,7 @@
 #include "zorvControl.h"
 #include "zorvDicomDirectoryScan.h"
 #include "zorvDicomProcessor.h"
+#include "zorvFolderSeries.h"
 #include "zorvSeriesGeometry.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ std::vector<std::uint16_t> stackingOrder(const ScratchDirectory& dir)
 {
     std::vector<std::uint16_t> order;
     const zorvDicomDirectoryScan scan(dir.path());
-    for (const auto* entry : zorvDicomProcessor::seriesInOrder(scan)) {
+    for (const auto* entry : zorvFolderSeries(scan).keptInOrder()) {
         const std::string stem = std::filesystem::path(entry->name).stem().string();
         order.push_back(static_cast<std::uint16_t>(10 * std::stoi(stem.substr(1))));
     }
