@@ -212,13 +212,12 @@ bool hasValue(const zorvDicomFileFacts::Value& value)
     return value.present && !zorvDecimalString::unpadded(value.bytes).empty();
 }
 
-// Where GDCM finds the step between the frames of a multi-frame file, as
-// the walk found them.
-bool givesFrameStep(const zorvDicomFileFacts& facts)
+// Where GDCM finds the step between the frames of a multi-frame file
+// other than its Spacing Between Slices or Slice Thickness, as the walk
+// found them.
+bool readsFrameStepElsewhere(const zorvDicomFileFacts& facts)
 {
-    const zorvDicomFileFacts::Value& spacing = facts.spacingBetweenSlices;
-    return (spacing.present && !spacing.bytes.empty()) || facts.functionalGroupsGiven ||
-           facts.gridFrameOffsets.present;
+    return facts.functionalGroupsGiven || facts.gridFrameOffsets.present;
 }
 
 // The frames of the open file (one or more) are placed by its functional
@@ -600,11 +599,14 @@ template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
             record.setPixelSpacing(2, -record.getPixelSpacing(2));
             frameStepAgainstNormal = true;
         }
-        // GDCM answers 1 when the file gives no step between its frames.
-        if (record.getPixelSpacing(2) == 1.0 && !givesFrameStep(dicomFile->walk.facts)) {
-            const gdcm::Tag sliceThickness(0x0018, 0x0050);
-            if (presentWithValue(ds, sliceThickness) && isPositive(decimalText(ds, sliceThickness))) {
-                record.setPixelSpacing(2, decimalText(ds, sliceThickness));
+        // GDCM answers 1 where it reads no step between the frames: where
+        // the file gives none, and where a CT or PET file gives it as
+        // Spacing Between Slices, which GDCM reads for MR and NM files only.
+        // The frame step the file declares then holds.
+        if (record.getPixelSpacing(2) == 1.0 && !readsFrameStepElsewhere(dicomFile->walk.facts)) {
+            const double declared = declaredSliceSpacing(ds);
+            if (declared > 0) {
+                record.setPixelSpacing(2, declared);
                 alongGiven = false;
             }
         }

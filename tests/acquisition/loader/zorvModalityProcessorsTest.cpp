@@ -328,17 +328,23 @@ TEST(zorvModalityProcessorsTest, EnhancedImageTakesTheRescaleOfItsFunctionalGrou
     EXPECT_FLOAT_EQ(mr->getRescaleIntercept(), 10.0f);
 }
 
-// GDCM gives a multi-frame file without a declared step a spacing of 1,
-// never 0: Slice Thickness must still be used then.
-TEST(zorvModalityProcessorsTest, MultiFrameSpacingFallsBackToSliceThickness)
+// GDCM gives a multi-frame file a step of 1, never 0, where it reads none:
+// where the file declares none but its Slice Thickness, and where a CT or
+// PET file declares Spacing Between Slices, which GDCM reads for MR and NM
+// only. The step the file declares must hold in every modality.
+TEST(zorvModalityProcessorsTest, MultiFrameSpacingIsTheStepTheFileDeclares)
 {
-    const auto mr = loadFile(SyntheticDicom::image("MR", 2, 2)
-                                 .text(0x0028, 0x0008, "IS", "2")
-                                 .text(0x0018, 0x0050, "DS", "2.5")
-                                 .remove(0x0020, 0x0032)
-                                 .pixels16(words({1, 2, 3, 4, 5, 6, 7, 8})));
-    EXPECT_EQ(mr->getDimensions(2), 2);
-    EXPECT_DOUBLE_EQ(mr->getPixelSpacing(2), 2.5);
+    for (const char* modality : {"CT", "PT", "MR", "NM"})
+        for (const std::uint16_t declaredBy : {0x0050, 0x0088}) {
+            SCOPED_TRACE(std::string(modality) + (declaredBy == 0x0050 ? " Slice Thickness" : " Spacing Between"));
+            const auto record = loadFile(SyntheticDicom::image(modality, 2, 2)
+                                             .text(0x0028, 0x0008, "IS", "2")
+                                             .text(0x0018, declaredBy, "DS", "2.5")
+                                             .remove(0x0020, 0x0032)
+                                             .pixels16(words({1, 2, 3, 4, 5, 6, 7, 8})));
+            EXPECT_EQ(record->getDimensions(2), 2);
+            EXPECT_DOUBLE_EQ(record->getPixelSpacing(2), 2.5);
+        }
 }
 
 std::vector<unsigned char> explicitElement(std::uint16_t group, std::uint16_t element, const char* vr,
