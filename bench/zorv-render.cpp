@@ -115,7 +115,7 @@ QImage grab(int size)
     zorvGLStateGuard state;
     state.bindFramebuffer(0);
     state.pixelStore(GL_PACK_ALIGNMENT, 4);
-    glReadBuffer(GL_BACK);
+    state.readBuffer(GL_BACK);
     glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
     return image.mirrored(false, true);
 }

@@ -74,6 +74,14 @@ GLuint QManagementResource::compileFileShader(TypeOfShader type, std::string pat
     return compileSource(type);
 }
 
+GLuint QManagementResource::compileSourceShader(TypeOfShader type, std::string source)
+{
+    m_fromResource = false;
+    m_resourceName = "(a text in memory)";
+    m_source = std::move(source);
+    return compileSource(type);
+}
+
 std::string QManagementResource::readResourceSource(const std::string& name)
 {
     QFile file(QString::fromStdString(name));

@@ -29,6 +29,8 @@ public:
 
     // The same for a file on disk.
     GLuint compileFileShader(TypeOfShader type, std::string path);
+    // The same for a GLSL text held in memory.
+    GLuint compileSourceShader(TypeOfShader type, std::string source);
 
     // Reads a whole file into a new zero-terminated array that the caller
     // releases with delete[]; null for an empty or unreadable file.

@@ -36,8 +36,8 @@ bool zorvBrickFlagsTexture::update(unsigned short id, float threshold, int unit)
     m_texture->bindToUnit(unit);
     zorvGLStateGuard state;
     state.pixelStore(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage3D(GL_TEXTURE_3D, 0, GL_R8UI, bricks->bricks(0), bricks->bricks(1), bricks->bricks(2), 0,
-                 GL_RED_INTEGER, GL_UNSIGNED_BYTE, flags.data());
+    m_texture->setImage(GL_R8UI, {bricks->bricks(0), bricks->bricks(1), bricks->bricks(2)}, GL_RED_INTEGER,
+                        GL_UNSIGNED_BYTE, flags.data());
     m_texture->setSampling(GL_NEAREST, GL_CLAMP_TO_EDGE);
     m_id = id;
     m_volumeGeneration = volumeGeneration;

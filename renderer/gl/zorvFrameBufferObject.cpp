@@ -102,13 +102,9 @@ void zorvFrameBufferObject::build(int width, int height, bool withDepth)
 // Leaves the target unbound.
 void zorvFrameBufferObject::defineTextures(int width, int height) const
 {
-    m_texture.bind();
-    glTexImage2D(m_colour.target, 0, m_colour.internalFormat, width, height, 0, m_colour.format, m_colour.type,
-                 nullptr);
+    m_texture.setImage(m_colour.internalFormat, {width, height, 1}, m_colour.format, m_colour.type, nullptr);
     if (m_depthTexture.name() != 0) {
-        m_depthTexture.bind();
-        glTexImage2D(m_colour.target, 0, GL_DEPTH_COMPONENT, width, height, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                     nullptr);
+        m_depthTexture.setImage(GL_DEPTH_COMPONENT, {width, height, 1}, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
     }
     m_texture.unbind();
 }

@@ -34,6 +34,7 @@ zorvGLStateGuard::~zorvGLStateGuard()
     if (m_pointSizeSaved) {
         glPointSize(m_pointSize);
     }
+    restoreReadBuffers();
     if (m_framebufferSaved) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(m_drawFramebuffer));
         glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(m_readFramebuffer));
@@ -155,6 +156,36 @@ void zorvGLStateGuard::bindFramebuffers(GLuint read, GLuint draw)
     saveFramebuffers();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
+}
+
+void zorvGLStateGuard::readBuffer(GLenum buffer)
+{
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &framebuffer);
+    const bool seen = std::any_of(m_readBuffers.begin(), m_readBuffers.end(),
+                                  [framebuffer](const ReadBuffer& saved) { return saved.framebuffer == framebuffer; });
+    if (!seen) {
+        GLint previous = GL_BACK;
+        glGetIntegerv(GL_READ_BUFFER, &previous);
+        m_readBuffers.push_back({framebuffer, previous});
+    }
+    glReadBuffer(buffer);
+}
+
+// Each read buffer goes back on the framebuffer it was set on, which the
+// pass may have unbound since.
+void zorvGLStateGuard::restoreReadBuffers() const
+{
+    if (m_readBuffers.empty()) {
+        return;
+    }
+    GLint bound = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+    for (auto it = m_readBuffers.rbegin(); it != m_readBuffers.rend(); ++it) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(it->framebuffer));
+        glReadBuffer(static_cast<GLenum>(it->buffer));
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
 }
 
 void zorvGLStateGuard::clearColor(float red, float green, float blue, float alpha)

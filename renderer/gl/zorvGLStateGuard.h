@@ -36,6 +36,10 @@ public:
     void bindFramebuffer(GLuint framebuffer);
     // Binds `read` for reading and `draw` for drawing, as a blit takes them.
     void bindFramebuffers(GLuint read, GLuint draw);
+    // The colour buffer glReadPixels reads (GL_BACK, GL_COLOR_ATTACHMENT0,
+    // ...) of the framebuffer bound for reading: a setting of that
+    // framebuffer's own, put back on it whatever is bound at the end.
+    void readBuffer(GLenum buffer);
     // The values glClear writes.
     void clearColor(float red, float green, float blue, float alpha);
     void clearDepth(double depth);
@@ -51,6 +55,7 @@ private:
 
     void setCapability(GLenum capability, bool enabled);
     void saveFramebuffers();
+    void restoreReadBuffers() const;
 
     std::vector<Capability> m_capabilities;
     bool m_blendSaved = false;
@@ -71,6 +76,11 @@ private:
     bool m_framebufferSaved = false;
     GLint m_drawFramebuffer = 0;
     GLint m_readFramebuffer = 0;
+    struct ReadBuffer {
+        GLint framebuffer;
+        GLint buffer;
+    };
+    std::vector<ReadBuffer> m_readBuffers;
     bool m_clearColorSaved = false;
     std::array<GLfloat, 4> m_clearColor{};
     bool m_clearDepthSaved = false;

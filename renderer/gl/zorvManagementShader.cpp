@@ -88,6 +88,18 @@ std::unique_ptr<zorvManagementShader> zorvManagementShader::fromResourcesWithCom
     return program;
 }
 
+std::unique_ptr<zorvManagementShader> zorvManagementShader::fromSources(const std::string& vertex,
+                                                                       const std::string& fragment)
+{
+    auto program = std::make_unique<zorvManagementShader>();
+    QManagementResource vertexCompiler;
+    program->setShader(vertexCompiler.compileSourceShader(GL_VERTEX_SHADER, vertex));
+    QManagementResource fragmentCompiler;
+    program->setShader(fragmentCompiler.compileSourceShader(GL_FRAGMENT_SHADER, fragment));
+    program->linkOwnedStages();
+    return program;
+}
+
 void zorvManagementShader::setShader(GLuint shader)
 {
     if (m_count >= MaxShaders) {

@@ -46,6 +46,8 @@ public:
     static std::unique_ptr<zorvManagementShader> fromResourcesWithCommon(const std::string& vertex,
                                                                          const std::string& fragment,
                                                                          const std::string& fragmentCommon);
+    // The same from the GLSL texts of the two stages, held in memory.
+    static std::unique_ptr<zorvManagementShader> fromSources(const std::string& vertex, const std::string& fragment);
 
     // Adds a stage; stages are attached in the order they were added. A fifth
     // stage is refused with a message on standard error.

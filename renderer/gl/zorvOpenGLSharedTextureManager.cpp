@@ -35,12 +35,12 @@ void record(std::vector<Element>& table, GLenum target, short id, zorvResourceTy
 }
 
 // A later upload re-specifies the name the element got first.
-void bindNamed(zorvTexture& texture)
+const zorvTexture& named(zorvTexture& texture)
 {
     if (texture.name() == 0) {
         texture = zorvTexture(texture.target());
     }
-    texture.bind();
+    return texture;
 }
 
 std::vector<unsigned char> rgbaCopy(const zorvOpenGLSharedTextureManager::zorv1DPendingData& data)
@@ -81,8 +81,7 @@ void upload(zorvOpenGLSharedTextureManager::zorv1DTextureElem& element)
     element.rgba = rgbaCopy(data);
     zorvGLStateGuard state;
     state.pixelStore(GL_UNPACK_ALIGNMENT, 1);
-    bindNamed(element.texture);
-    glTexImage1D(GL_TEXTURE_1D, 0, data.internalFormat, data.width, 0, data.format, data.type, data.data);
+    named(element.texture).setImage(data.internalFormat, {data.width, 1, 1}, data.format, data.type, data.data);
     element.texture.setSampling(GL_LINEAR, GL_CLAMP_TO_EDGE);
     element.texture.unbind();
     element.pending.reset();
@@ -101,9 +100,9 @@ void upload(zorvOpenGLSharedTextureManager::zorv3DTextureElem& element)
     element.bricks = bricksOf(data);
     zorvGLStateGuard state;
     state.pixelStore(GL_UNPACK_ALIGNMENT, 1);
-    bindNamed(element.texture);
-    glTexImage3D(GL_TEXTURE_3D, 0, volumeInternalFormat(data.internalFormat, data.type), data.width, data.height,
-                 data.depth, 0, data.format, data.type, data.data.get());
+    named(element.texture)
+        .setImage(volumeInternalFormat(data.internalFormat, data.type), {data.width, data.height, data.depth},
+                  data.format, data.type, data.data.get());
     element.texture.setSampling(GL_LINEAR, GL_CLAMP_TO_BORDER);
     element.texture.unbind();
     element.pending.reset();

@@ -297,10 +297,9 @@ zorvTexture zorvTextRenderer::loadAtlas(const char* path)
 
     // The texture stays bound to the active unit.
     texture = zorvTexture(GL_TEXTURE_2D);
-    texture.bind();
     zorvGLStateGuard state;
     state.pixelStore(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_BGR, GL_UNSIGNED_BYTE, pixels.get());
+    texture.setImage(GL_RGB, {width, height, 1}, GL_BGR, GL_UNSIGNED_BYTE, pixels.get());
     texture.setSampling(GL_LINEAR, GL_REPEAT);
     return texture;
 }

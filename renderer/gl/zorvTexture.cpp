@@ -67,3 +67,28 @@ void zorvTexture::setSampling(GLenum filter, GLenum wrap) const
         glTexParameteri(m_target, GL_TEXTURE_WRAP_R, static_cast<GLint>(wrap));
     }
 }
+
+void zorvTexture::setFilter(GLenum target, GLuint name, GLenum filter)
+{
+    glBindTexture(target, name);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(filter));
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(filter));
+    glBindTexture(target, 0);
+}
+
+void zorvTexture::setImage(GLint internalFormat, const std::array<int, 3>& size, GLenum format, GLenum type,
+                           const void* pixels) const
+{
+    bind();
+    switch (m_target) {
+    case GL_TEXTURE_1D:
+        glTexImage1D(m_target, 0, internalFormat, size[0], 0, format, type, pixels);
+        break;
+    case GL_TEXTURE_3D:
+        glTexImage3D(m_target, 0, internalFormat, size[0], size[1], size[2], 0, format, type, pixels);
+        break;
+    default:
+        glTexImage2D(m_target, 0, internalFormat, size[0], size[1], 0, format, type, pixels);
+        break;
+    }
+}

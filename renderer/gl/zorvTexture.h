@@ -3,6 +3,8 @@
 
 #include <GL/glew.h>
 
+#include <array>
+
 // One GL texture name of a renderer's own (the shared volume and
 // transfer-function textures belong to zorvOpenGLSharedTextureManager),
 // created with the object and deleted with it.
@@ -33,6 +35,16 @@ public:
     // Binds the texture and sets its filters and its wrap on every axis the
     // target has.
     void setSampling(GLenum filter, GLenum wrap) const;
+    // Sets the filters of a texture this object does not hold (one of the
+    // shared textures) and leaves its target unbound on the active unit.
+    static void setFilter(GLenum target, GLuint name, GLenum filter);
+
+    // Binds the texture and defines its level 0 as `size` texels along the
+    // axes its target has (the others are not read) of `internalFormat`,
+    // from `pixels` in `format` and `type` (null: left undefined), read at
+    // the unpack alignment in force.
+    void setImage(GLint internalFormat, const std::array<int, 3>& size, GLenum format, GLenum type,
+                  const void* pixels) const;
 
     GLuint name() const { return m_name; }
     GLenum target() const { return m_target; }

@@ -3,6 +3,11 @@
 
 #include <GL/glew.h>
 
+#include "zorvBufferObject.h"
+#include "zorvFrameBufferObject.h"
+#include "zorvGLStateGuard.h"
+#include "zorvVertexArray.h"
+
 #include <QGLWidget>
 #include <gtest/gtest.h>
 
@@ -28,39 +33,35 @@ protected:
     void paintGL() override;
 };
 
-// An offscreen render target: one colour texture of the given internal format
-// and a 32-bit float depth texture.
+// An offscreen render target, bound for drawing and reading with a viewport
+// of its size from its construction on: when it goes, the framebuffers and
+// the viewport it found are bound and set again. An RGBA target has a depth
+// texture, as the renderers' targets have; a 16-bit red one (GL_R16), whose
+// values read back exactly, has none.
 class OffscreenTarget {
 public:
     OffscreenTarget(int width, int height, GLenum colorInternalFormat = GL_RGBA8);
-    ~OffscreenTarget();
-    OffscreenTarget(const OffscreenTarget&) = delete;
-    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
 
     bool complete() const { return m_complete; }
-    void bind() const;
-    int width() const { return m_width; }
-    int height() const { return m_height; }
+    // Binds the target again, with its viewport.
+    void bind();
+    int width() const { return m_frame.width(); }
+    int height() const { return m_frame.height(); }
 
     // Rows bottom first, as glReadPixels returns them.
     std::vector<unsigned char> readRGBA() const;
     std::vector<unsigned short> readRed16() const;
 
 private:
-    int m_width;
-    int m_height;
-    GLuint m_fbo = 0;
-    GLuint m_color = 0;
-    GLuint m_depth = 0;
+    zorvFrameBufferObject m_frame;
+    // Declared after the frame, so that the framebuffer found is bound
+    // again before this one is deleted.
+    zorvGLStateGuard m_state;
     bool m_complete = false;
 };
 
 // RGBA pixels of the bound read framebuffer, bottom row first.
 std::vector<unsigned char> readPixelsRGBA(int width, int height);
-
-// Compiles and links a program from GLSL sources; returns 0 and records the
-// log in *log on failure.
-GLuint buildProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string* log);
 
 // Base fixture of GL tests: one shared 3.3 core context for the whole test
 // program, made current before every test. A test that cannot get such a
@@ -85,17 +86,15 @@ private:
 };
 
 // A full-viewport quad as a vertex array, for drawing a fragment program.
+// Its corners are at the position attribute.
 class FullscreenQuad {
 public:
     FullscreenQuad();
-    ~FullscreenQuad();
-    FullscreenQuad(const FullscreenQuad&) = delete;
-    FullscreenQuad& operator=(const FullscreenQuad&) = delete;
     void draw() const;
 
 private:
-    GLuint m_vao = 0;
-    GLuint m_vbo = 0;
+    zorvBufferObject m_corners;
+    zorvVertexArray m_array;
 };
 
 } // namespace zorvtest

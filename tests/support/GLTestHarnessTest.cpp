@@ -1,4 +1,5 @@
 #include "GLTestHarness.h"
+#include "zorvManagementShader.h"
 
 #include <array>
 
@@ -46,9 +47,9 @@ protected:
     {
         GLTest::SetUp();
         if (HasFatalFailure()) return;
-        std::string log;
-        program = zorvtest::buildProgram(kVertex, kFragment, &log);
-        ASSERT_NE(program, 0u) << log;
+        program = zorvManagementShader::fromSources(kVertex, kFragment);
+        ASSERT_TRUE(program->binding());
+        program->releasing();
         const auto voxels = positionVolume();
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_3D, texture);
@@ -61,20 +62,19 @@ protected:
     void TearDown() override
     {
         if (texture) glDeleteTextures(1, &texture);
-        if (program) glDeleteProgram(program);
     }
     void drawSlice(int z) const
     {
-        glUseProgram(program);
+        program->binding();
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_3D, texture);
-        glUniform1i(glGetUniformLocation(program, "volume"), 0);
-        glUniform1f(glGetUniformLocation(program, "sliceCoord"), (z + 0.5f) / kSize);
+        program->setUniform("volume", 0);
+        program->setUniform("sliceCoord", (z + 0.5f) / kSize);
         FullscreenQuad quad;
         quad.draw();
-        glUseProgram(0);
+        program->releasing();
     }
-    GLuint program = 0;
+    std::unique_ptr<zorvManagementShader> program;
     GLuint texture = 0;
 };
 

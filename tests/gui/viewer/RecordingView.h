@@ -2,6 +2,7 @@
 #define ZORV_TEST_RECORDINGVIEW_H
 
 #include "QWidgetOpenGL.h"
+#include "zorvGLStateGuard.h"
 
 #include <array>
 #include <string>
@@ -24,7 +25,8 @@ public:
     void doPaintGL() override
     {
         ++painted;
-        glClearColor(colour[0], colour[1], colour[2], 1.0f);
+        zorvGLStateGuard state;
+        state.clearColor(colour[0], colour[1], colour[2], 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         if (m_log) {
             m_log->push_back(m_name);

@@ -16,6 +16,7 @@
 #include "zorvControl.h"
 #include "zorvOpenGLSharedTextureManager.h"
 #include "zorvRender3D.h"
+#include "zorvTexture.h"
 
 #include <QApplication>
 #include <QImage>
@@ -118,7 +119,7 @@ protected:
         const GLuint texture =
             zorvOpenGLSharedTextureManager::getInstance()->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION);
         ASSERT_NE(texture, 0u);
-        glBindTexture(GL_TEXTURE_1D, texture);
+        zorvTexture::bindToUnit(0, GL_TEXTURE_1D, texture);
         GLint width = 0;
         glGetTexLevelParameteriv(GL_TEXTURE_1D, 0, GL_TEXTURE_WIDTH, &width);
         ASSERT_EQ(width, 4096);

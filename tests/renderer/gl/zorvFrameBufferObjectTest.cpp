@@ -1,4 +1,5 @@
 #include "GLTestHarness.h"
+#include "zorvManagementShader.h"
 
 #include "zorvFrameBufferObject.h"
 
@@ -58,32 +59,32 @@ protected:
     {
         GLTest::SetUp();
         if (HasFatalFailure()) return;
-        std::string log;
-        drawProgram = zorvtest::buildProgram(kAreaVertex, kColor, &log);
-        showProgram = zorvtest::buildProgram(kAreaVertex, kShow, &log);
-        ASSERT_TRUE(drawProgram && showProgram) << log;
+        drawProgram = zorvManagementShader::fromSources(kAreaVertex, kColor);
+        showProgram = zorvManagementShader::fromSources(kAreaVertex, kShow);
+        ASSERT_TRUE(drawProgram->binding() && showProgram->binding());
+        showProgram->releasing();
         quad.reset(new zorvtest::FullscreenQuad());
     }
     void TearDown() override
     {
         quad.reset();
-        glDeleteProgram(drawProgram);
-        glDeleteProgram(showProgram);
+        drawProgram.reset();
+        showProgram.reset();
     }
 
-    void drawRect(GLuint program, const float area[4], float depth, const float color[4]) const
+    void drawRect(zorvManagementShader& program, const float area[4], float depth, const float color[4]) const
     {
-        glUseProgram(program);
-        glUniform4fv(glGetUniformLocation(program, "area"), 1, area);
-        glUniform1f(glGetUniformLocation(program, "depth"), depth);
-        glUniform4fv(glGetUniformLocation(program, "color"), 1, color);
-        glUniform1i(glGetUniformLocation(program, "image"), 0);
+        program.binding();
+        program.setUniformVector("area", area, 4);
+        program.setUniform("depth", depth);
+        program.setUniformVector("color", color, 4);
+        program.setUniform("image", 0);
         quad->draw();
-        glUseProgram(0);
+        program.releasing();
     }
 
-    GLuint drawProgram = 0;
-    GLuint showProgram = 0;
+    std::unique_ptr<zorvManagementShader> drawProgram;
+    std::unique_ptr<zorvManagementShader> showProgram;
     std::unique_ptr<zorvtest::FullscreenQuad> quad;
 };
 
@@ -141,8 +142,8 @@ TEST_F(FrameBufferObject, RendersColourAndDepthThatLaterPassesRead)
     // A far red square over the left half, a near green one over the top half.
     const float left[] = {-1.f, -1.f, 0.f, 1.f}, top[] = {-1.f, 0.f, 1.f, 1.f};
     const float red[] = {1.f, 0.f, 0.f, 1.f}, green[] = {0.f, 1.f, 0.f, 1.f};
-    drawRect(drawProgram, left, 0.5f, red);
-    drawRect(drawProgram, top, -0.5f, green);
+    drawRect(*drawProgram, left, 0.5f, red);
+    drawRect(*drawProgram, top, -0.5f, green);
     glDisable(GL_DEPTH_TEST);
     fbo.releasing();
 
@@ -152,11 +153,11 @@ TEST_F(FrameBufferObject, RendersColourAndDepthThatLaterPassesRead)
     target.bind();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, fbo.getTexture());
-    drawRect(showProgram, whole, 0.f, none);
+    drawRect(*showProgram, whole, 0.f, none);
     const auto colour = target.readRGBA();
     target.bind();
     glBindTexture(GL_TEXTURE_2D, fbo.getDepthTexture());
-    drawRect(showProgram, whole, 0.f, none);
+    drawRect(*showProgram, whole, 0.f, none);
     const auto depth = target.readRGBA();
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

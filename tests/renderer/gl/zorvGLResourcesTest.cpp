@@ -236,6 +236,33 @@ TEST_F(GLResources, StateGuardRebindsTheFramebufferItFound)
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+// The buffer a read takes is a setting of each framebuffer: the guard puts
+// it back on the one it was set on, whichever the pass left bound.
+TEST_F(GLResources, StateGuardPutsEachReadBufferBackOnItsFramebuffer)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const GLint windowBuffer = integer(GL_READ_BUFFER);
+    zorvtest::OffscreenTarget target(4, 4);
+    const GLint targetName = integer(GL_READ_FRAMEBUFFER_BINDING);
+    ASSERT_EQ(integer(GL_READ_BUFFER), GL_COLOR_ATTACHMENT0);
+    {
+        zorvGLStateGuard state;
+        state.readBuffer(GL_NONE);
+        EXPECT_EQ(integer(GL_READ_BUFFER), GL_NONE);
+        state.bindFramebuffer(0);
+        state.readBuffer(GL_FRONT);
+        state.readBuffer(GL_BACK);
+        state.readBuffer(GL_FRONT);
+        EXPECT_EQ(integer(GL_READ_BUFFER), GL_FRONT);
+    }
+    EXPECT_EQ(integer(GL_READ_FRAMEBUFFER_BINDING), targetName);
+    EXPECT_EQ(integer(GL_READ_BUFFER), GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    EXPECT_EQ(integer(GL_READ_BUFFER), windowBuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(targetName));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 class CheckedUniforms : public GLTest {
 protected:
     void SetUp() override

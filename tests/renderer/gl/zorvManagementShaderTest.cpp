@@ -89,11 +89,9 @@ TEST_F(ShaderResources, NeverLinkedProgramIsNotBound)
 TEST_F(ShaderResources, FailedLinkReportsAndLeavesTheProgramUnusable)
 {
     zorvtest::FullscreenQuad quad;
-    std::string log;
-    const GLuint other = zorvtest::buildProgram(
+    const auto other = zorvManagementShader::fromSources(
         "#version 330\nlayout(location = 0) in vec2 p;\nvoid main() { gl_Position = vec4(p, 0.0, 1.0); }\n",
-        "#version 330\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n", &log);
-    ASSERT_NE(other, 0u) << log;
+        "#version 330\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
 
     zorvManagementShader program;
     program.setShader(compile(GL_VERTEX_SHADER, ":/no_main_vert"));
@@ -103,11 +101,11 @@ TEST_F(ShaderResources, FailedLinkReportsAndLeavesTheProgramUnusable)
     EXPECT_NE(errors.find("Linking Information \n"), std::string::npos) << errors;
     EXPECT_NE(errors.find("Failed to link shader program.\n"), std::string::npos) << errors;
 
-    glUseProgram(other);
+    ASSERT_TRUE(other->binding());
     EXPECT_FALSE(program.binding());
-    EXPECT_EQ(currentProgram(), static_cast<GLint>(other)) << "a failed program must not replace the current one";
-    glUseProgram(0);
-    glDeleteProgram(other);
+    EXPECT_EQ(currentProgram(), static_cast<GLint>(other->getProgram()))
+        << "a failed program must not replace the current one";
+    other->releasing();
 }
 
 TEST_F(ShaderResources, FifthStageIsRefused)

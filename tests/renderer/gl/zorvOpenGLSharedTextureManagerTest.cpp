@@ -1,4 +1,5 @@
 #include "GLTestHarness.h"
+#include "zorvManagementShader.h"
 
 #include "zorvOpenGLSharedTextureManager.h"
 
@@ -57,16 +58,16 @@ protected:
     {
         GLTest::SetUp();
         if (HasFatalFailure()) return;
-        std::string log;
-        sliceProgram = zorvtest::buildProgram(kQuadVertex, kSlice, &log);
-        tableProgram = zorvtest::buildProgram(kQuadVertex, kTable, &log);
-        ASSERT_TRUE(sliceProgram && tableProgram) << log;
+        sliceProgram = zorvManagementShader::fromSources(kQuadVertex, kSlice);
+        tableProgram = zorvManagementShader::fromSources(kQuadVertex, kTable);
+        ASSERT_TRUE(sliceProgram->binding() && tableProgram->binding());
+        tableProgram->releasing();
     }
     void TearDown() override
     {
         contextWidget()->makeCurrent();
-        glDeleteProgram(sliceProgram);
-        glDeleteProgram(tableProgram);
+        sliceProgram.reset();
+        tableProgram.reset();
     }
 
     // The voxels of the texture, slice after slice, read in the current
@@ -75,20 +76,20 @@ protected:
     {
         std::vector<unsigned short> voxels;
         zorvtest::FullscreenQuad quad;
-        glUseProgram(sliceProgram);
+        sliceProgram->binding();
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_3D, texture);
-        glUniform1i(glGetUniformLocation(sliceProgram, "volume"), 0);
+        sliceProgram->setUniform("volume", 0);
         for (int z = 0; z < kDepth; ++z) {
             zorvtest::OffscreenTarget target(kWidth, kHeight, GL_R16);
             target.bind();
-            glUniform1f(glGetUniformLocation(sliceProgram, "sliceCoord"), (z + 0.5f) / kDepth);
+            sliceProgram->setUniform("sliceCoord", (z + 0.5f) / kDepth);
             quad.draw();
             const auto slice = target.readRed16();
             voxels.insert(voxels.end(), slice.begin(), slice.end());
         }
         glBindTexture(GL_TEXTURE_3D, 0);
-        glUseProgram(0);
+        sliceProgram->releasing();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return voxels;
     }
@@ -98,13 +99,13 @@ protected:
         zorvtest::FullscreenQuad quad;
         zorvtest::OffscreenTarget target(entries, 1);
         target.bind();
-        glUseProgram(tableProgram);
+        tableProgram->binding();
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_1D, texture);
-        glUniform1i(glGetUniformLocation(tableProgram, "table"), 0);
+        tableProgram->setUniform("table", 0);
         quad.draw();
         glBindTexture(GL_TEXTURE_1D, 0);
-        glUseProgram(0);
+        tableProgram->releasing();
         auto pixels = target.readRGBA();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return pixels;
@@ -117,8 +118,8 @@ protected:
     }
 
     zorvOpenGLSharedTextureManager& manager = *zorvOpenGLSharedTextureManager::getInstance();
-    GLuint sliceProgram = 0;
-    GLuint tableProgram = 0;
+    std::unique_ptr<zorvManagementShader> sliceProgram;
+    std::unique_ptr<zorvManagementShader> tableProgram;
 };
 
 TEST_F(SharedTextures, VolumeUploadsOnceAndIsSampledIdenticallyInASharedContext)

@@ -1,6 +1,7 @@
 #include "PositionVolume.h"
 
 #include "zorvOpenGLSharedTextureManager.h"
+#include "zorvTexture.h"
 
 #include <algorithm>
 
@@ -14,14 +15,6 @@ constexpr int kStep = 20;
 // Entry k of the table is sampled at density (16 k + 8) / 65535, the middle
 // of its texel.
 unsigned short densityOf(int entry) { return static_cast<unsigned short>(16 * entry + 8); }
-
-void nearest(GLenum target, GLuint texture)
-{
-    glBindTexture(target, texture);
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glBindTexture(target, 0);
-}
 
 } // namespace
 
@@ -78,9 +71,11 @@ void PositionVolume::upload()
                                GL_UNSIGNED_SHORT, voxels, ZORV_RESOURCE_VOLUME);
     textures->set1DTextureData(id, GL_RGBA8, kEntries, GL_RGBA, GL_UNSIGNED_BYTE, m_table.get(),
                                ZORV_RESOURCE_TRANSFER_FUNCTION);
-    nearest(GL_TEXTURE_3D, textures->get3DTexture(static_cast<unsigned short>(id), ZORV_RESOURCE_VOLUME));
-    nearest(GL_TEXTURE_1D,
-            textures->get1DTexture(static_cast<unsigned short>(id), ZORV_RESOURCE_TRANSFER_FUNCTION));
+    zorvTexture::setFilter(GL_TEXTURE_3D, textures->get3DTexture(static_cast<unsigned short>(id), ZORV_RESOURCE_VOLUME),
+                           GL_NEAREST);
+    zorvTexture::setFilter(GL_TEXTURE_1D,
+                           textures->get1DTexture(static_cast<unsigned short>(id), ZORV_RESOURCE_TRANSFER_FUNCTION),
+                           GL_NEAREST);
 }
 
 std::array<unsigned char, 3> PositionVolume::colour(int x, int y, int z) const
