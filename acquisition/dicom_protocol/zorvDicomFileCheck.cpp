@@ -456,6 +456,16 @@ private:
         case 0x00281052: keep(facts.rescaleIntercept, h); break;
         case 0x00281053: keep(facts.rescaleSlope, h); break;
         case 0x0008103E: keep(facts.seriesDescription, h); break;
+        case 0x00200052: keep(facts.frameOfReferenceUid, h); break;
+        case 0x00209128: keep(facts.temporalPositionIndex, h); break;
+        case 0x00200100: keep(facts.temporalPositionIdentifier, h); break;
+        case 0x00200012: keep(facts.acquisitionNumber, h); break;
+        case 0x00189087: keep(facts.diffusionBValue, h); break;
+        case 0x00180086: keep(facts.echoNumbers, h); break;
+        case 0x00180081: keep(facts.echoTime, h); break;
+        case 0x00180082: keep(facts.inversionTime, h); break;
+        case 0x00080032: keep(facts.acquisitionTime, h); break;
+        case 0x00080008: keep(facts.imageType, h); break;
         case 0x00280030: keep(facts.pixelSpacing, h); break;
         case 0x00180050: keep(facts.sliceThickness, h); break;
         case 0x00180088: keep(facts.spacingBetweenSlices, h); break;

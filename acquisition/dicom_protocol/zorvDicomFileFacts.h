@@ -42,6 +42,18 @@ struct zorvDicomFileFacts
     Value groupsRescaleSlope;
     Value groupsRescaleIntercept;
     Value seriesDescription;
+    Value frameOfReferenceUid;
+    // What may tell apart images of a series that lie at one position
+    // (echoes, time points, diffusion weightings, magnitude and phase).
+    Value temporalPositionIndex;
+    Value temporalPositionIdentifier;
+    Value acquisitionNumber;
+    Value diffusionBValue;
+    Value echoNumbers;
+    Value echoTime;
+    Value inversionTime;
+    Value acquisitionTime;
+    Value imageType;
     // Elements GDCM's image reader derives a spacing, origin or orientation
     // from, by the SOP class, where the file lacks the ones above: Imager
     // and Nominal Scanned Pixel Spacing, the Frame Time and Grid Frame

@@ -98,9 +98,7 @@ bool zorvDicomDirectoryScan::readableInPlace(const zorvDicomFileFacts& facts)
             facts.transferSyntax == "1.2.840.10008.1.2.1");
 }
 
-namespace {
-
-std::uint64_t framesOrOne(const zorvDicomFileFacts& facts)
+std::uint64_t zorvDicomDirectoryScan::framesOf(const zorvDicomFileFacts& facts)
 {
     if (!facts.numberOfFrames.present)
         return 1;
@@ -108,12 +106,10 @@ std::uint64_t framesOrOne(const zorvDicomFileFacts& facts)
     return frames > 0 ? std::uint64_t(frames) : 1;
 }
 
-} // namespace
-
 std::uint64_t zorvDicomDirectoryScan::pixelLengthOf(const zorvDicomFileFacts& facts)
 {
     using Facts = zorvDicomFileFacts;
-    return std::uint64_t(Facts::valueOr(facts.rows, 0)) * Facts::valueOr(facts.columns, 0) * framesOrOne(facts) *
+    return std::uint64_t(Facts::valueOr(facts.rows, 0)) * Facts::valueOr(facts.columns, 0) * framesOf(facts) *
            Facts::valueOr(facts.samplesPerPixel, 1) * ((Facts::valueOr(facts.bitsAllocated, 8) + 7) / 8);
 }
 

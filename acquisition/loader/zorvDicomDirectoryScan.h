@@ -57,6 +57,9 @@ public:
     static bool isPassedOver(const Entry& entry);
     // Pixel data that can be read as it lies in the file, without GDCM.
     static bool readableInPlace(const zorvDicomFileFacts& facts);
+    // The frames of a file, as its Number of Frames gives them (one where
+    // it gives none, or none that is a count).
+    static std::uint64_t framesOf(const zorvDicomFileFacts& facts);
     // The bytes of a file's decoded pixel data, as its facts give them.
     static std::uint64_t pixelLengthOf(const zorvDicomFileFacts& facts);
     // A file's Series Instance UID as loads compare them: padding, a NUL or

@@ -671,16 +671,16 @@ template <class Record> void zorvDicomProcessor::getPixelFormat(Record& record)
     scalarType = format.scalarType;
 }
 
-// Image Orientation must be six direction cosines: two unit vectors at
-// right angles. Where the file has none, GDCM's direction cosines stand in
-// (from the functional groups of a multi-frame file; GDCM's default, axial,
-// otherwise). Cosines that are no orientation are never used as they are:
-// the image is taken as axial, and the record says so.
+// Image Orientation must be six direction cosines: two vectors at right
+// angles, brought to unit length (with a warning) where they are not. Where
+// the file has none, GDCM's direction cosines stand in (from the functional
+// groups of a multi-frame file; GDCM's default, axial, otherwise). Cosines
+// that are no orientation are never used as they are: the image is taken
+// as axial, and the record says so.
 template <class Record> void zorvDicomProcessor::getOrientation(Record& record)
 {
     static const double AXIAL[6] = {1, 0, 0, 0, 1, 0};
-    double cosines[6];
-    std::string fault;
+    zorvSeriesGeometry::Orientation taken;
     std::string given;
     const gdcm::Tag orientation(0x0020, 0x0037);
     const zorvDicomFileFacts& facts = dicomFile->walk.facts;
@@ -688,24 +688,27 @@ template <class Record> void zorvDicomProcessor::getOrientation(Record& record)
         frameValue(facts, 0, &FrameGeometry::orientation, facts.imageOrientation);
     if (presentWithValue(dicomFile->dataSet, orientation)) {
         given = rawText(dicomFile->dataSet.GetDataElement(orientation));
-        fault = zorvSeriesGeometry::orientationFault(given, cosines);
+        taken = zorvSeriesGeometry::orientationOf(given);
         given = "The Image Orientation of " + openFileName + " (" + zorvTerminalText::valueInMessage(given) + ")";
     } else if (placedByFrames(facts) && hasValue(firstFrame)) {
-        fault = zorvSeriesGeometry::orientationFault(firstFrame.bytes, cosines);
-        given = "The Image Orientation of frame 1 of " + openFileName + " (" + zorvTerminalText::valueInMessage(firstFrame.bytes) + ")";
+        taken = zorvSeriesGeometry::orientationOf(firstFrame.bytes);
+        given = "The Image Orientation of frame 1 of " + openFileName + " (" +
+                zorvTerminalText::valueInMessage(firstFrame.bytes) + ")";
     } else {
         refuseUnconfirmed("getOrientation", openFileName,
                           zorvDicomHelperReplyCheck::unconfirmedOrientation(*dicomFile->header, facts));
-        std::copy(dicomFile->header->directionCosines, dicomFile->header->directionCosines + 6, cosines);
-        fault = zorvSeriesGeometry::orientationFault(cosines);
+        taken = zorvSeriesGeometry::orientationOf(dicomFile->header->directionCosines);
         given = "The orientation GDCM gives " + openFileName;
     }
-    if (!fault.empty()) {
-        std::copy(AXIAL, AXIAL + 6, cosines);
-        record.addLoadWarning(given + " " + fault +
+    if (!taken.fault.empty()) {
+        std::copy(AXIAL, AXIAL + 6, taken.cosines);
+        record.addLoadWarning(given + " " + taken.fault +
                               ": the image is taken as axial, its rows running towards the patient's left and its "
                               "columns towards the back.");
+    } else if (taken.normalised) {
+        record.addLoadWarning(given + " " + taken.normalisedText() + ".");
     }
+    const double* cosines = taken.cosines;
     const double* r = cosines;
     const double* c = cosines + 3;
     const double sense = frameStepAgainstNormal ? -1.0 : 1.0;
@@ -926,9 +929,6 @@ void zorvDicomProcessor::finishDirectoryVolume(zorvAcquisition& record, const st
 
 namespace {
 
-const gdcm::Tag TRIGGER_TIME(0x0018, 0x1060);
-const gdcm::Tag SLICE_LOCATION(0x0020, 0x1041);
-const gdcm::Tag INSTANCE_NUMBER(0x0020, 0x0013);
 
 // The rescale values of a file (the loader's own reading of it), the
 // previous ones where it gives none: a tag that is absent or empty leaves
@@ -1012,26 +1012,6 @@ void zorvDicomProcessor::useDirectoryScan(std::shared_ptr<const zorvDicomDirecto
     directoryScan = std::move(scan);
 }
 
-// The sort keys of two data sets in the folder's order of slices.
-bool zorvDicomProcessor::sortFunc(const gdcm::DataSet& a, const gdcm::DataSet& b)
-{
-    const auto keysOf = [](const gdcm::DataSet& dataSet) {
-        zorvDicomFileFacts::Value values[4];
-        const gdcm::Tag tags[4] = {TRIGGER_TIME, SLICE_LOCATION, INSTANCE_NUMBER, IMAGE_POSITION};
-        for (int i = 0; i < 4; ++i) {
-            values[i].present = presentWithValue(dataSet, tags[i]);
-            if (values[i].present)
-                values[i].bytes = rawText(dataSet.GetDataElement(tags[i]));
-        }
-        return zorvFolderSeries::SortKeys::of(values[0], values[1], values[2], values[3]);
-    };
-    bool undecided = false;
-    const bool before = zorvFolderSeries::inSliceOrder(keysOf(a), keysOf(b), undecided);
-    if (undecided)
-        throw std::runtime_error("zorvDicomProcessor::sortFunc -> There is no other sorting rule! ");
-    return before;
-}
-
 void zorvDicomProcessor::failDirectory(const std::string& message)
 {
     clean();
@@ -1039,20 +1019,6 @@ void zorvDicomProcessor::failDirectory(const std::string& message)
 }
 
 namespace {
-
-zorvSeriesGeometry::Text geometryText(const zorvDicomFileFacts::Value& value)
-{
-    zorvSeriesGeometry::Text text;
-    text.value = value.bytes;
-    text.present = value.present && !zorvDecimalString::unpadded(value.bytes).empty();
-    return text;
-}
-
-zorvSeriesGeometry::Slice geometryOf(const zorvDicomDirectoryScan::Entry& entry)
-{
-    return {entry.name, geometryText(entry.facts.imagePosition), geometryText(entry.facts.imageOrientation),
-            geometryText(entry.facts.pixelSpacing)};
-}
 
 // The step a multi-frame file declares between its frames: Spacing
 // Between Slices, else Slice Thickness, of the first frame's Pixel
@@ -1085,12 +1051,13 @@ std::vector<std::size_t> zorvDicomProcessor::placeFrames(zorvAcquisition& record
     const std::size_t count = record.getDimensions(2);
     if (!placedByFrames(facts) || count < 2)
         return std::vector<std::size_t>();
+    const auto textOf = &zorvSeriesGeometry::textOf;
     std::vector<zorvSeriesGeometry::Slice> frames(count);
     for (std::size_t k = 0; k < count; ++k)
         frames[k] = {"frame " + std::to_string(k + 1) + " of " + openFileName,
-                     geometryText(frameValue(facts, k, &FrameGeometry::position, facts.imagePosition)),
-                     geometryText(frameValue(facts, k, &FrameGeometry::orientation, facts.imageOrientation)),
-                     geometryText(frameValue(facts, k, &FrameGeometry::pixelSpacing, facts.pixelSpacing))};
+                     textOf(frameValue(facts, k, &FrameGeometry::position, facts.imagePosition)),
+                     textOf(frameValue(facts, k, &FrameGeometry::orientation, facts.imageOrientation)),
+                     textOf(frameValue(facts, k, &FrameGeometry::pixelSpacing, facts.pixelSpacing))};
     const double normal[3] = {record.getDirCos(2, 0), record.getDirCos(2, 1), record.getDirCos(2, 2)};
     const std::vector<std::size_t> order = zorvSeriesGeometry::orderAlongNormal(frames, normal);
     std::vector<zorvSeriesGeometry::Slice> stacked;
@@ -1164,7 +1131,7 @@ void zorvDicomProcessor::placeSlices(zorvAcquisition& record, const std::vector<
     std::vector<zorvSeriesGeometry::Slice> stack;
     stack.reserve(slices.size());
     for (const SeriesSlice& slice : slices)
-        stack.push_back(geometryOf(*slice.entry));
+        stack.push_back(zorvSeriesGeometry::sliceOf(slice.entry->name, slice.entry->facts));
     const double normal[3] = {record.getDirCos(2, 0), record.getDirCos(2, 1), record.getDirCos(2, 2)};
     const double declared = declaredSliceSpacing(dicomFile->dataSet);
     const zorvSeriesGeometry::Verdict verdict =
@@ -1197,12 +1164,6 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
             throw std::runtime_error(OPEN_PREFIX + std::string("Failed to read: ") + entry.name + ": " + entry.reason);
     const zorvFolderSeries folder(scan);
     const std::set<std::string>& uids = folder.uids();
-    if (folder.unordered()) {
-        if (uids.size() < 2)
-            throw std::runtime_error("zorvDicomProcessor::sortFunc -> There is no other sorting rule! ");
-        failDirectory("This folder holds more than one series, and the sort keys and positions of their files "
-                      "cannot tell them apart: " + folder.allNamed() + "!");
-    }
     std::cout << "Sorter:" << std::endl;
     std::cout << "number of files:" << scan.listed() << std::endl;
 
@@ -1213,37 +1174,35 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
     if (!uids.empty())
         std::cout << "Serie: " << folder.kept() << std::endl;
 
-    // Files of the kept series that are passed over leave a hole in it,
-    // which the warning on uneven slices names.
-    passedOverOfSeries.clear();
-    for (const zorvDicomDirectoryScan::Entry* entry : folder.passedOverOfKept(scan))
-        passedOverOfSeries.push_back(geometryOf(*entry));
-
-    // The files of the kept series, in order, up to the first file of
-    // another modality, which fails the load wherever it lies.
-    std::vector<SeriesSlice> slices;
-    std::string otherModality;
-    for (const std::size_t i : folder.order()) {
-        const zorvDicomDirectoryScan::Entry* image = folder.images()[i];
+    // An image of another modality fails the load, whichever series it
+    // belongs to.
+    for (const zorvDicomDirectoryScan::Entry* image : folder.images()) {
         const zorvDicomFileFacts& facts = image->facts;
-        if (facts.modality.present && !canHandleModality(zorvDicomDirectoryScan::modalityOf(facts))) {
-            otherModality = zorvDicomDirectoryScan::modalityOf(facts);
-            break;
-        }
-        if (!folder.inKeptSeries(*image))
-            continue;
-        SeriesSlice slice;
-        slice.entry = image;
-        slices.push_back(std::move(slice));
+        if (facts.modality.present && !canHandleModality(zorvDicomDirectoryScan::modalityOf(facts)))
+            failDirectory("A file of modality " + zorvDicomDirectoryScan::modalityOf(facts) +
+                          " was found in this directory!");
     }
-    if (otherModality.empty() && !folder.leftOutWarning(slices.size()).empty())
-        record.addLoadWarning(folder.leftOutWarning(slices.size()));
-    if (!otherModality.empty()) {
-        if (!slices.empty())
-            publishProgress(slices.back().entry->name, 0);
-        failDirectory("A file of modality " + otherModality + " was found in this directory!");
+    // A refusal of the series the folder's choice fell on says which that
+    // was, and which the folder holds besides.
+    try {
+        if (!folder.refusal().empty())
+            failDirectory(folder.refusal());
+        // Files of the kept series that are passed over leave a hole in it,
+        // which the warning on uneven slices names.
+        passedOverOfSeries.clear();
+        for (const zorvDicomDirectoryScan::Entry* entry : folder.passedOverOfKept(scan))
+            passedOverOfSeries.push_back(zorvSeriesGeometry::sliceOf(entry->name, entry->facts));
+        for (const std::string& warning : folder.warnings())
+            record.addLoadWarning(warning);
+        std::vector<SeriesSlice> slices(folder.stack().size());
+        for (std::size_t k = 0; k < slices.size(); ++k)
+            slices[k].entry = folder.stack()[k];
+        stackSeries(record, slices);
+    } catch (const std::runtime_error& error) {
+        if (folder.seriesTaken().empty())
+            throw;
+        throw std::runtime_error(error.what() + (" " + folder.seriesTaken()));
     }
-    stackSeries(record, slices);
 }
 
 // The first slice is read with GDCM and fills the record; the volume is then
@@ -1255,6 +1214,17 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
 void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<SeriesSlice>& slices)
 {
     const std::size_t listedFiles = std::max<std::size_t>(1, slices.size());
+    // The headers give the volume's size: one too large is refused before
+    // any pixel data is read.
+    std::uint64_t claimed = 0;
+    for (const SeriesSlice& slice : slices)
+        claimed += zorvDicomDirectoryScan::pixelLengthOf(slice.entry->facts);
+    if (claimed > std::numeric_limits<std::uint32_t>::max() ||
+        slices.size() > std::numeric_limits<std::uint16_t>::max())
+        failDirectory("The " + std::to_string(slices.size()) + " files of this series claim " +
+                      std::to_string((claimed + (1 << 20) - 1) >> 20) +
+                      " MB of voxels, where a volume holds at most 4096 MB in 65535 slices: the volume is too large "
+                      "to be loaded!");
     SeriesSlice& first = slices.front();
     createGDCMDicomReader(first.entry->name);
     if (!validateMediaStorageIsImage(*dicomFile))

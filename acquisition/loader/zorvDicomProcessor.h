@@ -55,9 +55,6 @@ public:
     char* reallocMem(char* old, std::uint64_t oldLength, std::uint64_t newLength);
     void processDicomImage();
 
-    // Whether a goes before b in slice order (zorvFolderSeries); throws
-    // where no rule orders them.
-    static bool sortFunc(const gdcm::DataSet& a, const gdcm::DataSet& b);
     template <class Record> void processDirectory(Record& record);
 
     template <class Record> void getPatientInfo(Record& record);

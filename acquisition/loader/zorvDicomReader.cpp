@@ -30,13 +30,10 @@ const char* const IMPORT_PREFIX = "zorvDicomReader::importDicomImage -> ";
 // The volume of the series the load will stack, filled while GDCM reads
 // the first file in the helper: the slices' own facts give its layout, and
 // those that lie in place and fit the first are read ahead. A series the
-// sort cannot order gets none; the load reports it in its place.
+// load refuses gets none; the load reports it in its place.
 std::unique_ptr<zorvEarlyVolume> earlyVolumeOf(const zorvDicomDirectoryScan& scan)
 {
-    const zorvFolderSeries folder(scan);
-    if (folder.unordered())
-        return nullptr;
-    const std::vector<const zorvDicomDirectoryScan::Entry*> series = folder.keptInOrder();
+    const std::vector<const zorvDicomDirectoryScan::Entry*> series = zorvFolderSeries(scan).stack();
     if (series.size() < 2)
         return nullptr;
     const std::uint64_t sliceLength = zorvDicomDirectoryScan::pixelLengthOf(series.front()->facts);

@@ -31,25 +31,6 @@ bool positionOf(const zorvSeriesGeometry::Text& text, Position& position)
     return true;
 }
 
-// Orientations that are numbers agree within the tolerance; any other two
-// only when they are the same text (both absent, or both one malformed
-// value, which the first slice's record then replaced alike).
-bool sameOrientation(const zorvSeriesGeometry::Text& a, const zorvSeriesGeometry::Text& b)
-{
-    if (!a.present || !b.present)
-        return a.present == b.present;
-    std::vector<double> na;
-    std::vector<double> nb;
-    if (zorvDecimalString::numbers(a.value, na) && zorvDecimalString::numbers(b.value, nb) && na.size() == 6 &&
-        nb.size() == 6) {
-        for (std::size_t i = 0; i < 6; ++i)
-            if (std::fabs(na[i] - nb[i]) > zorvSeriesGeometry::ORIENTATION_TOLERANCE)
-                return false;
-        return true;
-    }
-    return zorvDecimalString::unpadded(a.value) == zorvDecimalString::unpadded(b.value);
-}
-
 // The distance of p from the first slice along the normal, summed in x, y,
 // z order.
 double along(const Position& p, const Position& first, const double normal[3])
@@ -171,6 +152,37 @@ const zorvSeriesGeometry::Wording zorvSeriesGeometry::SERIES = {
 const zorvSeriesGeometry::Wording zorvSeriesGeometry::FRAMES = {
     "", "", "file", "frames of this file", "No frame of this file", "the frames are stacked in the order they are stored"};
 
+zorvSeriesGeometry::Text zorvSeriesGeometry::textOf(const zorvDicomFileFacts::Value& value)
+{
+    Text text;
+    text.value = value.bytes;
+    text.present = value.present && !zorvDecimalString::unpadded(value.bytes).empty();
+    return text;
+}
+
+zorvSeriesGeometry::Slice zorvSeriesGeometry::sliceOf(const std::string& name, const zorvDicomFileFacts& facts)
+{
+    return {name, textOf(facts.imagePosition), textOf(facts.imageOrientation), textOf(facts.pixelSpacing)};
+}
+
+// Orientations agree when their cosines, as the loader takes them, agree
+// within the tolerance; any other two only when they are the same text
+// (both absent, or both one malformed value).
+bool zorvSeriesGeometry::sameOrientation(const Text& a, const Text& b)
+{
+    if (!a.present || !b.present)
+        return a.present == b.present;
+    const Orientation oa = orientationOf(a.value);
+    const Orientation ob = orientationOf(b.value);
+    if (oa.fault.empty() && ob.fault.empty()) {
+        for (std::size_t i = 0; i < 6; ++i)
+            if (std::fabs(oa.cosines[i] - ob.cosines[i]) > ORIENTATION_TOLERANCE)
+                return false;
+        return true;
+    }
+    return zorvDecimalString::unpadded(a.value) == zorvDecimalString::unpadded(b.value);
+}
+
 zorvSeriesGeometry::Verdict zorvSeriesGeometry::check(const std::vector<Slice>& slices, const double normal[3],
                                                       double unplacedSpacing, const std::vector<Slice>& passedOver,
                                                       const Wording& w)
@@ -249,6 +261,7 @@ zorvSeriesGeometry::Verdict zorvSeriesGeometry::check(const std::vector<Slice>& 
     const std::string sheared = shearWarning(positions, distances, normal, w);
     if (!sheared.empty())
         verdict.warnings.push_back(sheared);
+    verdict.even = even;
     if (even) {
         // The step between the first two, as the stack always took it.
         verdict.spacing = std::fabs(gaps[0]);
@@ -270,34 +283,56 @@ zorvSeriesGeometry::Verdict zorvSeriesGeometry::check(const std::vector<Slice>& 
     return verdict;
 }
 
-std::string zorvSeriesGeometry::orientationFault(const std::string& text, double cosines[6])
+zorvSeriesGeometry::Orientation zorvSeriesGeometry::orientationOf(const std::string& text)
 {
     std::vector<double> numbers;
-    if (!zorvDecimalString::numbers(text, numbers) || numbers.size() != 6)
-        return "does not hold six numbers";
-    double given[6];
-    std::copy(numbers.begin(), numbers.end(), given);
-    const std::string fault = orientationFault(given);
-    if (fault.empty())
-        std::copy(given, given + 6, cosines);
-    return fault;
+    if (!zorvDecimalString::numbers(text, numbers) || numbers.size() != 6) {
+        Orientation none;
+        none.fault = "does not hold six numbers";
+        return none;
+    }
+    return orientationOf(numbers.data());
 }
 
-std::string zorvSeriesGeometry::orientationFault(const double cosines[6])
+zorvSeriesGeometry::Orientation zorvSeriesGeometry::orientationOf(const double cosines[6])
 {
-    if (!std::all_of(cosines, cosines + 6, [](double c) { return std::isfinite(c); }))
-        return "does not hold six numbers";
-    if (std::all_of(cosines, cosines + 6, [](double c) { return c == 0; }))
-        return "is all zero";
+    Orientation taken;
+    if (!std::all_of(cosines, cosines + 6, [](double c) { return std::isfinite(c); })) {
+        taken.fault = "does not hold six numbers";
+        return taken;
+    }
+    if (std::all_of(cosines, cosines + 6, [](double c) { return c == 0; })) {
+        taken.fault = "is all zero";
+        return taken;
+    }
     const double* r = cosines;
     const double* c = cosines + 3;
-    const double rr = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
-    const double cc = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
-    const double rc = r[0] * c[0] + r[1] * c[1] + r[2] * c[2];
-    if (std::fabs(std::sqrt(rr) - 1) > ORTHONORMAL_TOLERANCE || std::fabs(std::sqrt(cc) - 1) > ORTHONORMAL_TOLERANCE ||
-        std::fabs(rc) > ORTHONORMAL_TOLERANCE)
-        return "is not two perpendicular unit vectors";
-    return std::string();
+    const double rr = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    const double cc = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    if (rr == 0 || cc == 0) {
+        taken.fault = "has a direction of length zero";
+        return taken;
+    }
+    if (std::fabs(r[0] * c[0] + r[1] * c[1] + r[2] * c[2]) / (rr * cc) > ORTHONORMAL_TOLERANCE) {
+        taken.fault = "is not two perpendicular vectors";
+        return taken;
+    }
+    // Cosines of unit length within the tolerance are kept as written.
+    taken.normalised = std::fabs(rr - 1) > ORTHONORMAL_TOLERANCE || std::fabs(cc - 1) > ORTHONORMAL_TOLERANCE;
+    for (int i = 0; i < 3; ++i) {
+        taken.cosines[i] = taken.normalised ? r[i] / rr : r[i];
+        taken.cosines[3 + i] = taken.normalised ? c[i] / cc : c[i];
+    }
+    return taken;
+}
+
+std::string zorvSeriesGeometry::Orientation::normalisedText() const
+{
+    std::ostringstream text;
+    text.precision(6);
+    text << "is not of unit length: it is taken as (" << cosines[0] << ", " << cosines[1] << ", " << cosines[2]
+         << "), (" << cosines[3] << ", " << cosines[4] << ", " << cosines[5] << ")";
+    return text.str();
 }
 
 std::vector<std::size_t> zorvSeriesGeometry::orderAlongNormal(const std::vector<Slice>& slices, const double normal[3])

@@ -1,6 +1,8 @@
 #ifndef ZORV_SERIES_GEOMETRY_H
 #define ZORV_SERIES_GEOMETRY_H
 
+#include "zorvDicomFileFacts.h"
+
 #include <string>
 #include <vector>
 
@@ -32,6 +34,13 @@ public:
         Text pixelSpacing;
     };
 
+    // A value the file check read, as a text of the geometry; a slice of a
+    // file's own Image Position, Image Orientation and Pixel Spacing.
+    static Text textOf(const zorvDicomFileFacts::Value& value);
+    static Slice sliceOf(const std::string& name, const zorvDicomFileFacts& facts);
+    // Whether two Image Orientations are one, as the loader takes them.
+    static bool sameOrientation(const Text& a, const Text& b);
+
     struct Verdict
     {
         // Why the slices are not one volume; empty when they load.
@@ -40,6 +49,9 @@ public:
         // whether they stack against it.
         double spacing = 0;
         bool againstNormal = false;
+        // Every slice lies on the evenly spaced grid from the first to the
+        // last.
+        bool even = false;
         std::vector<std::string> warnings;
     };
 
@@ -57,8 +69,9 @@ public:
     static constexpr double SAME_POSITION_MM = 0.001;
     // Slices share an orientation when no cosine differs by more.
     static constexpr double ORIENTATION_TOLERANCE = 1e-4;
-    // Row and column directions are unit vectors at right angles when
-    // their lengths and their dot product are off by no more.
+    // Row and column directions are unit vectors when their lengths are
+    // off by no more, and at right angles when the cosine of the angle
+    // between them is.
     static constexpr double ORTHONORMAL_TOLERANCE = 1e-3;
 
     // The images of a stack in a message's words: the files of a series,
@@ -98,12 +111,23 @@ public:
     static std::vector<std::size_t> orderAlongNormal(const std::vector<Slice>& slices, const double normal[3]);
 
 
-    // What is wrong with an Image Orientation's six direction cosines (row
-    // direction, then column direction), in words that follow the value:
-    // "is all zero"; empty when they are an orientation, with cosines
-    // holding them.
-    static std::string orientationFault(const std::string& text, double cosines[6]);
-    static std::string orientationFault(const double cosines[6]);
+    // An Image Orientation's six direction cosines (row direction, then
+    // column direction) as the loader takes them: two vectors at right
+    // angles, normalised where they are not of unit length.
+    struct Orientation
+    {
+        // What keeps them from being an orientation, in words that follow
+        // the value ("is all zero"); empty when they are one.
+        std::string fault;
+        // They were not of unit length and were brought to it.
+        bool normalised = false;
+        double cosines[6] = {0, 0, 0, 0, 0, 0};
+        // "is not of unit length: it is taken as (1, 0, 0), (0, 1, 0)",
+        // words that follow the value, for a normalised one.
+        std::string normalisedText() const;
+    };
+    static Orientation orientationOf(const std::string& text);
+    static Orientation orientationOf(const double cosines[6]);
 };
 
 #endif

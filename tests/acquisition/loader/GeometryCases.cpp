@@ -136,6 +136,23 @@ std::string axialAssumed(const std::string& file, const std::string& value, cons
            "back.";
 }
 
+// Slice k of an interleaved acquisition of six slices, its Trigger Time
+// when it was taken: the even slices first, then the odd ones.
+void triggeredInterleaved(SyntheticDicom& s, int k)
+{
+    numbered(s, k);
+    s.text(0x0018, 0x1060, "DS", std::to_string(100 * (k % 2 ? 3 + k / 2 : k / 2)));
+}
+
+// A series whose every slice gives an Image Orientation that is none.
+GeometryCase seriesWithoutOrientation(const char* label, const std::string& value, const std::string& fault)
+{
+    return {label, GeometryCase::REFUSED,
+            "The Image Orientation of @s0.dcm (" + value + ") " + fault +
+                ": where the slices of this series lie is not known!",
+            {}, 0, series(evenHeights(3), orientation(value))};
+}
+
 // A single file whose Image Orientation is none: it loads as axial.
 GeometryCase singleAssumedAxial(const char* label, const std::string& orientation, const std::string& fault)
 {
@@ -256,27 +273,48 @@ const std::vector<GeometryCase>& geometryCases()
          values({0, 1, 2}), 1.5,
          series({0, 1, 3}, [](SyntheticDicom& s, int k) { s.text(0x0020, 0x1041, "DS", std::to_string(-k)); })},
         {"two_slices_at_one_position", GeometryCase::REFUSED,
-         "The files @s1.dcm and @s2.dcm lie at one position: the series holds several images at a position "
-         "(echoes, time points or the like) and is not one volume!",
+         "The files @s1.dcm and @s2.dcm lie at one position and differ in their Instance Number (2 and 3), where the "
+         "file @s0.dcm lies alone at its position: the series holds several images at some positions (echoes, time "
+         "points or the like) and is not one volume!",
          {}, 0, series({0, 1, 1, 2}, numbered)},
-        {"all_slices_at_one_position", GeometryCase::REFUSED,
-         "The files @s0.dcm and @s1.dcm lie at one position: the series holds several images at a position "
-         "(echoes, time points or the like) and is not one volume!",
-         {}, 0, series({0, 0, 0, 0}, numbered)},
+        {"all_slices_at_one_position", GeometryCase::WARNS,
+         "This series holds 4 images at its one position (echoes, time points or the like), told apart by their "
+         "Instance Number: loaded is the first at each position in the order of their Instance Number, as @s0.dcm "
+         "(Instance Number 1); left out are the others, as @s1.dcm (Instance Number 2; 3 files).",
+         values({0}), 1, series({0, 0, 0, 0}, numbered)},
         {"slice_without_position", GeometryCase::REFUSED, unplaced("s2.dcm"), {}, 0,
          series(evenHeights(5), numberedWithPosition(2, ""))},
         {"first_slice_without_position", GeometryCase::REFUSED, unplaced("s0.dcm"), {}, 0,
          series(evenHeights(5), numberedWithPosition(0, ""))},
         {"position_not_a_number", GeometryCase::REFUSED, unplaced("s1.dcm"), {}, 0,
          series(evenHeights(5), numberedWithPosition(1, "0\\0\\NaN"))},
-        {"slice_without_sort_key", GeometryCase::REFUSED,
-         "The files @s4.dcm and @s2.dcm stack against the order of their positions (4 and 2 mm from the first "
-         "slice along the normal): their sort keys and positions disagree!",
-         {}, 0,
+        // Positions that make one regular grid stack in their order, whatever
+        // the keys say; keys that disagree with other positions are refused.
+        {"slice_without_sort_key", GeometryCase::LOADS, "", values({0, 1, 2, 3, 4}), 1,
          series(evenHeights(5),
                 [](SyntheticDicom& s, int k) {
                     if (k != 2)
                         numbered(s, k);
+                })},
+        {"keys_against_unevenly_spaced_positions", GeometryCase::REFUSED,
+         "The files @s4.dcm and @s2.dcm stack against the order of their positions (5 and 2 mm from the first "
+         "slice along the normal): their sort keys and positions disagree!",
+         {}, 0,
+         series({0, 1, 2, 4, 5},
+                [](SyntheticDicom& s, int k) {
+                    if (k != 2)
+                        numbered(s, k);
+                })},
+        // Trigger Times that record when each slice of an interleaved
+        // acquisition was taken sort before the positions.
+        {"trigger_times_of_interleaved_slices", GeometryCase::LOADS, "", values({0, 1, 2, 3, 4, 5}), 1,
+         series(evenHeights(6), triggeredInterleaved)},
+        {"trigger_times_of_interleaved_slices_numbered_downwards", GeometryCase::LOADS, "", values({0, 1, 2, 3, 4, 5}),
+         1,
+         series(evenHeights(6),
+                [](SyntheticDicom& s, int k) {
+                    triggeredInterleaved(s, k);
+                    s.text(0x0020, 0x0013, "IS", std::to_string(6 - k));
                 })},
         {"hole_left_by_a_gzip_file", GeometryCase::WARNS,
          std::string(UNEVEN) + "1 to 2 mm, the widest between @s3.dcm and @s5.dcm. They are shown 1.125 mm apart, "
@@ -305,12 +343,25 @@ const std::vector<GeometryCase>& geometryCases()
                         .text(0x0020, 0x0013, "IS", std::to_string(4 - k))
                         .text(0x0018, 0x0050, "DS", "2.5");
                 })},
-        {"series_orientation_all_zero", GeometryCase::WARNS, axialAssumed("s0.dcm", "0\\0\\0\\0\\0\\0", "is all zero"),
-         values({0, 1, 2}), 1, series(evenHeights(3), orientation("0\\0\\0\\0\\0\\0"))},
+        // A series needs its orientation to place its slices: one that is
+        // none refuses it. A single image is taken as axial.
+        seriesWithoutOrientation("series_orientation_all_zero", "0\\0\\0\\0\\0\\0", "is all zero"),
+        seriesWithoutOrientation("series_orientation_skewed", "1\\0\\0\\1\\1\\0",
+                                 "is not two perpendicular vectors"),
+        seriesWithoutOrientation("series_orientation_of_five_values", "1\\0\\0\\0\\1",
+                                 "does not hold six numbers"),
+        {"series_orientation_twice_unit_length", GeometryCase::WARNS,
+         "The Image Orientation of @s0.dcm (2\\0\\0\\0\\2\\0) is not of unit length: it is taken as (1, 0, 0), (0, "
+         "1, 0).",
+         values({0, 1, 2}), 1, series(evenHeights(3), orientation("2\\0\\0\\0\\2\\0"))},
         singleAssumedAxial("orientation_all_zero", "0\\0\\0\\0\\0\\0", "is all zero"),
-        singleAssumedAxial("orientation_skewed", "1\\0\\0\\1\\1\\0", "is not two perpendicular unit vectors"),
-        singleAssumedAxial("orientation_not_of_unit_length", "2\\0\\0\\0\\2\\0",
-                           "is not two perpendicular unit vectors"),
+        singleAssumedAxial("orientation_skewed", "1\\0\\0\\1\\1\\0", "is not two perpendicular vectors"),
+        singleAssumedAxial("orientation_with_a_zero_direction", "0\\0\\0\\0\\1\\0",
+                           "has a direction of length zero"),
+        {"orientation_not_of_unit_length", GeometryCase::WARNS,
+         "The Image Orientation of @single.dcm (2\\0\\0\\0\\2\\0) is not of unit length: it is taken as (1, 0, 0), "
+         "(0, 1, 0).",
+         values({7}), 1, singleFile("2\\0\\0\\0\\2\\0")},
         singleAssumedAxial("orientation_not_a_number", "NaN\\0\\0\\0\\1\\0", "does not hold six numbers"),
         singleAssumedAxial("orientation_of_five_values", "1\\0\\0\\0\\1", "does not hold six numbers"),
         // Slices whose positions move along the columns, as with a tilted
@@ -331,6 +382,21 @@ const std::vector<GeometryCase>& geometryCases()
                 [](SyntheticDicom& s, int k) {
                     numbered(s, k);
                     s.position(0, k == 5 ? 0.09 : 0, k);
+                })},
+        // Positions are coordinates in a Frame of Reference: slices of
+        // several may not lie where their positions say.
+        {"frame_of_reference_changes", GeometryCase::WARNS,
+         "The files @s0.dcm and @s3.dcm of this series give different Frame of Reference UIDs (1.2.3.40 and "
+         "1.2.3.41): their positions belong to different frames of reference, so where the slices lie relative to "
+         "each other is not known for certain.",
+         values({0, 1, 2, 3, 4}), 1,
+         series(evenHeights(5),
+                [](SyntheticDicom& s, int k) { s.text(0x0020, 0x0052, "UI", k < 3 ? "1.2.3.40" : "1.2.3.41"); })},
+        {"frame_of_reference_given_by_some_slices", GeometryCase::LOADS, "", values({0, 1, 2, 3}), 1,
+         series(evenHeights(4),
+                [](SyntheticDicom& s, int k) {
+                    if (k % 2)
+                        s.text(0x0020, 0x0052, "UI", "1.2.3.40");
                 })},
         {"slice_with_another_pixel_spacing", GeometryCase::REFUSED,
          "The file @s2.dcm has a Pixel Spacing of 2 x 2 mm where @s0.dcm has 1 x 1 mm: the series is not one "

@@ -228,11 +228,49 @@ const std::vector<ValueCase>& valueCases()
                        {6, 2, numbered(2, inSeries("1.2.9", "AX"))},
                        {7, 3, numbered(3, inSeries("1.2.9", "AX"))},
                        {8, 4, numbered(4, inSeries("1.2.9", "AX"))}})},
-        {"two_series_at_the_same_positions", GeometryCase::REFUSED,
-         std::string(DIRECTORY) + "This folder holds more than one series, and the sort keys and positions of their "
-                                  "files cannot tell them apart: the series \"axial\" (3 files), the series "
-                                  "1.2.3.4.5.2 (3 files)!",
-         {}, 0, series("MR", twoSeries({0, 1, 2}, {0, 1, 2}))},
+        // Series of a study folder whose files are numbered from 1 each, at
+        // the same positions or not: each series is sorted on its own.
+        {"two_series_at_the_same_positions", GeometryCase::WARNS,
+         "This folder holds 2 series. Loaded: the series \"axial\" (3 files). Left out: the series 1.2.3.4.5.2 (3 "
+         "files).",
+         {10, 11, 12}, 1, series("MR", twoSeries({0, 1, 2}, {0, 1, 2}))},
+        {"t1_and_t2_numbered_from_1", GeometryCase::WARNS,
+         "This folder holds 2 series. Loaded: the series \"T1\" (3 files). Left out: the series \"T2\" (3 files).",
+         {10, 11, 12}, 1,
+         series("MR", {{0, 10, numbered(1, inSeries("1.2.3.4.5.1", "T1"))},
+                       {1, 11, numbered(2, inSeries("1.2.3.4.5.1", "T1"))},
+                       {2, 12, numbered(3, inSeries("1.2.3.4.5.1", "T1"))},
+                       {2, 22, numbered(1, inSeries("1.2.3.4.5.2", "T2"))},
+                       {1, 21, numbered(2, inSeries("1.2.3.4.5.2", "T2"))},
+                       {0, 20, numbered(3, inSeries("1.2.3.4.5.2", "T2"))}})},
+        {"three_ct_series_numbered_from_1", GeometryCase::WARNS,
+         "This folder holds 3 series. Loaded: the series \"bone\" (2 files). Left out: the series \"soft\" (2 "
+         "files), the series \"lung\" (2 files).",
+         {100, 200}, 2,
+         series("CT", {{0, 1124, numbered(1, both(inSeries("1.2.3.4.5.1", "bone"), rescale("1", "-1024")))},
+                       {2, 1224, numbered(2, both(inSeries("1.2.3.4.5.1", "bone"), rescale("1", "-1024")))},
+                       {0, 1, numbered(1, inSeries("1.2.3.4.5.2", "soft"))},
+                       {2, 2, numbered(2, inSeries("1.2.3.4.5.2", "soft"))},
+                       {0, 3, numbered(1, inSeries("1.2.3.4.5.3", "lung"))},
+                       {2, 4, numbered(2, inSeries("1.2.3.4.5.3", "lung"))}})},
+        {"pet_series_beside_one_at_other_positions_numbered_from_1", GeometryCase::WARNS,
+         "This folder holds 2 series. Loaded: the series \"PET AC\" (3 files). Left out: the series \"PET NAC\" (2 "
+         "files).",
+         {500, 500, 500}, 3,
+         series("PT", {{0, 1000, numbered(1, both(inSeries("1.2.3.4.5.1", "PET AC"), rescale("0.5", "0")))},
+                       {3, 250, numbered(2, both(inSeries("1.2.3.4.5.1", "PET AC"), rescale("2", "0")))},
+                       {6, 500, numbered(3, both(inSeries("1.2.3.4.5.1", "PET AC"), rescale("1", "0")))},
+                       {1, 7, numbered(1, inSeries("1.2.3.4.5.2", "PET NAC"))},
+                       {2, 8, numbered(2, inSeries("1.2.3.4.5.2", "PET NAC"))}})},
+        {"localizer_numbered_from_1_sorts_first", GeometryCase::WARNS,
+         "This folder holds 2 series. Loaded: the series \"LOC\" (3 files). Left out: the series \"AX\" (3 files).",
+         {30, 31, 32}, 10,
+         series("MR", {{0, 30, numbered(1, inSeries("1.2.10", "LOC"))},
+                       {10, 31, numbered(2, inSeries("1.2.10", "LOC"))},
+                       {20, 32, numbered(3, inSeries("1.2.10", "LOC"))},
+                       {0, 1, numbered(1, inSeries("1.2.9", "AX"))},
+                       {1, 2, numbered(2, inSeries("1.2.9", "AX"))},
+                       {2, 3, numbered(3, inSeries("1.2.9", "AX"))}})},
     };
     return cases;
 }

@@ -706,7 +706,9 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "zorvDicomProcessor::processDirectory -> The file ",
                  [](const ScratchDirectory& d) {
-                     return d.file("b.dcm") + " does not fit the volume: its slices differ in size or pixel format!";
+                     return d.file("b.dcm") + " holds 40000 frames where " + d.file("a.dcm") +
+                            " holds one image: the series mixes single images with files of several frames and is "
+                            "not one volume!";
                  }},
         // GDCM reads a Bits Allocated of 255 as 8.
         BadInput{"bits_allocated_255", single([] { return mrSlice(0).us(0x0028, 0x0100, 255); }),

@@ -63,19 +63,21 @@ std::vector<std::uint16_t> stackingOrder(const ScratchDirectory& dir)
 {
     std::vector<std::uint16_t> order;
     const zorvDicomDirectoryScan scan(dir.path());
-    for (const auto* entry : zorvFolderSeries(scan).keptInOrder()) {
+    const zorvFolderSeries folder(scan);
+    for (const auto* entry : folder.stack()) {
         const std::string stem = std::filesystem::path(entry->name).stem().string();
         order.push_back(static_cast<std::uint16_t>(10 * std::stoi(stem.substr(1))));
     }
     return order;
 }
 
-// The orders are not monotonic in position, so they are those of the sort
-// alone: a load refuses slices whose keys and positions disagree.
+// The slices give no Image Position, but in the case of the position rule,
+// so the order is that of the sort keys alone (positions that make one
+// regular grid in another order would stack in theirs).
 struct SortCase
 {
     const char* label;
-    // Tags of slice i (at height i, value 10 i) that decide its place.
+    // Tags of slice i (value 10 i) that decide its place.
     std::function<void(SyntheticDicom&, int)> tag;
     std::vector<std::uint16_t> expected;
 };
@@ -94,7 +96,7 @@ TEST_P(SortRule, OrdersTheSlices)
     ScratchDirectory dir;
     std::vector<SyntheticDicom> slices;
     for (int i = 0; i < 4; ++i) {
-        SyntheticDicom s = slice(i, static_cast<std::uint16_t>(10 * i));
+        SyntheticDicom s = slice(i, static_cast<std::uint16_t>(10 * i)).remove(0x0020, 0x0032);
         GetParam().tag(s, i);
         slices.push_back(s);
     }
@@ -105,7 +107,7 @@ TEST_P(SortRule, OrdersTheSlices)
 INSTANTIATE_TEST_SUITE_P(
     Rules, SortRule,
     testing::Values(
-        SortCase{"position", [](SyntheticDicom&, int) {}, {0, 10, 20, 30}},
+        SortCase{"position", [](SyntheticDicom& s, int i) { s.position(0, 0, (i * 3) % 4); }, {0, 30, 20, 10}},
         SortCase{"instance_number",
                  [](SyntheticDicom& s, int i) { s.text(0x0020, 0x0013, "IS", std::to_string((i * 3) % 4)); },
                  {0, 30, 20, 10}},
@@ -122,16 +124,6 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {0, 30, 20, 10}}),
     [](const testing::TestParamInfo<SortCase>& info) { return std::string(info.param.label); });
-
-TEST(zorvDicomSeriesTest, FilesThatNoRuleOrdersFailTheLoad)
-{
-    ScratchDirectory dir;
-    for (int i = 0; i < 2; ++i) {
-        slice(0, 1).series("1.2.3.7").text(0x0008, 0x0018, "UI", "1.2.3.9." + std::to_string(i))
-            .write(dir.file("same" + std::to_string(i) + ".dcm"));
-    }
-    EXPECT_EQ(loadError(dir.path()), "zorvDicomProcessor::sortFunc -> There is no other sorting rule! ");
-}
 
 // The stack keeps the patient geometry: the z spacing is the step between
 // the first two slices, and slices that sort against the normal are not
@@ -368,16 +360,18 @@ TEST(zorvDicomSeriesTest, SlicesWithoutSliceLocationComeAfterThoseWithIt)
 {
     ScratchDirectory dir;
     // Pairwise these three form a cycle under rules that fall through to
-    // the next key whenever one file lacks the current one.
-    writeShuffled(dir, {slice(0, 0).text(0x0020, 0x1041, "DS", "1").text(0x0020, 0x0013, "IS", "3"),
-                        slice(1, 10).text(0x0020, 0x0013, "IS", "2"),
-                        slice(2, 20).text(0x0020, 0x1041, "DS", "2").text(0x0020, 0x0013, "IS", "1")});
+    // the next key whenever one file lacks the current one. Without Image
+    // Position, the keys alone place them.
+    const auto unplaced = [](std::uint16_t value) { return slice(0, value).remove(0x0020, 0x0032); };
+    writeShuffled(dir, {unplaced(0).text(0x0020, 0x1041, "DS", "1").text(0x0020, 0x0013, "IS", "3"),
+                        unplaced(10).text(0x0020, 0x0013, "IS", "2"),
+                        unplaced(20).text(0x0020, 0x1041, "DS", "2").text(0x0020, 0x0013, "IS", "1")});
     EXPECT_EQ(stackingOrder(dir), (std::vector<std::uint16_t>{0, 20, 10}));
 }
 
 // A multi-frame file among single-frame slices cannot be one slice of the
-// stack: its frames would leave the record's slices fewer than its voxels.
-// Alone in its folder it loads with all its frames, as the file does.
+// stack: it holds a volume of its own. Alone in its folder it loads with
+// all its frames, as the file does.
 TEST(zorvDicomSeriesTest, MultiFrameFileStacksOnlyAlone)
 {
     ScratchDirectory dir;
@@ -391,9 +385,11 @@ TEST(zorvDicomSeriesTest, MultiFrameFileStacksOnlyAlone)
     slice(0, 1).write(dir.file("series/a.dcm"));
     twoFrames.write(dir.file("series/b.dcm"));
     slice(2, 3).write(dir.file("series/c.dcm"));
-    EXPECT_EQ(loadError(dir.file("series")), "zorvDicomProcessor::processDirectory -> The file " +
-                                                 dir.file("series/b.dcm") +
-                                                 " does not fit the volume: its slices differ in size or pixel format!");
+    EXPECT_EQ(loadError(dir.file("series")),
+              "zorvDicomProcessor::processDirectory -> The file " + dir.file("series/b.dcm") +
+                  " holds 2 frames where " + dir.file("series/a.dcm") +
+                  " holds one image: the series mixes single images with files of several frames and is not one "
+                  "volume!");
 }
 
 TEST(zorvDicomSeriesTest, StackHoldsEverySliceAfterTheOther)

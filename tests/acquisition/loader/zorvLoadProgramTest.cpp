@@ -28,7 +28,7 @@ TEST(zorvLoadProgramTest, PrintsEachWarningOnALineOfItsOwn)
     const double heights[] = {0, 1, 3};
     for (int k = 0; k < 3; ++k)
         SyntheticDicom::image("MR", 4, 3, heights[k])
-            .text(0x0020, 0x0037, "DS", "0\\0\\0\\0\\0\\0")
+            .text(0x0020, 0x0037, "DS", "2\\0\\0\\0\\2\\0")
             .write(dir.file("s" + std::to_string(k) + ".dcm"));
     const std::string command = "'" ZORV_LOAD_PROGRAM "' '" + dir.path() + "' >'" + dir.file("out") + "' 2>'" +
                                 dir.file("err") + "'";
@@ -36,8 +36,7 @@ TEST(zorvLoadProgramTest, PrintsEachWarningOnALineOfItsOwn)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     EXPECT_EQ(contentOf(dir.file("err")),
               "Warning: The Image Orientation of " + dir.file("s0.dcm") +
-                  " (0\\0\\0\\0\\0\\0) is all zero: the image is taken as axial, its rows running towards the "
-                  "patient's left and its columns towards the back.\n"
+                  " (2\\0\\0\\0\\2\\0) is not of unit length: it is taken as (1, 0, 0), (0, 1, 0).\n"
                   "Warning: The slices of this series are not evenly spaced: the gaps between them run from 1 to 2 "
                   "mm, the widest between " +
                   dir.file("s1.dcm") + " and " + dir.file("s2.dcm") +
