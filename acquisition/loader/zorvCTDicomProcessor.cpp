@@ -25,10 +25,7 @@ zorvAcquisition* zorvCTDicomProcessor::getAcquisition()
 void zorvCTDicomProcessor::processDicomFile()
 {
     fillRecordFromFile(*acquisition, CT_PREFIX);
-    // A single file is not reoriented; its signed samples are shifted here,
-    // a series' once all slices are in.
-    if (!isDirectory)
-        shiftSignedIntoUnsignedRange(*acquisition);
+    finishFileVolume(*acquisition, sampleRule, false);
 }
 
 void zorvCTDicomProcessor::processDicomDirectory()

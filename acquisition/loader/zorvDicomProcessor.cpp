@@ -892,6 +892,18 @@ void zorvDicomProcessor::shiftSignedIntoUnsignedRange(zorvAcquisition& record) c
     record.setRescaleIntercept(record.getRescaleIntercept() - record.getRescaleSlope() * static_cast<float>(offset));
 }
 
+void zorvDicomProcessor::finishFileVolume(zorvAcquisition& record, SampleRule rule, bool reorientOneFrame) const
+{
+    if (isDirectory)
+        return;
+    if (rule == SampleRule::STORED)
+        shiftSignedIntoUnsignedRange(record);
+    if (reorientOneFrame || record.getDimensions(2) > 1) {
+        loadStep = "reorienting the volume to LPS";
+        zorvReorientImageVolumeToLPS::reorient(&record);
+    }
+}
+
 zorvAcquisition* zorvDicomProcessor::startRecord(std::unique_ptr<zorvAcquisition>& record, int type) const
 {
     record = std::make_unique<zorvAcquisition>();

@@ -110,6 +110,12 @@ protected:
     // samples shifted, the record dumped when asked, and reoriented to LPS.
     void finishDirectoryVolume(zorvAcquisition& record, const std::string& prefix, SampleRule rule,
                                bool dump) const;
+    // The end of a single file's load, the same for every modality: signed
+    // stored samples shifted, and the volume reoriented to LPS when it has
+    // more than one frame, or always where the modality asks for it (a
+    // picture of one frame shows the same either way). The first file of a
+    // series is left to finishDirectoryVolume.
+    void finishFileVolume(zorvAcquisition& record, SampleRule rule, bool reorientOneFrame) const;
     // The record of a modality processor: made empty with the type and an
     // unset value range, and deleted by clean while the load is unfinished.
     zorvAcquisition* startRecord(std::unique_ptr<zorvAcquisition>& record, int type) const;

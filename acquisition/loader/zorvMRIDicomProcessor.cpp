@@ -1,7 +1,6 @@
 #include "zorvMRIDicomProcessor.h"
 
 #include "zorvAcquisition.h"
-#include "zorvReorientImageVolumeToLPS.h"
 
 namespace {
 const char* const MRI_PREFIX = "zorvMRIDicomProcessor::processDicomFile -> ";
@@ -27,8 +26,7 @@ void zorvMRIDicomProcessor::processDicomFile()
     fillRecordFromFile(*acquisition, MRI_PREFIX);
     acquisition->printAttributes();
     printDicomInfo();
-    if (!isDirectory)
-        zorvReorientImageVolumeToLPS::reorient(acquisition.get());
+    finishFileVolume(*acquisition, sampleRule, true);
 }
 
 void zorvMRIDicomProcessor::processDicomDirectory()

@@ -24,8 +24,8 @@ zorvAcquisition* zorvPETDicomProcessor::getAcquisition()
 
 void zorvPETDicomProcessor::processDicomFile()
 {
-    // A single file is not reoriented.
     fillRecordFromFile(*acquisition, PET_PREFIX);
+    finishFileVolume(*acquisition, sampleRule, false);
 }
 
 void zorvPETDicomProcessor::processDicomDirectory()

@@ -251,7 +251,8 @@ class Header : public testing::TestWithParam<HeaderCase>
 {
 };
 
-// CT files are not reoriented, so the header arrives in the record as read.
+// CT files of one frame are not reoriented, so the header arrives in the
+// record as read.
 TEST_P(Header, IsReadIntoTheRecord)
 {
     SyntheticDicom file = fourVoxels("CT", {1, 2, 3, 4});
@@ -426,7 +427,7 @@ SyntheticDicom& unplacedAs(SyntheticDicom& f, const char* sopClass)
 }
 
 // Geometry read from malformed or odd headers (CT files, which are not
-// reoriented): spacings come out positive and finite and the orientation
+// reoriented when they hold one frame): spacings come out positive and finite and the orientation
 // spans a plane, or the file is refused with the reason.
 struct GeometryCase
 {
@@ -483,8 +484,8 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"parallel_orientation",
                      [](SyntheticDicom& f) { f.text(0x0020, 0x0037, "DS", "0\\1\\0\\0\\1\\0"); }, {1, 1, 1},
                      {0, 0, 1}, nullptr},
-        // Frames that run against the normal: the normal turns round and the
-        // step is positive.
+        // Frames that run against the normal: the step is positive, and the
+        // volume of several frames ends in LPS order.
         GeometryCase{"frames_against_the_normal",
                      [](SyntheticDicom& f) {
                          f.text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.4.1")
@@ -493,7 +494,7 @@ INSTANTIATE_TEST_SUITE_P(
                              .bytes(0x5200, 0x9230, "SQ", framePositions({0, -10}))
                              .pixels16(words({1, 2, 3, 4, 5, 6, 7, 8}));
                      },
-                     {1, 1, 10}, {0, 0, -1}, nullptr},
+                     {1, 1, 10}, {0, 0, 1}, nullptr},
         // GDCM's numbers stand in where the file lacks the usual elements,
         // from the ones its SOP class gives instead: the loader's own
         // reading of the file finds them there too, and the file loads.

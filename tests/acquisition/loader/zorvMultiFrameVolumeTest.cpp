@@ -1,0 +1,247 @@
+// Single multi-frame files of every modality, classic (their geometry at
+// the top level) and enhanced (placed by their functional groups), in
+// every orientation: the record must hold the true volume in LPS order,
+// which the test computes itself from the geometry it wrote.
+
+#include "AcquisitionTestSupport.h"
+#include "ScratchDirectory.h"
+#include "SyntheticDicom.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using zorvtest::load;
+using zorvtest::voxels16;
+
+// Named: the test sources of a target are compiled together.
+namespace multi_frame_test {
+
+constexpr unsigned COLUMNS = 4;
+constexpr unsigned ROWS = 3;
+constexpr unsigned FRAMES = 5;
+constexpr double ROW_SPACING = 0.5;    // between rows
+constexpr double COLUMN_SPACING = 0.8; // between columns
+constexpr double STEP = 2.0;           // between frames
+
+using Vector = std::array<double, 3>;
+
+struct Orientation
+{
+    const char* name;
+    Vector row;
+    Vector column;
+};
+
+const Orientation ORIENTATIONS[] = {
+    {"axial", {1, 0, 0}, {0, 1, 0}},
+    {"coronal", {1, 0, 0}, {0, 0, -1}},
+    {"sagittal", {0, 1, 0}, {0, 0, -1}},
+    {"flipped", {-1, 0, 0}, {0, -1, 0}},
+};
+
+Vector cross(const Vector& a, const Vector& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+std::string decimals(const std::vector<double>& values)
+{
+    std::string text;
+    for (double v : values) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.6g", v + 0.0);
+        text += (text.empty() ? "" : "\\") + std::string(number);
+    }
+    return text;
+}
+
+const Vector ORIGIN = {-10, 20, 30};
+
+// The value stored at column i, row j of frame k: every voxel its own.
+std::uint16_t storedAt(unsigned i, unsigned j, unsigned k)
+{
+    return static_cast<std::uint16_t>(1 + i + 10 * j + 100 * k);
+}
+
+Vector positionOf(const Orientation& o, unsigned i, unsigned j, unsigned k)
+{
+    const Vector n = cross(o.row, o.column);
+    Vector p;
+    for (int a = 0; a < 3; ++a)
+        p[a] = ORIGIN[a] + i * COLUMN_SPACING * o.row[a] + j * ROW_SPACING * o.column[a] + k * STEP * n[a];
+    return p;
+}
+
+// The volume in LPS order: x towards the left, y to the back, z up, its
+// origin the voxel nearest the right, front and foot.
+struct LpsVolume
+{
+    unsigned dims[3];
+    double spacing[3];
+    Vector origin;
+    std::vector<std::uint16_t> voxels;
+};
+
+LpsVolume lpsTruth(const Orientation& o)
+{
+    const Vector n = cross(o.row, o.column);
+    const struct
+    {
+        Vector direction;
+        unsigned count;
+        double spacing;
+    } axes[3] = {{o.row, COLUMNS, COLUMN_SPACING}, {o.column, ROWS, ROW_SPACING}, {n, FRAMES, STEP}};
+    LpsVolume v{};
+    for (const auto& axis : axes)
+        for (int a = 0; a < 3; ++a)
+            if (std::fabs(axis.direction[a]) > 0.5) {
+                v.dims[a] = axis.count;
+                v.spacing[a] = axis.spacing;
+            }
+    v.origin = {1e9, 1e9, 1e9};
+    for (unsigned k = 0; k < FRAMES; ++k)
+        for (unsigned j = 0; j < ROWS; ++j)
+            for (unsigned i = 0; i < COLUMNS; ++i)
+                for (int a = 0; a < 3; ++a)
+                    v.origin[a] = std::min(v.origin[a], positionOf(o, i, j, k)[a]);
+    v.voxels.assign(std::size_t(v.dims[0]) * v.dims[1] * v.dims[2], 0);
+    for (unsigned k = 0; k < FRAMES; ++k)
+        for (unsigned j = 0; j < ROWS; ++j)
+            for (unsigned i = 0; i < COLUMNS; ++i) {
+                const Vector p = positionOf(o, i, j, k);
+                std::size_t at = 0;
+                for (int a = 2; a >= 0; --a)
+                    at = at * v.dims[a] + std::size_t(std::lround((p[a] - v.origin[a]) / v.spacing[a]));
+                v.voxels[at] = storedAt(i, j, k);
+            }
+    return v;
+}
+
+std::vector<std::uint16_t> storedFrames()
+{
+    std::vector<std::uint16_t> stored;
+    for (unsigned k = 0; k < FRAMES; ++k)
+        for (unsigned j = 0; j < ROWS; ++j)
+            for (unsigned i = 0; i < COLUMNS; ++i)
+                stored.push_back(storedAt(i, j, k));
+    return stored;
+}
+
+const char* enhancedStorage(const std::string& modality)
+{
+    return modality == "CT" ? "1.2.840.10008.5.1.4.1.1.2.1"
+           : modality == "PT" ? "1.2.840.10008.5.1.4.1.1.128.1"
+                              : "1.2.840.10008.5.1.4.1.1.4.1";
+}
+
+std::vector<double> orientationValues(const Orientation& o)
+{
+    return {o.row[0], o.row[1], o.row[2], o.column[0], o.column[1], o.column[2]};
+}
+
+// A multi-frame file of the modality: its geometry at the top level
+// (classic; an NM file places its frames through its Detector
+// Information, as the standard has it), or each frame placed by its
+// functional groups (enhanced).
+SyntheticDicom multiFrame(const std::string& modality, const Orientation& o, bool enhanced)
+{
+    SyntheticDicom file = SyntheticDicom::image(modality, COLUMNS, ROWS)
+                              .text(0x0028, 0x0008, "IS", std::to_string(FRAMES))
+                              .pixels16(storedFrames());
+    const std::string spacing = decimals({ROW_SPACING, COLUMN_SPACING});
+    if (!enhanced) {
+        file.text(0x0020, 0x0037, "DS", decimals(orientationValues(o)))
+            .text(0x0020, 0x0032, "DS", decimals({ORIGIN[0], ORIGIN[1], ORIGIN[2]}))
+            .text(0x0028, 0x0030, "DS", spacing)
+            .text(0x0018, 0x0088, "DS", decimals({STEP}));
+        if (modality == "NM") {
+            file.text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.20")
+                .text(0x0008, 0x0008, "CS", "ORIGINAL\\PRIMARY\\RECON TOMO\\EMISSION")
+                .remove(0x0020, 0x0032)
+                .remove(0x0020, 0x0037)
+                .sequence(0x0054, 0x0022,
+                          {SyntheticDicom::item()
+                               .text(0x0020, 0x0032, "DS", decimals({ORIGIN[0], ORIGIN[1], ORIGIN[2]}))
+                               .text(0x0020, 0x0037, "DS", decimals(orientationValues(o)))});
+        }
+        return file;
+    }
+    std::vector<SyntheticDicom> frames;
+    for (unsigned k = 0; k < FRAMES; ++k) {
+        const Vector p = positionOf(o, 0, 0, k);
+        frames.push_back(SyntheticDicom::item().sequence(
+            0x0020, 0x9113, {SyntheticDicom::item().text(0x0020, 0x0032, "DS", decimals({p[0], p[1], p[2]}))}));
+    }
+    SyntheticDicom shared = SyntheticDicom::item()
+                                .sequence(0x0020, 0x9116, {SyntheticDicom::item().text(
+                                                              0x0020, 0x0037, "DS", decimals(orientationValues(o)))})
+                                .sequence(0x0028, 0x9110, {SyntheticDicom::item()
+                                                               .text(0x0028, 0x0030, "DS", spacing)
+                                                               .text(0x0018, 0x0088, "DS", decimals({STEP}))});
+    return file.remove(0x0020, 0x0032)
+        .remove(0x0020, 0x0037)
+        .remove(0x0028, 0x0030)
+        .text(0x0008, 0x0016, "UI", enhancedStorage(modality))
+        .sequence(0x5200, 0x9229, {shared})
+        .sequence(0x5200, 0x9230, frames);
+}
+
+struct FrameCase
+{
+    std::string modality;
+    bool enhanced;
+    Orientation orientation;
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os)
+{
+    *os << c.modality << (c.enhanced ? " enhanced " : " classic ") << c.orientation.name;
+}
+
+std::vector<FrameCase> frameCases()
+{
+    std::vector<FrameCase> cases;
+    for (const char* modality : {"CT", "PT", "MR", "NM"})
+        for (bool enhanced : {false, true})
+            for (const Orientation& o : ORIENTATIONS)
+                if (!enhanced || std::string(modality) != "NM")
+                    cases.push_back({modality, enhanced, o});
+    return cases;
+}
+
+class MultiFrameFile : public testing::TestWithParam<FrameCase>
+{
+};
+
+TEST_P(MultiFrameFile, LoadsAsTheTrueVolumeInLpsOrder)
+{
+    const FrameCase& c = GetParam();
+    ScratchDirectory dir;
+    const std::string name = dir.file("frames.dcm");
+    multiFrame(c.modality, c.orientation, c.enhanced).write(name);
+    const auto record = load(name);
+    const LpsVolume truth = lpsTruth(c.orientation);
+    for (unsigned short a = 0; a < 3; ++a) {
+        EXPECT_EQ(record->getDimensions(a), truth.dims[a]) << "axis " << a;
+        EXPECT_NEAR(record->getPixelSpacing(a), truth.spacing[a], 1e-6) << "axis " << a;
+        EXPECT_NEAR(record->getOrigin(a), truth.origin[a], 1e-4) << "axis " << a;
+        for (unsigned short b = 0; b < 3; ++b)
+            EXPECT_NEAR(record->getDirCos(a, b), a == b ? 1.0 : 0.0, 1e-6) << "row " << a << ", column " << b;
+    }
+    EXPECT_EQ(voxels16(*record), truth.voxels);
+    EXPECT_TRUE(record->getLoadWarnings().empty()) << record->loadWarningLines();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, MultiFrameFile, testing::ValuesIn(frameCases()),
+                         [](const testing::TestParamInfo<FrameCase>& info) {
+                             return info.param.modality + (info.param.enhanced ? "_enhanced_" : "_classic_") +
+                                    info.param.orientation.name;
+                         });
+
+} // namespace multi_frame_test
