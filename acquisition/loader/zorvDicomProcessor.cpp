@@ -541,15 +541,18 @@ template <class Record> void zorvDicomProcessor::getPatientInfo(Record& record)
 template <class Record> void zorvDicomProcessor::getImageOrigin(Record& record)
 {
     const zorvDicomHeader& image = *dicomFile->header;
+    const zorvDicomFileFacts& facts = dicomFile->walk.facts;
+    // A multi-frame file's own Image Position at its top level places its
+    // first frame, whatever its SOP class: GDCM looks for an NM file's
+    // position in its Detector Information only.
     gdcm::Attribute<0x0020, 0x0032> position{};
-    if (image.numberOfDimensions == 2 && readAttribute(dicomFile->dataSet, position)) {
+    if ((image.numberOfDimensions == 2 || !placedByFrames(facts)) && readAttribute(dicomFile->dataSet, position)) {
         for (unsigned short i = 0; i < 3; ++i)
             record.setOrigin(i, position.GetValue(i));
         return;
     }
     // The first stored frame's position (placeFrames moves it to the first
     // frame along the normal); where no frame gives one, nothing is known.
-    const zorvDicomFileFacts& facts = dicomFile->walk.facts;
     if (placedByFrames(facts)) {
         std::vector<double> numbers;
         const zorvDicomFileFacts::Value& first = frameValue(facts, 0, &FrameGeometry::position, facts.imagePosition);

@@ -145,31 +145,39 @@ std::vector<double> orientationValues(const Orientation& o)
     return {o.row[0], o.row[1], o.row[2], o.column[0], o.column[1], o.column[2]};
 }
 
-// A multi-frame file of the modality: its geometry at the top level
-// (classic; an NM file places its frames through its Detector
-// Information, as the standard has it), or each frame placed by its
-// functional groups (enhanced).
-SyntheticDicom multiFrame(const std::string& modality, const Orientation& o, bool enhanced)
+// Where a multi-frame file gives its geometry: at its top level
+// (classic), in the Detector Information of an NM file, as the standard
+// has it, or frame by frame in its functional groups (enhanced).
+enum Placement
+{
+    TOP_LEVEL,
+    DETECTOR,
+    FUNCTIONAL_GROUPS
+};
+
+const char* const PLACEMENTS[] = {"classic", "detector", "enhanced"};
+
+SyntheticDicom multiFrame(const std::string& modality, const Orientation& o, Placement placement)
 {
     SyntheticDicom file = SyntheticDicom::image(modality, COLUMNS, ROWS)
                               .text(0x0028, 0x0008, "IS", std::to_string(FRAMES))
                               .pixels16(storedFrames());
+    if (modality == "NM")
+        file.text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.20")
+            .text(0x0008, 0x0008, "CS", "ORIGINAL\\PRIMARY\\RECON TOMO\\EMISSION");
     const std::string spacing = decimals({ROW_SPACING, COLUMN_SPACING});
-    if (!enhanced) {
+    if (placement != FUNCTIONAL_GROUPS) {
         file.text(0x0020, 0x0037, "DS", decimals(orientationValues(o)))
             .text(0x0020, 0x0032, "DS", decimals({ORIGIN[0], ORIGIN[1], ORIGIN[2]}))
             .text(0x0028, 0x0030, "DS", spacing)
             .text(0x0018, 0x0088, "DS", decimals({STEP}));
-        if (modality == "NM") {
-            file.text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.20")
-                .text(0x0008, 0x0008, "CS", "ORIGINAL\\PRIMARY\\RECON TOMO\\EMISSION")
-                .remove(0x0020, 0x0032)
+        if (placement == DETECTOR)
+            file.remove(0x0020, 0x0032)
                 .remove(0x0020, 0x0037)
                 .sequence(0x0054, 0x0022,
                           {SyntheticDicom::item()
                                .text(0x0020, 0x0032, "DS", decimals({ORIGIN[0], ORIGIN[1], ORIGIN[2]}))
                                .text(0x0020, 0x0037, "DS", decimals(orientationValues(o)))});
-        }
         return file;
     }
     std::vector<SyntheticDicom> frames;
@@ -195,23 +203,26 @@ SyntheticDicom multiFrame(const std::string& modality, const Orientation& o, boo
 struct FrameCase
 {
     std::string modality;
-    bool enhanced;
+    Placement placement;
     Orientation orientation;
+
+    std::string name() const { return modality + "_" + PLACEMENTS[placement] + "_" + orientation.name; }
 };
 
 void PrintTo(const FrameCase& c, std::ostream* os)
 {
-    *os << c.modality << (c.enhanced ? " enhanced " : " classic ") << c.orientation.name;
+    *os << c.name();
 }
 
+// NM files have no enhanced form; the others no Detector Information.
 std::vector<FrameCase> frameCases()
 {
     std::vector<FrameCase> cases;
-    for (const char* modality : {"CT", "PT", "MR", "NM"})
-        for (bool enhanced : {false, true})
+    for (const std::string modality : {"CT", "PT", "MR", "NM"})
+        for (const Placement placement : {TOP_LEVEL, DETECTOR, FUNCTIONAL_GROUPS})
             for (const Orientation& o : ORIENTATIONS)
-                if (!enhanced || std::string(modality) != "NM")
-                    cases.push_back({modality, enhanced, o});
+                if ((placement == DETECTOR) == (modality == "NM") || placement == TOP_LEVEL)
+                    cases.push_back({modality, placement, o});
     return cases;
 }
 
@@ -224,7 +235,7 @@ TEST_P(MultiFrameFile, LoadsAsTheTrueVolumeInLpsOrder)
     const FrameCase& c = GetParam();
     ScratchDirectory dir;
     const std::string name = dir.file("frames.dcm");
-    multiFrame(c.modality, c.orientation, c.enhanced).write(name);
+    multiFrame(c.modality, c.orientation, c.placement).write(name);
     const auto record = load(name);
     const LpsVolume truth = lpsTruth(c.orientation);
     for (unsigned short a = 0; a < 3; ++a) {
@@ -239,9 +250,6 @@ TEST_P(MultiFrameFile, LoadsAsTheTrueVolumeInLpsOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, MultiFrameFile, testing::ValuesIn(frameCases()),
-                         [](const testing::TestParamInfo<FrameCase>& info) {
-                             return info.param.modality + (info.param.enhanced ? "_enhanced_" : "_classic_") +
-                                    info.param.orientation.name;
-                         });
+                         [](const testing::TestParamInfo<FrameCase>& info) { return info.param.name(); });
 
 } // namespace multi_frame_test

@@ -475,7 +475,8 @@ INSTANTIATE_TEST_SUITE_P(
                     GeometryLie{"stretches-the-spacing", nullptr, SPACING_LIE, sliceWithoutGeometry, "a-bare-slice"},
                     GeometryLie{"turns-the-orientation", nullptr, ORIENTATION_LIE, sliceWithoutGeometry,
                                 "a-bare-slice"},
-                    GeometryLie{"moves-the-origin", nullptr, ORIGIN_LIE, classicFrames, "classic-frames"},
+                    // Its Image Position at the top level places it, whatever GDCM answers.
+                    GeometryLie{"moves-the-origin", nullptr, nullptr, classicFrames, "classic-frames"},
                     GeometryLie{"stretches-the-spacing", nullptr, SPACING_LIE, classicFrames, "classic-frames"},
                     GeometryLie{"stretches-the-frame-step", nullptr, FRAME_STEP_LIE, classicFrames,
                                 "classic-frames"},
