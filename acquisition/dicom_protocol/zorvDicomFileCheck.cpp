@@ -466,6 +466,7 @@ private:
         case 0x00180082: keep(facts.inversionTime, h); break;
         case 0x00080032: keep(facts.acquisitionTime, h); break;
         case 0x00080008: keep(facts.imageType, h); break;
+        case 0x00540080: keep(facts.sliceVector, h); break;
         case 0x00280030: keep(facts.pixelSpacing, h); break;
         case 0x00180050: keep(facts.sliceThickness, h); break;
         case 0x00180088: keep(facts.spacingBetweenSlices, h); break;

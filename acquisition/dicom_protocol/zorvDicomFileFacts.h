@@ -53,7 +53,10 @@ struct zorvDicomFileFacts
     Value echoTime;
     Value inversionTime;
     Value acquisitionTime;
+    // What an image is (a mosaic of slices, a planar or a tomographic NM
+    // image), with the Slice Vector of an NM file's frames.
     Value imageType;
+    Value sliceVector;
     // Elements GDCM's image reader derives a spacing, origin or orientation
     // from, by the SOP class, where the file lacks the ones above: Imager
     // and Nominal Scanned Pixel Spacing, the Frame Time and Grid Frame

@@ -235,6 +235,43 @@ bool givesAFramePosition(const zorvDicomFileFacts& facts)
                        [](const FrameGeometry& frame) { return frame.position.present; });
 }
 
+// The values of a multi-valued text as the walk found it, unpadded.
+std::vector<std::string> textValues(const zorvDicomFileFacts::Value& value)
+{
+    std::vector<std::string> values;
+    if (!value.present)
+        return values;
+    for (std::size_t start = 0; start <= value.bytes.size();) {
+        const std::size_t end = std::min(value.bytes.find('\\', start), value.bytes.size());
+        values.push_back(zorvDecimalString::unpadded(value.bytes.substr(start, end - start)));
+        start = end + 1;
+    }
+    return values;
+}
+
+// An NM image's frames are the slices of a volume only where they were
+// reconstructed as such (an Image Type of RECON TOMO or RECON GATED TOMO,
+// or, without one, a Slice Vector numbering them); otherwise they are
+// planar views: a whole body's anterior and posterior, a dynamic
+// acquisition's time frames, a SPECT's raw projections. Returns what
+// they are, or nothing for slices.
+std::string planarKindOf(const zorvDicomFileFacts& facts)
+{
+    if (zorvDicomDirectoryScan::modalityOf(facts) != "NM")
+        return std::string();
+    const std::vector<std::string> type = textValues(facts.imageType);
+    if (type.size() < 3 || type[2].empty())
+        return facts.sliceVector.present ? std::string() : "no Image Type of reconstructed slices";
+    return type[2].find("RECON") != std::string::npos && type[2].find("TOMO") != std::string::npos ? std::string()
+                                                                                                    : type[2];
+}
+
+bool isMosaic(const zorvDicomFileFacts& facts)
+{
+    const std::vector<std::string> type = textValues(facts.imageType);
+    return std::find(type.begin(), type.end(), "MOSAIC") != type.end();
+}
+
 // Where the loader takes a number of GDCM's, the file it read must confirm
 // it (zorvDicomHelperReplyCheck): the helper may have been taken over.
 void refuseUnconfirmed(const char* step, const std::string& fileName, const std::string& why)
@@ -773,6 +810,32 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record, const std::
     record.setImageBuffer(buffer);
     record.setImageBufferLength(length);
     stackFrames(record, frameOrder);
+    keepFirstOfPlanarViews(record);
+    if (isMosaic(dicomFile->walk.facts))
+        record.addLoadWarning("The image of " + openFileName +
+                              " is a mosaic (its Image Type holds MOSAIC): the slices of a volume stored as the "
+                              "tiles of one picture, which the viewer shows as that picture, as it is stored, not "
+                              "as a volume; where it lies is the picture's, not its slices'.");
+}
+
+// Planar views are no slices of one volume: the first is shown, as the
+// picture it is, and the load says what was left.
+void zorvDicomProcessor::keepFirstOfPlanarViews(zorvAcquisition& record) const
+{
+    const std::size_t views = record.getDimensions(2);
+    const std::string kind = planarKindOf(dicomFile->walk.facts);
+    if (views < 2 || kind.empty())
+        return;
+    const std::size_t view = record.getImageBufferLength() / views;
+    std::unique_ptr<char[]> first(new char[view]);
+    std::memcpy(first.get(), record.getImageBuffer(), view);
+    delete[] record.getImageBuffer();
+    record.setImageBuffer(first.release());
+    record.setImageBufferLength(static_cast<std::uint32_t>(view));
+    record.setDimensions(2, 1);
+    record.addLoadWarning("The file " + openFileName + " holds " + std::to_string(views) + " planar NM views (" +
+                          kind + "), not the slices of a volume: its first view is shown, the other " +
+                          std::to_string(views - 1) + (views == 2 ? " is" : " are") + " left out.");
 }
 
 // A Modality LUT Sequence maps stored values to the true ones by a table

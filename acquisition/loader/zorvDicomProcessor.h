@@ -144,6 +144,8 @@ private:
     // none), and stackFrames puts them so.
     std::vector<std::size_t> placeFrames(zorvAcquisition& record);
     void stackFrames(zorvAcquisition& record, const std::vector<std::size_t>& order) const;
+    // An NM file of planar views keeps its first, with a warning.
+    void keepFirstOfPlanarViews(zorvAcquisition& record) const;
     // The z spacing and the sense of the normal from the slices' positions,
     // once they are found to be one grid; refuses the series otherwise.
     void placeSlices(zorvAcquisition& record, const std::vector<SeriesSlice>& slices);

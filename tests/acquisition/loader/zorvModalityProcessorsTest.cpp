@@ -332,13 +332,15 @@ TEST(zorvModalityProcessorsTest, EnhancedImageTakesTheRescaleOfItsFunctionalGrou
 // GDCM gives a multi-frame file a step of 1, never 0, where it reads none:
 // where the file declares none but its Slice Thickness, and where a CT or
 // PET file declares Spacing Between Slices, which GDCM reads for MR and NM
-// only. The step the file declares must hold in every modality.
+// only. The step the file declares must hold in every modality (of an NM
+// file, one of reconstructed slices: other frames are planar views).
 TEST(zorvModalityProcessorsTest, MultiFrameSpacingIsTheStepTheFileDeclares)
 {
     for (const char* modality : {"CT", "PT", "MR", "NM"})
         for (const std::uint16_t declaredBy : {0x0050, 0x0088}) {
             SCOPED_TRACE(std::string(modality) + (declaredBy == 0x0050 ? " Slice Thickness" : " Spacing Between"));
             const auto record = loadFile(SyntheticDicom::image(modality, 2, 2)
+                                             .text(0x0008, 0x0008, "CS", "ORIGINAL\\PRIMARY\\RECON TOMO")
                                              .text(0x0028, 0x0008, "IS", "2")
                                              .text(0x0018, declaredBy, "DS", "2.5")
                                              .remove(0x0020, 0x0032)

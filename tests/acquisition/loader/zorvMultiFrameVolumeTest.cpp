@@ -1,9 +1,12 @@
 // Single multi-frame files of every modality, classic (their geometry at
 // the top level) and enhanced (placed by their functional groups), in
 // every orientation: the record must hold the true volume in LPS order,
-// which the test computes itself from the geometry it wrote.
+// which the test computes itself from the geometry it wrote. Images whose
+// frames are no slices of a volume (planar NM views) or whose one frame
+// holds many (a mosaic) load as the pictures they are, with a warning.
 
 #include "AcquisitionTestSupport.h"
+#include "GeometryCases.h"
 #include "ScratchDirectory.h"
 #include "SyntheticDicom.h"
 
@@ -251,5 +254,92 @@ TEST_P(MultiFrameFile, LoadsAsTheTrueVolumeInLpsOrder)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, MultiFrameFile, testing::ValuesIn(frameCases()),
                          [](const testing::TestParamInfo<FrameCase>& info) { return info.param.name(); });
+
+// What an image of several frames or tiles is, by its Image Type (and an
+// NM file's Slice Vector).
+struct KindCase
+{
+    const char* label;
+    const char* modality;
+    // Image Type; none when empty.
+    std::string imageType;
+    bool sliceVector;
+    unsigned frames;
+    // The frames that load, and the warning (empty for none).
+    unsigned loaded;
+    std::string warning;
+};
+
+void PrintTo(const KindCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class ImageKind : public testing::TestWithParam<KindCase>
+{
+};
+
+TEST_P(ImageKind, LoadsAsWhatItIsAndSaysSo)
+{
+    const KindCase& c = GetParam();
+    ScratchDirectory dir;
+    const std::string name = dir.file("image.dcm");
+    std::vector<std::uint16_t> stored = storedFrames();
+    stored.resize(std::size_t(COLUMNS) * ROWS * c.frames);
+    SyntheticDicom file = SyntheticDicom::image(c.modality, COLUMNS, ROWS).pixels16(stored);
+    if (c.frames > 1)
+        file.text(0x0028, 0x0008, "IS", std::to_string(c.frames)).text(0x0018, 0x0088, "DS", "2");
+    if (!c.imageType.empty())
+        file.text(0x0008, 0x0008, "CS", c.imageType);
+    if (c.sliceVector) {
+        std::vector<unsigned char> numbers;
+        for (unsigned k = 1; k <= c.frames; ++k)
+            numbers.insert(numbers.end(), {static_cast<unsigned char>(k), 0});
+        file.bytes(0x0054, 0x0080, "US", numbers);
+    }
+    file.write(name);
+    const auto record = load(name);
+    EXPECT_EQ(record->getDimensions(0), COLUMNS);
+    EXPECT_EQ(record->getDimensions(1), ROWS);
+    EXPECT_EQ(record->getDimensions(2), c.loaded);
+    stored.resize(std::size_t(COLUMNS) * ROWS * c.loaded);
+    EXPECT_EQ(voxels16(*record), stored);
+    const std::string warning = c.warning.empty() ? "" : "Warning: " + zorvtest::inFolder(c.warning, dir) + "\n";
+    EXPECT_EQ(record->loadWarningLines(), warning);
+}
+
+const char* const MOSAIC =
+    " is a mosaic (its Image Type holds MOSAIC): the slices of a volume stored as the tiles of one picture, which "
+    "the viewer shows as that picture, as it is stored, not as a volume; where it lies is the picture's, not its "
+    "slices'.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ImageKind,
+    testing::Values(
+        KindCase{"nm_whole_body", "NM", "ORIGINAL\\PRIMARY\\WHOLE BODY\\EMISSION", false, 2, 1,
+                 "The file @image.dcm holds 2 planar NM views (WHOLE BODY), not the slices of a volume: its first "
+                 "view is shown, the other 1 is left out."},
+        KindCase{"nm_dynamic", "NM", "ORIGINAL\\PRIMARY\\DYNAMIC\\EMISSION", false, 4, 1,
+                 "The file @image.dcm holds 4 planar NM views (DYNAMIC), not the slices of a volume: its first view "
+                 "is shown, the other 3 are left out."},
+        KindCase{"nm_raw_projections", "NM", "ORIGINAL\\PRIMARY\\TOMO\\EMISSION", false, 3, 1,
+                 "The file @image.dcm holds 3 planar NM views (TOMO), not the slices of a volume: its first view is "
+                 "shown, the other 2 are left out."},
+        KindCase{"nm_without_image_type", "NM", "", false, 3, 1,
+                 "The file @image.dcm holds 3 planar NM views (no Image Type of reconstructed slices), not the "
+                 "slices of a volume: its first view is shown, the other 2 are left out."},
+        KindCase{"nm_static_view", "NM", "ORIGINAL\\PRIMARY\\STATIC\\EMISSION", false, 1, 1, ""},
+        KindCase{"nm_reconstructed_slices", "NM", "ORIGINAL\\PRIMARY\\RECON TOMO\\EMISSION", false, 3, 3, ""},
+        KindCase{"nm_gated_reconstructed_slices", "NM", "ORIGINAL\\PRIMARY\\RECON GATED TOMO\\EMISSION", false, 3,
+                 3, ""},
+        KindCase{"nm_slices_by_their_slice_vector", "NM", "", true, 3, 3, ""},
+        // Planar views are an NM file's alone.
+        KindCase{"ct_frames_of_another_type", "CT", "ORIGINAL\\PRIMARY\\DYNAMIC", false, 3, 3, ""},
+        KindCase{"mr_mosaic", "MR", "ORIGINAL\\PRIMARY\\M\\ND\\NORM\\MOSAIC", false, 1, 1,
+                 std::string("The image of @image.dcm") + MOSAIC},
+        KindCase{"ct_mosaic", "CT", "DERIVED\\SECONDARY\\MOSAIC", false, 1, 1,
+                 std::string("The image of @image.dcm") + MOSAIC},
+        KindCase{"mr_not_a_mosaic", "MR", "ORIGINAL\\PRIMARY\\M\\ND\\NORM", false, 1, 1, ""}),
+    [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.label); });
 
 } // namespace multi_frame_test
