@@ -123,6 +123,9 @@ void checkRescale(const zorvSampleConverter::Rescale& rescale, const std::string
     if (!std::isfinite(rescale.slope) || !std::isfinite(rescale.intercept))
         throw std::runtime_error("zorvDicomProcessor::getRescaleSlopeIntercept -> The Rescale Slope or Intercept of " +
                                  fileName + " is not a finite number!");
+    if (rescale.slope == 0)
+        throw std::runtime_error("zorvDicomProcessor::getRescaleSlopeIntercept -> The file " + fileName +
+                                 " gives a Rescale Slope of 0, which makes every voxel's value its intercept!");
 }
 
 // Rescaled values that reach 2^31 cannot be told apart any more (and would
@@ -604,9 +607,10 @@ template <class Record> void zorvDicomProcessor::getImageOrigin(Record& record)
 }
 
 // Pixel Spacing holds the distance between rows first, so the spacing along
-// x (between columns) is its second value. A list that is not two positive
-// numbers is taken as missing: GDCM's spacing stands in. Spacings that are
-// still not positive numbers give no geometry, and the file is refused.
+// x (between columns) is its second value. A file that gives none has
+// GDCM's spacing; one whose Pixel Spacing (or first frame's) is not two
+// positive numbers (0\0, a single value) gives no spacing to show it at,
+// and is refused, as are spacings that are still not positive numbers.
 template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
 {
     const gdcm::DataSet& ds = dicomFile->dataSet;
@@ -615,6 +619,7 @@ template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
     if (holdsNonFiniteNumber(ds, gdcm::Tag(0x0028, 0x0030)))
         throw std::runtime_error("zorvDicomProcessor::getPixelSpacing -> The Pixel Spacing of " + openFileName +
                                  " is not a number!");
+    refuseUnusablePixelSpacing();
     std::vector<double> listed;
     const bool usable = numbersOf(ds, gdcm::Tag(0x0028, 0x0030), listed) && listed.size() == 2 &&
                         isPositive(listed[0]) && isPositive(listed[1]);
@@ -689,6 +694,22 @@ template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
                                      " gives no usable voxel spacing!");
     refuseUnconfirmed("getPixelSpacing", openFileName,
                       zorvDicomHelperReplyCheck::unconfirmedSpacing(image, facts, acrossGiven, alongGiven));
+}
+
+void zorvDicomProcessor::refuseUnusablePixelSpacing() const
+{
+    const zorvDicomFileFacts& facts = dicomFile->walk.facts;
+    const bool byFrames = placedByFrames(facts);
+    const zorvDicomFileFacts::Value& given =
+        byFrames ? frameValue(facts, 0, &FrameGeometry::pixelSpacing, facts.pixelSpacing) : facts.pixelSpacing;
+    std::vector<double> numbers;
+    if (!hasValue(given) ||
+        (zorvDecimalString::numbers(given.bytes, numbers) && numbers.size() == 2 && isPositive(numbers[0]) &&
+         isPositive(numbers[1])))
+        return;
+    throw std::runtime_error("zorvDicomProcessor::getPixelSpacing -> The file " + openFileName +
+                             " gives no usable voxel spacing: its Pixel Spacing" + (byFrames ? " of frame 1" : "") +
+                             " (" + zorvTerminalText::valueInMessage(given.bytes) + ") is not two positive numbers!");
 }
 
 // GDCM reads some values of Bits Allocated that are no sample size as one

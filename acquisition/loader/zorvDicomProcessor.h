@@ -139,6 +139,7 @@ private:
     // own) found it.
     void openFile(const std::string& fileName);
     void refreshRescale(zorvAcquisition& record) const;
+    void refuseUnusablePixelSpacing() const;
     // The frames of a multi-frame file placed by its functional groups:
     // the order in which its stored frames stack (empty where the file has
     // none), and stackFrames puts them so.

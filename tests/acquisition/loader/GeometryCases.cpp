@@ -243,6 +243,25 @@ GeometryCase refusedFrames(const char* label, const std::string& message, std::v
     return c;
 }
 
+Change allSpacing(const std::string& value)
+{
+    return [value](SyntheticDicom& s, int) { s.text(0x0028, 0x0030, "DS", value); };
+}
+
+// A case refused for the Pixel Spacing its first file gives (or its first
+// frame: of).
+GeometryCase unusableSpacing(const char* label, const std::string& file, const std::string& value,
+                             std::function<std::string(const ScratchDirectory&, std::vector<std::string>&)> write,
+                             const std::string& of = "")
+{
+    GeometryCase c{label, GeometryCase::REFUSED,
+                   "The file @" + file + " gives no usable voxel spacing: its Pixel Spacing" + of + " (" + value +
+                       ") is not two positive numbers!",
+                   {}, 0, std::move(write)};
+    c.refusedBy = "zorvDicomProcessor::getPixelSpacing -> ";
+    return c;
+}
+
 std::vector<std::uint16_t> values(std::initializer_list<int> list)
 {
     std::vector<std::uint16_t> v;
@@ -405,6 +424,18 @@ const std::vector<GeometryCase>& geometryCases()
          series(evenHeights(5), pixelSpacing(2, "2\\2"))},
         {"pixel_spacing_within_its_tolerance", GeometryCase::LOADS, "", values({0, 1, 2}), 1,
          series(evenHeights(3), pixelSpacing(1, "1.00009\\0.99991"))},
+        // A Pixel Spacing that is no two positive numbers gives no spacing,
+        // in a series as in a multi-frame file.
+        unusableSpacing("series_pixel_spacing_zero", "s0.dcm", "0\\0", series(evenHeights(3), allSpacing("0\\0"))),
+        unusableSpacing("series_pixel_spacing_one_zero", "s0.dcm", "0\\0.8",
+                        series(evenHeights(3), allSpacing("0\\0.8"))),
+        unusableSpacing("series_pixel_spacing_one_value", "s0.dcm", "0.8", series(evenHeights(3), allSpacing("0.8"))),
+        unusableSpacing("frames_pixel_spacing_zero", "frames.dcm", "0\\0",
+                        enhanced(changedFrame(framesAt({0, 1, 2}), 0, [](Frame& f) { f.pixelSpacing = "0\\0"; })),
+                        " of frame 1"),
+        unusableSpacing("frames_sharing_a_pixel_spacing_of_one_value", "frames.dcm", "0.8",
+                        enhanced(changedFrame(framesAt({0, 1, 2}), 0, [](Frame& f) { f.pixelSpacing = "0.8"; }), true),
+                        " of frame 1"),
         // The frames of an enhanced multi-frame file, placed by their own
         // functional groups, are held to the same rules.
         {"frames_in_position_order", GeometryCase::LOADS, "", values({0, 1, 2, 3}), 1, enhanced(framesAt({0, 1, 2, 3}))},

@@ -181,6 +181,11 @@ const std::vector<ValueCase>& valueCases()
                        {2, 2052, rescale("0.5", "-1024")}})},
         {"mr_single_file_fractional_slope", GeometryCase::LOADS, "", {1000}, 1,
          single("MR", {0, 4000, rescale("0.25", "0")})},
+        // A slope of 0 leaves every voxel its intercept.
+        {"mr_slope_zero_in_one_slice", GeometryCase::REFUSED,
+         "zorvDicomProcessor::getRescaleSlopeIntercept -> The file @s1.dcm gives a Rescale Slope of 0, which makes "
+         "every voxel's value its intercept!",
+         {}, 0, series("MR", {{0, 10, rescale("1", "0")}, {1, 10, rescale("0", "5")}, {2, 10, rescale("1", "0")}})},
         {"ct_8_bit_intercept_per_slice", GeometryCase::REFUSED,
          std::string(DIRECTORY) + "The files @s0.dcm and @s1.dcm give different rescale values (slope 1, intercept "
                                   "0; slope 1, intercept 10): their 8-bit voxels keep the values as stored, which one "

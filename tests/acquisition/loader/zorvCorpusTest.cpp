@@ -228,9 +228,9 @@ GdcmSlices gdcmReadsTheSlices(const std::vector<std::string>& slices)
 
 // A series GDCM finds to be one grid loads without a word (or, sheared,
 // with the word that it is), spaced as GDCM spaces it, unless the files'
-// sort keys stack it otherwise or their Image Orientation is none (GDCM
-// then takes its own); any other is refused or loads with a warning, never
-// silently.
+// sort keys stack it otherwise, their Image Orientation is none (GDCM
+// then takes its own) or their spacing is unusable; any other is refused
+// or loads with a warning, never silently.
 void expectSeriesAsGdcmSortsIt(const std::string& path, const std::vector<std::string>& slices)
 {
     double gdcmSpacing = 0;
@@ -249,7 +249,8 @@ void expectSeriesAsGdcmSortsIt(const std::string& path, const std::vector<std::s
     }
     if (!record) {
         EXPECT_TRUE(refusal.find("their sort keys and positions disagree!") != std::string::npos ||
-                    refusal.find("where the slices of this series lie is not known!") != std::string::npos)
+                    refusal.find("where the slices of this series lie is not known!") != std::string::npos ||
+                    refusal.find("gives no usable voxel spacing") != std::string::npos)
             << path << ": " << refusal;
         return;
     }

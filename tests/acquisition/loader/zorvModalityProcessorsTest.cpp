@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(zorvModalityProcessorsTest, RescaleValuesThatCannotGiveAVoxelAreRefused)
 {
-    for (const char* slope : {"nan", "inf", "1e30"}) {
+    for (const char* slope : {"nan", "inf", "1e30", "0"}) {
         const SyntheticDicom file = fourVoxels("PT", {1, 2, 3, 4}).text(0x0028, 0x1053, "DS", slope).text(0x0028, 0x1052, "DS", "0");
         ScratchDirectory dir;
         file.write(dir.file("image.dcm"));
@@ -472,12 +472,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         GeometryCase{"negative_pixel_spacing", [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "-1\\-2"); },
                      {0, 0, 0}, {0, 0, 0}, "zorvDicomProcessor::getPixelSpacing -> The file "},
-        // Lists that are no pair of positive numbers are taken as missing:
-        // GDCM's spacing stands in.
+        // Lists that are no pair of positive numbers give no spacing.
         GeometryCase{"zero_pixel_spacing", [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "0\\0"); },
-                     {1, 1, 1}, {0, 0, 1}, nullptr},
+                     {0, 0, 0}, {0, 0, 0}, "zorvDicomProcessor::getPixelSpacing -> The file "},
+        GeometryCase{"one_zero_pixel_spacing", [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "0\\0.8"); },
+                     {0, 0, 0}, {0, 0, 0}, "zorvDicomProcessor::getPixelSpacing -> The file "},
         GeometryCase{"one_value_pixel_spacing", [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "0.7"); },
-                     {double(0.7f), double(0.7f), 1}, {0, 0, 1}, nullptr},
+                     {0, 0, 0}, {0, 0, 0}, "zorvDicomProcessor::getPixelSpacing -> The file "},
+        // An empty one is none: GDCM's spacing stands in.
+        GeometryCase{"empty_pixel_spacing", [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "  "); },
+                     {1, 1, 1}, {0, 0, 1}, nullptr},
         GeometryCase{"four_value_orientation", [](SyntheticDicom& f) { f.text(0x0020, 0x0037, "DS", "0\\1\\0\\0"); },
                      {1, 1, 1}, {0, 0, 1}, nullptr},
         GeometryCase{"nan_orientation",
