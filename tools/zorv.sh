@@ -123,11 +123,15 @@ build_sanitized() {
     configure_and_build "$dir" "$@" $(sanitizer_options "$sanitizers")
 }
 
+# An X server resets when its last client leaves, and closes the
+# connections that reach it meanwhile: a test program that connected as the
+# one before it ended lost its display. Run with -noreset, it keeps serving
+# until the command ends.
 xrun() {
     if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ]; then
         "$@"
     else
-        xvfb-run -a -s "-screen 0 1920x1200x24" "$@"
+        xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" "$@"
     fi
 }
 
@@ -153,19 +157,10 @@ run_ctest() {
     ctest --test-dir "$dir" -j "$JOBS" --output-on-failure "$@"
 }
 
-# A test program that reaches the X server while many others connect can be
-# refused, and Qt then aborts before any test runs; only such a test gets one
-# more try. Any other failure stands, so that a test failing only sometimes is
-# seen.
 run_gl_ctest() {
-    local dir=$1 refused
+    local dir=$1
     seed_test_costs "$dir"
-    if xrun ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --no-tests=error; then
-        return 0
-    fi
-    refused=$(/usr/bin/python3 "$ROOT/tools/refused_gl_tests.py" "$dir") || return 1
-    echo "The X server refused tests $refused before they ran: one more try."
-    xrun ctest --test-dir "$dir" -j "$JOBS" --output-on-failure -I "0,0,0,$refused"
+    xrun ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --no-tests=error
 }
 
 testdata() {

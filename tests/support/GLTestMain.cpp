@@ -1,7 +1,5 @@
 #include <GL/glew.h>
 
-#include "DisplayProbe.h"
-
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -22,11 +20,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "GL tests need an X display: run them under xvfb-run.\n");
-        return 1;
-    }
-    if (!zorvtest::waitForDisplay(40, 250)) {
-        std::fprintf(stderr, "The X display %s refused every connection.\n", qgetenv("DISPLAY").constData());
+        std::fprintf(stderr,
+                     "GL tests need an X display: run them under xvfb-run -s -noreset, as tools/zorv.sh does.\n");
         return 1;
     }
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) {
