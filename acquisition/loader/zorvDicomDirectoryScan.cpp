@@ -121,6 +121,11 @@ std::string zorvDicomDirectoryScan::seriesUidOf(const zorvDicomFileFacts& facts)
     return uid;
 }
 
+std::string zorvDicomDirectoryScan::unreadText(const std::string& unread)
+{
+    return "Some of the folder could not be read, and what it holds was not looked at: " + unread + ".";
+}
+
 std::vector<const zorvDicomDirectoryScan::Entry*> zorvDicomDirectoryScan::images() const
 {
     std::vector<const Entry*> taking;

@@ -66,6 +66,10 @@ public:
     // (wrongly but commonly) a blank, left out.
     static std::string seriesUidOf(const zorvDicomFileFacts& facts);
 
+    // What a load says of the entries of its folder that could not be read
+    // (zorvDirectoryListing::describeUnread).
+    static std::string unreadText(const std::string& unread);
+
     // The images a directory load takes part in (DICOM images of a handled
     // modality or of none), in listing order.
     std::vector<const Entry*> images() const;

@@ -1291,6 +1291,9 @@ template <class Record> void zorvDicomProcessor::processDirectory(Record& record
         passedOverOfSeries.clear();
         for (const zorvDicomDirectoryScan::Entry* entry : folder.passedOverOfKept(scan))
             passedOverOfSeries.push_back(zorvSeriesGeometry::sliceOf(entry->name, entry->facts));
+        const std::string unread = scan.listing().describeUnread();
+        if (!unread.empty())
+            record.addLoadWarning(zorvDicomDirectoryScan::unreadText(unread));
         for (const std::string& warning : folder.warnings())
             record.addLoadWarning(warning);
         std::vector<SeriesSlice> slices(folder.stack().size());

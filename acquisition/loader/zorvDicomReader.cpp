@@ -1,6 +1,7 @@
 #include "zorvDicomReader.h"
 
 #include "zorvCTDicomProcessor.h"
+#include "zorvDecimalString.h"
 #include "zorvDicomDirectoryScan.h"
 #include "zorvDicomFileCheck.h"
 #include "zorvDicomFileFacts.h"
@@ -67,6 +68,22 @@ std::string systemFailure(const std::system_error& error)
     return error.what();
 }
 
+// What a DICOM file that is no image holds, in words that follow its name.
+std::string whatItHolds(const zorvDicomDirectoryScan::Entry& entry)
+{
+    const zorvDicomFileFacts& facts = entry.facts;
+    const std::string damaged = entry.verdict == zorvDicomFileCheck::MALFORMED ? "damaged, " : "";
+    if (facts.sopClass == "1.2.840.10008.1.3.10" || facts.metaSopClass == "1.2.840.10008.1.3.10")
+        return damaged + "a DICOMDIR, the index of a medium";
+    const std::string modality = zorvDicomDirectoryScan::modalityOf(facts);
+    if (!modality.empty())
+        return damaged + "a DICOM object of Modality " + zorvTerminalText::valueInMessage(modality) + ", no image";
+    const std::string& sopClass = facts.sopClass.empty() ? facts.metaSopClass : facts.sopClass;
+    if (!sopClass.empty())
+        return damaged + "a DICOM object of SOP Class " + zorvTerminalText::valueInMessage(sopClass) + ", no image";
+    return damaged + "a DICOM object without pixel data";
+}
+
 // GDCM's value types, which the header extraction reads with, warn on
 // odd values as its reader does.
 void silenceGdcm()
@@ -129,6 +146,12 @@ void zorvDicomReader::refuseUnlessRegular(const std::string& fileName) const
 
 void zorvDicomReader::createDicomProcessor(const std::string& processorPath)
 {
+    bool present = false;
+    const std::string modality = zorvDicomProcessor::modalityOf(firstFile->dataSet, &present);
+    if (zorvDecimalString::unpadded(modality).empty())
+        throw std::runtime_error("zorvDicomReader::createDicomProcessor -> The Modality of " + firstFile->walk.name +
+                                 (present ? " is empty" : " is missing") +
+                                 ": the viewer loads images whose Modality is CT, MR, NM or PT!");
     if (zorvMRIDicomProcessor::canHandle(*firstFile))
         processor = std::make_unique<zorvMRIDicomProcessor>(processorPath);
     else if (zorvPETDicomProcessor::canHandle(*firstFile))
@@ -137,8 +160,7 @@ void zorvDicomReader::createDicomProcessor(const std::string& processorPath)
         processor = std::make_unique<zorvCTDicomProcessor>(processorPath);
     else
         throw std::runtime_error("zorvDicomReader::createDicomProcessor -> Can't handle this modality: " +
-                                 zorvTerminalText::withoutControls(zorvDicomProcessor::modalityOf(firstFile->dataSet)) +
-                                 "!");
+                                 zorvTerminalText::withoutControls(modality) + "!");
 }
 
 // The load is dispatched on the first file the recursive listing yields
@@ -146,23 +168,26 @@ void zorvDicomReader::createDicomProcessor(const std::string& processorPath)
 // a DICOMDIR, a report, an image of another modality, damaged or not) is
 // passed over here and when the series is stacked. A damaged file that may
 // be an image on the way ends the load, and a tree without such an image
-// is refused for what its first DICOM file is.
+// is refused for what its first image is, or as holding none, with what
+// was passed over.
 std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan) const
 {
     const zorvDicomDirectoryScan::Entry* firstImage = nullptr;
-    const zorvDicomDirectoryScan::Entry* firstDicom = nullptr;
+    std::vector<const zorvDicomDirectoryScan::Entry*> noImages;
     for (const zorvDicomDirectoryScan::Entry& entry : scan.entries()) {
         if (entry.verdict == zorvDicomFileCheck::NOT_DICOM)
             continue;
         if (entry.verdict == zorvDicomFileCheck::MALFORMED) {
-            if (zorvDicomDirectoryScan::isPassedOver(entry))
+            if (zorvDicomDirectoryScan::isPassedOver(entry)) {
+                noImages.push_back(&entry);
                 continue;
+            }
             return entry.name;
         }
-        if (!firstDicom)
-            firstDicom = &entry;
-        if (!zorvDicomDirectoryScan::isImage(entry))
+        if (!zorvDicomDirectoryScan::isImage(entry)) {
+            noImages.push_back(&entry);
             continue;
+        }
         if (!firstImage)
             firstImage = &entry;
         if (zorvDicomDirectoryScan::isHandledModality(zorvDicomDirectoryScan::modalityOf(entry.facts)))
@@ -170,11 +195,17 @@ std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan
     }
     if (firstImage)
         return firstImage->name;
-    if (firstDicom)
-        return firstDicom->name;
+    std::string passedOver;
+    for (std::size_t i = 0; i < noImages.size() && i < 8; ++i)
+        passedOver += (i ? "; " : "") + noImages[i]->name + " (" + whatItHolds(*noImages[i]) + ")";
+    if (noImages.size() > 8)
+        passedOver += "; and " + std::to_string(noImages.size() - 8) + " more DICOM files";
     const std::string skipped = scan.listing().describeSkipped();
+    if (!skipped.empty())
+        passedOver += (passedOver.empty() ? "" : "; ") + skipped;
     throw std::runtime_error(IMPORT_PREFIX + std::string("The directory ") + scan.directory() +
-                             " holds no DICOM file!" + (skipped.empty() ? "" : " Passed over: " + skipped));
+                             (noImages.empty() ? " holds no DICOM file!" : " holds no DICOM image!") +
+                             (passedOver.empty() ? "" : " Passed over: " + passedOver));
 }
 
 // Memory or threads the system refuses end the load with its path and the
@@ -210,20 +241,34 @@ void zorvDicomReader::importSteps(const std::string& importPath)
     // Started before anything else, so that GDCM's start-up in the helper
     // overlaps the directory scan.
     helpers = zorvDicomHelperPool::acquire();
-    if (gdcm::System::FileIsDirectory(importPath.c_str())) {
-        step = "listing and checking the files of the folder";
-        scan = std::make_shared<zorvDicomDirectoryScan>(importPath);
-        earlyVolume = earlyVolumeOf(*scan);
-        createDicomReader(firstDicomFileOf(*scan));
-    } else {
+    if (!gdcm::System::FileIsDirectory(importPath.c_str())) {
         refuseUnlessRegular(importPath);
-        createDicomReader(importPath);
+        loadFrom(importPath);
+        return;
     }
+    step = "listing and checking the files of the folder";
+    scan = std::make_shared<zorvDicomDirectoryScan>(importPath);
+    earlyVolume = earlyVolumeOf(*scan);
+    const std::string first = firstDicomFileOf(*scan);
+    // What could not be read of the folder may be why it fails.
+    try {
+        loadFrom(first);
+    } catch (const std::runtime_error& error) {
+        const std::string unread = scan->listing().describeUnread();
+        if (unread.empty())
+            throw;
+        throw std::runtime_error(error.what() + (" " + zorvDicomDirectoryScan::unreadText(unread)));
+    }
+}
+
+void zorvDicomReader::loadFrom(const std::string& firstName)
+{
+    createDicomReader(firstName);
     if (!zorvDicomProcessor::validateMediaStorageIsImage(*firstFile)) {
         clean();
         throw std::runtime_error(IMPORT_PREFIX + std::string("validateMediaStorageIsImage failed!"));
     }
-    createDicomProcessor(importPath);
+    createDicomProcessor(path);
     if (scan)
         processor->useDirectoryScan(scan);
     processor->useHelpers(helpers);

@@ -31,6 +31,9 @@ public:
 
 private:
     void importSteps(const std::string& path);
+    // The load from its first file on: the path's own, or a folder's first
+    // DICOM image.
+    void loadFrom(const std::string& firstName);
     std::string firstDicomFileOf(const zorvDicomDirectoryScan& scan) const;
     void refuseUnlessRegular(const std::string& fileName) const;
     // What the load is doing, in words that follow "while".

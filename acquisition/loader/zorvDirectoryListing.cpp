@@ -4,10 +4,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <sys/stat.h>
 
 namespace {
+
+const char* const UNEXAMINED_PREFIX = "cannot be examined: ";
 
 // Why an entry that stat() refuses cannot be read.
 std::string unreachable(const std::string& name, int error)
@@ -18,7 +21,24 @@ std::string unreachable(const std::string& name, int error)
         return "a link to nothing";
     if (isLink && error == ELOOP)
         return "a link that loops";
-    return "cannot be examined: " + std::string(std::strerror(error));
+    return UNEXAMINED_PREFIX + std::string(std::strerror(error));
+}
+
+std::string describeEntries(const std::vector<zorvDirectoryListing::Skipped>& entries, std::size_t most,
+                     const std::function<bool(const zorvDirectoryListing::Skipped&)>& which)
+{
+    std::string text;
+    std::size_t shown = 0;
+    std::size_t all = 0;
+    for (const zorvDirectoryListing::Skipped& entry : entries) {
+        if (!which(entry))
+            continue;
+        if (++all <= most)
+            text += (shown++ ? "; " : "") + entry.name + " (" + entry.reason + ")";
+    }
+    if (all > most)
+        text += "; and " + std::to_string(all - most) + " more";
+    return text;
 }
 
 } // namespace
@@ -39,7 +59,7 @@ void zorvDirectoryListing::walk(const std::string& directory)
          entry.increment(error))
         names.push_back(entry->path().filename().string());
     if (error)
-        skip(directory, "cannot be listed: " + error.message());
+        skip(directory, "cannot be listed: " + error.message(), true);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names)
         take(directory + "/" + name);
@@ -49,7 +69,8 @@ void zorvDirectoryListing::take(const std::string& name)
 {
     struct stat info;
     if (::stat(name.c_str(), &info) != 0) {
-        skip(name, unreachable(name, errno));
+        const std::string why = unreachable(name, errno);
+        skip(name, why, why.rfind(UNEXAMINED_PREFIX, 0) == 0);
         return;
     }
     const Identity identity{info.st_dev, info.st_ino};
@@ -81,17 +102,17 @@ std::string zorvDirectoryListing::unreadKind(unsigned mode)
     return "not a regular file but " + std::string(kind);
 }
 
-void zorvDirectoryListing::skip(const std::string& name, const std::string& reason)
+void zorvDirectoryListing::skip(const std::string& name, const std::string& reason, bool unread)
 {
-    passedOver.push_back(Skipped{name, reason});
+    passedOver.push_back(Skipped{name, reason, unread});
 }
 
 std::string zorvDirectoryListing::describeSkipped(std::size_t most) const
 {
-    std::string text;
-    for (std::size_t i = 0; i < passedOver.size() && i < most; ++i)
-        text += (i ? "; " : "") + passedOver[i].name + " (" + passedOver[i].reason + ")";
-    if (passedOver.size() > most)
-        text += "; and " + std::to_string(passedOver.size() - most) + " more";
-    return text;
+    return describeEntries(passedOver, most, [](const Skipped&) { return true; });
+}
+
+std::string zorvDirectoryListing::describeUnread(std::size_t most) const
+{
+    return describeEntries(passedOver, most, [](const Skipped& entry) { return entry.unread; });
 }

@@ -20,6 +20,10 @@ public:
     {
         std::string name;
         std::string reason;
+        // A folder that could not be listed or an entry that could not be
+        // examined (no permission, say), rather than one passed over by
+        // design: what it holds was never looked at.
+        bool unread = false;
     };
 
     explicit zorvDirectoryListing(const std::string& directory);
@@ -34,6 +38,8 @@ public:
     // "name (reason); ..." of at most `most` skipped entries, and how many
     // more there are; empty when nothing was skipped.
     std::string describeSkipped(std::size_t most = 8) const;
+    // The same of the entries that could not be read; empty when all were.
+    std::string describeUnread(std::size_t most = 8) const;
 
 private:
     struct Identity
@@ -48,7 +54,7 @@ private:
 
     void walk(const std::string& directory);
     void take(const std::string& name);
-    void skip(const std::string& name, const std::string& reason);
+    void skip(const std::string& name, const std::string& reason, bool unread = false);
 
     std::vector<std::string> listed;
     std::vector<Skipped> passedOver;

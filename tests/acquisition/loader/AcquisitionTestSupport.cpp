@@ -10,6 +10,10 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace zorvtest {
 
 std::string testData(const std::string& relative)
@@ -60,6 +64,44 @@ std::vector<std::uint16_t> voxels16(const zorvAcquisition& record)
     std::vector<std::uint16_t> v(record.getImageBufferLength() / 2);
     std::memcpy(v.data(), record.getImageBuffer(), v.size() * 2);
     return v;
+}
+
+std::string asUnprivileged(const std::function<std::string()>& work)
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return "no pipe to the child";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return "no child";
+    if (child == 0) {
+        ::close(ends[0]);
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        std::string text;
+        try {
+            text = work();
+        } catch (const std::exception& error) {
+            text = std::string("the child threw: ") + error.what();
+        }
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(ends[1], text.data() + done, text.size() - done);
+            if (n <= 0)
+                ::_exit(3);
+            done += std::size_t(n);
+        }
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(n));
+    ::close(ends[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child ended with status " + std::to_string(status);
+    return text;
 }
 
 } // namespace zorvtest

@@ -4,6 +4,7 @@
 #include "zorvAcquisition.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,12 @@ void writeBytes(const std::string& name, const std::vector<unsigned char>& bytes
 
 // The voxels of a 16-bit record.
 std::vector<std::uint16_t> voxels16(const zorvAcquisition& record);
+
+// What work returns when it runs as a user without privileges: the tests
+// run as root in CI, to whom permissions deny nothing, so work runs in a
+// child process that has given up root (for the user nobody) before it
+// starts. A failure of the child is returned as its text.
+std::string asUnprivileged(const std::function<std::string()>& work);
 
 } // namespace zorvtest
 

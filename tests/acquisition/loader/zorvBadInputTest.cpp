@@ -256,6 +256,18 @@ const char* const SHORT_PIXEL_DATA = "zorvDicomProcessor::processPixelData -> Th
 const char* const MRI_PIXEL_DATA = "zorvMRIDicomProcessor::processDicomFile -> Can't process Pixel Data!";
 const char* const CT_PIXEL_DATA = "zorvCTDicomProcessor::processFile -> Can't process Pixel Data!";
 const char* const NOT_IMAGE = "zorvDicomReader::importDicomImage -> validateMediaStorageIsImage failed!";
+const char* const NO_MODALITY = "zorvDicomReader::createDicomProcessor -> The Modality of ";
+const char* const MODALITY_MISSING = " is missing: the viewer loads images whose Modality is CT, MR, NM or PT!";
+
+// A Key Object Selection document: a DICOM object without pixel data.
+SyntheticDicom keyObject()
+{
+    return SyntheticDicom()
+        .text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.88.59")
+        .text(0x0008, 0x0018, "UI", "1.2.3.4.5.9")
+        .text(0x0008, 0x0060, "CS", "KO")
+        .series("1.2.3.4.5.8");
+}
 
 struct BadInput
 {
@@ -328,6 +340,29 @@ INSTANTIATE_TEST_SUITE_P(
                  NOT_IMAGE, nullptr},
         BadInput{"dicomdir", [](const ScratchDirectory&) { return testData("pydicom/dicomdirtests/DICOMDIR"); },
                  NOT_IMAGE, nullptr},
+        // Folders of DICOM objects that hold no image name what they hold.
+        BadInput{"folder_of_a_report_and_a_key_object",
+                 [](const ScratchDirectory& d) {
+                     copyFile(testData("pydicom/test-SR.dcm"), d.file("report.dcm"));
+                     keyObject().write(d.file("key.dcm"));
+                     return d.path();
+                 },
+                 "zorvDicomReader::importDicomImage -> The directory ",
+                 [](const ScratchDirectory& d) {
+                     return " holds no DICOM image! Passed over: " + d.file("key.dcm") +
+                            " (a DICOM object of Modality KO, no image); " + d.file("report.dcm") +
+                            " (a DICOM object of Modality SR, no image)";
+                 }},
+        BadInput{"folder_of_a_dicomdir_alone",
+                 [](const ScratchDirectory& d) {
+                     copyFile(testData("pydicom/dicomdirtests/DICOMDIR"), d.file("DICOMDIR"));
+                     return d.path();
+                 },
+                 "zorvDicomReader::importDicomImage -> The directory ",
+                 [](const ScratchDirectory& d) {
+                     return " holds no DICOM image! Passed over: " + d.file("DICOMDIR") +
+                            " (a DICOMDIR, the index of a medium)";
+                 }},
         BadInput{"missing_path", [](const ScratchDirectory& d) { return d.path() + "/nothing-here"; },
                  "zorvDicomReader::importDicomImage -> The file ", [](const ScratchDirectory&) {
                      return std::string(" does not exist on the system!");
@@ -398,7 +433,24 @@ INSTANTIATE_TEST_SUITE_P(
                      SyntheticDicom::image("MR", 2, 2).remove(0x0008, 0x0060).write(d.file("none.dcm"));
                      return d.file("none.dcm");
                  },
-                 "zorvDicomReader::createDicomProcessor -> Can't handle this modality: !", nullptr},
+                 NO_MODALITY, [](const ScratchDirectory& d) { return d.file("none.dcm") + MODALITY_MISSING; }},
+        BadInput{"empty_modality",
+                 [](const ScratchDirectory& d) {
+                     SyntheticDicom::image("CT", 2, 2).text(0x0008, 0x0060, "CS", "").write(d.file("empty.dcm"));
+                     return d.file("empty.dcm");
+                 },
+                 NO_MODALITY,
+                 [](const ScratchDirectory& d) {
+                     return d.file("empty.dcm") + " is empty: the viewer loads images whose Modality is CT, MR, NM or "
+                                                  "PT!";
+                 }},
+        BadInput{"folder_of_images_without_modality",
+                 [](const ScratchDirectory& d) {
+                     for (int k = 0; k < 3; ++k)
+                         SyntheticDicom::image("PT", 2, 2, k).remove(0x0008, 0x0060).write(d.file(std::to_string(k)));
+                     return d.path();
+                 },
+                 NO_MODALITY, [](const ScratchDirectory& d) { return d.file("0") + MODALITY_MISSING; }},
         BadInput{"no_series_uid",
                  [](const ScratchDirectory& d) {
                      SyntheticDicom::image("CT", 2, 2).remove(0x0020, 0x000E).write(d.file("uid.dcm"));
@@ -835,7 +887,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.label); });
 
 // A file nobody may read. As root permissions do not stop reading, the
-// check runs in a child process that has given up root.
+// load runs as a user without privileges (asUnprivileged).
 TEST(zorvBadInputTest, UnreadableFileFailsClearly)
 {
     ScratchDirectory dir;
@@ -843,22 +895,33 @@ TEST(zorvBadInputTest, UnreadableFileFailsClearly)
     const std::string name = dir.file("locked.dcm");
     copyFile(testData("pydicom/MR_small.dcm"), name);
     ::chmod(name.c_str(), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(2);
-        try {
-            load(name);
-        } catch (const std::runtime_error& error) {
-            ::_exit(std::string(error.what()) == IMPORT_FAILED + name + ": it cannot be opened for reading" ? 0 : 3);
-        }
-        ::_exit(4);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(zorvtest::asUnprivileged([&] { return loadError(name); }),
+              IMPORT_FAILED + name + ": it cannot be opened for reading");
+}
+
+// A folder of mode 000 holds a slice of the series, as an unprivileged
+// user sees it (asUnprivileged): a load that goes on without it says what
+// it could not read, and so does a load that fails.
+TEST(zorvBadInputTest, UnreadableFolderIsNamed)
+{
+    ScratchDirectory dir;
+    ::chmod(dir.path().c_str(), 0755);
+    for (int k = 0; k < 4; ++k)
+        mrSlice(k).write(dir.file(k == 2 ? "locked/s2.dcm" : "s" + std::to_string(k) + ".dcm"));
+    ::chmod(dir.file("locked").c_str(), 0);
+    const std::string unread = "Some of the folder could not be read, and what it holds was not looked at: " +
+                               dir.file("locked") + " (cannot be listed: Permission denied).";
+    EXPECT_EQ(zorvtest::asUnprivileged([&] { return load(dir.path())->loadWarningLines(); }),
+              "Warning: " + unread +
+                  "\nWarning: The slices of this series are not evenly spaced: the gaps between them run from 1 to 2 "
+                  "mm, the widest between " + dir.file("s1.dcm") + " and " + dir.file("s3.dcm") +
+                  ". They are shown 1.5 mm apart, so distances across the slices are not to scale.\n");
+    mrSlice(4).text(0x0028, 0x0030, "DS", "2\\2").write(dir.file("s4.dcm"));
+    EXPECT_EQ(zorvtest::asUnprivileged([&] { return loadError(dir.path()); }),
+              "zorvDicomProcessor::processDirectory -> The file " + dir.file("s4.dcm") +
+                  " has a Pixel Spacing of 2 x 2 mm where " + dir.file("s0.dcm") +
+                  " has 1 x 1 mm: the series is not one volume! " + unread);
+    ::chmod(dir.file("locked").c_str(), 0755);
 }
 
 // Every prefix of a few real files: each load ends in a runtime error or a

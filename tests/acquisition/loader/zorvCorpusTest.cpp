@@ -72,6 +72,7 @@ bool gdcmReadsCleanly(zorvDicomHelperProcess& helper, const std::string& file,
 bool refusedAsNotShown(const std::string& error)
 {
     for (const char* reason : {"Can't handle this modality: ", "validateMediaStorageIsImage failed!",
+                               "the viewer loads images whose Modality is CT, MR, NM or PT!",
                                "the viewer shows images of 8- or 16-bit integer samples"})
         if (error.find(reason) != std::string::npos)
             return true;
