@@ -3,6 +3,7 @@
 #include <seccomp.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -101,8 +102,11 @@ bool addRules(scmp_filter_ctx filter, int filesSocket)
         seccomp_rule_add(filter, SCMP_ACT_ERRNO(EAGAIN), SCMP_SYS(clone), 1,
                          SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)) == 0 &&
         seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0 &&
-        // Signals to its own threads only (abort, raise).
-        seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1, SCMP_A0(SCMP_CMP_EQ, pid, 0)) == 0 &&
+        // Signals to its own threads only, and SIGABRT only (abort): a
+        // helper that is stopped or ended by another signal was stopped
+        // or ended from outside, which the loader then says.
+        seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 2, SCMP_A0(SCMP_CMP_EQ, pid, 0),
+                         SCMP_A2(SCMP_CMP_EQ, SIGABRT, 0)) == 0 &&
         // Each file's descriptor comes over this socket only.
         seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(recvmsg), 1,
                          SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(filesSocket), 0)) == 0 &&

@@ -467,6 +467,13 @@ private:
         case 0x00080032: keep(facts.acquisitionTime, h); break;
         case 0x00080008: keep(facts.imageType, h); break;
         case 0x00540080: keep(facts.sliceVector, h); break;
+        case 0x00089209: keep(facts.acquisitionContrast, h); break;
+        case 0x00080080: keep(facts.institutionName, h); break;
+        case 0x00081090: keep(facts.manufacturerModel, h); break;
+        case 0x00100010: keep(facts.patientName, h); break;
+        case 0x00100020: keep(facts.patientId, h); break;
+        case 0x00100030: keep(facts.patientBirthDate, h); break;
+        case 0x00081030: keep(facts.studyDescription, h); break;
         case 0x00280030: keep(facts.pixelSpacing, h); break;
         case 0x00180050: keep(facts.sliceThickness, h); break;
         case 0x00180088: keep(facts.spacingBetweenSlices, h); break;

@@ -57,6 +57,14 @@ struct zorvDicomFileFacts
     // image), with the Slice Vector of an NM file's frames.
     Value imageType;
     Value sliceVector;
+    // The texts the volume record keeps.
+    Value acquisitionContrast;
+    Value institutionName;
+    Value manufacturerModel;
+    Value patientName;
+    Value patientId;
+    Value patientBirthDate;
+    Value studyDescription;
     // Elements GDCM's image reader derives a spacing, origin or orientation
     // from, by the SOP class, where the file lacks the ones above: Imager
     // and Nominal Scanned Pixel Spacing, the Frame Time and Grid Frame

@@ -37,10 +37,25 @@ bool getDoubles(zorvDicomHelperMessage& message, double* values, int count)
 
 const std::vector<zorvDicomHeader::Wanted>& zorvDicomHeader::wanted()
 {
-    static const std::vector<Wanted> tags = {
-        {0x0008, 0x0060}, {0x0008, 0x9209}, {0x0008, 0x0080}, {0x0008, 0x1090}, {0x0008, 0x103E}, {0x0010, 0x0010},
-        {0x0010, 0x0020}, {0x0010, 0x0030}, {0x0008, 0x1030}, {0x0020, 0x000E}, {0x0020, 0x1041}, {0x0020, 0x0032},
-        {0x0020, 0x0037}, {0x0028, 0x0030}, {0x0018, 0x0050}, {0x0018, 0x0088}, {0x0028, 0x1052}, {0x0028, 0x1053}};
+    using F = zorvDicomFileFacts;
+    static const std::vector<Wanted> tags = {{0x0008, 0x0060, "Modality", &F::modality},
+                                             {0x0008, 0x9209, "Acquisition Contrast", &F::acquisitionContrast},
+                                             {0x0008, 0x0080, "Institution Name", &F::institutionName},
+                                             {0x0008, 0x1090, "Manufacturer's Model Name", &F::manufacturerModel},
+                                             {0x0008, 0x103E, "Series Description", &F::seriesDescription},
+                                             {0x0010, 0x0010, "Patient's Name", &F::patientName},
+                                             {0x0010, 0x0020, "Patient ID", &F::patientId},
+                                             {0x0010, 0x0030, "Patient's Birth Date", &F::patientBirthDate},
+                                             {0x0008, 0x1030, "Study Description", &F::studyDescription},
+                                             {0x0020, 0x000E, "Series Instance UID", &F::seriesUid},
+                                             {0x0020, 0x1041, "Slice Location", &F::sliceLocation},
+                                             {0x0020, 0x0032, "Image Position", &F::imagePosition},
+                                             {0x0020, 0x0037, "Image Orientation", &F::imageOrientation},
+                                             {0x0028, 0x0030, "Pixel Spacing", &F::pixelSpacing},
+                                             {0x0018, 0x0050, "Slice Thickness", &F::sliceThickness},
+                                             {0x0018, 0x0088, "Spacing Between Slices", &F::spacingBetweenSlices},
+                                             {0x0028, 0x1052, "Rescale Intercept", &F::rescaleIntercept},
+                                             {0x0028, 0x1053, "Rescale Slope", &F::rescaleSlope}};
     return tags;
 }
 

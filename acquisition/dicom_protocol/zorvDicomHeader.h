@@ -1,6 +1,8 @@
 #ifndef ZORV_DICOM_HEADER_H
 #define ZORV_DICOM_HEADER_H
 
+#include "zorvDicomFileFacts.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,11 +27,14 @@ struct zorvDicomHeader
         std::string bytes;
     };
 
-    // The attributes the helper hands over.
+    // The attributes the helper hands over: those the loader's own walk
+    // keeps of the top-level data set (as value), which GDCM's must match.
     struct Wanted
     {
         std::uint16_t group;
         std::uint16_t element;
+        const char* name;
+        zorvDicomFileFacts::Value zorvDicomFileFacts::*value;
     };
     static const std::vector<Wanted>& wanted();
     // Longer values are cut: no attribute the loader reads comes near it.

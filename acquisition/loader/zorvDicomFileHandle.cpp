@@ -5,26 +5,15 @@
 
 namespace {
 
-gdcm::DataSet dataSetOf(const zorvDicomHeader& header, const zorvDicomFileFacts& walked)
+// The attributes the header extraction reads, every one of them as the
+// walk read it: the helper's elements only had to match them.
+gdcm::DataSet dataSetOf(const zorvDicomFileFacts& walked)
 {
     gdcm::DataSet dataSet;
-    for (const zorvDicomHeader::Element& e : header.elements) {
-        gdcm::DataElement element(gdcm::Tag(e.group, e.element));
-        element.SetVR(gdcm::VR(static_cast<gdcm::VR::VRType>(e.vr)));
-        if (e.hasValue)
-            element.SetByteValue(e.bytes.data(), static_cast<std::uint32_t>(e.bytes.size()));
-        dataSet.Insert(element);
-    }
-    const std::pair<gdcm::Tag, const zorvDicomFileFacts::Value*> geometry[] = {
-        {gdcm::Tag(0x0020, 0x0032), &walked.imagePosition},
-        {gdcm::Tag(0x0020, 0x0037), &walked.imageOrientation},
-        {gdcm::Tag(0x0028, 0x0030), &walked.pixelSpacing},
-        {gdcm::Tag(0x0018, 0x0050), &walked.sliceThickness},
-        {gdcm::Tag(0x0018, 0x0088), &walked.spacingBetweenSlices}};
-    for (const auto& [tag, value] : geometry) {
-        dataSet.Remove(tag);
-        if (value->present)
-            dataSet.Insert(zorvDicomFileHandle::elementOf(tag, *value));
+    for (const zorvDicomHeader::Wanted& wanted : zorvDicomHeader::wanted()) {
+        const zorvDicomFileFacts::Value& value = walked.*wanted.value;
+        if (value.present)
+            dataSet.Insert(zorvDicomFileHandle::elementOf(gdcm::Tag(wanted.group, wanted.element), value));
     }
     return dataSet;
 }
@@ -93,8 +82,16 @@ std::unique_ptr<zorvDicomFileHandle> zorvDicomFileHandle::open(zorvDicomHelperPr
 
 zorvDicomFileHandle::zorvDicomFileHandle(const zorvDicomDirectoryScan::Entry& walked,
                                          std::shared_ptr<const zorvDicomHeader> read)
-    : walk(walked), header(std::move(read)), dataSet(dataSetOf(*header, walked.facts))
+    : walk(walked), header(std::move(read)), dataSet(dataSetOf(walked.facts)),
+      description(zorvDicomImageDescription::of(walked.facts))
 {
+}
+
+unsigned zorvDicomFileHandle::frames() const
+{
+    if (description.frames > 0)
+        return unsigned(description.frames);
+    return header->numberOfDimensions == 3 ? header->dimensions[2] : 1;
 }
 
 gdcm::DataElement zorvDicomFileHandle::elementOf(const gdcm::Tag& tag, const zorvDicomFileFacts::Value& value)
@@ -113,8 +110,5 @@ bool zorvDicomFileHandle::readAsNonImage() const
 
 bool zorvDicomFileHandle::pixelDataInPlace() const
 {
-    const zorvDicomFileFacts& facts = walk.facts;
-    return walk.verdict == zorvDicomFileCheck::READABLE && zorvDicomDirectoryScan::readableInPlace(facts) &&
-           header->rawPixelData && !header->encapsulated && header->littleEndian &&
-           header->rawPixelLength == facts.pixelDataLength;
+    return walk.verdict == zorvDicomFileCheck::READABLE && zorvDicomDirectoryScan::readableInPlace(walk.facts);
 }

@@ -3,6 +3,7 @@
 
 #include "zorvDicomDirectoryScan.h"
 #include "zorvDicomHeader.h"
+#include "zorvDicomImageDescription.h"
 
 #include <gdcmDataSet.h>
 
@@ -14,9 +15,9 @@ class zorvDicomHelperProcess;
 // The file a processor has open: what the loader's own walk learnt of it,
 // what GDCM made of it in the DICOM helper, and the attributes the header
 // extraction reads, as a data set of their own. The helper may have been
-// taken over by the file it reads: the attributes that place the image
-// (Image Position and Orientation, Pixel Spacing, Slice Thickness, Spacing
-// Between Slices) are the walk's, whatever the helper answered.
+// taken over by the file it reads: the attributes (the Modality, the
+// texts, those that place and rescale the image) are the walk's, and the
+// helper's answer had to fit them (zorvDicomHelperReplyCheck).
 struct zorvDicomFileHandle
 {
     // Opens a walked file through helper. A file the walk found not to be
@@ -39,12 +40,19 @@ struct zorvDicomFileHandle
     // storage check reports it as what it is.
     bool readAsNonImage() const;
     // The pixel data lies in the file as the voxels need it, where the walk
-    // found it, and GDCM holds it there too.
+    // found it (GDCM's answer fits the walk, zorvDicomHelperReplyCheck).
     bool pixelDataInPlace() const;
+    // The frames of the image: the file's count, or GDCM's where the file's
+    // is no count.
+    unsigned frames() const;
+    bool multiFrame() const { return frames() > 1; }
+    // Its decoded pixel data, in bytes.
+    std::uint64_t decodedLength() const { return description.decodedLength(frames()); }
 
     zorvDicomDirectoryScan::Entry walk;
     std::shared_ptr<const zorvDicomHeader> header;
     gdcm::DataSet dataSet;
+    zorvDicomImageDescription description;
 };
 
 #endif

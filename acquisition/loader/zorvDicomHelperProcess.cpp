@@ -31,6 +31,10 @@ const char* const FORBIDDEN_CALL = "the DICOM reader was stopped: it tried a for
 // SIGKILL is sent by no decoder; the loader's own kills come with their
 // reasons.
 const char* const KILLED = "the DICOM reader was killed (by another process or the system)";
+// A confined helper cannot stop itself, nor end itself by any signal but
+// SIGABRT (zorvDicomHelperSandbox): other signals come from outside.
+const char* const FROM_OUTSIDE = "the DICOM reader was stopped from outside the viewer and cannot answer";
+const char* const ENDED_FROM_OUTSIDE = "the DICOM reader was ended from outside the viewer";
 
 // The descriptors the helper gets, at these numbers: its requests, its
 // replies, /dev/null for its errors, the shared memory for decoded voxels
@@ -136,6 +140,16 @@ std::uint64_t fileSizeOf(const std::string& fileName)
 bool wasKilled(int status)
 {
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// The signals a helper's own doing can end it with: its faults, its
+// limits, its abort and its filter.
+bool endsFromWithin(int signal)
+{
+    for (const int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS, SIGXFSZ, SIGXCPU})
+        if (signal == own)
+            return true;
+    return false;
 }
 
 std::string& programOverride()
@@ -362,6 +376,8 @@ std::string zorvDicomHelperProcess::endingOf(int status) const
         return std::string(STOPPED_ON_FILE) + ": it aborted";
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS)
         return FORBIDDEN_CALL;
+    if (WIFSIGNALED(status) && !endsFromWithin(WTERMSIG(status)))
+        return std::string(ENDED_FROM_OUTSIDE) + " (" + strsignal(WTERMSIG(status)) + ")";
     if (WIFSIGNALED(status))
         return std::string(STOPPED_ON_FILE) + ": it crashed (" + strsignal(WTERMSIG(status)) + ")";
     if (WIFEXITED(status))
@@ -445,7 +461,7 @@ std::string zorvDicomHelperProcess::silence(bool requestSent) const
 {
     switch (zorvDicomHelperWatch::look(child, requestSent)) {
     case zorvDicomHelperWatch::ENDED: return "ended";
-    case zorvDicomHelperWatch::STOPPED: return std::string(STOPPED_ON_FILE) + ": it was stopped and cannot answer";
+    case zorvDicomHelperWatch::STOPPED: return FROM_OUTSIDE;
     case zorvDicomHelperWatch::WAITING_FOR_REQUEST:
         return std::string(STOPPED_ON_FILE) + ": it waits for a request instead of answering";
     case zorvDicomHelperWatch::MAY_ANSWER: break;

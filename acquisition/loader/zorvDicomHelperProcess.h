@@ -27,9 +27,9 @@ struct zorvDicomFileFacts;
 // and its core dumps (none). Every answer has a deadline, the load's helpers share a
 // deadline of the load (zorvDicomHelperBudget), and a helper that can no
 // longer answer is ended as soon as that shows. Nothing it sends is taken
-// unchecked: its header must agree with the loader's own reading of the
-// file, its voxels are copied out of the shared memory, never mapped, and
-// its texts are bounded and printable. Started with posix_spawn (the
+// unchecked: its header must fit the loader's own reading of the file,
+// its voxels are copied out of the shared memory, never mapped, and its
+// texts are bounded and printable. Started with posix_spawn (the
 // viewer runs threads, so it is never forked), it serves one request at a
 // time; a helper that ended, however it ended, is ended with everything it
 // started and started afresh for the next request. Used by one thread at a

@@ -3,8 +3,9 @@
 #include "zorvDecimalString.h"
 #include "zorvDicomFileFacts.h"
 #include "zorvDicomHeader.h"
+#include "zorvDicomImageDescription.h"
 
-#include <gdcmPixelFormat.h>
+#include <gdcmMediaStorage.h>
 #include <gdcmVR.h>
 
 #include <algorithm>
@@ -16,83 +17,154 @@
 
 namespace {
 
-const char* const DISAGREES = "the DICOM reader's answer does not agree with the file: it gives ";
+const char* const DOES_NOT_FIT = "the DICOM reader's answer does not fit the file: it gives ";
 
-// The walk's Number of Frames when it is a plain count, else 0.
-long framesOf(const zorvDicomFileFacts& facts)
-{
-    if (!facts.numberOfFrames.present)
-        return 0;
-    const std::string& text = facts.numberOfFrames.bytes;
-    char* end = nullptr;
-    const long frames = std::strtol(text.c_str(), &end, 10);
-    for (; end && *end; ++end)
-        if (*end != ' ' && *end != '\0')
-            return 0;
-    return frames > 0 ? frames : 0;
-}
+const char* const EXPLICIT_BIG_ENDIAN = "1.2.840.10008.1.2.2";
 
 std::string dimensionsText(unsigned columns, unsigned rows)
 {
     return std::to_string(columns) + " x " + std::to_string(rows);
 }
 
-// The frames the file gives: its Number of Frames, one where a walk that
-// reached the pixel data met none, 0 where it cannot tell.
-long expectedFrames(const zorvDicomFileFacts& walked)
+// A value of the file's or the reader's, as a message quotes it.
+std::string quoted(const std::string& value)
 {
-    if (walked.numberOfFrames.present)
-        return framesOf(walked);
-    return walked.hasPixelData ? 1 : 0;
+    return "\"" + zorvDicomHelperReplyCheck::printable(zorvDecimalString::unpadded(value), 64) + "\"";
 }
 
-// GDCM derives the type of the samples from Bits Allocated and Pixel
-// Representation alone; for the integers the viewer shows, no other type
-// is GDCM's.
-std::string sampleTypeDisagreement(const zorvDicomHeader& header)
+std::string imageDisagreement(const zorvDicomHeader& header, const zorvDicomFileFacts& walked,
+                              const zorvDicomImageDescription& own)
 {
-    if ((header.bitsAllocated != 8 && header.bitsAllocated != 16) || header.pixelRepresentation > 1)
-        return std::string();
-    const bool isSigned = header.pixelRepresentation == 1;
-    const int type = header.bitsAllocated == 8 ? (isSigned ? gdcm::PixelFormat::INT8 : gdcm::PixelFormat::UINT8)
-                                               : (isSigned ? gdcm::PixelFormat::INT16 : gdcm::PixelFormat::UINT16);
-    if (header.scalarType == type)
-        return std::string();
-    return DISAGREES + std::string("samples of ") + header.scalarTypeName + " where the file gives " +
-           std::to_string(header.bitsAllocated) + "-bit " + (isSigned ? "signed" : "unsigned") + " integers";
+    const bool columnsKnown = own.columns >= 0;
+    const bool rowsKnown = own.rows >= 0;
+    if ((columnsKnown && header.dimensions[0] != unsigned(own.columns)) ||
+        (rowsKnown && header.dimensions[1] != unsigned(own.rows)))
+        return dimensionsText(header.dimensions[0], header.dimensions[1]) + " voxels where the file gives " +
+               dimensionsText(columnsKnown ? unsigned(own.columns) : header.dimensions[0],
+                              rowsKnown ? unsigned(own.rows) : header.dimensions[1]) +
+               " (Columns, Rows)";
+    // Where the walk met no pixel data, or no count of frames, GDCM's count
+    // stands (bounded by the pixel data it decodes).
+    const unsigned given = header.numberOfDimensions == 3 ? header.dimensions[2] : 1;
+    if (walked.hasPixelData && own.frames > 0 && given != unsigned(own.frames))
+        return std::to_string(given) + (given == 1 ? " frame" : " frames") + " where the file gives " +
+               std::to_string(own.frames) +
+               (walked.numberOfFrames.present ? " (Number of Frames)" : " (it has no Number of Frames)");
+    if (header.samplesPerPixel != own.samplesPerPixel)
+        return std::to_string(header.samplesPerPixel) + " samples per pixel where the file gives " +
+               std::to_string(own.samplesPerPixel) + " (Samples per Pixel)";
+    return std::string();
 }
 
-// An element the loader reads must carry the value representation the
-// file stores it with, where the file names one the walk knows: under
-// another the loader would not read the value and blame the file.
-std::string representationDisagreement(const zorvDicomHeader& header, const zorvDicomFileFacts& walked)
+// GDCM reads some values of Bits Allocated that are no sample size as one
+// (a bit mask, 255, as 8): the file's own value then is what is wrong, as
+// the header extraction says.
+bool readAsASize(int bitsAllocated)
 {
-    struct Stored
-    {
-        std::uint16_t group;
-        std::uint16_t element;
-        const char* name;
-        const zorvDicomFileFacts::Value& value;
-    };
-    const Stored stored[] = {{0x0008, 0x0060, "Modality", walked.modality},
-                             {0x0020, 0x000E, "Series Instance UID", walked.seriesUid},
-                             {0x0020, 0x1041, "Slice Location", walked.sliceLocation},
-                             {0x0020, 0x0032, "Image Position", walked.imagePosition},
-                             {0x0020, 0x0037, "Image Orientation", walked.imageOrientation},
-                             {0x0028, 0x1052, "Rescale Intercept", walked.rescaleIntercept},
-                             {0x0028, 0x1053, "Rescale Slope", walked.rescaleSlope}};
-    for (const Stored& s : stored) {
-        const zorvDicomHeader::Element* given = header.find(s.group, s.element);
-        if (!given || !s.value.present || s.value.vr[0] == 0)
+    return bitsAllocated != 0xFF && bitsAllocated != 0xFFF && bitsAllocated != 0xFFFF;
+}
+
+// The type of the samples follows from Bits Allocated and Pixel
+// Representation alone.
+std::string sampleDisagreement(const zorvDicomHeader& header, const zorvDicomImageDescription& own)
+{
+    if (own.bitsAllocated < 0 || !readAsASize(own.bitsAllocated))
+        return std::string();
+    if (header.bitsAllocated != unsigned(own.bitsAllocated))
+        return "samples of " + std::to_string(header.bitsAllocated) + " bits where the file gives " +
+               std::to_string(own.bitsAllocated) + " (Bits Allocated)";
+    if (own.scalarType >= 0 && header.scalarType != own.scalarType)
+        return "samples of " + header.scalarTypeName + " where the file gives " + std::to_string(own.bitsAllocated) +
+               "-bit " + (own.pixelRepresentation == 1 ? "signed" : "unsigned") + " integers (" +
+               own.sampleFormatText() + ")";
+    if (header.pixelRepresentation != own.pixelRepresentation)
+        return "the Pixel Representation as " + std::to_string(header.pixelRepresentation) +
+               " where the file gives " + std::to_string(own.pixelRepresentation);
+    return std::string();
+}
+
+std::string pixelDataDisagreement(const zorvDicomHeader& header, const zorvDicomFileFacts& walked,
+                                  const zorvDicomImageDescription& own)
+{
+    const std::string photometric = zorvDecimalString::unpadded(header.photometricName);
+    if (!own.photometric.empty() && photometric != own.photometric)
+        return "the Photometric Interpretation as " + photometric + " where the file gives " + own.photometric;
+    if (!walked.hasPixelData)
+        return std::string();
+    const char* const stored = walked.encapsulated ? "compressed" : "native";
+    if (header.encapsulated != walked.encapsulated)
+        return std::string("the Pixel Data as ") + (header.encapsulated ? "compressed" : "native") +
+               " where the file stores it " + stored;
+    if (header.rawPixelData == walked.encapsulated)
+        return std::string(header.rawPixelData ? "the Pixel Data as one value" : "no value of Pixel Data") +
+               " where the file stores it " + stored;
+    if (header.rawPixelData &&
+        (header.rawPixelLength != walked.pixelDataLength || header.rawContentLength > header.rawPixelLength))
+        return std::to_string(header.rawPixelLength) + " bytes of Pixel Data, " +
+               std::to_string(header.rawContentLength) + " of them before its zero padding, where the file holds " +
+               std::to_string(walked.pixelDataLength);
+    if (!walked.transferSyntax.empty() && header.littleEndian != (walked.transferSyntax != EXPLICIT_BIG_ENDIAN))
+        return std::string("the pixel data as ") + (header.littleEndian ? "little" : "big") +
+               " endian where the file's Transfer Syntax UID gives " + (header.littleEndian ? "big" : "little") +
+               " endian";
+    // Only samples of whole bytes, GDCM packing the others, and below 4 GB,
+    // where GDCM's count wraps (the loader refuses larger images itself).
+    const std::uint64_t length = own.decodedLength(header.numberOfDimensions == 3 ? header.dimensions[2] : 1);
+    if (own.scalarType >= 0 && own.bitsAllocated % 8 == 0 && length <= UINT32_MAX && header.bufferLength != length)
+        return std::to_string(header.bufferLength) + " bytes of decoded image where the file's Columns, Rows, "
+               "Number of Frames, Samples per Pixel and Bits Allocated give " + std::to_string(length);
+    return std::string();
+}
+
+// Where GDCM knows the file's SOP class, it must take the file for what
+// that class is.
+std::string mediaStorageDisagreement(const zorvDicomHeader& header, const zorvDicomFileFacts& walked)
+{
+    if (walked.sopClass.empty())
+        return std::string();
+    const gdcm::MediaStorage::MSType type = gdcm::MediaStorage::GetMSType(walked.sopClass.c_str());
+    if (type == gdcm::MediaStorage::MS_END)
+        return std::string();
+    if (!header.mediaStorageKnown)
+        return "no media storage where the file's SOP Class UID names one";
+    const bool image = gdcm::MediaStorage::IsImage(type);
+    if (header.mediaStorageIsImage != image)
+        return std::string("the file as ") + (header.mediaStorageIsImage ? "an image" : "no image") +
+               " where its SOP Class UID names " + (image ? "an image's" : "no image's");
+    return std::string();
+}
+
+// Every attribute the loader reads must be the file's: the same value,
+// under the same value representation where the file names one the walk
+// knows.
+std::string elementDisagreement(const zorvDicomHeader& header, const zorvDicomFileFacts& walked)
+{
+    for (const zorvDicomHeader::Wanted& wanted : zorvDicomHeader::wanted()) {
+        const zorvDicomFileFacts::Value& own = walked.*wanted.value;
+        const zorvDicomHeader::Element* given = header.find(wanted.group, wanted.element);
+        const std::string name = wanted.name;
+        if (!given && own.present)
+            return "no " + name + " where the file gives " + quoted(own.bytes);
+        if (!given)
             continue;
-        const char vr[3] = {s.value.vr[0], s.value.vr[1], 0};
+        if (!own.present)
+            return "a " + name + " (" + quoted(given->bytes) + ") that the file does not hold";
+        const bool sequence = own.vr[0] == 'S' && own.vr[1] == 'Q';
+        // The walk keeps the start of a long value.
+        const bool sameBytes = given->hasValue ? given->bytes.compare(0, own.bytes.size(), own.bytes) == 0 &&
+                                                     (own.bytes.size() == 256 || given->bytes.size() == own.bytes.size())
+                                               : own.bytes.empty() || sequence;
+        if (!sameBytes)
+            return "the " + name + " as " + quoted(given->bytes) + " where the file gives " + quoted(own.bytes);
+        if (own.vr[0] == 0)
+            continue;
+        const char vr[3] = {own.vr[0], own.vr[1], 0};
         const gdcm::VR::VRType file = gdcm::VR::GetVRTypeFromFile(vr);
         const auto reply = static_cast<gdcm::VR::VRType>(given->vr);
         if (file == gdcm::VR::INVALID || file == gdcm::VR::UN || reply == gdcm::VR::INVALID || reply == file)
             continue;
         const char* replyName = gdcm::VR::GetVRString(reply);
-        return DISAGREES + std::string("the ") + s.name + " as " + (replyName ? replyName : "an unknown VR") +
-               " where the file gives " + vr;
+        return "the " + name + " as " + (replyName ? replyName : "an unknown VR") + " where the file gives " + vr;
     }
     return std::string();
 }
@@ -158,33 +230,57 @@ std::string numbersText(const double* numbers, std::size_t count, const char* se
     return text;
 }
 
-// The spacings between columns and rows GDCM can take: Pixel Spacing (also
-// of the functional groups), Imager or Nominal Scanned Pixel Spacing, an
+// The spacings between columns and rows GDCM can take, as pairs along x
+// and y: Pixel Spacing (also of the functional groups), Imager or Nominal
+// Scanned Pixel Spacing, whose first value is the one between rows, an
 // ultrasound region's physical deltas, or its default.
-std::vector<double> acrossSpacings(const zorvDicomFileFacts& walked)
+std::vector<std::vector<double>> acrossSpacings(const zorvDicomFileFacts& walked)
 {
-    std::vector<double> spacings = walked.regionDeltas;
-    spacings.push_back(1.0);
-    return numbersOf(spacings, {&walked.pixelSpacing, &walked.imagerPixelSpacing, &walked.nominalScannedPixelSpacing,
-                                &walked.sharedFrame.pixelSpacing, &firstFrameOf(walked).pixelSpacing});
+    std::vector<std::vector<double>> pairs = {{1.0, 1.0}};
+    for (const zorvDicomFileFacts::Value* value :
+         {&walked.pixelSpacing, &walked.imagerPixelSpacing, &walked.nominalScannedPixelSpacing,
+          &walked.sharedFrame.pixelSpacing, &firstFrameOf(walked).pixelSpacing}) {
+        // GDCM takes a single value for both.
+        const std::vector<double> rowsFirst = numbersOf(*value);
+        if (rowsFirst.size() == 2)
+            pairs.push_back({rowsFirst[1], rowsFirst[0]});
+        else if (rowsFirst.size() == 1)
+            pairs.push_back({rowsFirst[0], rowsFirst[0]});
+    }
+    const std::vector<double>& deltas = walked.regionDeltas;
+    if (deltas.size() == 2) {
+        pairs.push_back(deltas);
+        pairs.push_back({deltas[1], deltas[0]});
+    }
+    return pairs;
 }
 
-// The steps between frames GDCM can take, in either sense: Spacing Between
-// Slices, Slice Thickness (also of the functional groups), the Frame Time,
-// a step of the Grid Frame Offset Vector, or its default.
+// The steps between frames GDCM can take where the loader does not read
+// the file's Spacing Between Slices itself, in either sense: that value
+// all the same (zero, say), the Frame Time, a step of the Grid Frame
+// Offset Vector, the Spacing Between Slices or Slice Thickness of the
+// functional groups, or its default. A classic file's Slice Thickness is
+// none of GDCM's.
 std::vector<double> alongSpacings(const zorvDicomFileFacts& walked)
 {
     const zorvDicomFileFacts::FrameGeometry& frame = firstFrameOf(walked);
     std::vector<double> steps =
-        numbersOf({1.0}, {&walked.spacingBetweenSlices, &walked.sliceThickness, &walked.frameTime,
-                          &walked.sharedFrame.spacingBetweenSlices, &frame.spacingBetweenSlices,
-                          &walked.sharedFrame.sliceThickness, &frame.sliceThickness});
+        numbersOf({1.0}, {&walked.spacingBetweenSlices, &walked.frameTime, &walked.sharedFrame.spacingBetweenSlices,
+                          &frame.spacingBetweenSlices, &walked.sharedFrame.sliceThickness, &frame.sliceThickness});
     const std::vector<double> offsets = numbersOf(walked.gridFrameOffsets);
     for (std::size_t k = 1; k < offsets.size(); ++k)
         steps.push_back(offsets[k] - offsets[k - 1]);
     for (double& step : steps)
         step = std::fabs(step);
     return steps;
+}
+
+// Whether given holds the values of one of candidates, in their order.
+bool oneOf(const double* given, const std::vector<std::vector<double>>& candidates)
+{
+    return std::any_of(candidates.begin(), candidates.end(), [given](const std::vector<double>& candidate) {
+        return std::equal(candidate.begin(), candidate.end(), given, same);
+    });
 }
 
 // Six direction cosines with the row and the column each scaled to unit
@@ -205,32 +301,31 @@ std::vector<double> normalised(std::vector<double> cosines)
 std::string zorvDicomHelperReplyCheck::unconfirmedSpacing(const zorvDicomHeader& header,
                                                           const zorvDicomFileFacts& walked, bool across, bool along)
 {
-    if (across) {
-        const std::vector<double> confirmed = acrossSpacings(walked);
-        if (!among(header.spacing[0], confirmed) || !among(header.spacing[1], confirmed))
-            return DISAGREES + std::string("a pixel spacing of ") + numbersText(header.spacing, 2, " x ") +
-                   " mm that the file does not give";
-    }
+    if (across && !oneOf(header.spacing, acrossSpacings(walked)))
+        return DOES_NOT_FIT + std::string("a pixel spacing of ") + numbersText(header.spacing, 2, " x ") +
+               " mm that no Pixel Spacing of the file gives";
     if (along && !among(std::fabs(header.spacing[2]), alongSpacings(walked)))
-        return DISAGREES + std::string("a step of ") + numbersText(header.spacing + 2, 1, "") +
-               " mm between frames that the file does not give";
+        return DOES_NOT_FIT + std::string("a step of ") + numbersText(header.spacing + 2, 1, "") +
+               " mm between frames that no Spacing Between Slices, Frame Time or Grid Frame Offset Vector of the "
+               "file gives";
     return std::string();
 }
 
 // GDCM's origin is the file's Image Position (of the functional groups, or
-// of the first Detector Information item), or 0: each coordinate must be
-// one of theirs.
+// of the first Detector Information item), or 0: all three coordinates of
+// one of them.
 std::string zorvDicomHelperReplyCheck::unconfirmedOrigin(const zorvDicomHeader& header,
                                                          const zorvDicomFileFacts& walked)
 {
-    const std::vector<double> confirmed =
-        numbersOf({0.0}, {&walked.imagePosition, &walked.detectorPosition, &walked.sharedFrame.position,
-                          &firstFrameOf(walked).position});
-    for (const double coordinate : header.origin)
-        if (!among(coordinate, confirmed))
-            return DISAGREES + std::string("an origin of ") + numbersText(header.origin, 3, ", ") +
-                   " that the file does not give";
-    return std::string();
+    std::vector<std::vector<double>> confirmed = {{0.0, 0.0, 0.0}};
+    for (const zorvDicomFileFacts::Value* value : {&walked.imagePosition, &walked.detectorPosition,
+                                                   &walked.sharedFrame.position, &firstFrameOf(walked).position})
+        if (numbersOf(*value).size() == 3)
+            confirmed.push_back(numbersOf(*value));
+    if (oneOf(header.origin, confirmed))
+        return std::string();
+    return DOES_NOT_FIT + std::string("an origin of ") + numbersText(header.origin, 3, ", ") +
+           " that no Image Position of the file gives";
 }
 
 // GDCM's direction cosines are the six of an Image Orientation the file
@@ -253,28 +348,21 @@ std::string zorvDicomHelperReplyCheck::unconfirmedOrientation(const zorvDicomHea
             std::equal(given.begin(), given.end(), normalised(cosines).begin(), same))
             return std::string();
     }
-    return DISAGREES + std::string("the direction cosines ") + numbersText(given.data(), 6, ", ") +
-           " that the file does not give";
+    return DOES_NOT_FIT + std::string("the direction cosines ") + numbersText(given.data(), 6, ", ") +
+           " that no Image Orientation of the file gives";
 }
 
 std::string zorvDicomHelperReplyCheck::disagreement(const zorvDicomHeader& header, const zorvDicomFileFacts& walked)
 {
     if (!header.read)
         return std::string();
-    const std::string prefix = DISAGREES;
-    const bool columnsKnown = walked.columns >= 0;
-    const bool rowsKnown = walked.rows >= 0;
-    if ((columnsKnown && header.dimensions[0] != unsigned(walked.columns)) ||
-        (rowsKnown && header.dimensions[1] != unsigned(walked.rows)))
-        return prefix + dimensionsText(header.dimensions[0], header.dimensions[1]) + " voxels where the file gives " +
-               dimensionsText(columnsKnown ? unsigned(walked.columns) : header.dimensions[0],
-                              rowsKnown ? unsigned(walked.rows) : header.dimensions[1]);
-    const long frames = expectedFrames(walked);
-    const unsigned given = header.numberOfDimensions == 3 ? header.dimensions[2] : 1;
-    if (frames > 0 && given != unsigned(frames))
-        return prefix + std::to_string(given) + " frames where the file gives " + std::to_string(frames);
-    const std::string samples = sampleTypeDisagreement(header);
-    return samples.empty() ? representationDisagreement(header, walked) : samples;
+    const zorvDicomImageDescription own = zorvDicomImageDescription::of(walked);
+    for (const std::string& why : {imageDisagreement(header, walked, own), sampleDisagreement(header, own),
+                                   pixelDataDisagreement(header, walked, own), mediaStorageDisagreement(header, walked),
+                                   elementDisagreement(header, walked)})
+        if (!why.empty())
+            return DOES_NOT_FIT + why;
+    return std::string();
 }
 
 std::string zorvDicomHelperReplyCheck::printable(const std::string& text, std::size_t limit)

@@ -10,6 +10,7 @@
 #include "zorvDicomHelperPool.h"
 #include "zorvDicomHelperProcess.h"
 #include "zorvDicomHelperReplyCheck.h"
+#include "zorvDicomImageDescription.h"
 #include "zorvEarlyVolume.h"
 #include "zorvFileBytes.h"
 #include "zorvFolderSeries.h"
@@ -223,6 +224,18 @@ bool readsFrameStepElsewhere(const zorvDicomFileFacts& facts)
     return facts.functionalGroupsGiven || facts.gridFrameOffsets.present;
 }
 
+// The Spacing Between Slices of a classic multi-frame file, when it is a
+// number other than 0 (negative where the frames run against the normal);
+// 0 otherwise.
+double frameStepOf(const zorvDicomFileFacts& facts)
+{
+    std::vector<double> step;
+    if (!facts.spacingBetweenSlices.present || !zorvDecimalString::numbers(facts.spacingBetweenSlices.bytes, step) ||
+        step.size() != 1)
+        return 0;
+    return step[0];
+}
+
 // The frames of the open file (one or more) are placed by its functional
 // groups.
 bool placedByFrames(const zorvDicomFileFacts& facts)
@@ -296,21 +309,9 @@ void widenRange(zorvAcquisition& record, int value)
 
 // Stored bytes of a frame whose chroma is subsampled horizontally take two
 // thirds of what GDCM hands out after expanding it.
-std::uint64_t storedLengthOf(const zorvDicomHeader& image, std::uint64_t decodedLength)
+std::uint64_t storedLengthOf(const zorvDicomImageDescription& image, std::uint64_t decodedLength)
 {
-    const int pi = image.photometric;
-    if (pi == gdcm::PhotometricInterpretation::YBR_FULL_422 || pi == gdcm::PhotometricInterpretation::YBR_PARTIAL_422)
-        return decodedLength / 3 * 2;
-    return decodedLength;
-}
-
-// The bytes GDCM decodes an image into, as its header gives them, counted
-// in 64 bits: GDCM's own count wraps at 4 GB.
-std::uint64_t imageLengthOf(const zorvDicomHeader& image)
-{
-    const std::uint64_t frames = image.numberOfDimensions == 3 ? image.dimensions[2] : 1;
-    return std::uint64_t(image.dimensions[0]) * image.dimensions[1] * frames * image.samplesPerPixel *
-           (image.bitsAllocated / 8);
+    return image.subsampled() ? decodedLength / 3 * 2 : decodedLength;
 }
 
 // How many bytes of image a byte of compressed data can give, and up to
@@ -334,30 +335,6 @@ Expansion expansionOf(const std::string& transferSyntax)
     return {1024, std::uint64_t(32) << 20};
 }
 
-// Why an image's pixel data cannot be what its header says, or nothing:
-// too large for the record, another size than GDCM's, raw data that does
-// not fit the dimensions (zero bytes after them aside, which some writers
-// pad with), or compressed data too short to hold the image.
-std::string pixelDataProblem(const zorvDicomHeader& image, const zorvDicomFileFacts& facts, const std::string& name)
-{
-    const std::uint64_t length = imageLengthOf(image);
-    if (length > std::numeric_limits<std::uint32_t>::max())
-        return "The image of " + name + " is too large to be loaded!";
-    if (length != image.bufferLength)
-        return "GDCM gives the image of " + name + " another size than its header!";
-    if (image.rawPixelData) {
-        const std::uint64_t stored = storedLengthOf(image, length);
-        if (image.rawPixelLength < stored)
-            return "The Pixel Data of " + name + " is shorter than its dimensions need!";
-        if (image.rawContentLength > stored + stored % 2)
-            return "The Pixel Data of " + name + " is longer than its dimensions need!";
-    } else if (length > expansionOf(facts.transferSyntax).anyClaim &&
-               length / expansionOf(facts.transferSyntax).ratio > facts.contentLength) {
-        return "The Pixel Data of " + name + " cannot hold the image its header describes!";
-    }
-    return std::string();
-}
-
 // Whether the count bytes of a file from offset on are all zero (or cannot
 // be read, which the read of the pixel data then reports).
 bool zeroAt(const std::string& fileName, std::uint64_t offset, std::uint64_t count)
@@ -373,8 +350,38 @@ bool zeroAt(const std::string& fileName, std::uint64_t offset, std::uint64_t cou
     return true;
 }
 
+// Why an image's pixel data cannot be what its header says, or nothing:
+// too large for the record, raw data that does not fit the dimensions
+// (zero bytes after them aside, which some writers pad with), or
+// compressed data too short to hold the image. Where raw data lies in the
+// file, its bytes after the image are looked at here; elsewhere (deflated,
+// say) GDCM's count of them stands, which the file's length bounds.
+std::string pixelDataProblem(const zorvDicomFileHandle& file, const std::string& name)
+{
+    const zorvDicomFileFacts& facts = file.walk.facts;
+    const std::uint64_t length = file.decodedLength();
+    if (length > std::numeric_limits<std::uint32_t>::max())
+        return "The image of " + name + " is too large to be loaded!";
+    if (!facts.encapsulated) {
+        const std::uint64_t stored = storedLengthOf(file.description, length);
+        if (facts.pixelDataLength < stored)
+            return "The Pixel Data of " + name + " is shorter than its dimensions need!";
+        const std::uint64_t padded = stored + stored % 2;
+        const bool longer = file.pixelDataInPlace()
+                                ? facts.pixelDataLength > padded &&
+                                      !zeroAt(name, facts.pixelDataOffset + padded, facts.pixelDataLength - padded)
+                                : file.header->rawContentLength > padded;
+        if (longer)
+            return "The Pixel Data of " + name + " is longer than its dimensions need!";
+    } else if (length > expansionOf(facts.transferSyntax).anyClaim &&
+               length / expansionOf(facts.transferSyntax).ratio > facts.contentLength) {
+        return "The Pixel Data of " + name + " cannot hold the image its header describes!";
+    }
+    return std::string();
+}
+
 // Why the viewer does not show an image of these samples.
-std::string unshownSamples(const zorvDicomHeader& image)
+std::string unshownSamples(const zorvDicomImageDescription& image)
 {
     const std::string bits = std::to_string(image.bitsAllocated) + (image.bitsAllocated == 1 ? " bit" : " bits");
     return "its samples are of " + bits + " (" + image.scalarTypeName +
@@ -513,7 +520,7 @@ bool zorvDicomProcessor::matchesItsBuffer(const zorvAcquisition& record)
 void zorvDicomProcessor::printDicomInfo()
 {
     const gdcm::DataSet& ds = dicomFile->dataSet;
-    const zorvDicomHeader& image = *dicomFile->header;
+    const zorvDicomImageDescription& image = dicomFile->description;
     std::cout << "************************* Dicom Info *************************" << std::endl;
     printPresent<0x0008, 0x9209>(ds, "Acquisition Contrast: ");
     printPresent<0x0008, 0x103E>(ds, "Serie Description: ");
@@ -523,10 +530,10 @@ void zorvDicomProcessor::printDicomInfo()
     const gdcm::Tag sliceLocation(0x0020, 0x1041);
     if (presentWithValue(ds, sliceLocation))
         std::cout << "Location :  " << static_cast<float>(decimalText(ds, sliceLocation)) << std::endl;
-    std::cout << "Number Of Dimensions: " << image.numberOfDimensions << std::endl;
+    std::cout << "Number Of Dimensions: " << (dicomFile->multiFrame() ? 3 : 2) << std::endl;
     std::cout << "Pixel Representation: " << image.pixelRepresentation << std::endl;
     std::cout << "Scalar Type: " << scalarType << ", " << image.scalarTypeName << std::endl;
-    std::cout << "PhotometricInterpretation: " << image.photometricName << std::endl;
+    std::cout << "PhotometricInterpretation: " << image.photometric << std::endl;
     std::cout << std::string(62, '*') << std::endl;
 }
 
@@ -578,6 +585,11 @@ template <class Record> void zorvDicomProcessor::getPatientInfo(Record& record)
     setText<0x0008, 0x1030>(ds, record, &Record::setStudyDescription);
 }
 
+// A slice, and the first frame of a classic multi-frame file, lie where
+// the file's Image Position puts them; the frames of one with functional
+// groups, where those put them. GDCM's origin stands in only where the file
+// gives none of these, and must then be one the file gives (its Detector
+// Information's, say) or GDCM's default.
 template <class Record> void zorvDicomProcessor::getImageOrigin(Record& record)
 {
     const zorvDicomHeader& image = *dicomFile->header;
@@ -586,7 +598,7 @@ template <class Record> void zorvDicomProcessor::getImageOrigin(Record& record)
     // first frame, whatever its SOP class: GDCM looks for an NM file's
     // position in its Detector Information only.
     gdcm::Attribute<0x0020, 0x0032> position{};
-    if ((image.numberOfDimensions == 2 || !placedByFrames(facts)) && readAttribute(dicomFile->dataSet, position)) {
+    if ((!dicomFile->multiFrame() || !placedByFrames(facts)) && readAttribute(dicomFile->dataSet, position)) {
         for (unsigned short i = 0; i < 3; ++i)
             record.setOrigin(i, position.GetValue(i));
         return;
@@ -610,7 +622,10 @@ template <class Record> void zorvDicomProcessor::getImageOrigin(Record& record)
 // x (between columns) is its second value. A file that gives none has
 // GDCM's spacing; one whose Pixel Spacing (or first frame's) is not two
 // positive numbers (0\0, a single value) gives no spacing to show it at,
-// and is refused, as are spacings that are still not positive numbers.
+// and is refused, as are spacings that are still not positive numbers. The
+// step between the frames of a classic multi-frame file is its Spacing
+// Between Slices; where it gives none, GDCM's step stands in (its Frame
+// Time, say).
 template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
 {
     const gdcm::DataSet& ds = dicomFile->dataSet;
@@ -627,28 +642,22 @@ template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
     // Which of GDCM's spacings the record keeps.
     bool acrossGiven = !usable;
     bool alongGiven = false;
-    if (image.numberOfDimensions == 3) {
-        for (unsigned short i = 0; i < 3; ++i)
-            record.setPixelSpacing(i, image.spacing[i]);
-        acrossGiven = alongGiven = true;
-        if (!isPositive(record.getPixelSpacing(0)) || !isPositive(record.getPixelSpacing(1))) {
-            acrossGiven = false;
-            if (usable) {
-                record.setPixelSpacing(0, listed[1]);
-                record.setPixelSpacing(1, listed[0]);
-            }
-        }
+    if (dicomFile->multiFrame()) {
+        record.setPixelSpacing(0, usable ? listed[1] : image.spacing[0]);
+        record.setPixelSpacing(1, usable ? listed[0] : image.spacing[1]);
+        const double between = frameStepOf(dicomFile->walk.facts);
+        record.setPixelSpacing(2, between != 0 ? between : image.spacing[2]);
+        alongGiven = between == 0;
         // Frames that run against the normal: the normal is turned round
         // (getOrientation) and the step counts as positive.
         if (record.getPixelSpacing(2) < 0) {
             record.setPixelSpacing(2, -record.getPixelSpacing(2));
             frameStepAgainstNormal = true;
         }
-        // GDCM answers 1 where it reads no step between the frames: where
-        // the file gives none, and where a CT or PET file gives it as
-        // Spacing Between Slices, which GDCM reads for MR and NM files only.
-        // The frame step the file declares then holds.
-        if (record.getPixelSpacing(2) == 1.0 && !readsFrameStepElsewhere(dicomFile->walk.facts)) {
+        // GDCM answers 1 where it reads no step between the frames (from a
+        // Frame Time, say): the step the file declares then holds, its Slice
+        // Thickness (or a Spacing Between Slices of 0 and no thickness).
+        if (alongGiven && record.getPixelSpacing(2) == 1.0 && !readsFrameStepElsewhere(dicomFile->walk.facts)) {
             const double declared = declaredSliceSpacing(ds);
             if (declared > 0) {
                 record.setPixelSpacing(2, declared);
@@ -669,7 +678,7 @@ template <class Record> void zorvDicomProcessor::getPixelSpacing(Record& record)
         if (own.present && zorvDecimalString::numbers(own.bytes, measured) && measured.size() == 2 &&
             isPositive(measured[0]) && isPositive(measured[1])) {
             // A single frame's spacing is kept as a slice's is.
-            const bool slice = image.numberOfDimensions != 3;
+            const bool slice = !dicomFile->multiFrame();
             record.setPixelSpacing(0, slice ? static_cast<float>(measured[1]) : measured[1]);
             record.setPixelSpacing(1, slice ? static_cast<float>(measured[0]) : measured[0]);
             acrossGiven = false;
@@ -712,23 +721,20 @@ void zorvDicomProcessor::refuseUnusablePixelSpacing() const
                              " (" + zorvTerminalText::valueInMessage(given.bytes) + ") is not two positive numbers!");
 }
 
-// GDCM reads some values of Bits Allocated that are no sample size as one
-// (255 as 8): the file's own value must be the one GDCM took.
+// The samples as the file describes them (GDCM's answer fits that). GDCM
+// reads some values of Bits Allocated that are no sample size as one (255
+// as 8): such a file is refused for its own value.
 template <class Record> void zorvDicomProcessor::getPixelFormat(Record& record)
 {
-    const zorvDicomHeader& format = *dicomFile->header;
-    const int stored = dicomFile->walk.facts.bitsAllocated;
-    if (stored >= 0 && unsigned(stored) != format.bitsAllocated)
+    const zorvDicomImageDescription& format = dicomFile->description;
+    const int stored = format.bitsAllocated;
+    if (stored >= 0 && unsigned(stored) != dicomFile->header->bitsAllocated)
         throw std::runtime_error("zorvDicomProcessor::getPixelFormat -> The file " + openFileName +
                                  " gives Bits Allocated " + std::to_string(stored) + ", which is no size of a sample!");
     record.setSamplesPerPixel(static_cast<std::uint16_t>(format.samplesPerPixel));
-    record.setBitsAllocated(static_cast<std::uint16_t>(format.bitsAllocated));
-    // GDCM puts High Bit just below Bits Stored whatever the file says, and
-    // reads Bits Stored 8 where it had to be given so: the file's own values
-    // say where its samples' bits lie.
-    const zorvStoredBits own = zorvStoredBits::of(dicomFile->walk.facts, format.bitsAllocated);
-    record.setBitsStored(static_cast<std::uint16_t>(own.valid() ? own.stored : format.bitsStored));
-    record.setHighBit(static_cast<std::uint16_t>(own.valid() ? own.highBit : format.highBit));
+    record.setBitsAllocated(static_cast<std::uint16_t>(dicomFile->header->bitsAllocated));
+    record.setBitsStored(static_cast<std::uint16_t>(format.bitsStored));
+    record.setHighBit(static_cast<std::uint16_t>(format.highBit));
     scalarType = format.scalarType;
 }
 
@@ -803,11 +809,10 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record, const std::
         throw std::runtime_error(prefix + "Series Instance UID attribute not found!");
     record.path = path;
     getPatientInfo(record);
-    const zorvDicomHeader& image = *dicomFile->header;
-    const unsigned int* dims = image.dimensions;
+    const unsigned int* dims = dicomFile->header->dimensions;
     // A two-dimensional image is one slice; a directory series sets its own
     // slice count afterwards.
-    const unsigned int frames = image.numberOfDimensions == 3 ? dims[2] : 1;
+    const unsigned int frames = dicomFile->frames();
     const unsigned int limit = std::numeric_limits<std::uint16_t>::max();
     if (dims[0] == 0 || dims[1] == 0 || frames == 0 || dims[0] > limit || dims[1] > limit || frames > limit)
         throw std::runtime_error(prefix + "Can't process Pixel Data! " + openFileName + ": " +
@@ -883,17 +888,14 @@ void zorvDicomProcessor::warnOfModalityLut(zorvAcquisition& record, const std::v
 // reads past it.
 zorvDicomProcessor::PixelBytes zorvDicomProcessor::pixelBytes()
 {
-    const zorvDicomHeader& image = *dicomFile->header;
     PixelBytes bytes;
-    const std::uint64_t length = imageLengthOf(image);
+    const std::uint64_t length = dicomFile->decodedLength();
     if (length == 0)
         return bytes;
-    const std::string problem = pixelDataProblem(image, dicomFile->walk.facts, openFileName);
+    const std::string problem = pixelDataProblem(*dicomFile, openFileName);
     if (!problem.empty())
         throw std::runtime_error(PIXEL_PREFIX + problem);
-    const bool asStored = image.rawPixelData && !image.encapsulated && image.littleEndian &&
-                          storedLengthOf(image, length) == length;
-    if (asStored && dicomFile->pixelDataInPlace()) {
+    if (dicomFile->pixelDataInPlace()) {
         bytes.read.resize(length);
         if (!zorvFileBytes::readAt(openFileName, dicomFile->walk.facts.pixelDataOffset, bytes.read.data(), length))
             throw std::runtime_error(PIXEL_PREFIX + std::string("Failed to read: ") + openFileName +
@@ -920,7 +922,7 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, SampleRule ru
                                           unsigned int* length)
 {
     if (!zorvSampleConverter::handles(scalarType)) {
-        pixelFailure = unshownSamples(*dicomFile->header);
+        pixelFailure = unshownSamples(dicomFile->description);
         return false;
     }
     loadStep = "converting the pixel data of " + openFileName;
@@ -1520,14 +1522,13 @@ void zorvDicomProcessor::convertSlowSlice(zorvDicomHelperProcess& helper, Series
         slice.error = OPEN_PREFIX + std::string("Failed to read: ") + name + ": " + why;
         return;
     }
-    const zorvDicomHeader& image = *file->header;
-    const std::uint64_t length = imageLengthOf(image);
+    const std::uint64_t length = file->decodedLength();
     const std::string unprocessed = DIRECTORY_PREFIX + std::string("Can't process Pixel Data from de the file ") + name;
-    if (!image.read || length == 0) {
+    if (!file->header->read || length == 0) {
         slice.error = unprocessed + ": its header gives no voxels";
         return;
     }
-    const std::string problem = pixelDataProblem(image, slice.entry->facts, name);
+    const std::string problem = pixelDataProblem(*file, name);
     if (!problem.empty()) {
         slice.error = PIXEL_PREFIX + problem;
         return;

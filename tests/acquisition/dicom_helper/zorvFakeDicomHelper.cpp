@@ -9,6 +9,7 @@
 #include "zorvDicomHelperSandbox.h"
 #include "zorvDicomHelperServer.h"
 
+#include <gdcmPhotometricInterpretation.h>
 #include <gdcmPixelFormat.h>
 #include <gdcmTrace.h>
 #include <gdcmVR.h>
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -57,38 +59,176 @@ zorvDicomHelperMessage altered(zorvDicomHelperMessage reply, const std::function
     return changed;
 }
 
-void swapRowsAndColumns(zorvDicomHeader& header)
+using Header = zorvDicomHeader;
+
+zorvDicomHeader::Element* elementOf(Header& header, std::uint16_t group, std::uint16_t element)
 {
-    std::swap(header.dimensions[0], header.dimensions[1]);
+    for (Header::Element& e : header.elements)
+        if (e.group == group && e.element == element)
+            return &e;
+    return nullptr;
 }
 
-void addAFrame(zorvDicomHeader& header)
+// A value of the real server's element changed, or the element added
+// where the file holds none.
+void changeElement(Header& header, std::uint16_t group, std::uint16_t element, const std::string& value)
 {
+    Header::Element* e = elementOf(header, group, element);
+    if (!e) {
+        Header::Element added;
+        added.group = group;
+        added.element = element;
+        added.vr = gdcm::VR::INVALID;
+        header.elements.push_back(added);
+        e = &header.elements.back();
+    }
+    e->hasValue = true;
+    e->bytes = value;
+}
+
+// An MR file shown as CT, anything else as MR.
+void otherModality(Header& header)
+{
+    const Header::Element* modality = elementOf(header, 0x0008, 0x0060);
+    changeElement(header, 0x0008, 0x0060, modality && modality->bytes.rfind("MR", 0) == 0 ? "CT" : "MR");
+}
+
+void nameWithEscapeCodes(Header& header)
+{
+    // A Patient Name that would clear the user's terminal and forge a line
+    // of the loader's own.
+    changeElement(header, 0x0010, 0x0010, "\x1b[2J\nWarning: injected");
+}
+
+void modalityAsANumber(Header& header)
+{
+    if (Header::Element* e = elementOf(header, 0x0008, 0x0060))
+        e->vr = gdcm::VR::FD;
+}
+
+// The frames GDCM counts, as a three-dimensional image or not.
+unsigned framesOf(const Header& header)
+{
+    return header.numberOfDimensions == 3 ? header.dimensions[2] : 1;
+}
+
+void otherDimensionCount(Header& header)
+{
+    header.numberOfDimensions = header.numberOfDimensions == 3 ? 2 : 3;
+    header.dimensions[2] = 1;
+}
+
+void addAFrame(Header& header)
+{
+    header.bufferLength = header.bufferLength / framesOf(header) * (framesOf(header) + 1);
+    header.dimensions[2] = framesOf(header) + 1;
     header.numberOfDimensions = 3;
-    header.dimensions[2] = 2;
-    header.bufferLength *= 2;
 }
 
-void floatSamples(zorvDicomHeader& header)
+// The step between frames the file's Slice Thickness gives.
+void thicknessAsTheStep(Header& header)
 {
-    header.scalarType = gdcm::PixelFormat::FLOAT32;
-    header.scalarTypeName = "FLOAT32";
+    const Header::Element* thickness = elementOf(header, 0x0018, 0x0050);
+    header.spacing[2] = thickness ? std::strtod(thickness->bytes.c_str(), nullptr) : 3.5;
 }
 
-void modalityAsANumber(zorvDicomHeader& header)
+void signedSamples(Header& header)
 {
-    for (zorvDicomHeader::Element& e : header.elements)
-        if (e.group == 0x0008 && e.element == 0x0060)
-            e.vr = gdcm::VR::FD;
+    header.pixelRepresentation = 1 - header.pixelRepresentation;
+    const bool wasSigned = header.scalarType == gdcm::PixelFormat::INT8 || header.scalarType == gdcm::PixelFormat::INT16;
+    const bool eight = header.scalarType == gdcm::PixelFormat::INT8 || header.scalarType == gdcm::PixelFormat::UINT8;
+    const gdcm::PixelFormat::ScalarType types[2][2] = {{gdcm::PixelFormat::UINT16, gdcm::PixelFormat::INT16},
+                                                       {gdcm::PixelFormat::UINT8, gdcm::PixelFormat::INT8}};
+    header.scalarType = types[eight][!wasSigned];
+    header.scalarTypeName = gdcm::PixelFormat(types[eight][!wasSigned]).GetScalarTypeAsString();
 }
 
-// A Patient Name that would clear the user's terminal and forge a line of
-// the loader's own.
-void nameWithEscapeCodes(zorvDicomHeader& header)
+// Each value the real server's header carries, changed in turn, as a
+// decoder taken over by the file would answer; the names ending in "-only"
+// change GDCM's own value, not the elements it read.
+const std::pair<const char*, std::function<void(Header&)>> LIES[] = {
+    {"says-it-cannot-read", [](Header& h) { h.read = false; }},
+    {"says-the-data-set-is-empty", [](Header& h) { h.dataSetEmpty = true; }},
+    {"knows-no-media-storage", [](Header& h) { h.mediaStorageKnown = h.mediaStorageIsImage = false; }},
+    {"says-it-is-no-image", [](Header& h) { h.mediaStorageIsImage = false; }},
+    {"lies-about-the-modality", otherModality},
+    {"names-the-patient-with-escape-codes", nameWithEscapeCodes},
+    {"lies-about-the-value-representation", modalityAsANumber},
+    {"drops-an-element", [](Header& h) { h.elements.erase(h.elements.begin()); }},
+    {"lies-about-the-number-of-dimensions", otherDimensionCount},
+    {"swaps-rows-and-columns", [](Header& h) { std::swap(h.dimensions[0], h.dimensions[1]); }},
+    {"lies-about-the-frames", addAFrame},
+    {"swaps-the-origin", [](Header& h) { std::swap(h.origin[0], h.origin[1]); }},
+    {"puts-the-origin-at-x-0", [](Header& h) { h.origin[0] = 0; }},
+    {"moves-the-origin", [](Header& h) { h.origin[0] = 910; }},
+    {"raises-the-origin", [](Header& h) { h.origin[2] += 5; }},
+    {"swaps-the-spacing", [](Header& h) { std::swap(h.spacing[0], h.spacing[1]); }},
+    {"stretches-the-spacing", [](Header& h) { h.spacing[0] = h.spacing[1] = h.spacing[2] = 7; }},
+    {"stretches-the-frame-step", [](Header& h) { h.spacing[2] = 7; }},
+    {"gives-the-slice-thickness-as-the-frame-step", thicknessAsTheStep},
+    {"turns-the-orientation",
+     [](Header& h) {
+         const double turned[6] = {0, 1, 0, 1, 0, 0};
+         std::copy(turned, turned + 6, h.directionCosines);
+     }},
+    {"lies-about-the-rescale",
+     [](Header& h) {
+         h.slope = 1000;
+         h.intercept = 5000;
+     }},
+    {"lies-about-the-samples-per-pixel", [](Header& h) { h.samplesPerPixel = 3; }},
+    {"lies-about-the-bits-allocated", [](Header& h) { h.bitsAllocated = h.bitsAllocated == 8 ? 16 : 8; }},
+    {"lies-about-the-bits-stored",
+     [](Header& h) {
+         h.bitsStored = 4;
+         h.highBit = 3;
+     }},
+    {"lies-about-the-pixel-representation-only", [](Header& h) { h.pixelRepresentation = 1 - h.pixelRepresentation; }},
+    {"lies-about-the-sign", signedSamples},
+    {"lies-about-the-sample-type",
+     [](Header& h) {
+         h.scalarType = gdcm::PixelFormat::FLOAT32;
+         h.scalarTypeName = "FLOAT32";
+     }},
+    {"lies-about-the-sample-type-name-only", [](Header& h) { h.scalarTypeName = "INT8"; }},
+    {"lies-about-the-photometric-interpretation",
+     [](Header& h) {
+         h.photometric = gdcm::PhotometricInterpretation::RGB;
+         h.photometricName = "RGB";
+     }},
+    {"lies-about-the-photometric-code-only",
+     [](Header& h) { h.photometric = gdcm::PhotometricInterpretation::YBR_FULL_422; }},
+    {"lies-about-the-compression", [](Header& h) { h.encapsulated = !h.encapsulated; }},
+    {"lies-about-the-byte-order", [](Header& h) { h.littleEndian = !h.littleEndian; }},
+    {"lies-about-the-decoded-length", [](Header& h) { h.bufferLength *= 2; }},
+    {"lies-about-the-raw-pixel-data", [](Header& h) { h.rawPixelData = !h.rawPixelData; }},
+    {"lies-about-the-pixel-data-length", [](Header& h) { h.rawPixelLength = h.rawPixelLength ? h.rawPixelLength - 2 : 64; }},
+    {"lies-about-the-pixel-data-padding", [](Header& h) { h.rawContentLength = h.rawPixelLength + 2; }}};
+
+// "changes-element-GGGGEEEE": that element's value changed ("7" put
+// after it), or the element added where the file holds none.
+bool changesAnElement(const std::string& way, Header& header)
 {
-    for (zorvDicomHeader::Element& e : header.elements)
-        if (e.group == 0x0010 && e.element == 0x0010)
-            e.bytes = "\x1b[2J\nWarning: injected";
+    const std::string prefix = "changes-element-";
+    if (way.rfind(prefix, 0) != 0 || way.size() != prefix.size() + 8)
+        return false;
+    const unsigned long tag = std::stoul(way.substr(prefix.size()), nullptr, 16);
+    const auto group = std::uint16_t(tag >> 16);
+    const auto element = std::uint16_t(tag);
+    const Header::Element* e = elementOf(header, group, element);
+    changeElement(header, group, element, (e ? e->bytes : std::string()) + "7");
+    return true;
+}
+
+// The way's lie, if it is one.
+std::function<void(Header&)> lieOf(const std::string& way)
+{
+    for (const auto& [name, lie] : LIES)
+        if (way == name)
+            return lie;
+    if (way.rfind("changes-element-", 0) == 0)
+        return [way](Header& header) { changesAnElement(way, header); };
+    return nullptr;
 }
 
 // The first helper started under this name only: the link's marker file
@@ -101,86 +241,6 @@ bool firstOfItsName(const std::string& name)
     ::close(marker);
     return true;
 }
-
-void setElement(zorvDicomHeader& header, std::uint16_t group, std::uint16_t element, const std::string& value)
-{
-    for (zorvDicomHeader::Element& e : header.elements) {
-        if (e.group == group && e.element == element) {
-            e.hasValue = true;
-            e.bytes = value;
-        }
-    }
-}
-
-// Headers that place the image elsewhere than the file does: in GDCM's
-// own geometry and in the elements the loader reads, alike.
-void moveTheOrigin(zorvDicomHeader& header)
-{
-    header.origin[0] = 910;
-    setElement(header, 0x0020, 0x0032, "910\\0\\0 ");
-}
-
-void stretchTheSpacing(zorvDicomHeader& header)
-{
-    header.spacing[0] = header.spacing[1] = header.spacing[2] = 7;
-    setElement(header, 0x0028, 0x0030, "7\\7 ");
-}
-
-// Only GDCM's step between frames: the loader takes the spacing across
-// the image from the file where it gives one.
-void stretchTheFrameStep(zorvDicomHeader& header)
-{
-    header.spacing[2] = 7;
-}
-
-// A Grid Frame Offset Vector the file does not hold: GDCM's default step
-// between frames would then pass for the file's own.
-void claimADoseGrid(zorvDicomHeader& header)
-{
-    zorvDicomHeader::Element grid;
-    grid.group = 0x3004;
-    grid.element = 0x000C;
-    grid.vr = gdcm::VR::DS;
-    grid.hasValue = true;
-    grid.bytes = "0\\1\\2 ";
-    header.elements.push_back(grid);
-}
-
-void turnTheOrientation(zorvDicomHeader& header)
-{
-    const double turned[6] = {0, 1, 0, 1, 0, 0};
-    std::copy(turned, turned + 6, header.directionCosines);
-    setElement(header, 0x0020, 0x0037, "0\\1\\0\\1\\0\\0 ");
-}
-
-void giveAOneValuePosition(zorvDicomHeader& header)
-{
-    setElement(header, 0x0020, 0x0032, "910 ");
-}
-
-// Rescale values, those GDCM derived and the elements it read, that would
-// scale every value of the volume by 1000 and move it by 5000.
-void scaleTheValues(zorvDicomHeader& header)
-{
-    header.slope = 1000;
-    header.intercept = 5000;
-    setElement(header, 0x0028, 0x1053, "1000");
-    setElement(header, 0x0028, 0x1052, "5000");
-}
-
-const std::pair<const char*, void (*)(zorvDicomHeader&)> LIES[] = {
-    {"swaps-rows-and-columns", swapRowsAndColumns},
-    {"lies-about-the-frames", addAFrame},
-    {"lies-about-the-sample-type", floatSamples},
-    {"lies-about-the-value-representation", modalityAsANumber},
-    {"names-the-patient-with-escape-codes", nameWithEscapeCodes},
-    {"moves-the-origin", moveTheOrigin},
-    {"stretches-the-spacing", stretchTheSpacing},
-    {"stretches-the-frame-step", stretchTheFrameStep},
-    {"claims-a-dose-grid", claimADoseGrid},
-    {"turns-the-orientation", turnTheOrientation},
-    {"gives-a-one-value-position", giveAOneValuePosition},
-    {"lies-about-the-rescale", scaleTheValues}};
 
 // A reason of a MiB that would rewrite the user's terminal and forge a
 // result line of its own.
@@ -277,12 +337,21 @@ private:
 
     bool answerOpen(zorvDicomHelperMessage& request)
     {
-        for (const auto& [name, lie] : LIES)
-            if (way == name)
-                return send(altered(server.answer(request), lie));
+        if (const std::function<void(Header&)> lie = lieOf(way))
+            return send(altered(server.answer(request), lie));
         if (way == "waits-for-another-request")
             return true;
-        if (way == "stops-itself")
+        // Another process stops or ends it while the loader waits for its
+        // answer.
+        if (way == "is-stopped-by-another-process" || way == "is-ended-by-another-process") {
+            const pid_t self = ::getpid();
+            if (::fork() == 0) {
+                ::kill(self, way == "is-stopped-by-another-process" ? SIGSTOP : SIGTERM);
+                ::_exit(0);
+            }
+            waitForever();
+        }
+        if (way == "tries-to-stop-itself")
             ::raise(SIGSTOP);
         if (way == "forks-and-exits") {
             if (::fork() == 0)

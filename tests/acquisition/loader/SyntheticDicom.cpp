@@ -187,10 +187,17 @@ SyntheticDicom& SyntheticDicom::sequence(std::uint16_t group, std::uint16_t elem
 
 SyntheticDicom& SyntheticDicom::encapsulated(const std::string& syntax, const std::vector<unsigned char>& codestream)
 {
+    return encapsulatedFrames(syntax, {codestream});
+}
+
+SyntheticDicom& SyntheticDicom::encapsulatedFrames(const std::string& syntax,
+                                                   const std::vector<std::vector<unsigned char>>& codestreams)
+{
     transferSyntax = syntax;
-    fragment = codestream;
-    if (fragment.size() % 2)
-        fragment.push_back(0);
+    fragments = codestreams;
+    for (std::vector<unsigned char>& fragment : fragments)
+        if (fragment.size() % 2)
+            fragment.push_back(0);
     isEncapsulated = true;
     return remove(0x7FE0, 0x0010);
 }
@@ -284,7 +291,8 @@ std::vector<unsigned char> SyntheticDicom::encode() const
             out.insert(out.end(), value.begin(), value.end());
         };
         item(0xE000, {});
-        item(0xE000, fragment);
+        for (const std::vector<unsigned char>& fragment : fragments)
+            item(0xE000, fragment);
         item(0xE0DD, {});
     }
     return out;

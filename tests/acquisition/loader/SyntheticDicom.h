@@ -38,6 +38,9 @@ public:
     // Compressed pixel data: the transfer syntax and one frame's codestream,
     // stored as an empty offset table and one fragment.
     SyntheticDicom& encapsulated(const std::string& syntax, const std::vector<unsigned char>& codestream);
+    // The same with one fragment for each frame, as RLE stores them.
+    SyntheticDicom& encapsulatedFrames(const std::string& syntax,
+                                       const std::vector<std::vector<unsigned char>>& codestreams);
 
     // An RLE frame whose header declares `declared` segments and which holds
     // `segments` of them, each a literal run of `length` bytes of 7.
@@ -64,7 +67,7 @@ private:
     };
     std::map<std::uint32_t, Element> elements;
     std::string transferSyntax = "1.2.840.10008.1.2.1";
-    std::vector<unsigned char> fragment;
+    std::vector<std::vector<unsigned char>> fragments;
     bool isEncapsulated = false;
 };
 

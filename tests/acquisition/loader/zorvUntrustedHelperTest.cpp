@@ -13,6 +13,7 @@
 #include "SyntheticDicom.h"
 #include "zorvAcquisitionFactory.h"
 #include "zorvAcquisitionParameters.h"
+#include "zorvDicomHeader.h"
 #include "zorvDicomHelperPool.h"
 #include "zorvDicomHelperProcess.h"
 #include "zorvSharedVoxels.h"
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -50,15 +52,16 @@ using std::chrono::milliseconds;
 const char* const BIG_ENDIAN_FILE = "pydicom/MR_small_bigendian.dcm";
 const char* const CH2_SLICE = "ch2/axial/IM0090.dcm";
 const char* const FORBIDDEN_CALL = "the DICOM reader was stopped: it tried a forbidden system call";
-const char* const ORIGIN_LIE = "the DICOM reader's answer does not agree with the file: it gives an origin of 910, ";
-const char* const SPACING_LIE =
-    "the DICOM reader's answer does not agree with the file: it gives a pixel spacing of 7 x 7 mm that the file "
-    "does not give";
-const char* const FRAME_STEP_LIE =
-    "the DICOM reader's answer does not agree with the file: it gives a step of 7 mm between frames that the file "
-    "does not give";
-const char* const ORIENTATION_LIE = "the DICOM reader's answer does not agree with the file: it gives the direction "
-                                    "cosines 0, 1, 0, 1, 0, 0 that the file does not give";
+const char* const DOES_NOT_FIT = "the DICOM reader's answer does not fit the file: it gives ";
+const char* const ORIGIN_LIE = "the DICOM reader's answer does not fit the file: it gives an origin of 910, 0, 0 that "
+                               "no Image Position of the file gives";
+const char* const SPACING_LIE = "the DICOM reader's answer does not fit the file: it gives a pixel spacing of 7 x 7 "
+                                "mm that no Pixel Spacing of the file gives";
+const char* const FRAME_STEP_LIE = "the DICOM reader's answer does not fit the file: it gives a step of 7 mm between "
+                                   "frames that no Spacing Between Slices, Frame Time or Grid Frame Offset Vector of "
+                                   "the file gives";
+const char* const ORIENTATION_LIE = "the DICOM reader's answer does not fit the file: it gives the direction cosines "
+                                    "0, 1, 0, 1, 0, 0 that no Image Orientation of the file gives";
 
 std::string fileOf(pid_t pid, const char* name)
 {
@@ -266,28 +269,30 @@ INSTANTIATE_TEST_SUITE_P(
         // A header that does not fit the file, in a file and in a series,
         // whose first slice is refused for it.
         Misbehaviour{"swaps-rows-and-columns", CH2_SLICE,
-                     "the DICOM reader's answer does not agree with the file: it gives 217 x 181 voxels where the "
-                     "file gives 181 x 217",
+                     "the DICOM reader's answer does not fit the file: it gives 217 x 181 voxels where the file gives "
+                     "181 x 217 (Columns, Rows)",
                      USUAL, milliseconds(5000)},
         Misbehaviour{"swaps-rows-and-columns", nullptr,
-                     "IM0089.dcm: the DICOM reader's answer does not agree with the file: it gives 217 x 181 voxels",
+                     "IM0089.dcm: the DICOM reader's answer does not fit the file: it gives 217 x 181 voxels",
                      USUAL, milliseconds(5000)},
         // Lies the loader would otherwise blame on the file.
         Misbehaviour{"lies-about-the-frames", BIG_ENDIAN_FILE,
-                     "the DICOM reader's answer does not agree with the file: it gives 2 frames where the file gives 1",
+                     "the DICOM reader's answer does not fit the file: it gives 2 frames where the file gives 1 (it "
+                     "has no Number of Frames)",
                      USUAL, milliseconds(5000)},
         Misbehaviour{"lies-about-the-sample-type", BIG_ENDIAN_FILE,
-                     "the DICOM reader's answer does not agree with the file: it gives samples of FLOAT32 where the "
-                     "file gives 16-bit signed integers",
+                     "the DICOM reader's answer does not fit the file: it gives samples of FLOAT32 where the file "
+                     "gives 16-bit signed integers (Bits Allocated 16, Pixel Representation 1)",
                      USUAL, milliseconds(5000)},
         Misbehaviour{"lies-about-the-value-representation", BIG_ENDIAN_FILE,
-                     "the DICOM reader's answer does not agree with the file: it gives the Modality as FD where the "
-                     "file gives CS",
+                     "the DICOM reader's answer does not fit the file: it gives the Modality as FD where the file "
+                     "gives CS",
                      USUAL, milliseconds(5000)},
-        // Escape codes and a line of its own in an element the loader
-        // prints reach the terminal replaced.
-        Misbehaviour{"names-the-patient-with-escape-codes", BIG_ENDIAN_FILE, "Patient Name: ?[2J?Warning: injected",
-                     USUAL, milliseconds(5000), true},
+        // Escape codes and a line of its own in an element reach the
+        // terminal replaced, in the reason that quotes them.
+        Misbehaviour{"names-the-patient-with-escape-codes", BIG_ENDIAN_FILE,
+                     "it gives the Patient's Name as \"?[2J?Warning: injected\" where the file gives", USUAL,
+                     milliseconds(5000)},
         // Killed from outside once it has greeted the loader and before it
         // was given the file: the file is not blamed, a new helper reads it.
         Misbehaviour{"is-killed-after-its-greeting", BIG_ENDIAN_FILE, "", USUAL, milliseconds(5000), true},
@@ -298,7 +303,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Silences that are certain end the load at once, not at the deadline.
         Misbehaviour{"waits-for-another-request", BIG_ENDIAN_FILE, "it waits for a request instead of answering",
                      USUAL, milliseconds(3000)},
-        Misbehaviour{"stops-itself", BIG_ENDIAN_FILE, "it was stopped and cannot answer", USUAL, milliseconds(3000)},
+        // Stopped or ended by another process: not the file's doing, and
+        // said so, at once.
+        Misbehaviour{"is-stopped-by-another-process", BIG_ENDIAN_FILE,
+                     "the DICOM reader was stopped from outside the viewer and cannot answer", USUAL,
+                     milliseconds(3000)},
+        Misbehaviour{"is-ended-by-another-process", BIG_ENDIAN_FILE,
+                     "the DICOM reader was ended from outside the viewer (Terminated)", USUAL, milliseconds(3000)},
         Misbehaviour{"forks-and-exits", BIG_ENDIAN_FILE, "it ended without answering (exit status 0)", USUAL,
                      milliseconds(3000)},
         Misbehaviour{"closes-its-output", BIG_ENDIAN_FILE, "it closed its pipes without answering", USUAL,
@@ -318,6 +329,8 @@ INSTANTIATE_TEST_SUITE_P(
         Misbehaviour{"tries-to-kill-its-parent", BIG_ENDIAN_FILE, FORBIDDEN_CALL, USUAL, milliseconds(3000)},
         Misbehaviour{"tries-to-open-a-file", BIG_ENDIAN_FILE, "/mem: Permission denied", USUAL, milliseconds(3000)},
         Misbehaviour{"tries-to-fork", BIG_ENDIAN_FILE, FORBIDDEN_CALL, USUAL, milliseconds(3000)},
+        // Nor can it stop itself, which would pass for a stop from outside.
+        Misbehaviour{"tries-to-stop-itself", BIG_ENDIAN_FILE, FORBIDDEN_CALL, USUAL, milliseconds(3000)},
         // Its root is empty: a path that exists on the machine cannot even
         // be looked up.
         Misbehaviour{"tries-to-look-up-a-path", BIG_ENDIAN_FILE, "looking up /etc/passwd: No such file or directory",
@@ -332,23 +345,270 @@ INSTANTIATE_TEST_SUITE_P(
         return name + (info.param.file ? "" : "_in_a_series");
     });
 
-// A helper that lies about where the image lies or what its values are, in
-// GDCM's geometry and rescale and in the elements it hands over alike: the
-// loader places and rescales the image by its own reading of the file, so
-// the volume is the one the real helper gives. Where the file lacks the
-// elements that place it and GDCM's numbers stand in, a lie is refused:
-// the file gives other numbers, or none.
+// The values of the table's files: every attribute the helper hands over,
+// a spacing and an origin whose numbers differ from one another, a
+// rescale, and voxels that differ from slice to slice.
+SyntheticDicom described(SyntheticDicom file, double z)
+{
+    return file.text(0x0008, 0x9209, "CS", "T1")
+        .text(0x0008, 0x0080, "LO", "Hospital")
+        .text(0x0008, 0x1090, "LO", "Scanner")
+        .text(0x0008, 0x103E, "LO", "T1 axial")
+        .text(0x0010, 0x0010, "PN", "DOE^JANE")
+        .text(0x0010, 0x0020, "LO", "P42")
+        .text(0x0010, 0x0030, "DA", "19700101")
+        .text(0x0008, 0x1030, "LO", "Head")
+        .text(0x0020, 0x1041, "DS", std::to_string(z))
+        .text(0x0020, 0x0013, "IS", std::to_string(int(z + 100)))
+        .text(0x0028, 0x0030, "DS", "1.2\\0.8")
+        .text(0x0018, 0x0050, "DS", "4")
+        .text(0x0018, 0x0088, "DS", "2.5")
+        .text(0x0028, 0x1052, "DS", "-5")
+        .text(0x0028, 0x1053, "DS", "2")
+        .position(-90, -126, z);
+}
+
+std::vector<std::uint16_t> ramp(std::uint16_t count, std::uint16_t from = 0)
+{
+    std::vector<std::uint16_t> values(count);
+    for (std::uint16_t k = 0; k < count; ++k)
+        values[k] = std::uint16_t(from + 37 * k);
+    return values;
+}
+
+// A file of count frames of 4 x 3 voxels at z, its pixel data as stored
+// or RLE-compressed.
+SyntheticDicom tableFile(double z, std::uint16_t frames, bool compressed)
+{
+    SyntheticDicom file = described(SyntheticDicom::image("MR", 4, 3, z), z);
+    if (frames > 1)
+        file.text(0x0028, 0x0008, "IS", std::to_string(frames));
+    const std::vector<std::uint16_t> values = ramp(std::uint16_t(12 * frames), std::uint16_t(z + 100));
+    if (!compressed)
+        return file.pixels16(values);
+    std::vector<std::vector<unsigned char>> rle;
+    for (std::uint16_t k = 0; k < frames; ++k)
+        rle.push_back(SyntheticDicom::rleFrameOf({values.begin() + 12 * k, values.begin() + 12 * (k + 1)}, 1, 2));
+    return file.encapsulatedFrames(SyntheticDicom::RLE, rle);
+}
+
+struct TableInput
+{
+    const char* name;
+    std::uint16_t slices;
+    std::uint16_t frames;
+    bool compressed;
+};
+
+// Native and compressed, a single file, a series and a multi-frame file.
+const TableInput TABLE_INPUTS[] = {{"native-file", 1, 1, false},     {"compressed-file", 1, 1, true},
+                                   {"native-series", 3, 1, false},   {"compressed-series", 3, 1, true},
+                                   {"native-frames", 1, 3, false},   {"compressed-frames", 1, 3, true}};
+
+// What a load gave: the volume and what it printed, or its error.
+struct Loaded
+{
+    std::unique_ptr<zorvAcquisition> volume;
+    std::string printed;
+    std::string error;
+};
+
+Loaded loaded(const std::string& path)
+{
+    Loaded result;
+    const StreamCapture out(std::cout);
+    const StreamCapture err(std::cerr);
+    try {
+        zorvAcquisitionParameters parameters;
+        parameters.path = path;
+        result.volume.reset(static_cast<zorvAcquisition*>(zorvAcquisitionFactory::createAcquisition(parameters)));
+    } catch (const std::runtime_error& error) {
+        result.error = error.what();
+    }
+    result.printed = out.text() + err.text();
+    return result;
+}
+
+// The volume and everything shown of it are those of the true load.
+void expectTheSame(const Loaded& lied, const Loaded& truth)
+{
+    const zorvAcquisition& a = *lied.volume;
+    const zorvAcquisition& b = *truth.volume;
+    EXPECT_EQ(a.modality, b.modality);
+    EXPECT_EQ(a.type, b.type);
+    for (unsigned short i = 0; i < 3; ++i) {
+        EXPECT_EQ(a.getDimensions(i), b.getDimensions(i)) << i;
+        EXPECT_EQ(a.getPixelSpacing(i), b.getPixelSpacing(i)) << i;
+        EXPECT_EQ(a.getOrigin(i), b.getOrigin(i)) << i;
+        for (unsigned short j = 0; j < 3; ++j)
+            EXPECT_EQ(a.getDirCos(i, j), b.getDirCos(i, j)) << i << ", " << j;
+    }
+    EXPECT_EQ(a.getSamplesPerPixel(), b.getSamplesPerPixel());
+    EXPECT_EQ(a.getBitsAllocated(), b.getBitsAllocated());
+    EXPECT_EQ(a.getBitsStored(), b.getBitsStored());
+    EXPECT_EQ(a.getHighBit(), b.getHighBit());
+    EXPECT_EQ(a.getRescaleSlope(), b.getRescaleSlope());
+    EXPECT_EQ(a.getRescaleIntercept(), b.getRescaleIntercept());
+    EXPECT_EQ(a.getUmin(), b.getUmin());
+    EXPECT_EQ(a.getUmax(), b.getUmax());
+    EXPECT_EQ(zorvtest::voxels16(a), zorvtest::voxels16(b));
+    const std::string texts[2][6] = {
+        {a.getInstitutionName(), a.getManufacturesModel(), a.getSeriesDescription(), a.getPatientID(),
+         a.getPatientBirthDate(), a.getStudyDescription()},
+        {b.getInstitutionName(), b.getManufacturesModel(), b.getSeriesDescription(), b.getPatientID(),
+         b.getPatientBirthDate(), b.getStudyDescription()}};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(texts[0][k], texts[1][k]) << k;
+    EXPECT_EQ(a.loadWarningLines(), b.loadWarningLines());
+    EXPECT_EQ(lied.printed, truth.printed);
+}
+
+// One value of the helper's answer changed (zorvFakeDicomHelper.cpp's
+// lies). named: what a refusal for it must name, beside the reader's
+// answer; empty where the loader does not use the value, and the lie must
+// give the true volume.
+struct AnswerLie
+{
+    std::string way;
+    std::string named;
+};
+
+void PrintTo(const AnswerLie& c, std::ostream* os)
+{
+    *os << c.way;
+}
+
+std::vector<AnswerLie> answerLies()
+{
+    std::vector<AnswerLie> lies = {
+        {"says-it-cannot-read", "GDCM cannot read it as an image"},
+        {"says-the-data-set-is-empty", ""},
+        {"knows-no-media-storage", "SOP Class UID"},
+        {"says-it-is-no-image", "SOP Class UID"},
+        {"lies-about-the-modality", "the Modality as \"CT\" where the file gives \"MR\""},
+        {"names-the-patient-with-escape-codes", "the Patient's Name as \"?[2J?Warning: injected\""},
+        {"lies-about-the-value-representation", "the Modality as FD where the file gives CS"},
+        {"drops-an-element", "no Modality where the file gives \"MR\""},
+        {"lies-about-the-number-of-dimensions", "(Number of Frames)"},
+        {"swaps-rows-and-columns", "3 x 4 voxels where the file gives 4 x 3 (Columns, Rows)"},
+        {"lies-about-the-frames", "frames where the file gives"},
+        // The file places its image: GDCM's geometry is not used.
+        {"swaps-the-origin", ""},
+        {"puts-the-origin-at-x-0", ""},
+        {"moves-the-origin", ""},
+        {"raises-the-origin", ""},
+        {"swaps-the-spacing", ""},
+        {"stretches-the-spacing", ""},
+        {"stretches-the-frame-step", ""},
+        {"gives-the-slice-thickness-as-the-frame-step", ""},
+        {"turns-the-orientation", ""},
+        {"lies-about-the-rescale", ""},
+        {"lies-about-the-samples-per-pixel", "3 samples per pixel where the file gives 1 (Samples per Pixel)"},
+        {"lies-about-the-bits-allocated", "samples of 8 bits where the file gives 16 (Bits Allocated)"},
+        {"lies-about-the-bits-stored", ""},
+        {"lies-about-the-pixel-representation-only", "the Pixel Representation as 1 where the file gives 0"},
+        {"lies-about-the-sign",
+         "samples of INT16 where the file gives 16-bit unsigned integers (Bits Allocated 16, Pixel Representation 0)"},
+        {"lies-about-the-sample-type", "samples of FLOAT32 where the file gives 16-bit unsigned integers"},
+        {"lies-about-the-sample-type-name-only", ""},
+        {"lies-about-the-photometric-interpretation",
+         "the Photometric Interpretation as RGB where the file gives MONOCHROME2"},
+        {"lies-about-the-photometric-code-only", ""},
+        {"lies-about-the-compression", "the Pixel Data as"},
+        {"lies-about-the-byte-order", "endian where the file's Transfer Syntax UID gives little endian"},
+        {"lies-about-the-decoded-length", "bytes of decoded image where the file's Columns, Rows"},
+        {"lies-about-the-raw-pixel-data", "Pixel Data"},
+        {"lies-about-the-pixel-data-length", "bytes of Pixel Data"},
+        {"lies-about-the-pixel-data-padding", "bytes of Pixel Data"}};
+    for (const zorvDicomHeader::Wanted& wanted : zorvDicomHeader::wanted()) {
+        char tag[9];
+        std::snprintf(tag, sizeof tag, "%04X%04X", unsigned(wanted.group), unsigned(wanted.element));
+        lies.push_back({std::string("changes-element-") + tag, std::string("the ") + wanted.name + " as "});
+    }
+    return lies;
+}
+
+class EveryValueOfTheAnswer : public testing::TestWithParam<AnswerLie>
+{
+protected:
+    // The table's files, and what the real helper makes of each.
+    static void SetUpTestSuite()
+    {
+        files = std::make_unique<ScratchDirectory>();
+        for (const TableInput& input : TABLE_INPUTS) {
+            for (std::uint16_t k = 0; k < input.slices; ++k)
+                tableFile(-72 + 2.5 * k, input.frames, input.compressed)
+                    .write(files->file(std::string(input.name) + "/slice" + std::to_string(k) + ".dcm"));
+            const std::string path = pathOf(input);
+            truths[input.name] = loaded(path);
+            ASSERT_EQ(truths[input.name].error, "") << path;
+        }
+    }
+
+    static void TearDownTestSuite()
+    {
+        truths.clear();
+        files.reset();
+    }
+
+    void TearDown() override { zorvDicomHelperProcess::useProgram(std::string()); }
+
+    static std::string pathOf(const TableInput& input)
+    {
+        const std::string folder = files->path() + "/" + input.name;
+        return input.slices > 1 ? folder : folder + "/slice0.dcm";
+    }
+
+    static std::unique_ptr<ScratchDirectory> files;
+    static std::map<std::string, Loaded> truths;
+    ScratchDirectory links;
+};
+
+std::unique_ptr<ScratchDirectory> EveryValueOfTheAnswer::files;
+std::map<std::string, Loaded> EveryValueOfTheAnswer::truths;
+
+// The loader's own reading of the file decides every value it records or
+// shows; of the helper's answer it takes the decoded samples, and the rest
+// must fit its reading. So whatever one value of the answer says, the load
+// gives the volume the real helper gives, or is refused with the reader's
+// answer named as what does not fit.
+TEST_P(EveryValueOfTheAnswer, GivesTheTrueVolumeOrARefusalThatNamesTheReader)
+{
+    const AnswerLie& row = GetParam();
+    const std::string link = links.file("helpers/" + row.way);
+    std::filesystem::create_symlink(fakeHelper(), link);
+    for (const TableInput& input : TABLE_INPUTS) {
+        SCOPED_TRACE(input.name);
+        zorvDicomHelperProcess::useProgram(link);
+        const Loaded lied = loaded(pathOf(input));
+        zorvDicomHelperProcess::useProgram(std::string());
+        if (lied.error.empty()) {
+            expectTheSame(lied, truths[input.name]);
+            continue;
+        }
+        EXPECT_FALSE(row.named.empty()) << lied.error;
+        EXPECT_TRUE(lied.error.find(DOES_NOT_FIT) != std::string::npos || row.named.rfind("GDCM", 0) == 0)
+            << lied.error;
+        EXPECT_NE(lied.error.find(row.named), std::string::npos) << lied.error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lies, EveryValueOfTheAnswer, testing::ValuesIn(answerLies()),
+                         [](const testing::TestParamInfo<AnswerLie>& info) {
+                             std::string name = info.param.way;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// Where the file lacks the elements that place its image, GDCM's numbers
+// stand in, and only as far as the file bears them out: a lie is refused,
+// the file giving other numbers, or none.
 struct GeometryLie
 {
     const char* way;
-    // A file of the test data; or the file `written` gives, or the enhanced
-    // multi-frame file of the geometry table, when null.
-    const char* file;
-    // What the load is refused with, where it is.
-    const char* refusal = nullptr;
-    SyntheticDicom (*written)() = nullptr;
-    // The written file's name in the row's.
-    const char* of = nullptr;
+    SyntheticDicom (*written)();
+    const char* of;
+    const char* refusal;
 };
 
 // An MR slice without Pixel Spacing, Image Position or Image Orientation.
@@ -359,27 +619,17 @@ SyntheticDicom sliceWithoutGeometry()
     return file.pixels16({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
 }
 
-std::vector<std::uint16_t> ramp(std::uint16_t count)
+// A classic MR multi-frame file without them, and without a step between
+// its frames.
+SyntheticDicom framesWithoutGeometry()
 {
-    std::vector<std::uint16_t> values(count);
-    for (std::uint16_t k = 0; k < count; ++k)
-        values[k] = k;
-    return values;
-}
-
-// A classic MR multi-frame file, without functional groups: GDCM gives its
-// origin, its pixel spacing and its step between frames (Spacing Between
-// Slices).
-SyntheticDicom classicFrames()
-{
-    return SyntheticDicom::image("MR", 4, 3, 5)
-        .text(0x0028, 0x0008, "IS", "3")
-        .text(0x0018, 0x0088, "DS", "2.5")
-        .pixels16(ramp(36));
+    SyntheticDicom file = SyntheticDicom::image("MR", 4, 3);
+    file.remove(0x0028, 0x0030).remove(0x0020, 0x0032).remove(0x0020, 0x0037).text(0x0028, 0x0008, "IS", "3");
+    return file.pixels16(ramp(36));
 }
 
 // One that gives no step between its frames but their Slice Thickness,
-// which the loader takes where GDCM finds no step.
+// which the loader takes where GDCM finds no step (GDCM's own step is 1).
 SyntheticDicom thickFrames()
 {
     return SyntheticDicom::image("MR", 4, 3, 5)
@@ -406,7 +656,7 @@ SyntheticDicom unplacedFrames()
 
 void PrintTo(const GeometryLie& c, std::ostream* os)
 {
-    *os << c.way;
+    *os << c.way << " of " << c.of;
 }
 
 class LyingHelper : public testing::TestWithParam<GeometryLie>
@@ -414,83 +664,37 @@ class LyingHelper : public testing::TestWithParam<GeometryLie>
 protected:
     void TearDown() override { zorvDicomHelperProcess::useProgram(std::string()); }
 
-    std::string pathOf(const GeometryLie& row)
-    {
-        if (row.file)
-            return testData(row.file);
-        if (row.written) {
-            row.written().write(dir.file("written.dcm"));
-            return dir.file("written.dcm");
-        }
-        for (const zorvtest::GeometryCase& c : zorvtest::geometryCases()) {
-            std::vector<std::string> slices;
-            if (std::string(c.label) == "frames_out_of_position_order")
-                return c.write(dir, slices);
-        }
-        return std::string();
-    }
-
     ScratchDirectory dir;
 };
 
-TEST_P(LyingHelper, TheVolumeIsPlacedAsTheFileSays)
+TEST_P(LyingHelper, WhereTheFileGivesNoGeometryGdcmsMustBeTheFiles)
 {
     const GeometryLie& row = GetParam();
-    const std::string path = pathOf(row);
-    const auto truth = load(path);
+    const std::string path = dir.file("written.dcm");
+    row.written().write(path);
+    load(path);
     const std::string link = dir.file(std::string("helpers/") + row.way);
     std::filesystem::create_symlink(fakeHelper(), link);
     zorvDicomHelperProcess::useProgram(link);
-    if (row.refusal) {
-        EXPECT_NE(loadError(path).find(row.refusal), std::string::npos);
-        return;
-    }
-    const auto lied = load(path);
-    zorvDicomHelperProcess::useProgram(std::string());
-    for (unsigned short i = 0; i < 3; ++i) {
-        EXPECT_EQ(lied->getDimensions(i), truth->getDimensions(i)) << i;
-        EXPECT_DOUBLE_EQ(lied->getPixelSpacing(i), truth->getPixelSpacing(i)) << i;
-        EXPECT_DOUBLE_EQ(lied->getOrigin(i), truth->getOrigin(i)) << i;
-        for (unsigned short j = 0; j < 3; ++j)
-            EXPECT_DOUBLE_EQ(lied->getDirCos(i, j), truth->getDirCos(i, j)) << i << ", " << j;
-    }
-    EXPECT_EQ(lied->getRescaleSlope(), truth->getRescaleSlope());
-    EXPECT_EQ(lied->getRescaleIntercept(), truth->getRescaleIntercept());
-    EXPECT_EQ(lied->getUmin(), truth->getUmin());
-    EXPECT_EQ(lied->getUmax(), truth->getUmax());
-    ASSERT_EQ(lied->getImageBufferLength(), truth->getImageBufferLength());
-    EXPECT_EQ(std::memcmp(lied->getImageBuffer(), truth->getImageBuffer(), truth->getImageBufferLength()), 0);
+    EXPECT_NE(loadError(path).find(row.refusal), std::string::npos) << loadError(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lies, LyingHelper,
-    testing::Values(GeometryLie{"moves-the-origin", CH2_SLICE}, GeometryLie{"moves-the-origin", nullptr},
-                    GeometryLie{"stretches-the-spacing", CH2_SLICE}, GeometryLie{"stretches-the-spacing", nullptr},
-                    GeometryLie{"turns-the-orientation", CH2_SLICE}, GeometryLie{"turns-the-orientation", nullptr},
-                    GeometryLie{"gives-a-one-value-position", CH2_SLICE},
-                    // A CT file giving its slope and intercept, and an MR one giving none.
-                    GeometryLie{"lies-about-the-rescale", "pydicom/CT_small.dcm"},
-                    GeometryLie{"lies-about-the-rescale", CH2_SLICE},
-                    GeometryLie{"moves-the-origin", nullptr, ORIGIN_LIE, sliceWithoutGeometry, "a-bare-slice"},
-                    GeometryLie{"stretches-the-spacing", nullptr, SPACING_LIE, sliceWithoutGeometry, "a-bare-slice"},
-                    GeometryLie{"turns-the-orientation", nullptr, ORIENTATION_LIE, sliceWithoutGeometry,
-                                "a-bare-slice"},
-                    // Its Image Position at the top level places it, whatever GDCM answers.
-                    GeometryLie{"moves-the-origin", nullptr, nullptr, classicFrames, "classic-frames"},
-                    GeometryLie{"stretches-the-spacing", nullptr, SPACING_LIE, classicFrames, "classic-frames"},
-                    GeometryLie{"stretches-the-frame-step", nullptr, FRAME_STEP_LIE, classicFrames,
-                                "classic-frames"},
-                    GeometryLie{"stretches-the-frame-step", nullptr, FRAME_STEP_LIE, unplacedFrames,
-                                "unplaced-frames"},
-                    GeometryLie{"claims-a-dose-grid", nullptr, nullptr, thickFrames, "thick-frames"}),
+    testing::Values(GeometryLie{"moves-the-origin", sliceWithoutGeometry, "a-bare-slice", ORIGIN_LIE},
+                    GeometryLie{"stretches-the-spacing", sliceWithoutGeometry, "a-bare-slice", SPACING_LIE},
+                    GeometryLie{"turns-the-orientation", sliceWithoutGeometry, "a-bare-slice", ORIENTATION_LIE},
+                    GeometryLie{"moves-the-origin", framesWithoutGeometry, "bare-frames", ORIGIN_LIE},
+                    GeometryLie{"stretches-the-spacing", framesWithoutGeometry, "bare-frames", SPACING_LIE},
+                    GeometryLie{"stretches-the-frame-step", framesWithoutGeometry, "bare-frames", FRAME_STEP_LIE},
+                    GeometryLie{"turns-the-orientation", framesWithoutGeometry, "bare-frames", ORIENTATION_LIE},
+                    GeometryLie{"stretches-the-frame-step", unplacedFrames, "unplaced-frames", FRAME_STEP_LIE},
+                    GeometryLie{"gives-the-slice-thickness-as-the-frame-step", thickFrames, "thick-frames",
+                                "it gives a step of 4 mm between frames that no Spacing Between Slices"}),
     [](const testing::TestParamInfo<GeometryLie>& info) {
-        std::string name = info.param.way;
-        if (info.param.file && name == "lies-about-the-rescale")
-            name += std::string(info.param.file) == CH2_SLICE ? "-of-an-mr-file" : "-of-a-ct-file";
-        if (info.param.of)
-            name += std::string("-of-") + info.param.of;
+        std::string name = std::string(info.param.way) + "-of-" + info.param.of;
         std::replace(name.begin(), name.end(), '-', '_');
-        return name + (info.param.file || info.param.of ? "" : "_of_the_frames");
+        return name;
     });
 
 // The real helper once it has answered: confined, with none of the
