@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,7 @@
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -789,6 +791,52 @@ TEST(zorvUntrustedHelperTest, NoCorpusFileMeetsTheSandbox)
     EXPECT_GT(decoded, 250u);
 }
 
+// Counts the threads that reached a point; wait() returns once count of
+// them have, however long they take (a minute at most, so that a broken
+// test fails instead of hanging).
+class Arrivals
+{
+public:
+    explicit Arrivals(int count) : count(count) {}
+
+    void arriveAndWait()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ++arrived;
+        changed.notify_all();
+        changed.wait_for(guard, std::chrono::minutes(1), [&] { return arrived >= count; });
+    }
+
+private:
+    const int count;
+    int arrived = 0;
+    std::mutex lock;
+    std::condition_variable changed;
+};
+
+// Returns once the thread tid waits on a futex (a condition variable, a
+// lock), as a thread waiting for a helper does; a minute at most. Read
+// with a descriptor of its own only while it looks: the thread may be
+// short of them.
+void awaitWaiting(pid_t tid)
+{
+    const std::string file = "/proc/self/task/" + std::to_string(tid) + "/syscall";
+    const std::string futex = std::to_string(SYS_futex) + " ";
+    const auto until = Clock::now() + std::chrono::minutes(1);
+    while (Clock::now() < until) {
+        char call[64] = {};
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            const ssize_t n = ::read(fd, call, sizeof call - 1);
+            ::close(fd);
+            if (n > 0 && std::string(call, std::size_t(n)).rfind(futex, 0) == 0)
+                return;
+        }
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    ADD_FAILURE() << "thread " << tid << " never waited";
+}
+
 // Runs task with each of count threads at once, each with a helper of pool
 // to itself while the task lasts, as the threads of a series load do.
 void onThreads(zorvDicomHelperPool& pool, int count, const std::function<void(zorvDicomHelperProcess&)>& task)
@@ -814,17 +862,21 @@ TEST(zorvUntrustedHelperTest, TheHelpersOfALoadShareItsMemory)
     std::mutex lock;
     std::map<pid_t, unsigned long> held;
     std::vector<std::string> reasons;
+    // Two threads hold helpers at once, so that the second needs one of
+    // its own; the share has room for two only.
+    Arrivals both(2);
     {
         zorvDicomHelperPool pool;
         onThreads(pool, 4, [&](zorvDicomHelperProcess& helper) {
             std::shared_ptr<const zorvDicomHeader> header;
             const Reply reply = helper.open(testData(BIG_ENDIAN_FILE), 0, header);
-            const std::lock_guard<std::mutex> guard(lock);
-            reasons.push_back(reply.reason);
-            if (reply.reason.rfind("held ", 0) == 0)
-                held[helper.pid()] = std::stoul(reply.reason.substr(5));
-            // Busy a while, so that the other threads need helpers of their own.
-            std::this_thread::sleep_for(milliseconds(300));
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                reasons.push_back(reply.reason);
+                if (reply.reason.rfind("held ", 0) == 0)
+                    held[helper.pid()] = std::stoul(reply.reason.substr(5));
+            }
+            both.arriveAndWait();
         });
     }
     zorvDicomHelperProcess::useProgram(std::string());
@@ -860,13 +912,20 @@ TEST(zorvUntrustedHelperTest, ALoadGoesOnWithTheHelpersThatStarted)
     };
     std::string first;
     std::string second;
+    std::atomic<bool> opened{false};
+    const pid_t waiter = ::gettid();
+    // Busy until this thread, which can start no helper, waits for its one.
     std::thread busy([&] {
         pool.withHelper([&](zorvDicomHelperProcess& helper) {
             openOnce(helper, first);
-            std::this_thread::sleep_for(milliseconds(400));
+            opened = true;
+            awaitWaiting(waiter);
         });
     });
-    std::this_thread::sleep_for(milliseconds(100));
+    // Asks once the busy thread holds the helper (no futex of its own
+    // waited on meanwhile).
+    while (!opened)
+        std::this_thread::sleep_for(milliseconds(1));
     pool.withHelper([&](zorvDicomHelperProcess& helper) { openOnce(helper, second); });
     busy.join();
     ::setrlimit(RLIMIT_NOFILE, &previous);
