@@ -349,6 +349,9 @@ void zorvFolderSeries::stackImages(const std::vector<const Entry*>& files, bool 
             return;
         }
         distances.push_back(std::inner_product(keys.position, keys.position + 3, normal, 0.0));
+        // Positions beyond the range of the numbers place nothing.
+        if (!std::isfinite(distances.back()))
+            return;
     }
     // The files along the normal, and those at one position.
     std::vector<std::size_t> along(files.size());

@@ -4,7 +4,7 @@
 #include "AcquisitionTestSupport.h"
 #include "ScratchDirectory.h"
 #include "SyntheticDicom.h"
-#include "zorvControl.h"
+#include "ValueCases.h"
 #include "zorvDicomProcessor.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 
 using zorvtest::load;
 using zorvtest::loadError;
+using zorvtest::trueValueOf;
 using zorvtest::voxels16;
 
 namespace {
@@ -153,6 +154,8 @@ void PrintTo(const SeveralCase& c, std::ostream* os)
 
 // Every distinction in every modality; the storage orders, orientations
 // and counts of images go round them, so that each distinction meets each.
+// Two cases miss an image, and one volume of each modality and
+// orientation has only its slice timing in its Trigger Times.
 std::vector<SeveralCase> severalCases()
 {
     std::vector<SeveralCase> cases;
@@ -165,10 +168,15 @@ std::vector<SeveralCase> severalCases()
     }
     cases.push_back({"MR", &DISTINCTIONS[0], false, false, 2, true});
     cases.push_back({"CT", &DISTINCTIONS[2], true, true, 2, true});
+    // One volume whose Trigger Times record the slice timing of an
+    // interleaved acquisition: they sort against the positions.
+    for (const char* modality : {"CT", "MR", "PT"})
+        for (const bool coronal : {false, true})
+            cases.push_back({modality, &DISTINCTIONS[2], false, coronal, 1, false});
     return cases;
 }
 
-class SeveralImagesAtEachPosition : public testing::TestWithParam<SeveralCase>
+class ImagesAtEachPosition : public testing::TestWithParam<SeveralCase>
 {
 };
 
@@ -176,7 +184,7 @@ class SeveralImagesAtEachPosition : public testing::TestWithParam<SeveralCase>
 // makes the volume; the truth is the case's own: 10 p + 1 along the
 // volume's axis of positions, the LPS z of an axial series and y of a
 // coronal one.
-TEST_P(SeveralImagesAtEachPosition, LoadsTheFirstVolumeOrRefuses)
+TEST_P(ImagesAtEachPosition, LoadsTheFirstVolumeOrRefuses)
 {
     const SeveralCase& c = GetParam();
     ScratchDirectory dir;
@@ -186,7 +194,8 @@ TEST_P(SeveralImagesAtEachPosition, LoadsTheFirstVolumeOrRefuses)
         return;
     }
     const auto record = load(dir.path());
-    EXPECT_EQ(record->getLoadWarnings(), std::vector<std::string>{c.warning(dir)});
+    EXPECT_EQ(record->getLoadWarnings(),
+              c.times > 1 ? std::vector<std::string>{c.warning(dir)} : std::vector<std::string>{});
     const unsigned dims[3] = {record->getDimensions(0), record->getDimensions(1), record->getDimensions(2)};
     const unsigned expected[3] = {SERIES_COLUMNS, c.coronal ? unsigned(c.positions) : SERIES_ROWS,
                                   c.coronal ? SERIES_ROWS : unsigned(c.positions)};
@@ -197,12 +206,12 @@ TEST_P(SeveralImagesAtEachPosition, LoadsTheFirstVolumeOrRefuses)
         for (unsigned y = 0; y < dims[1]; ++y)
             for (unsigned x = 0; x < dims[0]; ++x) {
                 const unsigned p = c.coronal ? y : z;
-                const double value = zorvtest::trueValueOf(*record, v[(z * dims[1] + y) * dims[0] + x]);
+                const double value = trueValueOf(*record, v[(z * dims[1] + y) * dims[0] + x]);
                 ASSERT_EQ(value, 10.0 * p + 1) << x << ", " << y << ", " << z;
             }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SeveralImagesAtEachPosition, testing::ValuesIn(severalCases()),
+INSTANTIATE_TEST_SUITE_P(Cases, ImagesAtEachPosition, testing::ValuesIn(severalCases()),
                          [](const testing::TestParamInfo<SeveralCase>& info) { return info.param.label(); });
 
 // pydicom's study folders hold each series numbered from 1: MR1 three
@@ -231,44 +240,70 @@ TEST(zorvFolderSeriesTest, PydicomStudyFoldersAreSplitBySeries)
                                   "17, 3 files), the series \"FAST LOCALIZER\" (1 file).");
 }
 
-// An enhanced MR file of two frames of 4 x 3 placed by its functional
-// groups, every voxel holding value.
-SyntheticDicom enhancedVolume(std::uint16_t value, int number)
+// A file of two frames of 4 x 3, every voxel holding value: enhanced, its
+// frames placed by its functional groups, or classic, placed by its Image
+// Position and Orientation and its Spacing Between Slices.
+struct VolumeFile
 {
-    std::vector<SyntheticDicom> frames;
-    for (int k = 0; k < 2; ++k)
-        frames.push_back(SyntheticDicom::item().sequence(
-            0x0020, 0x9113, {SyntheticDicom::item().text(0x0020, 0x0032, "DS", "0\\0\\" + std::to_string(k))}));
-    const SyntheticDicom orientation = SyntheticDicom::item().text(0x0020, 0x0037, "DS", "1\\0\\0\\0\\1\\0");
-    const SyntheticDicom spacing = SyntheticDicom::item().text(0x0028, 0x0030, "DS", "1\\1");
-    return SyntheticDicom::image("MR", SERIES_COLUMNS, SERIES_ROWS)
-        .remove(0x0020, 0x0032)
-        .remove(0x0020, 0x0037)
-        .remove(0x0028, 0x0030)
-        .text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.4.1")
-        .text(0x0008, 0x0018, "UI", "1.2.3.8." + std::to_string(number))
-        .text(0x0020, 0x0013, "IS", std::to_string(number))
-        .text(0x0028, 0x0008, "IS", "2")
-        .pixels16(std::vector<std::uint16_t>(2 * SERIES_COLUMNS * SERIES_ROWS, value))
-        .sequence(0x5200, 0x9229,
-                  {SyntheticDicom::item().sequence(0x0020, 0x9116, {orientation}).sequence(0x0028, 0x9110, {spacing})})
-        .sequence(0x5200, 0x9230, frames);
+    const char* label;
+    const char* modality;
+    const char* sopClass;
+    bool enhanced;
+
+    SyntheticDicom of(std::uint16_t value, int number) const
+    {
+        SyntheticDicom file = SyntheticDicom::image(modality, SERIES_COLUMNS, SERIES_ROWS)
+                                  .text(0x0008, 0x0016, "UI", sopClass)
+                                  .text(0x0008, 0x0018, "UI", "1.2.3.8." + std::to_string(number))
+                                  .text(0x0020, 0x0013, "IS", std::to_string(number))
+                                  .text(0x0028, 0x0008, "IS", "2")
+                                  .pixels16(std::vector<std::uint16_t>(2 * SERIES_COLUMNS * SERIES_ROWS, value));
+        // An NM file of several frames is a volume when it is a
+        // reconstruction.
+        if (std::string(modality) == "NM")
+            file.text(0x0008, 0x0008, "CS", "ORIGINAL\\PRIMARY\\RECON TOMO\\EMISSION");
+        if (!enhanced)
+            return file.text(0x0018, 0x0088, "DS", "1");
+        std::vector<SyntheticDicom> frames;
+        for (int k = 0; k < 2; ++k)
+            frames.push_back(SyntheticDicom::item().sequence(
+                0x0020, 0x9113, {SyntheticDicom::item().text(0x0020, 0x0032, "DS", "0\\0\\" + std::to_string(k))}));
+        const SyntheticDicom orientation = SyntheticDicom::item().text(0x0020, 0x0037, "DS", "1\\0\\0\\0\\1\\0");
+        const SyntheticDicom spacing = SyntheticDicom::item().text(0x0028, 0x0030, "DS", "1\\1");
+        return file.remove(0x0020, 0x0032)
+            .remove(0x0020, 0x0037)
+            .remove(0x0028, 0x0030)
+            .sequence(0x5200, 0x9229, {SyntheticDicom::item()
+                                           .sequence(0x0020, 0x9116, {orientation})
+                                           .sequence(0x0028, 0x9110, {spacing})})
+            .sequence(0x5200, 0x9230, frames);
+    }
+};
+
+void PrintTo(const VolumeFile& kind, std::ostream* os)
+{
+    *os << kind.label;
 }
 
+class VolumeFiles : public testing::TestWithParam<VolumeFile>
+{
+};
+
 // One vendor stores every volume of a diffusion or functional series as
-// an enhanced file of its own: the first loads, the others are named.
-TEST(zorvFolderSeriesTest, SeriesOfEnhancedVolumesLoadsTheFirst)
+// an enhanced file of its own: the first by its number loads, the others
+// are named.
+TEST_P(VolumeFiles, SeriesOfThemLoadsTheFirst)
 {
     ScratchDirectory dir;
     // Listed against the order of their numbers.
-    enhancedVolume(30, 3).write(dir.file("a.dcm"));
-    enhancedVolume(20, 2).write(dir.file("b.dcm"));
-    enhancedVolume(10, 1).write(dir.file("c.dcm"));
-    enhancedVolume(40, 4).write(dir.file("d.dcm"));
+    GetParam().of(30, 3).write(dir.file("a.dcm"));
+    GetParam().of(20, 2).write(dir.file("b.dcm"));
+    GetParam().of(10, 1).write(dir.file("c.dcm"));
+    GetParam().of(40, 4).write(dir.file("d.dcm"));
     const auto record = load(dir.path());
     EXPECT_EQ(record->getDimensions(2), 2);
     const std::vector<std::uint16_t> v = voxels16(*record);
-    EXPECT_TRUE(std::all_of(v.begin(), v.end(), [](std::uint16_t x) { return x == 10; }));
+    EXPECT_TRUE(std::all_of(v.begin(), v.end(), [&](std::uint16_t x) { return trueValueOf(*record, x) == 10; }));
     EXPECT_EQ(record->getLoadWarnings(),
               std::vector<std::string>{"This series holds 4 files of several frames, each a volume of its own: loaded "
                                        "is the first, " + dir.file("c.dcm") + " (2 frames); left out are " +
@@ -276,20 +311,29 @@ TEST(zorvFolderSeriesTest, SeriesOfEnhancedVolumesLoadsTheFirst)
 }
 
 // Each volume a series of its own: the choice among series takes the first.
-TEST(zorvFolderSeriesTest, EnhancedVolumesEachASeriesLoadTheFirstSeries)
+TEST_P(VolumeFiles, EachASeriesLoadTheFirstSeries)
 {
     ScratchDirectory dir;
     for (int k = 1; k <= 3; ++k)
-        enhancedVolume(std::uint16_t(10 * k), 1)
+        GetParam()
+            .of(std::uint16_t(10 * k), 1)
             .series("1.2.3.6." + std::to_string(k))
-            .write(dir.file(std::to_string(k)));
+            .write(dir.file("f" + std::to_string(k)));
     const auto record = load(dir.path());
     const std::vector<std::uint16_t> v = voxels16(*record);
-    EXPECT_TRUE(std::all_of(v.begin(), v.end(), [](std::uint16_t x) { return x == 10; }));
+    EXPECT_TRUE(std::all_of(v.begin(), v.end(), [&](std::uint16_t x) { return trueValueOf(*record, x) == 10; }));
     EXPECT_EQ(record->getLoadWarnings(),
               std::vector<std::string>{"This folder holds 3 series. Loaded: the series 1.2.3.6.1 (1 file). Left out: "
                                        "the series 1.2.3.6.2 (1 file), the series 1.2.3.6.3 (1 file)."});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, VolumeFiles,
+    testing::Values(VolumeFile{"enhanced_mr", "MR", "1.2.840.10008.5.1.4.1.1.4.1", true},
+                    VolumeFile{"enhanced_ct", "CT", "1.2.840.10008.5.1.4.1.1.2.1", true},
+                    VolumeFile{"classic_pet", "PT", "1.2.840.10008.5.1.4.1.1.128", false},
+                    VolumeFile{"classic_nm", "NM", "1.2.840.10008.5.1.4.1.1.20", false}),
+    [](const testing::TestParamInfo<VolumeFile>& info) { return std::string(info.param.label); });
 
 // Coronal slices whose Image Orientation gives vectors at right angles of
 // length 2: normalised, they place the slices along y, as coronal.
