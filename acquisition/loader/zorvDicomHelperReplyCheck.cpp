@@ -145,7 +145,9 @@ std::string elementDisagreement(const zorvDicomHeader& header, const zorvDicomFi
         const std::string name = wanted.name;
         if (!given && own.present)
             return "no " + name + " where the file gives " + quoted(own.bytes);
-        if (!given)
+        // An element of no value (a sequence where the walk passed over
+        // one of undefined length) gives the loader nothing either way.
+        if (!given || (!own.present && !given->hasValue))
             continue;
         if (!own.present)
             return "a " + name + " (" + quoted(given->bytes) + ") that the file does not hold";

@@ -444,6 +444,23 @@ INSTANTIATE_TEST_SUITE_P(
                      return d.file("empty.dcm") + " is empty: the viewer loads images whose Modality is CT, MR, NM or "
                                                   "PT!";
                  }},
+        // A Modality that is a sequence of undefined length holds no value:
+        // GDCM's reader hands it over as an element without one, which is
+        // no lie of the reader's.
+        BadInput{"modality_as_a_sequence",
+                 [](const ScratchDirectory& d) {
+                     std::vector<unsigned char> bytes = SyntheticDicom::image("MR", 2, 2)
+                                                            .bytes(0x0008, 0x0060, "SQ",
+                                                                   {0xFE, 0xFF, 0x00, 0xE0, 0, 0, 0, 0, 0xFE, 0xFF,
+                                                                    0xDD, 0xE0, 0, 0, 0, 0})
+                                                            .encode();
+                     const unsigned char sequence[] = {0x08, 0x00, 0x60, 0x00, 'S', 'Q', 0, 0, 16, 0, 0, 0};
+                     const auto at = std::search(bytes.begin(), bytes.end(), std::begin(sequence), std::end(sequence));
+                     std::fill(at + 8, at + 12, 0xFF);
+                     writeBytes(d.file("sequence.dcm"), bytes);
+                     return d.file("sequence.dcm");
+                 },
+                 NO_MODALITY, [](const ScratchDirectory& d) { return d.file("sequence.dcm") + MODALITY_MISSING; }},
         BadInput{"folder_of_images_without_modality",
                  [](const ScratchDirectory& d) {
                      for (int k = 0; k < 3; ++k)
