@@ -521,20 +521,6 @@ private:
             facts.functionalGroupsGiven = true;
     }
 
-    // An enhanced image's rescale values lie in the Pixel Value
-    // Transformation items of its functional groups: the first found, the
-    // shared groups' before the first frame's, as GDCM takes them.
-    void noteGroupsRescale(const Header& h)
-    {
-        if (sequences.size() != 2 || (sequences[0] != SHARED_GROUPS && sequences[0] != PER_FRAME_GROUPS) ||
-            sequences[1] != PIXEL_VALUE_TRANSFORMATION)
-            return;
-        if (tagOf(h) == 0x00281052 && !facts.groupsRescaleIntercept.present)
-            keep(facts.groupsRescaleIntercept, h);
-        else if (tagOf(h) == 0x00281053 && !facts.groupsRescaleSlope.present)
-            keep(facts.groupsRescaleSlope, h);
-    }
-
     // The functional groups of a multi-frame file: an item of the per-frame
     // sequence is the next frame's, the first item of the shared one holds
     // what every frame shares.
@@ -555,8 +541,8 @@ private:
         }
     }
 
-    // An element of a Plane Position, Plane Orientation or Pixel Measures
-    // item inside a frame's functional groups.
+    // An element of a Plane Position, Plane Orientation, Pixel Measures or
+    // Pixel Value Transformation item inside a frame's functional groups.
     void noteFrameGeometry(const Header& h)
     {
         if (sequences.size() != 2)
@@ -576,6 +562,8 @@ private:
         case 0x00280030: value = macro == 0x00289110 ? &frame->pixelSpacing : nullptr; break;
         case 0x00180050: value = macro == 0x00289110 ? &frame->sliceThickness : nullptr; break;
         case 0x00180088: value = macro == 0x00289110 ? &frame->spacingBetweenSlices : nullptr; break;
+        case 0x00281052: value = macro == PIXEL_VALUE_TRANSFORMATION ? &frame->rescaleIntercept : nullptr; break;
+        case 0x00281053: value = macro == PIXEL_VALUE_TRANSFORMATION ? &frame->rescaleSlope : nullptr; break;
         default: break;
         }
         if (value && !value->present)
@@ -705,7 +693,6 @@ private:
                 note(h, syntax);
             } else {
                 noteFrameGeometry(h);
-                noteGroupsRescale(h);
                 noteFirstItems(h, syntax);
             }
             noteSequence(h, depth);

@@ -38,9 +38,6 @@ struct zorvDicomFileFacts
     Value pixelSpacing;
     Value sliceThickness;
     Value spacingBetweenSlices;
-    // The rescale values of an enhanced image's functional groups.
-    Value groupsRescaleSlope;
-    Value groupsRescaleIntercept;
     Value seriesDescription;
     Value frameOfReferenceUid;
     // What may tell apart images of a series that lie at one position
@@ -83,8 +80,9 @@ struct zorvDicomFileFacts
     bool modalityLutSequence = false;
 
     // The geometry an enhanced multi-frame file gives in its functional
-    // groups (Plane Position, Plane Orientation and Pixel Measures): the
-    // shared one, and each frame's in the order the frames are stored.
+    // groups (Plane Position, Plane Orientation and Pixel Measures), with
+    // the rescale of its Pixel Value Transformation: the shared one, and
+    // each frame's in the order the frames are stored.
     struct FrameGeometry
     {
         Value position;
@@ -92,6 +90,8 @@ struct zorvDicomFileFacts
         Value pixelSpacing;
         Value sliceThickness;
         Value spacingBetweenSlices;
+        Value rescaleSlope;
+        Value rescaleIntercept;
     };
     bool functionalGroups = false;
     // It holds a Shared or Per-frame Functional Groups Sequence, with items

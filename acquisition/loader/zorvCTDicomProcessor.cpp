@@ -9,7 +9,7 @@ const char* const CT_PREFIX = "zorvCTDicomProcessor::processFile -> ";
 
 zorvCTDicomProcessor::zorvCTDicomProcessor(const std::string& path) : zorvDicomProcessor(path)
 {
-    configure({"CT"}, SampleRule::STORED);
+    configure({"CT"});
 }
 
 zorvCTDicomProcessor::~zorvCTDicomProcessor()
@@ -25,14 +25,14 @@ zorvAcquisition* zorvCTDicomProcessor::getAcquisition()
 void zorvCTDicomProcessor::processDicomFile()
 {
     fillRecordFromFile(*acquisition, CT_PREFIX);
-    finishFileVolume(*acquisition, sampleRule, false);
+    finishFileVolume(*acquisition, false);
 }
 
 void zorvCTDicomProcessor::processDicomDirectory()
 {
     acquisition->path = path;
     processDirectory(*acquisition);
-    finishDirectoryVolume(*acquisition, CT_PREFIX, sampleRule, true);
+    finishDirectoryVolume(*acquisition, CT_PREFIX, true);
 }
 
 zorvAcquisition* zorvCTDicomProcessor::createAcquisition()
@@ -42,7 +42,7 @@ zorvAcquisition* zorvCTDicomProcessor::createAcquisition()
 
 bool zorvCTDicomProcessor::processPixelData(char** buffer, unsigned int* length)
 {
-    return convertPixelData(*acquisition, sampleRule, buffer, length);
+    return convertPixelData(*acquisition, buffer, length);
 }
 
 bool zorvCTDicomProcessor::canHandleFile()

@@ -7,8 +7,8 @@
 
 class zorvAcquisition;
 
-// Modality CT. 16-bit samples keep their stored values (no rescale); the
-// record keeps the slope and intercept of the last slice converted.
+// Modality CT. Its voxels, like every modality's, stand for their true
+// values through the record's slope and intercept (zorvVolumeScale).
 class zorvCTDicomProcessor : public zorvDicomProcessor
 {
 public:

@@ -106,49 +106,16 @@ double decimalText(const gdcm::DataSet& dataSet, const gdcm::Tag& tag)
     return std::strtod(text.c_str(), nullptr);
 }
 
-// A rescale value as the file gives it, at its top level or else in its
-// functional groups (an enhanced image), or the standard's where it gives
-// none.
-double ownRescaleValue(const zorvDicomFileFacts::Value& top, const zorvDicomFileFacts::Value& groups, double none)
-{
-    for (const zorvDicomFileFacts::Value* value : {&top, &groups})
-        if (value->present && !value->bytes.empty())
-            return std::strtod(value->bytes.c_str(), nullptr);
-    return none;
-}
-
-// The record's rescale values must be numbers: a slope or intercept that
-// is not leaves no value to show.
+// The record's rescale values must be numbers of single precision: a slope
+// or intercept that is not leaves no value to show.
 void checkRescale(const zorvSampleConverter::Rescale& rescale, const std::string& fileName)
 {
-    if (!std::isfinite(rescale.slope) || !std::isfinite(rescale.intercept))
+    if (!std::isfinite(static_cast<float>(rescale.slope)) || !std::isfinite(static_cast<float>(rescale.intercept)))
         throw std::runtime_error("zorvDicomProcessor::getRescaleSlopeIntercept -> The Rescale Slope or Intercept of " +
                                  fileName + " is not a finite number!");
     if (rescale.slope == 0)
         throw std::runtime_error("zorvDicomProcessor::getRescaleSlopeIntercept -> The file " + fileName +
                                  " gives a Rescale Slope of 0, which makes every voxel's value its intercept!");
-}
-
-// Rescaled values that reach 2^31 cannot be told apart any more (and would
-// size the equalisation table by them).
-void checkRescaledRange(const zorvSampleConverter::Range& range, const std::string& fileName)
-{
-    if (!range.empty() &&
-        (range.lowest == std::numeric_limits<int>::min() || range.highest == std::numeric_limits<int>::max()))
-        throw std::runtime_error("zorvDicomProcessor::processPixelData -> The rescaled values of " + fileName +
-                                 " reach 2^31: its Rescale Slope or Intercept is too large!");
-}
-
-// Voxels fitted into the unsigned 16-bit range stand for divisor x voxel +
-// offset: the record says so through its slope and intercept.
-void applyFit(zorvAcquisition& record, const zorvSampleConverter::Fit& fit)
-{
-    if (fit.identity())
-        return;
-    record.setUmax(static_cast<int>((std::int64_t(record.getUmax()) - fit.offset) / fit.divisor));
-    record.setUmin(0);
-    record.setRescaleSlope(static_cast<float>(fit.divisor));
-    record.setRescaleIntercept(static_cast<float>(fit.offset));
 }
 
 bool isPositive(double value)
@@ -215,6 +182,58 @@ bool hasValue(const zorvDicomFileFacts::Value& value)
 {
     return value.present && !zorvDecimalString::unpadded(value.bytes).empty();
 }
+
+// Frame k's rescale as the file gives it: its own Pixel Value
+// Transformation, else the one its frames share, else the data set's
+// Rescale Slope and Intercept (the functional groups hold over the top
+// level); a value the file gives nowhere stays the given one.
+zorvSampleConverter::Rescale rescaleOfFrame(const zorvDicomFileFacts& facts, std::size_t k,
+                                            zorvSampleConverter::Rescale given)
+{
+    const zorvDicomFileFacts::Value& slope = frameValue(facts, k, &FrameGeometry::rescaleSlope, facts.rescaleSlope);
+    const zorvDicomFileFacts::Value& intercept =
+        frameValue(facts, k, &FrameGeometry::rescaleIntercept, facts.rescaleIntercept);
+    if (hasValue(slope))
+        given.slope = std::strtod(slope.bytes.c_str(), nullptr);
+    if (hasValue(intercept))
+        given.intercept = std::strtod(intercept.bytes.c_str(), nullptr);
+    return given;
+}
+
+// What the standard gives a file without a rescale.
+const zorvSampleConverter::Rescale NO_RESCALE{1.0, 0.0};
+
+std::string rescaleText(const zorvSampleConverter::Rescale& rescale)
+{
+    std::ostringstream text;
+    text << "slope " << rescale.slope << ", intercept " << rescale.intercept;
+    return text.str();
+}
+
+// The parts of a volume (slices or frames, named) and why they have no
+// scale of their voxels: 8-bit voxels of several rescales that no one
+// slope and intercept turn into their true values, or true values beyond
+// single precision. lead begins the sentence that names two parts.
+struct UnscaledParts
+{
+    const std::vector<zorvVolumeScale::Part>& parts;
+    const std::vector<std::string>& names;
+    std::string lead;
+    std::string whole;
+
+    std::string why(unsigned bytesPerVoxel) const
+    {
+        const auto other = std::find_if(parts.begin(), parts.end(), [&](const zorvVolumeScale::Part& part) {
+            return part.rescale != parts.front().rescale;
+        });
+        if (bytesPerVoxel == 1 && other != parts.end())
+            return lead + names.front() + " and " + names[std::size_t(other - parts.begin())] +
+                   " give different rescale values (" + rescaleText(parts.front().rescale) + "; " +
+                   rescaleText(other->rescale) + "): their true values fit no 8-bit voxels of one slope and intercept!";
+        return "The true values of " + whole +
+               " lie beyond single precision: a Rescale Slope or Intercept is too large!";
+    }
+};
 
 // Where GDCM finds the step between the frames of a multi-frame file
 // other than its Spacing Between Slices or Slice Thickness, as the walk
@@ -295,14 +314,6 @@ void refuseUnconfirmed(const char* step, const std::string& fileName, const std:
     if (!why.empty())
         throw std::runtime_error("zorvDicomProcessor::" + std::string(step) + " -> Failed to read: " + fileName +
                                  ": " + why);
-}
-
-void widenRange(zorvAcquisition& record, int value)
-{
-    if (record.getUmax() < value)
-        record.setUmax(value);
-    if (value < record.getUmin())
-        record.setUmin(value);
 }
 
 
@@ -791,14 +802,14 @@ template <class Record> void zorvDicomProcessor::getOrientation(Record& record)
 // The values come from the loader's own reading of the file, never from
 // the DICOM helper's: a reader taken over by the file could set every value
 // of the volume through them. A slope between 0 and 1 is kept: the
-// voxels' values are the file's, not twice or four times them.
+// voxels' values are the file's, not twice or four times them. These are
+// the first frame's; the voxels' scale (zorvVolumeScale) replaces them.
 template <class Record> void zorvDicomProcessor::getRescaleSlopeIntercept(Record& record)
 {
-    const zorvDicomFileFacts& facts = dicomFile->walk.facts;
-    record.setRescaleSlope(static_cast<float>(ownRescaleValue(facts.rescaleSlope, facts.groupsRescaleSlope, 1.0)));
-    record.setRescaleIntercept(
-        static_cast<float>(ownRescaleValue(facts.rescaleIntercept, facts.groupsRescaleIntercept, 0.0)));
-    checkRescale({record.getRescaleSlope(), record.getRescaleIntercept()}, openFileName);
+    const zorvSampleConverter::Rescale rescale = rescaleOfFrame(dicomFile->walk.facts, 0, NO_RESCALE);
+    checkRescale(rescale, openFileName);
+    record.setRescaleSlope(static_cast<float>(rescale.slope));
+    record.setRescaleIntercept(static_cast<float>(rescale.intercept));
 }
 
 // ---------------------------------------------------------------- voxels
@@ -918,8 +929,10 @@ zorvDicomProcessor::PixelBytes zorvDicomProcessor::pixelBytes()
     return bytes;
 }
 
-bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, SampleRule rule, char** buffer,
-                                          unsigned int* length)
+// Frame by frame, each with its own rescale (an enhanced file's frames may
+// give one each), on several threads. A series' first slice keeps the
+// values copied until the series is in (stackSeries).
+bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, char** buffer, unsigned int* length)
 {
     if (!zorvSampleConverter::handles(scalarType)) {
         pixelFailure = unshownSamples(dicomFile->description);
@@ -930,63 +943,78 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, SampleRule ru
     const PixelBytes input = pixelBytes();
     if (input.length == 0)
         return false;
-    if (zorvSampleConverter::bytesPerSample(scalarType) == 2)
-        refreshRescale(record);
     const zorvDicomFileFacts& facts = dicomFile->walk.facts;
-    const zorvSampleConverter::Format format =
-        sampleFormatOf(facts, rule, record.getBitsStored(), record.getHighBit());
-    const zorvSampleConverter::Rescale rescale{record.getRescaleSlope(), record.getRescaleIntercept()};
+    const zorvSampleConverter::Format format = sampleFormatOf(facts, record.getBitsStored(), record.getHighBit());
+    const zorvPixelLayout layout = zorvPixelLayout::of(facts);
+    const std::size_t frames =
+        record.getDimensions(2) > 0 && input.length % record.getDimensions(2) == 0 ? record.getDimensions(2) : 1;
+    const std::size_t frameLength = input.length / frames;
     auto out = std::unique_ptr<char[]>(new char[input.length]);
-    const zorvSampleConverter::Range range = zorvPixelLayout::of(facts).convert(
-        format, rescale, reinterpret_cast<const unsigned char*>(input.data), input.length, out.get());
-    checkRescaledRange(range, openFileName);
-    if (!range.empty()) {
-        widenRange(record, range.lowest);
-        widenRange(record, range.highest);
+    std::vector<zorvVolumeScale::Part> parts(frames);
+    std::vector<std::string> names(frames);
+    for (std::size_t k = 0; k < frames; ++k) {
+        const zorvSampleConverter::Rescale rescale = rescaleOfFrame(facts, k, NO_RESCALE);
+        names[k] = frames == 1 ? openFileName : "frame " + std::to_string(k + 1) + " of " + openFileName;
+        checkRescale(rescale, names[k]);
+        parts[k].rescale = zorvSampleConverter::ofCopied(format, rescale);
     }
-    if (zorvSampleConverter::rescalesInPlace(format) && !stackingSeries) {
-        const zorvSampleConverter::Fit fit = zorvSampleConverter::Fit::of(range);
-        zorvSampleConverter::RangeReport report;
-        zorvSampleConverter::rescale(format, rescale, fit, reinterpret_cast<std::uint16_t*>(out.get()),
-                                     input.length / 2, &report);
-        std::cerr << zorvSampleConverter::reportLines(report) << std::flush;
-        applyFit(record, fit);
+    workers.forEachIndex(frames, [&](std::size_t k) {
+        parts[k].values = layout.convert(format, reinterpret_cast<const unsigned char*>(input.data) + k * frameLength,
+                                         frameLength, out.get() + k * frameLength);
+    });
+    firstScaleDeferred = stackingSeries && frames == 1;
+    if (firstScaleDeferred) {
+        firstSlicePart = parts.front();
+        record.setUmin(parts.front().values.lowest);
+        record.setUmax(parts.front().values.highest);
+    } else {
+        const UnscaledParts named{parts, names, "The ", openFileName};
+        applyScale(record, format, parts, out.get(), frameLength, [&](unsigned width) { return named.why(width); });
     }
     *buffer = out.release();
     *length = static_cast<unsigned int>(input.length);
     return true;
 }
 
-zorvSampleConverter::Format zorvDicomProcessor::sampleFormatOf(const zorvDicomFileFacts& facts, SampleRule rule,
-                                                               unsigned bitsStored, unsigned highBit) const
+// The voxels of parts (each partLength bytes, one after the other) as the
+// volume's scale makes them, and the record's slope, intercept and range.
+void zorvDicomProcessor::applyScale(zorvAcquisition& record, const zorvSampleConverter::Format& format,
+                                    const std::vector<zorvVolumeScale::Part>& parts, char* voxels,
+                                    std::size_t partLength, const std::function<std::string(unsigned)>& why)
+{
+    const unsigned width = zorvSampleConverter::bytesPerSample(scalarType);
+    const zorvVolumeScale scale(parts, width);
+    if (!scale.usable())
+        throw std::runtime_error(PIXEL_PREFIX + why(width));
+    if (!scale.keepsValues())
+        workers.forEachIndex(parts.size(), [&](std::size_t k) {
+            zorvSampleConverter::map(format, scale.mappingOf(k), voxels + k * partLength, partLength);
+        });
+    setScale(record, scale);
+}
+
+void zorvDicomProcessor::setScale(zorvAcquisition& record, const zorvVolumeScale& scale)
+{
+    record.setRescaleSlope(scale.slope());
+    record.setRescaleIntercept(scale.intercept());
+    record.setUmin(scale.voxels().lowest);
+    record.setUmax(scale.voxels().highest);
+}
+
+zorvSampleConverter::Format zorvDicomProcessor::sampleFormatOf(const zorvDicomFileFacts& facts, unsigned bitsStored,
+                                                               unsigned highBit) const
 {
     const zorvStoredBits own = zorvStoredBits::of(facts, 8 * zorvSampleConverter::bytesPerSample(scalarType));
-    zorvSampleConverter::Format format{scalarType, own.valid() ? own.stored : bitsStored, rule,
+    zorvSampleConverter::Format format{scalarType, own.valid() ? own.stored : bitsStored,
                                        own.valid() ? own.highBit : highBit};
     format.inverted = zorvDicomDirectoryScan::photometricOf(facts) == "MONOCHROME1" && facts.samplesPerPixel <= 1;
     return format;
 }
 
-void zorvDicomProcessor::shiftSignedIntoUnsignedRange(zorvAcquisition& record) const
-{
-    if (scalarType != gdcm::PixelFormat::INT16 || record.getUmin() >= 0)
-        return;
-    const int offset = -record.getUmin();
-    auto* samples = reinterpret_cast<std::uint16_t*>(record.getImageBuffer());
-    const std::size_t count = record.getImageBufferLength() / 2;
-    for (std::size_t i = 0; i < count; ++i)
-        samples[i] = static_cast<std::uint16_t>(samples[i] + offset);
-    record.setUmax(record.getUmax() + offset);
-    record.setUmin(0);
-    record.setRescaleIntercept(record.getRescaleIntercept() - record.getRescaleSlope() * static_cast<float>(offset));
-}
-
-void zorvDicomProcessor::finishFileVolume(zorvAcquisition& record, SampleRule rule, bool reorientOneFrame) const
+void zorvDicomProcessor::finishFileVolume(zorvAcquisition& record, bool reorientOneFrame) const
 {
     if (isDirectory)
         return;
-    if (rule == SampleRule::STORED)
-        shiftSignedIntoUnsignedRange(record);
     if (reorientOneFrame || record.getDimensions(2) > 1) {
         loadStep = "reorienting the volume to LPS";
         zorvReorientImageVolumeToLPS::reorient(&record);
@@ -1010,13 +1038,10 @@ void zorvDicomProcessor::dropUnfinished(std::unique_ptr<zorvAcquisition>& record
         record.reset();
 }
 
-void zorvDicomProcessor::finishDirectoryVolume(zorvAcquisition& record, const std::string& prefix, SampleRule rule,
-                                               bool dump) const
+void zorvDicomProcessor::finishDirectoryVolume(zorvAcquisition& record, const std::string& prefix, bool dump) const
 {
     if (!matchesItsBuffer(record))
         throw std::runtime_error(prefix + "Can't process Pixel Data!");
-    if (rule == SampleRule::STORED)
-        shiftSignedIntoUnsignedRange(record);
     if (dump)
         record.printAttributes();
     loadStep = "reorienting the volume to LPS";
@@ -1030,31 +1055,6 @@ void zorvDicomProcessor::finishDirectoryVolume(zorvAcquisition& record, const st
 
 namespace {
 
-
-// The rescale values of a file (the loader's own reading of it), the
-// previous ones where it gives none: a tag that is absent or empty leaves
-// the value as it was.
-zorvSampleConverter::Rescale refreshedRescale(const zorvDicomFileFacts& facts, zorvSampleConverter::Rescale rescale)
-{
-    gdcm::DataSet keys;
-    const std::pair<gdcm::Tag, const zorvDicomFileFacts::Value*> values[] = {
-        {gdcm::Tag(0x0028, 0x1052), &facts.rescaleIntercept}, {gdcm::Tag(0x0028, 0x1053), &facts.rescaleSlope}};
-    for (const auto& [tag, value] : values)
-        if (value->present)
-            keys.Insert(zorvDicomFileHandle::elementOf(tag, *value));
-    gdcm::Attribute<0x0028, 0x1052> intercept{};
-    if (readAttribute(keys, intercept))
-        rescale.intercept = static_cast<float>(intercept.GetValue());
-    gdcm::Attribute<0x0028, 0x1053> slope{};
-    if (readAttribute(keys, slope))
-        rescale.slope = static_cast<float>(slope.GetValue());
-    return rescale;
-}
-
-bool sameRescale(const zorvSampleConverter::Rescale& a, const zorvSampleConverter::Rescale& b)
-{
-    return a.slope == b.slope && a.intercept == b.intercept;
-}
 
 // The scalar type GDCM gives a pixel description.
 int scalarTypeOf(const zorvDicomFileFacts& facts)
@@ -1083,19 +1083,9 @@ void publishProgress(const std::string& label, float fraction)
 
 } // namespace
 
-void zorvDicomProcessor::refreshRescale(zorvAcquisition& record) const
-{
-    const zorvSampleConverter::Rescale rescale =
-        refreshedRescale(dicomFile->walk.facts, {record.getRescaleSlope(), record.getRescaleIntercept()});
-    record.setRescaleIntercept(rescale.intercept);
-    record.setRescaleSlope(rescale.slope);
-    checkRescale(rescale, openFileName);
-}
-
-void zorvDicomProcessor::configure(std::vector<std::string> modalities, SampleRule rule)
+void zorvDicomProcessor::configure(std::vector<std::string> modalities)
 {
     handledModalities = std::move(modalities);
-    sampleRule = rule;
 }
 
 bool zorvDicomProcessor::canHandleModality(const std::string& modality) const
@@ -1211,12 +1201,13 @@ struct zorvDicomProcessor::SeriesSlice
     const zorvDicomDirectoryScan::Entry* entry;
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
-    zorvSampleConverter::Rescale rescale{1.0f, 0.0f};
+    // As the file gives it.
+    zorvSampleConverter::Rescale rescale{1.0, 0.0};
     // Each slice's own samples and layout.
     zorvSampleConverter::Format format{};
     zorvPixelLayout layout;
+    // The values copied out of it.
     zorvSampleConverter::Range range;
-    zorvSampleConverter::RangeReport report;
     std::string error;
 };
 
@@ -1336,11 +1327,12 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     stackingSeries = true;
     processDicomFile();
     first.length = record.getImageBufferLength();
-    first.rescale = {record.getRescaleSlope(), record.getRescaleIntercept()};
-    first.range = zorvSampleConverter::Range{record.getUmin(), record.getUmax()};
     // A slice that gives no stored bits of its own has the first one's.
     const unsigned firstBitsStored = record.getBitsStored();
     const unsigned firstHighBit = record.getHighBit();
+    first.rescale = rescaleOfFrame(first.entry->facts, 0, NO_RESCALE);
+    first.format = sampleFormatOf(first.entry->facts, firstBitsStored, firstHighBit);
+    first.range = firstSlicePart.values;
     publishProgress(first.entry->name, 1.0f / float(listedFiles));
 
     // Layout and rescale values of every slice, in order: a slice that does
@@ -1382,21 +1374,21 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
         slice.offset = total;
         slice.length = length;
         total += length;
-        slice.format = sampleFormatOf(facts, sampleRule, firstBitsStored, firstHighBit);
+        slice.format = sampleFormatOf(facts, firstBitsStored, firstHighBit);
         slice.layout = zorvPixelLayout::of(facts);
         // The record says how wide the widest slice's values are.
         if (slice.format.bitsStored > record.getBitsStored()) {
             record.setBitsStored(static_cast<std::uint16_t>(slice.format.bitsStored));
             record.setHighBit(static_cast<std::uint16_t>(slice.format.highBit));
         }
-        slice.rescale = refreshedRescale(facts, slices[k - 1].rescale);
+        // A slice that gives no rescale keeps the one before it.
+        slice.rescale = rescaleOfFrame(facts, 0, slices[k - 1].rescale);
         checkRescale(slice.rescale, slice.entry->name);
     }
     if (usable == 1 && !misfit.empty())
         failDirectory(misfit);
     if (misfit.empty())
         placeSlices(record, slices);
-    bringToOneScale(slices, usable);
     std::vector<std::string> mapped;
     for (std::size_t k = 0; k < usable; ++k)
         if (slices[k].entry->facts.modalityLutSequence)
@@ -1459,7 +1451,6 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
                 clean();
                 throw std::runtime_error(slice.error);
             }
-            checkRescaledRange(slice.range, slice.entry->name);
             publishProgress(slice.entry->name, float(k + 1) / float(listedFiles));
         }
     }
@@ -1506,8 +1497,8 @@ void zorvDicomProcessor::readSliceInPlace(SeriesSlice& slice, std::size_t index,
     }
     // The samples are converted where they were read: the copy may run in
     // place, as it reads each sample before it writes it.
-    slice.range = slice.layout.convert(slice.format, slice.rescale, reinterpret_cast<unsigned char*>(out),
-                                       static_cast<std::size_t>(slice.length), out);
+    slice.range =
+        slice.layout.convert(slice.format, reinterpret_cast<unsigned char*>(out), static_cast<std::size_t>(slice.length), out);
     placeSlice(out, index);
 }
 
@@ -1550,104 +1541,63 @@ void zorvDicomProcessor::convertSlowSlice(zorvDicomHelperProcess& helper, Series
         return;
     }
     char* out = sliceDestination(slice);
-    slice.range = slice.layout.convert(slice.format, slice.rescale,
-                                       reinterpret_cast<const unsigned char*>(decoded->data()),
+    slice.range = slice.layout.convert(slice.format, reinterpret_cast<const unsigned char*>(decoded->data()),
                                        static_cast<std::size_t>(length), out);
     placeSlice(out, index);
 }
 
-// The value range of the whole series and, for rescaled 16-bit samples,
-// the rescaling of every slice with its own values, fitted as one volume.
+// The voxels of the whole series on one scale (zorvVolumeScale), each
+// slice mapped with its own rescale where it has to be; a multi-frame
+// file, which stacks alone, has its scale already.
 void zorvDicomProcessor::finishSeriesRange(zorvAcquisition& record, std::vector<SeriesSlice>& slices,
                                            std::size_t count)
 {
-    zorvSampleConverter::Range total;
-    for (std::size_t k = 0; k < count; ++k)
-        total.merge(slices[k].range);
-    if (!total.empty()) {
-        record.setUmin(total.lowest);
-        record.setUmax(total.highest);
-    }
-    if (zorvSampleConverter::bytesPerSample(scalarType) == 2) {
-        record.setRescaleSlope(slices[count - 1].rescale.slope);
-        record.setRescaleIntercept(slices[count - 1].rescale.intercept);
-    }
     stackingSeries = false;
-    const zorvSampleConverter::Format format{scalarType, record.getBitsStored(), seriesRule, record.getHighBit()};
-    if (!zorvSampleConverter::rescalesInPlace(format))
+    if (!firstScaleDeferred)
         return;
-    loadStep = "rescaling the slices of the series";
-    const zorvSampleConverter::Fit fit = zorvSampleConverter::Fit::of(total);
-    char* volume = record.getImageBuffer();
-    workers.forEachIndexRethrowing(count, [&](std::size_t k) {
-        SeriesSlice& slice = slices[k];
-        if (!zorvSampleConverter::changesSamples(format, slice.rescale, fit))
-            return;
-        if (!placement.planned || zorvReorientImageVolumeToLPS::keepsOrder(placement.plan)) {
-            zorvSampleConverter::rescale(format, slice.rescale, fit,
-                                         reinterpret_cast<std::uint16_t*>(volume + slice.offset), slice.length / 2,
-                                         &slice.report);
-            return;
-        }
-        thread_local std::vector<char> scratch;
-        scratch.resize(slice.length);
-        zorvReorientImageVolumeToLPS::gather(placement.plan, k, volume, scratch.data());
-        zorvSampleConverter::rescale(format, slice.rescale, fit, reinterpret_cast<std::uint16_t*>(scratch.data()),
-                                     slice.length / 2, &slice.report);
-        zorvReorientImageVolumeToLPS::place(placement.plan, k, scratch.data(), volume);
-    });
-    for (std::size_t k = 0; k < count; ++k)
-        std::cerr << zorvSampleConverter::reportLines(slices[k].report);
-    std::cerr << std::flush;
-    // Stored values brought to their true values: the voxels are those.
-    if (seriesRule != sampleRule) {
-        record.setRescaleSlope(1.0f);
-        record.setRescaleIntercept(0.0f);
+    // Slices inverted (MONOCHROME1) beside others are shown as they are to
+    // be seen: no one slope and intercept gives the true values of both.
+    const auto inverted = std::find_if(slices.begin(), slices.begin() + long(count),
+                                       [](const SeriesSlice& slice) { return slice.format.inverted; });
+    const bool mixed = inverted != slices.begin() + long(count) &&
+                       std::any_of(slices.begin(), slices.begin() + long(count),
+                                   [](const SeriesSlice& slice) { return !slice.format.inverted; });
+    if (mixed)
+        record.addLoadWarning("This series mixes MONOCHROME1 slices (the first " + inverted->entry->name +
+                              ") with MONOCHROME2 ones: they are all shown as they are to be seen, and the record's "
+                              "slope and intercept give the true values of the MONOCHROME2 ones only.");
+    std::vector<zorvVolumeScale::Part> parts(count);
+    std::vector<std::string> names(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const zorvSampleConverter::Rescale& rescale = slices[k].rescale;
+        parts[k] = {mixed ? rescale : zorvSampleConverter::ofCopied(slices[k].format, rescale), slices[k].range};
+        names[k] = slices[k].entry->name;
     }
-    applyFit(record, fit);
-}
-
-namespace {
-
-std::string rescaleText(const zorvSampleConverter::Rescale& rescale)
-{
-    std::ostringstream text;
-    text << "slope " << rescale.slope << ", intercept " << rescale.intercept;
-    return text.str();
-}
-
-} // namespace
-
-// The record holds one slope and intercept for the whole volume. Rescaled
-// modalities convert every slice with its own values anyway; where the
-// slices' values differ, the stored values of CT are rescaled too, slice
-// by slice, and the record then gives the scale of the whole volume. 8-bit
-// voxels keep the bytes as stored, which one slope and intercept cannot
-// turn into the true values of slices of several: that series is refused.
-void zorvDicomProcessor::bringToOneScale(std::vector<SeriesSlice>& slices, std::size_t count)
-{
-    seriesRule = sampleRule;
-    const SeriesSlice& first = slices.front();
-    const auto end = slices.begin() + long(count);
-    const auto other = std::find_if(slices.begin() + 1, end, [&](const SeriesSlice& slice) {
-        return !sameRescale(slice.rescale, first.rescale);
-    });
-    if (other == end)
-        return;
-    if (zorvSampleConverter::bytesPerSample(scalarType) == 1)
-        failDirectory("The files " + first.entry->name + " and " + other->entry->name +
-                      " give different rescale values (" + rescaleText(first.rescale) + "; " +
-                      rescaleText(other->rescale) +
-                      "): their 8-bit voxels keep the values as stored, which one slope and intercept cannot turn "
-                      "into the true values of both!");
-    if (sampleRule != SampleRule::STORED)
-        return;
-    seriesRule = SampleRule::RESCALED;
-    for (auto slice = slices.begin(); slice != end; ++slice)
-        slice->format.rule = seriesRule;
-    // The first slice was read as stored values, the others are rescaled.
-    slices.front().range = zorvSampleConverter::rescaledRange(first.range, first.rescale);
-    checkRescaledRange(first.range, first.entry->name);
+    const unsigned width = zorvSampleConverter::bytesPerSample(scalarType);
+    const zorvVolumeScale scale(parts, width);
+    if (!scale.usable())
+        failDirectory(UnscaledParts{parts, names, "The files ", "this series"}.why(width));
+    if (!scale.keepsValues()) {
+        loadStep = "rescaling the slices of the series";
+        char* volume = record.getImageBuffer();
+        workers.forEachIndex(count, [&](std::size_t k) {
+            const SeriesSlice& slice = slices[k];
+            const zorvSampleConverter::Mapping& mapping = scale.mappingOf(k);
+            if (mapping.identity())
+                return;
+            const std::size_t length = std::size_t(slice.length);
+            if (!scattersSlices()) {
+                zorvSampleConverter::map(slice.format, mapping, volume + slice.offset, length);
+                return;
+            }
+            thread_local std::vector<char> scratch;
+            scratch.resize(length);
+            zorvReorientImageVolumeToLPS::gather(placement.plan, k, volume, scratch.data());
+            zorvSampleConverter::map(slice.format, mapping, scratch.data(), length);
+            zorvReorientImageVolumeToLPS::place(placement.plan, k, scratch.data(), volume);
+        });
+    }
+    setScale(record, scale);
 }
 
 template void zorvDicomProcessor::processDirectory<zorvAcquisition>(zorvAcquisition&);

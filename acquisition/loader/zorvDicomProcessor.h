@@ -6,6 +6,7 @@
 #include "zorvReorientImageVolumeToLPS.h"
 #include "zorvSampleConverter.h"
 #include "zorvSeriesGeometry.h"
+#include "zorvVolumeScale.h"
 #include "zorvWorkerPool.h"
 
 #include <gdcmDataSet.h>
@@ -85,44 +86,36 @@ public:
     static void setProgressObserver(std::function<void(const std::string&, float)> observer);
 
 protected:
-    using SampleRule = zorvSampleConverter::Rule;
-
     // Steps shared by every processDicomFile: header, dimensions and voxels
     // of the open file into the record.
     void fillRecordFromFile(zorvAcquisition& record, const std::string& prefix);
-    // The conversion of the open file's pixel data into the record's voxel
-    // format; 16-bit samples take the file's own slope and intercept first.
-    // Rescaled 16-bit values that do not fit the unsigned voxel are fitted
-    // into it (see zorvSampleConverter::Fit); in a series that waits until
-    // every slice is in.
-    bool convertPixelData(zorvAcquisition& record, SampleRule rule, char** buffer, unsigned int* length);
-    // Signed stored samples (CT), once every slice is in: shifted by one
-    // offset into the unsigned range so that their order is kept; the
-    // intercept follows, so slope x voxel + intercept stays the true value.
-    void shiftSignedIntoUnsignedRange(zorvAcquisition& record) const;
+    // The conversion of the open file's pixel data into the record's voxels,
+    // the same for every modality: each frame's values taken out of its
+    // samples and put on the volume's scale (zorvVolumeScale), so that the
+    // record's slope x voxel + intercept is a voxel's true value. In a
+    // series the scale waits until every slice is in.
+    bool convertPixelData(zorvAcquisition& record, char** buffer, unsigned int* length);
     // How a file's samples give their values: from its own Bits Stored and
     // High Bit where they describe bits of its samples (those given here
     // otherwise), and inverted where it is MONOCHROME1.
-    zorvSampleConverter::Format sampleFormatOf(const zorvDicomFileFacts& facts, SampleRule rule, unsigned bitsStored,
+    zorvSampleConverter::Format sampleFormatOf(const zorvDicomFileFacts& facts, unsigned bitsStored,
                                                unsigned highBit) const;
     // The end of a directory load: the stacked volume checked (a record
-    // whose voxels do not fill its dimensions never leaves), signed stored
-    // samples shifted, the record dumped when asked, and reoriented to LPS.
-    void finishDirectoryVolume(zorvAcquisition& record, const std::string& prefix, SampleRule rule,
-                               bool dump) const;
-    // The end of a single file's load, the same for every modality: signed
-    // stored samples shifted, and the volume reoriented to LPS when it has
-    // more than one frame, or always where the modality asks for it (a
-    // picture of one frame shows the same either way). The first file of a
-    // series is left to finishDirectoryVolume.
-    void finishFileVolume(zorvAcquisition& record, SampleRule rule, bool reorientOneFrame) const;
+    // whose voxels do not fill its dimensions never leaves), the record
+    // dumped when asked, and reoriented to LPS.
+    void finishDirectoryVolume(zorvAcquisition& record, const std::string& prefix, bool dump) const;
+    // The end of a single file's load, the same for every modality: the
+    // volume reoriented to LPS when it has more than one frame, or always
+    // where the modality asks for it (a picture of one frame shows the same
+    // either way). The first file of a series is left to
+    // finishDirectoryVolume.
+    void finishFileVolume(zorvAcquisition& record, bool reorientOneFrame) const;
     // The record of a modality processor: made empty with the type and an
     // unset value range, and deleted by clean while the load is unfinished.
     zorvAcquisition* startRecord(std::unique_ptr<zorvAcquisition>& record, int type) const;
     void dropUnfinished(std::unique_ptr<zorvAcquisition>& record) const;
-    // What a modality processor is: the Modality values it takes and how it
-    // treats 16-bit samples.
-    void configure(std::vector<std::string> modalities, SampleRule rule);
+    // What a modality processor is: the Modality values it takes.
+    void configure(std::vector<std::string> modalities);
 
     std::unique_ptr<zorvDicomFileHandle> dicomFile;
     int scalarType;
@@ -138,7 +131,13 @@ private:
     // Opens a file as the scan (or, outside a directory load, a walk of its
     // own) found it.
     void openFile(const std::string& fileName);
-    void refreshRescale(zorvAcquisition& record) const;
+    // The voxels of parts (each partLength bytes, one after the other) on
+    // the volume's scale, and the record's slope, intercept and range;
+    // refused with why(bytes per voxel) where the parts have no scale.
+    void applyScale(zorvAcquisition& record, const zorvSampleConverter::Format& format,
+                    const std::vector<zorvVolumeScale::Part>& parts, char* voxels, std::size_t partLength,
+                    const std::function<std::string(unsigned)>& why);
+    static void setScale(zorvAcquisition& record, const zorvVolumeScale& scale);
     void refuseUnusablePixelSpacing() const;
     // The frames of a multi-frame file placed by its functional groups:
     // the order in which its stored frames stack (empty where the file has
@@ -168,9 +167,7 @@ private:
     char* sliceDestination(const SeriesSlice& slice) const;
     void placeSlice(const char* converted, std::size_t index) const;
     static void warnOfModalityLut(zorvAcquisition& record, const std::vector<std::string>& files);
-    // The first count slices at one scale, or the series refused.
-    void bringToOneScale(std::vector<SeriesSlice>& slices, std::size_t count);
-    // The first count slices, the ones stacked.
+    // The first count slices, the ones stacked, on one scale.
     void finishSeriesRange(zorvAcquisition& record, std::vector<SeriesSlice>& slices, std::size_t count);
     bool canHandleModality(const std::string& modality) const;
     // The open file's pixel bytes: read from the file when they can be
@@ -198,12 +195,12 @@ private:
     // Shares a series' slices out among the cores, from the loading thread
     // only; its threads are kept from one batch of slices to the next.
     zorvWorkerPool workers;
-    // While a series is stacked, rescaled samples are only copied; the
-    // stack rescales every slice once the volume's range is known.
+    // While a series is stacked, its slices' values are only copied; the
+    // stack puts them on one scale once all of them are known. The first
+    // slice's values, as its conversion left them.
     bool stackingSeries = false;
-    // How the slices of the series are converted: the modality's rule, or
-    // rescaled where their stored values are of several scales.
-    SampleRule seriesRule = SampleRule::STORED;
+    bool firstScaleDeferred = false;
+    zorvVolumeScale::Part firstSlicePart;
     // Where the slices of a series go: placed as the reorientation to LPS
     // would move them, or one after the other.
     struct Placement
@@ -218,9 +215,6 @@ private:
     // The frames of the open multi-frame file run against its normal.
     bool frameStepAgainstNormal = false;
     std::vector<std::string> handledModalities;
-
-protected:
-    SampleRule sampleRule = SampleRule::STORED;
 };
 
 #endif

@@ -8,7 +8,7 @@ const char* const MRI_PREFIX = "zorvMRIDicomProcessor::processDicomFile -> ";
 
 zorvMRIDicomProcessor::zorvMRIDicomProcessor(const std::string& path) : zorvDicomProcessor(path)
 {
-    configure({"MR", "NM"}, SampleRule::RESCALED_REPORTING_RANGE);
+    configure({"MR", "NM"});
 }
 
 zorvMRIDicomProcessor::~zorvMRIDicomProcessor()
@@ -26,14 +26,14 @@ void zorvMRIDicomProcessor::processDicomFile()
     fillRecordFromFile(*acquisition, MRI_PREFIX);
     acquisition->printAttributes();
     printDicomInfo();
-    finishFileVolume(*acquisition, sampleRule, true);
+    finishFileVolume(*acquisition, true);
 }
 
 void zorvMRIDicomProcessor::processDicomDirectory()
 {
     acquisition->path = path;
     processDirectory(*acquisition);
-    finishDirectoryVolume(*acquisition, MRI_PREFIX, sampleRule, false);
+    finishDirectoryVolume(*acquisition, MRI_PREFIX, false);
 }
 
 zorvAcquisition* zorvMRIDicomProcessor::createAcquisition()
@@ -43,7 +43,7 @@ zorvAcquisition* zorvMRIDicomProcessor::createAcquisition()
 
 bool zorvMRIDicomProcessor::processPixelData(char** buffer, unsigned int* length)
 {
-    return convertPixelData(*acquisition, sampleRule, buffer, length);
+    return convertPixelData(*acquisition, buffer, length);
 }
 
 bool zorvMRIDicomProcessor::canHandleFile()

@@ -7,8 +7,9 @@
 
 class zorvAcquisition;
 
-// Modalities MR and NM. 16-bit samples are rescaled with the first file's
-// slope and intercept; every MRI volume ends reoriented to LPS.
+// Modalities MR and NM. Their voxels, like every modality's, stand for
+// their true values through the record's slope and intercept
+// (zorvVolumeScale); every MRI volume ends reoriented to LPS.
 class zorvMRIDicomProcessor : public zorvDicomProcessor
 {
 public:

@@ -9,7 +9,7 @@ const char* const PET_PREFIX = "zorvPETDicomProcessor::processFile -> ";
 
 zorvPETDicomProcessor::zorvPETDicomProcessor(const std::string& path) : zorvDicomProcessor(path)
 {
-    configure({"PT"}, SampleRule::RESCALED);
+    configure({"PT"});
 }
 
 zorvPETDicomProcessor::~zorvPETDicomProcessor()
@@ -25,14 +25,14 @@ zorvAcquisition* zorvPETDicomProcessor::getAcquisition()
 void zorvPETDicomProcessor::processDicomFile()
 {
     fillRecordFromFile(*acquisition, PET_PREFIX);
-    finishFileVolume(*acquisition, sampleRule, false);
+    finishFileVolume(*acquisition, false);
 }
 
 void zorvPETDicomProcessor::processDicomDirectory()
 {
     acquisition->path = path;
     processDirectory(*acquisition);
-    finishDirectoryVolume(*acquisition, PET_PREFIX, sampleRule, true);
+    finishDirectoryVolume(*acquisition, PET_PREFIX, true);
 }
 
 zorvAcquisition* zorvPETDicomProcessor::createAcquisition()
@@ -42,7 +42,7 @@ zorvAcquisition* zorvPETDicomProcessor::createAcquisition()
 
 bool zorvPETDicomProcessor::processPixelData(char** buffer, unsigned int* length)
 {
-    return convertPixelData(*acquisition, sampleRule, buffer, length);
+    return convertPixelData(*acquisition, buffer, length);
 }
 
 bool zorvPETDicomProcessor::canHandleFile()

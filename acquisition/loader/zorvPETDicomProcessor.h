@@ -7,8 +7,8 @@
 
 class zorvAcquisition;
 
-// Modality PT. 16-bit samples are rescaled with each file's own slope and
-// intercept.
+// Modality PT. Its voxels, like every modality's, stand for their true
+// values through the record's slope and intercept (zorvVolumeScale).
 class zorvPETDicomProcessor : public zorvDicomProcessor
 {
 public:

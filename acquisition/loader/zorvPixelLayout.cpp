@@ -26,11 +26,10 @@ zorvPixelLayout zorvPixelLayout::of(const zorvDicomFileFacts& facts)
 }
 
 zorvSampleConverter::Range zorvPixelLayout::convert(const zorvSampleConverter::Format& format,
-                                                    const zorvSampleConverter::Rescale& rescale,
                                                     const unsigned char* in, std::size_t length, char* out) const
 {
     if (!rearranges())
-        return zorvSampleConverter::copy(format, rescale, in, length, out);
+        return zorvSampleConverter::copy(format, in, length, out);
     thread_local std::vector<unsigned char> arranged;
     arranged.resize(length);
     if (planar)
@@ -40,7 +39,7 @@ zorvSampleConverter::Range zorvPixelLayout::convert(const zorvSampleConverter::F
     zorvSampleConverter::Format arrangedFormat = format;
     if (ybrFull)
         ybrToRgb(arrangedFormat, arranged.data(), length);
-    return zorvSampleConverter::copy(arrangedFormat, rescale, arranged.data(), length, out);
+    return zorvSampleConverter::copy(arrangedFormat, arranged.data(), length, out);
 }
 
 void zorvPixelLayout::interleave(const unsigned char* in, std::size_t length, unsigned char* out) const

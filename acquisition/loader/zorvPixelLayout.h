@@ -22,8 +22,7 @@ public:
 
     // length bytes of samples of format from in into voxels at out (which
     // may be in), rearranged first: zorvSampleConverter::copy's range.
-    zorvSampleConverter::Range convert(const zorvSampleConverter::Format& format,
-                                       const zorvSampleConverter::Rescale& rescale, const unsigned char* in,
+    zorvSampleConverter::Range convert(const zorvSampleConverter::Format& format, const unsigned char* in,
                                        std::size_t length, char* out) const;
 
 private:

@@ -22,17 +22,6 @@ void zorvSampleConverter::Range::merge(const Range& other)
     widen(other.highest);
 }
 
-zorvSampleConverter::Fit zorvSampleConverter::Fit::of(const Range& values)
-{
-    Fit fit;
-    if (values.empty() || (values.lowest >= 0 && values.highest <= 65535))
-        return fit;
-    const std::int64_t span = std::int64_t(values.highest) - values.lowest;
-    fit.offset = values.lowest;
-    fit.divisor = span <= 65535 ? 1 : span / 65535 + 1;
-    return fit;
-}
-
 bool zorvSampleConverter::handles(int scalarType)
 {
     return scalarType == gdcm::PixelFormat::UINT8 || scalarType == gdcm::PixelFormat::INT8 ||
@@ -44,38 +33,25 @@ unsigned zorvSampleConverter::bytesPerSample(int scalarType)
     return scalarType == gdcm::PixelFormat::UINT8 || scalarType == gdcm::PixelFormat::INT8 ? 1 : 2;
 }
 
-bool zorvSampleConverter::rescalesInPlace(const Format& format)
-{
-    return bytesPerSample(format.scalarType) == 2 && format.rule != STORED;
-}
-
-int zorvSampleConverter::truncate(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483648.0f)
-        return std::numeric_limits<int>::max();
-    if (value <= -2147483648.0f)
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
-
-float zorvSampleConverter::rescaled(int sample, const Rescale& rescale)
-{
-    return static_cast<float>(sample) * rescale.slope + rescale.intercept;
-}
-
-namespace {
-
-bool isSigned(int scalarType)
+bool zorvSampleConverter::isSigned(int scalarType)
 {
     return scalarType == gdcm::PixelFormat::INT8 || scalarType == gdcm::PixelFormat::INT16;
 }
 
-// The 16-bit samples of the voxel array as the values they were stored as.
-int storedValue(std::uint16_t sample, bool signedSamples)
+std::int64_t zorvSampleConverter::Mapping::voxelOf(int value) const
 {
-    return signedSamples ? int(static_cast<std::int16_t>(sample)) : int(sample);
+    if (!fitted)
+        return factor * value + offset;
+    const double voxel = std::nearbyint((slope * value + intercept - lowest) / step);
+    return std::isnan(voxel) ? 0 : std::int64_t(std::min(std::max(voxel, 0.0), double(top)));
+}
+
+namespace {
+
+unsigned storedWidth(const zorvSampleConverter::Format& format)
+{
+    const unsigned width = 8 * zorvSampleConverter::bytesPerSample(format.scalarType);
+    return std::min(std::max(format.bitsStored, 1u), width);
 }
 
 // How a format's samples give their values: shifted down by shift, masked
@@ -92,11 +68,11 @@ struct Extraction
     explicit Extraction(const zorvSampleConverter::Format& format)
     {
         const unsigned width = 8 * zorvSampleConverter::bytesPerSample(format.scalarType);
-        const unsigned stored = std::min(std::max(format.bitsStored, 1u), width);
+        const unsigned stored = storedWidth(format);
         shift = zorvStoredBits{width, stored, format.highBit}.shift();
         mask = 0xFFFFu >> (16 - stored);
         flip = format.inverted ? mask : 0;
-        sign = isSigned(format.scalarType) ? 1u << (stored - 1) : 0;
+        sign = zorvSampleConverter::isSigned(format.scalarType) ? 1u << (stored - 1) : 0;
     }
 
     bool identity8() const { return shift == 0 && mask == 0xFF && flip == 0; }
@@ -154,13 +130,23 @@ unsigned zorvSampleConverter::storedBits(const Format& format, unsigned sample)
     return (sample >> extraction.shift) & extraction.mask;
 }
 
-zorvSampleConverter::Range zorvSampleConverter::copy(const Format& format, const Rescale& rescale,
-                                                     const unsigned char* in, std::size_t length, char* out)
+// An inverted value is the mask less the stored one (unsigned), or minus
+// one less it (signed, in two's complement).
+zorvSampleConverter::Rescale zorvSampleConverter::ofCopied(const Format& format, const Rescale& rescale)
+{
+    if (!format.inverted)
+        return rescale;
+    const double mask = double((1u << storedWidth(format)) - 1);
+    return {-rescale.slope,
+            isSigned(format.scalarType) ? rescale.intercept - rescale.slope : rescale.intercept + rescale.slope * mask};
+}
+
+zorvSampleConverter::Range zorvSampleConverter::copy(const Format& format, const unsigned char* in,
+                                                     std::size_t length, char* out)
 {
     Range range;
     const Extraction extraction(format);
     if (bytesPerSample(format.scalarType) == 1) {
-        // Only the range is rescaled, every distinct byte once.
         auto* bytes = reinterpret_cast<unsigned char*>(out);
         if (!extraction.identity8())
             for (std::size_t i = 0; i < length; ++i)
@@ -172,62 +158,46 @@ zorvSampleConverter::Range zorvSampleConverter::copy(const Format& format, const
             seen[bytes[i]] = true;
         for (int b = 0; b < 256; ++b)
             if (seen[b])
-                range.widen(truncate(rescaled(isSigned(format.scalarType) ? static_cast<signed char>(b) : b, rescale)));
+                range.widen(isSigned(format.scalarType) ? static_cast<signed char>(b) : b);
         return range;
     }
-    const std::size_t count = length / 2;
-    const Range samples = convert16(extraction, in, count, reinterpret_cast<std::uint16_t*>(out));
-    const int lowest = samples.lowest;
-    const int highest = samples.highest;
-    if (count == 0)
-        return range;
-    range.widen(lowest);
-    range.widen(highest);
-    return format.rule == STORED ? range : rescaledRange(range, rescale);
+    return convert16(extraction, in, length / 2, reinterpret_cast<std::uint16_t*>(out));
 }
 
-// Rescaling in single precision is monotonic, so the extremes of the
-// samples give the extremes of the values.
-zorvSampleConverter::Range zorvSampleConverter::rescaledRange(const Range& stored, const Rescale& rescale)
+namespace {
+
+template <class Voxel, class Value>
+void mapAll(const zorvSampleConverter::Mapping& mapping, Voxel* samples, std::size_t count)
 {
-    Range range;
-    if (!stored.empty()) {
-        range.widen(truncate(rescaled(stored.lowest, rescale)));
-        range.widen(truncate(rescaled(stored.highest, rescale)));
+    if (!mapping.fitted) {
+        const std::int64_t factor = mapping.factor;
+        const std::int64_t offset = mapping.offset;
+        for (std::size_t i = 0; i < count; ++i)
+            samples[i] = static_cast<Voxel>(factor * static_cast<Value>(samples[i]) + offset);
+        return;
     }
-    return range;
+    for (std::size_t i = 0; i < count; ++i)
+        samples[i] = static_cast<Voxel>(mapping.voxelOf(static_cast<Value>(samples[i])));
 }
 
-bool zorvSampleConverter::changesSamples(const Format& format, const Rescale& rescale, const Fit& fit)
-{
-    return isSigned(format.scalarType) || !fit.identity() || rescale.slope != 1.0f || rescale.intercept != 0.0f;
-}
+} // namespace
 
-void zorvSampleConverter::rescale(const Format& format, const Rescale& rescale, const Fit& fit,
-                                  std::uint16_t* samples, std::size_t count, RangeReport* report)
+void zorvSampleConverter::map(const Format& format, const Mapping& mapping, char* samples, std::size_t length)
 {
-    if (!changesSamples(format, rescale, fit))
+    if (mapping.identity())
         return;
     const bool signedSamples = isSigned(format.scalarType);
-    const bool reporting = format.rule == RESCALED_REPORTING_RANGE && !signedSamples && report;
-    for (std::size_t i = 0; i < count; ++i) {
-        const float v = rescaled(storedValue(samples[i], signedSamples), rescale);
-        if (reporting) {
-            report->above += v > 65535.0f;
-            report->below += v < 0.0f;
-        }
-        const std::int64_t t = truncate(v);
-        samples[i] = static_cast<std::uint16_t>(fit.identity() ? t : (t - fit.offset) / fit.divisor);
+    if (bytesPerSample(format.scalarType) == 1) {
+        auto* bytes = reinterpret_cast<unsigned char*>(samples);
+        if (signedSamples)
+            mapAll<unsigned char, signed char>(mapping, bytes, length);
+        else
+            mapAll<unsigned char, unsigned char>(mapping, bytes, length);
+        return;
     }
-}
-
-std::string zorvSampleConverter::reportLines(const RangeReport& report)
-{
-    std::string lines;
-    lines.reserve((report.above + report.below) * 19);
-    for (std::size_t i = 0; i < report.above; ++i)
-        lines += "maior que o limite\n";
-    for (std::size_t i = 0; i < report.below; ++i)
-        lines += "menor que o limite\n";
-    return lines;
+    auto* words = reinterpret_cast<std::uint16_t*>(samples);
+    if (signedSamples)
+        mapAll<std::uint16_t, std::int16_t>(mapping, words, length / 2);
+    else
+        mapAll<std::uint16_t, std::uint16_t>(mapping, words, length / 2);
 }

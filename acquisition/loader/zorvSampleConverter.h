@@ -4,34 +4,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <string>
 
 // Turns the pixel data of one file into voxels, in two passes so that a
-// series can be converted slice by slice on several threads:
+// volume can be converted slice by slice, or frame by frame, on several
+// threads:
 // - copy: every sample's stored bits taken out of it (shifted down from its
 //   high bit and masked, signed ones sign-extended, MONOCHROME1 ones
 //   inverted so that low values show dark) into the voxel array; returns
-//   the range of the values the voxels stand for (rescaled where the
-//   modality rescales);
-// - rescale (16-bit rescaled modalities only, once the range of the whole
-//   volume is known): every sample replaced by its rescaled value, fitted
-//   into the unsigned 16-bit voxel so that the order of the values is kept.
+//   the range of the values it leaves there;
+// - map, once the ranges of the whole volume are known (zorvVolumeScale):
+//   every value replaced by its voxel.
 // Both are free of shared state.
 class zorvSampleConverter
 {
 public:
-    enum Rule
-    {
-        STORED,
-        RESCALED,
-        RESCALED_REPORTING_RANGE
-    };
-
     struct Format
     {
         int scalarType;
         unsigned bitsStored;
-        Rule rule;
         // The bit of the highest stored bit; the stored bits lie from
         // highBit + 1 - bitsStored up to it.
         unsigned highBit;
@@ -39,10 +29,17 @@ public:
         bool inverted = false;
     };
 
+    // A file's Rescale Slope and Intercept, as it writes them.
     struct Rescale
     {
-        float slope;
-        float intercept;
+        double slope;
+        double intercept;
+
+        bool operator==(const Rescale& other) const
+        {
+            return slope == other.slope && intercept == other.intercept;
+        }
+        bool operator!=(const Rescale& other) const { return !(*this == other); }
     };
 
     struct Range
@@ -55,54 +52,41 @@ public:
         void merge(const Range& other);
     };
 
-    // How rescaled values t become voxels: (t - offset) / divisor. The
-    // identity when every value fits the unsigned 16-bit voxel; otherwise
-    // the smallest value moves to 0 and, for a range wider than 65535, the
-    // values are divided down, so the order is kept and divisor x voxel +
-    // offset is the true value (to within the divisor).
-    struct Fit
+    // How the values copy leaves become voxels: exactly, as factor x value
+    // + offset, or fitted, as the nearest of the voxels step apart from
+    // lowest of the true value slope x value + intercept (within 0 and
+    // top).
+    struct Mapping
     {
+        bool fitted = false;
+        std::int64_t factor = 1;
         std::int64_t offset = 0;
-        std::int64_t divisor = 1;
+        double slope = 1;
+        double intercept = 0;
+        double lowest = 0;
+        double step = 1;
+        std::int64_t top = 65535;
 
-        bool identity() const { return offset == 0 && divisor == 1; }
-        static Fit of(const Range& values);
-    };
-
-    // Voxels whose rescaled value lay outside the unsigned 16-bit range, for
-    // the modality that reports them.
-    struct RangeReport
-    {
-        std::size_t above = 0;
-        std::size_t below = 0;
+        bool identity() const { return !fitted && factor == 1 && offset == 0; }
+        std::int64_t voxelOf(int value) const;
     };
 
     static bool handles(int scalarType);
     static unsigned bytesPerSample(int scalarType);
-    static bool rescalesInPlace(const Format& format);
+    static bool isSigned(int scalarType);
 
     // The stored bits of a sample as it lies (a 16-bit one in host order),
     // shifted down and masked, neither sign-extended nor inverted.
     static unsigned storedBits(const Format& format, unsigned sample);
+    // The rescale that gives the true value of a value copy leaves: the
+    // file's, turned round for inverted samples.
+    static Rescale ofCopied(const Format& format, const Rescale& rescale);
 
     // length bytes of samples from in to out, which may be in itself.
-    static Range copy(const Format& format, const Rescale& rescale, const unsigned char* in, std::size_t length,
-                      char* out);
-    // The range of the values of samples whose stored values span stored.
-    static Range rescaledRange(const Range& stored, const Rescale& rescale);
-    // Whether rescale would change any sample: unsigned samples with slope 1
-    // and intercept 0 that fit already are their own values.
-    static bool changesSamples(const Format& format, const Rescale& rescale, const Fit& fit);
-    static void rescale(const Format& format, const Rescale& rescale, const Fit& fit, std::uint16_t* samples,
-                        std::size_t count, RangeReport* report);
-    // The message lines of a report, as the modality writes them.
-    static std::string reportLines(const RangeReport& report);
-
-    // Truncation toward zero that stays defined for values an int cannot
-    // hold.
-    static int truncate(float value);
-    // The value a rescaled sample stands for, before fitting.
-    static float rescaled(int sample, const Rescale& rescale);
+    static Range copy(const Format& format, const unsigned char* in, std::size_t length, char* out);
+    // The length bytes of values copy left at samples replaced by their
+    // voxels.
+    static void map(const Format& format, const Mapping& mapping, char* samples, std::size_t length);
 };
 
 #endif

@@ -104,4 +104,12 @@ std::string asUnprivileged(const std::function<std::string()>& work)
     return text;
 }
 
+std::vector<std::uint16_t> voxelsOf(const zorvAcquisition& record)
+{
+    if (record.getBitsAllocated() != 8)
+        return voxels16(record);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(record.getImageBuffer());
+    return std::vector<std::uint16_t>(bytes, bytes + record.getImageBufferLength());
+}
+
 } // namespace zorvtest

@@ -30,6 +30,8 @@ void writeBytes(const std::string& name, const std::vector<unsigned char>& bytes
 
 // The voxels of a 16-bit record.
 std::vector<std::uint16_t> voxels16(const zorvAcquisition& record);
+// The voxels of an 8- or 16-bit record.
+std::vector<std::uint16_t> voxelsOf(const zorvAcquisition& record);
 
 // What work returns when it runs as a user without privileges: the tests
 // run as root in CI, to whom permissions deny nothing, so work runs in a

@@ -3,6 +3,9 @@
 #include "SyntheticDicom.h"
 #include "zorvAcquisition.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace zorvtest {
 
 namespace {
@@ -181,16 +184,30 @@ const std::vector<ValueCase>& valueCases()
                        {2, 2052, rescale("0.5", "-1024")}})},
         {"mr_single_file_fractional_slope", GeometryCase::LOADS, "", {1000}, 1,
          single("MR", {0, 4000, rescale("0.25", "0")})},
+        // Fractions of the true values are kept, in every modality.
+        {"pet_series_of_a_fractional_slope", GeometryCase::LOADS, "", {1.0, 1.1, 1.2}, 1,
+         series("PT", {{0, 1000, rescale("0.001", "0")},
+                       {1, 1100, rescale("0.001", "0")},
+                       {2, 1200, rescale("0.001", "0")}})},
+        {"mr_series_of_fractional_slopes_per_slice", GeometryCase::LOADS, "", {1000.5, 1000.75, 1001.25}, 1,
+         series("MR", {{0, 2001, rescale("0.5", "0")},
+                       {1, 4003, rescale("0.25", "0")},
+                       {2, 4005, rescale("0.25", "0")}})},
+        {"nm_series_of_a_fractional_intercept", GeometryCase::LOADS, "", {10.5, 11.5}, 1,
+         series("NM", {{0, 10, rescale("1", "0.5")}, {1, 11, rescale("1", "0.5")}})},
         // A slope of 0 leaves every voxel its intercept.
         {"mr_slope_zero_in_one_slice", GeometryCase::REFUSED,
          "zorvDicomProcessor::getRescaleSlopeIntercept -> The file @s1.dcm gives a Rescale Slope of 0, which makes "
          "every voxel's value its intercept!",
          {}, 0, series("MR", {{0, 10, rescale("1", "0")}, {1, 10, rescale("0", "5")}, {2, 10, rescale("1", "0")}})},
-        {"ct_8_bit_intercept_per_slice", GeometryCase::REFUSED,
+        // 8-bit slices at scales of one step: their voxels count it.
+        {"ct_8_bit_intercept_per_slice", GeometryCase::LOADS, "", {100, 100}, 1,
+         series("CT", {{0, 100, rescale("1", "0")}, {1, 90, rescale("1", "10")}}, true)},
+        {"ct_8_bit_slope_per_slice", GeometryCase::REFUSED,
          std::string(DIRECTORY) + "The files @s0.dcm and @s1.dcm give different rescale values (slope 1, intercept "
-                                  "0; slope 1, intercept 10): their 8-bit voxels keep the values as stored, which one "
-                                  "slope and intercept cannot turn into the true values of both!",
-         {}, 0, series("CT", {{0, 100, rescale("1", "0")}, {1, 90, rescale("1", "10")}}, true)},
+                                  "0; slope 1.5, intercept 0): their true values fit no 8-bit voxels of one slope and "
+                                  "intercept!",
+         {}, 0, series("CT", {{0, 100, rescale("1", "0")}, {1, 90, rescale("1.5", "0")}}, true)},
         // Stored 3000 under a table 4095 - x: the stored values stay, and
         // the load says so.
         {"ct_modality_lut", GeometryCase::WARNS,
@@ -282,9 +299,12 @@ const std::vector<ValueCase>& valueCases()
 
 double trueValueOf(const zorvAcquisition& record, std::uint16_t voxel)
 {
-    if (record.type == CT_ACQUISITION)
-        return double(record.getRescaleSlope()) * voxel + record.getRescaleIntercept();
-    return voxel;
+    return double(record.getRescaleSlope()) * voxel + record.getRescaleIntercept();
+}
+
+bool sameValue(double loaded, double truth)
+{
+    return std::fabs(loaded - truth) <= 1e-6 * std::max(1.0, std::fabs(truth));
 }
 
 } // namespace zorvtest

@@ -37,11 +37,12 @@ inline void PrintTo(const ValueCase& c, std::ostream* os)
     *os << c.label;
 }
 
-// The true value a voxel of a loaded record stands for: CT voxels hold
-// stored values, which the record's slope and intercept turn into true
-// ones; MR and PET voxels hold their rescaled values (those of the cases
-// all lie in the 16-bit range, where they are not fitted).
+// The true value a voxel of a loaded record stands for, in every
+// modality: the record's slope x voxel + intercept.
 double trueValueOf(const zorvAcquisition& record, std::uint16_t voxel);
+// Whether a loaded value is a true one, to within the single precision of
+// the record's slope and intercept.
+bool sameValue(double loaded, double truth);
 
 } // namespace zorvtest
 

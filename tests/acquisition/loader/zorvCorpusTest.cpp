@@ -372,9 +372,11 @@ TEST(zorvCorpusTest, ValuesLoadAsPydicomReadsThem)
         std::vector<std::string> files;
         const auto record = load(c.write(dir, files));
         std::vector<double> loaded;
-        for (const std::uint16_t voxel : zorvtest::voxels16(*record))
+        for (const std::uint16_t voxel : zorvtest::voxelsOf(*record))
             loaded.push_back(zorvtest::trueValueOf(*record, voxel));
-        EXPECT_TRUE(loaded == pydicomVolume(pydicomValuesOf(files)) || !record->getLoadWarnings().empty())
+        const std::vector<double> truth = pydicomVolume(pydicomValuesOf(files));
+        EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), truth.begin(), truth.end(), zorvtest::sameValue) ||
+                    !record->getLoadWarnings().empty())
             << c.label << " loads other values silently";
     }
 }
@@ -428,7 +430,8 @@ int sampleOf(const Decoded& d, std::size_t i)
 }
 
 // Through the CT processor, which takes any modality in a single file and
-// keeps the stored values, shifting signed 16-bit ones by one offset.
+// keeps the stored values (of a file without a rescale), shifting signed
+// ones by one offset.
 std::unique_ptr<zorvAcquisition> loadStoredValues(const std::string& file)
 {
     const StreamCapture out(std::cout);
@@ -470,8 +473,8 @@ TEST(zorvCorpusTest, LoadsToTheVoxelsPydicomAndDcmtkDecode)
         int lowest = 0;
         for (std::size_t i = 0; i < count; ++i)
             lowest = std::min(lowest, sampleOf(d, i));
-        // Signed 16-bit samples move by one offset into the unsigned range.
-        const int offset = d.bytes == 2 ? -lowest : 0;
+        // Signed samples move by one offset into the unsigned range.
+        const int offset = -lowest;
         const std::vector<std::uint16_t> words =
             d.bytes == 2 ? zorvtest::voxels16(*record) : std::vector<std::uint16_t>();
         std::size_t mismatches = 0;
@@ -479,7 +482,7 @@ TEST(zorvCorpusTest, LoadsToTheVoxelsPydicomAndDcmtkDecode)
         for (std::size_t i = 0; i < count; ++i) {
             const int expected = sampleOf(d, i) + offset;
             const int loaded = d.bytes == 1 ? static_cast<unsigned char>(record->getImageBuffer()[i]) : words[i];
-            if (loaded != (d.bytes == 1 ? (expected & 0xFF) : expected)) {
+            if (loaded != expected) {
                 first = std::min(first, i);
                 ++mismatches;
             }

@@ -485,11 +485,12 @@ TEST_P(ValueTable, LoadsWarnsOrRefusesWithTheReason)
     EXPECT_EQ(record->getLoadWarnings(),
               c.outcome == zorvtest::GeometryCase::WARNS ? std::vector<std::string>{message} : std::vector<std::string>{});
     ASSERT_EQ(record->getDimensions(2), c.sliceValues.size());
-    const std::vector<std::uint16_t> v = voxels16(*record);
+    const std::vector<std::uint16_t> v = zorvtest::voxelsOf(*record);
     const std::size_t perSlice = std::size_t(record->getDimensions(0)) * record->getDimensions(1);
     ASSERT_EQ(v.size(), perSlice * c.sliceValues.size());
     for (std::size_t i = 0; i < v.size(); ++i)
-        ASSERT_EQ(zorvtest::trueValueOf(*record, v[i]), c.sliceValues[i / perSlice]) << "voxel " << i;
+        ASSERT_TRUE(zorvtest::sameValue(zorvtest::trueValueOf(*record, v[i]), c.sliceValues[i / perSlice]))
+            << "voxel " << i << ": " << zorvtest::trueValueOf(*record, v[i]) << " for " << c.sliceValues[i / perSlice];
     EXPECT_DOUBLE_EQ(record->getPixelSpacing(2), c.spacing);
     for (unsigned short i = 0; i < 3; ++i) {
         EXPECT_DOUBLE_EQ(record->getOrigin(i), 0.0) << i;

@@ -5,11 +5,13 @@
 #include "ScratchDirectory.h"
 #include "StreamCapture.h"
 #include "SyntheticDicom.h"
+#include "ValueCases.h"
 #include "zorvAcquisitionFactory.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -72,6 +74,17 @@ TEST(zorvModalityProcessorsTest, UnsignedCtIsMaskedToBitsStoredAndNotRescaled)
     EXPECT_FLOAT_EQ(ct->getRescaleIntercept(), -1024.0f);
 }
 
+// The true value of every voxel of a record, in every modality.
+std::vector<double> trueValuesOf(const zorvAcquisition& record)
+{
+    std::vector<double> values;
+    for (const std::uint16_t voxel : zorvtest::voxelsOf(record))
+        values.push_back(zorvtest::trueValueOf(record, voxel));
+    return values;
+}
+
+// Slices at several scales are put on one: here whole multiples of the
+// smallest slope, so every true value is kept exactly.
 TEST(zorvModalityProcessorsTest, PetSeriesConvertsEachSliceWithItsOwnSlope)
 {
     ScratchDirectory dir;
@@ -82,49 +95,51 @@ TEST(zorvModalityProcessorsTest, PetSeriesConvertsEachSliceWithItsOwnSlope)
             .text(0x0028, 0x1052, "DS", "5")
             .write(dir.file("p" + std::to_string(i)));
     const auto pet = load(dir.path());
-    const auto v = voxels16(*pet);
-    EXPECT_EQ(v[0], 15);
-    EXPECT_EQ(v[4], 25);
-    EXPECT_EQ(v[8], 35);
-    EXPECT_FLOAT_EQ(pet->getRescaleSlope(), 3.0f);
-    EXPECT_EQ(pet->getUmax(), 35);
+    const std::vector<double> values = trueValuesOf(*pet);
+    EXPECT_EQ(values[0], 15);
+    EXPECT_EQ(values[4], 25);
+    EXPECT_EQ(values[8], 35);
+    EXPECT_EQ(pet->getUmax(), 30);
 }
 
-// Rescaled MR and PET values that do not fit the unsigned 16-bit voxel
-// keep their order: the smallest moves to 0 and a range wider than 65535 is
-// divided down; the record's slope and intercept then give the true value
-// of every voxel back (to within the slope).
-struct RescaleCase
+// Every modality keeps the precision its files hold: the voxels hold the
+// stored values (moved as one into the unsigned range where some lie
+// below it) and the record's slope x voxel + intercept is the true value,
+// whatever the slope, signed 8-bit samples included.
+struct TrueValueCase
 {
     const char* label;
     const char* modality;
+    unsigned bits;
     bool isSigned;
     const char* slope;
     const char* intercept;
     std::vector<int> stored;
     std::vector<int> voxels;
-    float recordSlope;
-    float recordIntercept;
-    const char* messages;
 };
 
-void PrintTo(const RescaleCase& c, std::ostream* os)
+void PrintTo(const TrueValueCase& c, std::ostream* os)
 {
     *os << c.label;
 }
 
-class RescaledRange : public testing::TestWithParam<RescaleCase>
+class TrueValues : public testing::TestWithParam<TrueValueCase>
 {
 };
 
-TEST_P(RescaledRange, KeepsTheOrderAndTheTrueValues)
+TEST_P(TrueValues, AreKeptWithTheStoredPrecision)
 {
-    const RescaleCase& c = GetParam();
-    SyntheticDicom file = SyntheticDicom::image(c.modality, 2, 2).bits(16, 16, c.isSigned);
-    std::vector<std::uint16_t> stored;
-    for (int v : c.stored)
-        stored.push_back(static_cast<std::uint16_t>(v));
-    file.pixels16(stored).text(0x0028, 0x1053, "DS", c.slope).text(0x0028, 0x1052, "DS", c.intercept);
+    const TrueValueCase& c = GetParam();
+    SyntheticDicom file = SyntheticDicom::image(c.modality, 2, 2).bits(c.bits, c.bits, c.isSigned);
+    if (c.bits == 8) {
+        std::vector<std::uint8_t> stored;
+        for (int v : c.stored)
+            stored.push_back(static_cast<std::uint8_t>(v));
+        file.pixels8(stored);
+    } else {
+        file.pixels16(words({c.stored[0], c.stored[1], c.stored[2], c.stored[3]}));
+    }
+    file.text(0x0028, 0x1053, "DS", c.slope).text(0x0028, 0x1052, "DS", c.intercept);
     ScratchDirectory dir;
     file.write(dir.file("image.dcm"));
     const StreamCapture err(std::cerr);
@@ -132,49 +147,73 @@ TEST_P(RescaledRange, KeepsTheOrderAndTheTrueValues)
     parameters.path = dir.file("image.dcm");
     const std::unique_ptr<zorvAcquisition> record(
         static_cast<zorvAcquisition*>(zorvAcquisitionFactory::createAcquisition(parameters)));
-    const auto v = voxels16(*record);
+    const std::vector<std::uint16_t> v = zorvtest::voxelsOf(*record);
     EXPECT_EQ(std::vector<int>(v.begin(), v.end()), c.voxels);
-    EXPECT_FLOAT_EQ(record->getRescaleSlope(), c.recordSlope);
-    EXPECT_FLOAT_EQ(record->getRescaleIntercept(), c.recordIntercept);
     EXPECT_EQ(record->getUmin(), *std::min_element(c.voxels.begin(), c.voxels.end()));
     EXPECT_EQ(record->getUmax(), *std::max_element(c.voxels.begin(), c.voxels.end()));
-    const float slope = std::stof(c.slope);
-    std::vector<int> truth;
-    for (int s : c.stored)
-        truth.push_back(static_cast<int>(float(s) * slope + std::stof(c.intercept)));
-    const bool moved = *std::min_element(truth.begin(), truth.end()) < 0 ||
-                       *std::max_element(truth.begin(), truth.end()) > 65535;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        if (moved)
-            EXPECT_NEAR(record->getRescaleSlope() * v[i] + record->getRescaleIntercept(), truth[i],
-                        record->getRescaleSlope() - 1)
-                << i;
-        else
-            EXPECT_EQ(v[i], truth[i]) << i;
-    }
-    EXPECT_EQ(err.text(), c.messages);
+    const double slope = std::stod(c.slope);
+    const double intercept = std::stod(c.intercept);
+    const std::vector<double> values = trueValuesOf(*record);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_NEAR(values[i], slope * c.stored[i] + intercept, 1e-6 * std::fabs(slope * c.stored[i] + intercept))
+            << i;
+    EXPECT_EQ(err.text(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Values, RescaledRange,
+    Values, TrueValues,
     testing::Values(
-        RescaleCase{"mri_in_range", "MR", false, "2", "10", {0, 1, 2, 30000}, {10, 12, 14, 60010}, 2, 10, ""},
-        RescaleCase{"mri_above_range", "MR", false, "2", "0", {40000, 1, 2, 3}, {39999, 0, 1, 2}, 2, 2,
-                    "maior que o limite\n"},
+        TrueValueCase{"mri_in_range", "MR", 16, false, "2", "10", {0, 1, 2, 30000}, {0, 1, 2, 30000}},
+        TrueValueCase{"mri_above_the_voxel_range", "MR", 16, false, "2", "0", {40000, 1, 2, 3}, {40000, 1, 2, 3}},
         // An unsigned phase map: most true values are negative.
-        RescaleCase{"phase_map", "MR", false, "2", "-4096", {0, 2048, 4095, 100}, {0, 4096, 8190, 200}, 1, -4096,
-                    "menor que o limite\nmenor que o limite\n"},
-        RescaleCase{"signed_mri_file", "MR", true, "1", "0", {-100, 0, 900, 5}, {0, 100, 1000, 105}, 1, -100, ""},
-        RescaleCase{"signed_pet", "PT", true, "0.5", "0", {1000, -2000, 0, 3}, {1500, 0, 1000, 1001}, 1, -1000, ""},
-        RescaleCase{"pet_activity_above_range", "PT", false, "10", "0", {0, 10000, 65535, 5}, {0, 9090, 59577, 4},
-                    11, 0, ""},
-        RescaleCase{"pet_in_range_keeps_its_slope", "PT", false, "0.5", "0", {0, 10, 20, 30}, {0, 5, 10, 15}, 0.5, 0,
-                    ""}),
-    [](const testing::TestParamInfo<RescaleCase>& info) { return std::string(info.param.label); });
+        TrueValueCase{"phase_map", "MR", 16, false, "2", "-4096", {0, 2048, 4095, 100}, {0, 2048, 4095, 100}},
+        TrueValueCase{"signed_mri", "MR", 16, true, "1", "0", {-100, 0, 900, 5}, {0, 100, 1000, 105}},
+        TrueValueCase{"signed_pet", "PT", 16, true, "0.5", "0", {1000, -2000, 0, 3}, {3000, 0, 2000, 2003}},
+        TrueValueCase{"pet_activity_above_the_voxel_range", "PT", 16, false, "10", "0", {0, 10000, 65535, 5},
+                  {0, 10000, 65535, 5}},
+        // Thousandths of a unit: 1.0 to 7.0 in steps of 0.1 stay apart.
+        TrueValueCase{"pet_of_fractional_slope", "PT", 16, false, "0.001", "0", {1000, 1100, 7000, 6900},
+                  {1000, 1100, 7000, 6900}},
+        TrueValueCase{"nm_of_fractional_slope", "NM", 16, false, "0.25", "0.5", {1, 2, 3, 4}, {1, 2, 3, 4}},
+        TrueValueCase{"ct_of_fractional_slope", "CT", 16, false, "0.5", "-1024", {2048, 2049, 0, 1}, {2048, 2049, 0, 1}},
+        // A negative slope keeps the stored order.
+        TrueValueCase{"mri_of_negative_slope", "MR", 16, false, "-1", "100", {0, 1, 2, 3}, {0, 1, 2, 3}},
+        // Signed 8-bit samples are signed: -30 is no 226.
+        TrueValueCase{"signed_8_bit_ct", "CT", 8, true, "16", "0", {-30, 0, 100, -128}, {98, 128, 228, 0}},
+        TrueValueCase{"signed_8_bit_mri", "MR", 8, true, "1", "0", {-30, 0, 100, 5}, {0, 30, 130, 35}},
+        TrueValueCase{"unsigned_8_bit_ct", "CT", 8, false, "16", "-1024", {226, 0, 100, 5}, {226, 0, 100, 5}},
+        TrueValueCase{"signed_8_bit_positive_values", "PT", 8, true, "2", "0", {1, 2, 3, 127}, {1, 2, 3, 127}}),
+    [](const testing::TestParamInfo<TrueValueCase>& info) { return std::string(info.param.label); });
+
+// Slices whose slopes are no whole multiples of one another have their
+// true values spread over the 16-bit range: each within half a step of
+// that range's 65536 levels, as pydicom reads them.
+TEST(zorvModalityProcessorsTest, SeriesOfFractionalSlopesPerSliceKeepsTheirFractions)
+{
+    ScratchDirectory dir;
+    const char* const slopes[] = {"0.0013", "0.0017", "0.0011"};
+    const std::vector<int> stored = {1000, 3000, 4094, 17};
+    std::vector<double> truth;
+    for (int k = 0; k < 3; ++k) {
+        for (int v : stored)
+            truth.push_back(std::stod(slopes[k]) * v + 0.25);
+        SyntheticDicom::image("PT", 2, 2, k)
+            .pixels16(words({stored[0], stored[1], stored[2], stored[3]}))
+            .text(0x0028, 0x1053, "DS", slopes[k])
+            .text(0x0028, 0x1052, "DS", "0.25")
+            .write(dir.file("p" + std::to_string(k)));
+    }
+    const auto pet = load(dir.path());
+    const double step = (*std::max_element(truth.begin(), truth.end()) - *std::min_element(truth.begin(), truth.end())) / 65535;
+    const std::vector<double> values = trueValuesOf(*pet);
+    ASSERT_EQ(values.size(), truth.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_NEAR(values[i], truth[i], step / 2 * 1.001 + 1e-6 * std::fabs(truth[i])) << i;
+}
 
 TEST(zorvModalityProcessorsTest, RescaleValuesThatCannotGiveAVoxelAreRefused)
 {
-    for (const char* slope : {"nan", "inf", "1e30", "0"}) {
+    for (const char* slope : {"nan", "inf", "1e39", "1e38", "0"}) {
         const SyntheticDicom file = fourVoxels("PT", {1, 2, 3, 4}).text(0x0028, 0x1053, "DS", slope).text(0x0028, 0x1052, "DS", "0");
         ScratchDirectory dir;
         file.write(dir.file("image.dcm"));
@@ -184,16 +223,15 @@ TEST(zorvModalityProcessorsTest, RescaleValuesThatCannotGiveAVoxelAreRefused)
     }
 }
 
-// A slope below 1 is the file's: 100 stored at 0.5 is 50, not 100.
+// A slope below 1 is the file's: 100 stored at 0.5 is -150 with the
+// intercept, not -100.
 TEST(zorvModalityProcessorsTest, MriSlopeBelowOneIsKeptAndInterceptApplies)
 {
     const auto mr = loadFile(fourVoxels("MR", {100, 0, 0, 0})
                                  .text(0x0028, 0x1053, "DS", "0.5")
                                  .text(0x0028, 0x1052, "DS", "-200"));
-    // -150, -200, -200, -200, shifted by 200.
-    EXPECT_EQ(voxels16(*mr), words({50, 0, 0, 0}));
-    EXPECT_FLOAT_EQ(mr->getRescaleSlope(), 1.0f);
-    EXPECT_FLOAT_EQ(mr->getRescaleIntercept(), -200.0f);
+    EXPECT_EQ(voxels16(*mr), words({100, 0, 0, 0}));
+    EXPECT_EQ(trueValuesOf(*mr), (std::vector<double>{-150, -200, -200, -200}));
 }
 
 TEST(zorvModalityProcessorsTest, SignedMriSeriesIsShiftedAsOneVolume)
@@ -208,7 +246,9 @@ TEST(zorvModalityProcessorsTest, SignedMriSeriesIsShiftedAsOneVolume)
     EXPECT_FLOAT_EQ(series->getRescaleIntercept(), -100.0f);
 }
 
-TEST(zorvModalityProcessorsTest, EightBitVoxelsKeepTheirBytesWhileTheRangeIsRescaled)
+// The range of a volume is the range of its voxels, 8-bit ones included:
+// the threshold and the equalisation count voxels.
+TEST(zorvModalityProcessorsTest, EightBitVoxelsKeepTheirBytesAndTheirRange)
 {
     const auto ct = loadFile(SyntheticDicom::image("CT", 2, 2)
                                  .bits(8, 8, false)
@@ -217,9 +257,10 @@ TEST(zorvModalityProcessorsTest, EightBitVoxelsKeepTheirBytesWhileTheRangeIsResc
                                  .text(0x0028, 0x1052, "DS", "10"));
     EXPECT_EQ(std::vector<unsigned char>(ct->getImageBuffer(), ct->getImageBuffer() + 4),
               (std::vector<unsigned char>{3, 200, 7, 1}));
-    EXPECT_EQ(ct->getUmin(), 12);
-    EXPECT_EQ(ct->getUmax(), 410);
+    EXPECT_EQ(ct->getUmin(), 1);
+    EXPECT_EQ(ct->getUmax(), 200);
     EXPECT_EQ(ct->getBitsAllocated(), 8);
+    EXPECT_EQ(trueValuesOf(*ct), (std::vector<double>{16, 410, 24, 12}));
 }
 
 TEST(zorvModalityProcessorsTest, SingleTwoDimensionalFileIsOneSlice)
@@ -324,7 +365,7 @@ TEST(zorvModalityProcessorsTest, EnhancedImageTakesTheRescaleOfItsFunctionalGrou
                                  .text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.4.1")
                                  .text(0x0028, 0x0008, "IS", "1")
                                  .sequence(0x5200, 0x9229, {shared}));
-    EXPECT_EQ(voxels16(*mr), words({1010, 10, 12, 14}));
+    EXPECT_EQ(trueValuesOf(*mr), (std::vector<double>{1010, 10, 12, 14}));
     EXPECT_FLOAT_EQ(mr->getRescaleSlope(), 2.0f);
     EXPECT_FLOAT_EQ(mr->getRescaleIntercept(), 10.0f);
 }

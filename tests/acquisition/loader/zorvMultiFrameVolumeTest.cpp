@@ -9,6 +9,7 @@
 #include "GeometryCases.h"
 #include "ScratchDirectory.h"
 #include "SyntheticDicom.h"
+#include "ValueCases.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,121 @@ TEST_P(MultiFrameFile, LoadsAsTheTrueVolumeInLpsOrder)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, MultiFrameFile, testing::ValuesIn(frameCases()),
                          [](const testing::TestParamInfo<FrameCase>& info) { return info.param.name(); });
+
+// An enhanced file's rescale, frame by frame: each frame's own Pixel Value
+// Transformation, else the one its frames share, else the top level's; the
+// true value of every voxel is the record's slope x voxel + intercept.
+struct FrameRescaleCase
+{
+    const char* label;
+    const char* modality;
+    unsigned bits;
+    // Each frame's slope and intercept, as written ("" for none).
+    std::vector<std::pair<std::string, std::string>> perFrame;
+    std::pair<std::string, std::string> shared;
+    std::pair<std::string, std::string> topLevel;
+    // The refusal's ending, for a file that cannot be loaded true.
+    std::string refusal;
+    // Slopes no whole multiples of one another: the true values are spread
+    // over the 16-bit range, each within half a step of its 65536 levels.
+    bool spread = false;
+};
+
+void PrintTo(const FrameRescaleCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+SyntheticDicom transformation(const std::pair<std::string, std::string>& rescale)
+{
+    return SyntheticDicom::item().text(0x0028, 0x1053, "DS", rescale.first).text(0x0028, 0x1052, "DS", rescale.second);
+}
+
+class FrameRescale : public testing::TestWithParam<FrameRescaleCase>
+{
+};
+
+TEST_P(FrameRescale, GivesEveryFrameItsTrueValues)
+{
+    const FrameRescaleCase& c = GetParam();
+    const std::size_t frames = std::max<std::size_t>(c.perFrame.size(), 2);
+    const std::size_t perFrame = std::size_t(COLUMNS) * ROWS;
+    std::vector<int> stored(frames * perFrame);
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        stored[i] = c.bits == 8 ? int(i * 7 % 200) : int(i * 997 % 4000);
+    SyntheticDicom file = SyntheticDicom::image(c.modality, COLUMNS, ROWS)
+                              .text(0x0008, 0x0016, "UI", enhancedStorage(c.modality))
+                              .text(0x0028, 0x0008, "IS", std::to_string(frames));
+    if (c.bits == 8)
+        file.bits(8, 8, false).pixels8(std::vector<std::uint8_t>(stored.begin(), stored.end()));
+    else
+        file.pixels16(std::vector<std::uint16_t>(stored.begin(), stored.end()));
+    std::vector<SyntheticDicom> groups;
+    for (std::size_t k = 0; k < frames; ++k) {
+        SyntheticDicom frame = SyntheticDicom::item().sequence(
+            0x0020, 0x9113, {SyntheticDicom::item().text(0x0020, 0x0032, "DS", "0\\0\\" + std::to_string(k))});
+        if (k < c.perFrame.size() && !c.perFrame[k].first.empty())
+            frame.sequence(0x0028, 0x9145, {transformation(c.perFrame[k])});
+        groups.push_back(frame);
+    }
+    SyntheticDicom shared = SyntheticDicom::item()
+                                .sequence(0x0020, 0x9116, {SyntheticDicom::item().text(0x0020, 0x0037, "DS",
+                                                                                        "1\\0\\0\\0\\1\\0")})
+                                .sequence(0x0028, 0x9110, {SyntheticDicom::item().text(0x0028, 0x0030, "DS", "1\\1")});
+    if (!c.shared.first.empty())
+        shared.sequence(0x0028, 0x9145, {transformation(c.shared)});
+    file.remove(0x0020, 0x0032).remove(0x0020, 0x0037).sequence(0x5200, 0x9229, {shared}).sequence(0x5200, 0x9230, groups);
+    if (!c.topLevel.first.empty())
+        file.text(0x0028, 0x1053, "DS", c.topLevel.first).text(0x0028, 0x1052, "DS", c.topLevel.second);
+    ScratchDirectory dir;
+    const std::string name = dir.file("frames.dcm");
+    file.write(name);
+    if (!c.refusal.empty()) {
+        EXPECT_TRUE(zorvtest::endsWith(zorvtest::loadError(name), zorvtest::inFolder(c.refusal, dir)))
+            << zorvtest::loadError(name);
+        return;
+    }
+    const auto record = load(name);
+    const std::vector<std::uint16_t> voxels = zorvtest::voxelsOf(*record);
+    ASSERT_EQ(voxels.size(), stored.size());
+    std::vector<double> truth(stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const std::size_t k = i / perFrame;
+        const auto& rescale = k < c.perFrame.size() && !c.perFrame[k].first.empty() ? c.perFrame[k]
+                              : !c.shared.first.empty()                              ? c.shared
+                                                                                     : c.topLevel;
+        truth[i] = std::stod(rescale.first) * stored[i] + std::stod(rescale.second);
+    }
+    const auto [lowest, highest] = std::minmax_element(truth.begin(), truth.end());
+    const double halfStep = c.spread ? (*highest - *lowest) / 65535 / 2 * 1.001 : 0;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const double loaded = zorvtest::trueValueOf(*record, voxels[i]);
+        ASSERT_TRUE(std::fabs(loaded - truth[i]) <= halfStep || zorvtest::sameValue(loaded, truth[i]))
+            << "voxel " << i << ": " << loaded << " for " << truth[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rescales, FrameRescale,
+    testing::Values(
+        FrameRescaleCase{"ct_intercept_per_frame", "CT", 16, {{"1", "-1024"}, {"1", "-1000"}, {"1", "0"}}, {}, {}, ""},
+        FrameRescaleCase{"ct_slope_per_frame", "CT", 16, {{"1", "-1024"}, {"2", "-1024"}, {"4", "-1024"}}, {}, {}, ""},
+        FrameRescaleCase{"mr_slope_per_frame", "MR", 16, {{"0.5", "0"}, {"1.5", "0"}, {"2.5", "10"}}, {}, {}, ""},
+        FrameRescaleCase{"pet_fractional_slope_per_frame", "PT", 16, {{"0.0013", "0"}, {"0.0017", "0"}}, {}, {}, "",
+                         true},
+        // A frame without values of its own has the shared ones.
+        FrameRescaleCase{"mr_one_frame_of_its_own", "MR", 16, {{"", ""}, {"3", "7"}}, {"1", "-10"}, {}, ""},
+        // The functional groups hold over the top level.
+        FrameRescaleCase{"ct_top_level_beside_the_groups", "CT", 16, {}, {"1", "-1024"}, {"1", "0"}, ""},
+        FrameRescaleCase{"mr_top_level_beside_the_frames", "MR", 16, {{"2", "0"}, {"2", "0"}}, {}, {"1", "-1024"}, ""},
+        FrameRescaleCase{"ct_top_level_alone", "CT", 16, {}, {}, {"1", "-1024"}, ""},
+        // 8-bit frames at scales one step apart keep their true values.
+        FrameRescaleCase{"ct_8_bit_intercept_per_frame", "CT", 8, {{"1", "0"}, {"1", "20"}}, {}, {}, ""},
+        FrameRescaleCase{"ct_8_bit_slope_per_frame", "CT", 8, {{"1", "0"}, {"1.5", "0"}}, {}, {},
+                         "The frame 1 of @frames.dcm and frame 2 of @frames.dcm give different rescale values (slope "
+                         "1, intercept 0; slope 1.5, intercept 0): their true values fit no 8-bit voxels of one slope "
+                         "and intercept!"}),
+    [](const testing::TestParamInfo<FrameRescaleCase>& info) { return std::string(info.param.label); });
 
 // What an image of several frames or tiles is, by its Image Type (and an
 // NM file's Slice Vector).

@@ -281,8 +281,10 @@ INSTANTIATE_TEST_SUITE_P(
               5, {63, 1, 0, 63}),
         loads("8_bits_of_4_stored_at_high_bit_6", file([] { return bits8(4, 6, false, {0xFF, 0x08, 0x78, 0x87}); }),
               {2, 2, 1}, 1, 4, 6, {15, 1, 15, 0}),
+        // Signed values -1, -32, 31 and 1, moved as one into the unsigned
+        // range.
         loads("signed_8_bits_of_6_stored", file([] { return bits8(6, 5, true, {0x3F, 0xE0, 0x1F, 0xC1}); }), {2, 2, 1},
-              1, 6, 5, {0xFF, 0xE0, 0x1F, 0x01}),
+              1, 6, 5, {31, 0, 63, 33}),
         loads("16_bits_of_8_stored_at_high_bit_11",
               file([] { return bits16(8, 11, {0xF00F, 0xF00F | 20 << 4, 0x0FF0, 0x0010}); }), {2, 2, 1}, 1, 8, 11,
               {0, 20, 255, 1}),

@@ -4,6 +4,7 @@
 #include "AcquisitionTestSupport.h"
 #include "ScratchDirectory.h"
 #include "StreamCapture.h"
+#include "ValueCases.h"
 #include "zorvMRIDicomProcessor.h"
 
 #include <gdcmImageReader.h>
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(TransferSyntaxes, MrSmallVariant,
                                          Variant{"MR_small_jpeg_ls_lossless.dcm"}, Variant{"MR_small_padded.dcm"}),
                          [](const testing::TestParamInfo<Variant>& info) { return nameOf(info.param.file); });
 
-TEST(zorvRealDataTest, MrSmallIsOneRescaledSliceWithItsHeader)
+TEST(zorvRealDataTest, MrSmallIsOneSliceWithItsHeader)
 {
     const auto mr = load(testData("pydicom/MR_small.dcm"));
     EXPECT_EQ(mr->type, MRI_T1_T2_ACQUISITION);
@@ -176,28 +177,18 @@ TEST_P(DaikonCompression, DecodesToGdcmsSamples)
     EXPECT_EQ(voxels, c.dims[0] * c.dims[1] * c.dims[2]);
     const std::vector<int> samples = referenceSamples(file);
     ASSERT_EQ(record->getImageBufferLength(), samples.size() * (c.bits / 8));
-    // 8-bit voxels keep their stored bytes; 16-bit ones are rescaled, and
-    // moved into the unsigned range as one when some value lies outside it.
+    // The record's slope x voxel + intercept is every voxel's true value.
     if (record->getDimensions(0) == c.dims[0] && record->getDimensions(1) == c.dims[1]) {
         gdcm::ImageReader reader;
         reader.SetFileName(file.c_str());
         ASSERT_TRUE(reader.Read());
-        const float slope = std::max(1.0f, static_cast<float>(reader.GetImage().GetSlope()));
-        const float intercept = static_cast<float>(reader.GetImage().GetIntercept());
-        std::vector<int> truth(samples.size());
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            truth[i] = static_cast<int>(float(samples[i]) * slope + intercept);
-        const bool moved = *std::min_element(truth.begin(), truth.end()) < 0 ||
-                           *std::max_element(truth.begin(), truth.end()) > 65535;
+        const double slope = reader.GetImage().GetSlope();
+        const double intercept = reader.GetImage().GetIntercept();
+        const std::vector<std::uint16_t> voxels = zorvtest::voxelsOf(*record);
         std::size_t mismatches = 0;
         for (std::size_t i = 0; i < samples.size(); ++i) {
-            if (c.bits == 8) {
-                mismatches += static_cast<unsigned char>(record->getImageBuffer()[i]) != samples[i];
-            } else {
-                const int v = reinterpret_cast<const std::uint16_t*>(record->getImageBuffer())[i];
-                const float value = moved ? record->getRescaleSlope() * v + record->getRescaleIntercept() : v;
-                mismatches += value != truth[i];
-            }
+            const double truth = slope * samples[i] + intercept;
+            mismatches += std::fabs(zorvtest::trueValueOf(*record, voxels[i]) - truth) > 1e-3;
         }
         EXPECT_EQ(mismatches, 0u);
     }
