@@ -1316,7 +1316,8 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
         claimed += zorvDicomDirectoryScan::pixelLengthOf(slice.entry->facts);
     if (claimed > std::numeric_limits<std::uint32_t>::max() ||
         slices.size() > std::numeric_limits<std::uint16_t>::max())
-        failDirectory("The " + std::to_string(slices.size()) + " files of this series claim " +
+        failDirectory((slices.size() == 1 ? "The file " + slices.front().entry->name + " claims "
+                                          : "The " + std::to_string(slices.size()) + " files of this series claim ") +
                       std::to_string((claimed + (1 << 20) - 1) >> 20) +
                       " MB of voxels, where a volume holds at most 4096 MB in 65535 slices: the volume is too large "
                       "to be loaded!");

@@ -383,6 +383,16 @@ TEST(zorvFolderSeriesTest, VolumeTooLargeIsRefusedFromItsHeaders)
                          "The 130 files of this series claim 4160 MB of voxels, where a volume holds at most 4096 MB "
                          "in 65535 slices: the volume is too large to be loaded!");
     EXPECT_EQ(progress, std::vector<float>{0.0f}) << "no slice was read";
+
+    ScratchDirectory alone;
+    SyntheticDicom::image("CT", 4, 4)
+        .us(0x0028, 0x0010, 4096)
+        .us(0x0028, 0x0011, 4096)
+        .text(0x0028, 0x0008, "IS", "130")
+        .write(alone.file("frames.dcm"));
+    EXPECT_EQ(loadError(alone.path()), std::string(FOLDER_REFUSAL) + "The file " + alone.file("frames.dcm") +
+                                           " claims 4160 MB of voxels, where a volume holds at most 4096 MB in 65535 "
+                                           "slices: the volume is too large to be loaded!");
 }
 
 } // namespace
