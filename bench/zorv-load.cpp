@@ -1,7 +1,9 @@
 // Loads a DICOM file or directory the way the viewer does, prints the
 // record's dump and, as its last line, the volume's geometry, value range,
 // a hash of its voxel bytes (64-bit FNV-1a over 8-byte little-endian
-// words, the last word padded with zeros) and the time the load took.
+// words, the last word padded with zeros), the time the load took and the
+// peak memory (resident) of this process and of the largest of the DICOM
+// helpers the load started, which have ended by then.
 // What the loader warns of goes to standard error, each warning on a line
 // of its own beginning with "Warning:".
 // A failed load prints its error on standard error and exits with 1.
@@ -17,6 +19,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -33,14 +36,23 @@ std::uint64_t fnv1aWords(const char* bytes, std::uint32_t length)
     return hash;
 }
 
+// The peak resident size of this process or of its largest ended child, in
+// MB.
+double peakMegabytes(int who)
+{
+    rusage usage{};
+    return getrusage(who, &usage) == 0 ? double(usage.ru_maxrss) / 1024.0 : 0.0;
+}
+
 void printSummary(const zorvAcquisition& v, double milliseconds)
 {
     std::printf("volume %ux%ux%u spacing %g %g %g origin %g %g %g bits %u range %d %d hash %016" PRIx64
-                " load_ms %g\n",
+                " load_ms %g peak_mb %.1f helper_peak_mb %.1f\n",
                 v.getDimensions(0), v.getDimensions(1), v.getDimensions(2), v.getPixelSpacing(0),
                 v.getPixelSpacing(1), v.getPixelSpacing(2), v.getOrigin(0), v.getOrigin(1), v.getOrigin(2),
                 v.getBitsAllocated(), v.getUmin(), v.getUmax(),
-                fnv1aWords(v.getImageBuffer(), v.getImageBufferLength()), milliseconds);
+                fnv1aWords(v.getImageBuffer(), v.getImageBufferLength()), milliseconds, peakMegabytes(RUSAGE_SELF),
+                peakMegabytes(RUSAGE_CHILDREN));
 }
 
 } // namespace

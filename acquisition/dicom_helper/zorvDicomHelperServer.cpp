@@ -6,6 +6,7 @@
 #include "zorvDicomHelperMessage.h"
 #include "zorvRleDecoder.h"
 
+#include <gdcmImageRegionReader.h>
 #include <gdcmMediaStorage.h>
 #include <gdcmPhotometricInterpretation.h>
 #include <gdcmSequenceOfFragments.h>
@@ -108,11 +109,14 @@ int zorvDicomHelperServer::run()
 
 // The file comes as a descriptor: the helper opens no path. A file padded
 // with zeros after its last element is read without the padding: GDCM
-// takes a long time over every padding byte as if it were an element.
+// takes a long time over every padding byte as if it were an element. A
+// file whose pixel data the loader reads itself is read up to it only,
+// so that GDCM never holds a large volume.
 zorvDicomHelperMessage zorvDicomHelperServer::open(zorvDicomHelperMessage& request)
 {
     opened = false;
-    reader = std::make_unique<gdcm::ImageReader>();
+    withPixelData = true;
+    reader.reset();
     stream.reset();
     source.reset();
     // Taken first, so that no request leaves its file behind for the next.
@@ -121,8 +125,10 @@ zorvDicomHelperMessage zorvDicomHelperServer::open(zorvDicomHelperMessage& reque
         return failure("no file came with the request");
     auto file = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::in | std::ios::binary);
     std::uint64_t contentLength = 0;
-    if (!request.getU64(contentLength) || !request.atEnd())
+    std::uint64_t pixelData = 1;
+    if (!request.getU64(contentLength) || !request.getU64(pixelData) || !request.atEnd() || pixelData > 1)
         return failure("malformed request");
+    withPixelData = pixelData == 1;
     const bool cut = contentLength > 0 && contentLength < fileSizeOf(fd);
     std::string content = contentForGdcm(fd, cut ? contentLength : 0);
     if (content.empty() && cut) {
@@ -136,9 +142,12 @@ zorvDicomHelperMessage zorvDicomHelperServer::open(zorvDicomHelperMessage& reque
         source = std::move(file);
     }
     stream = std::make_unique<std::istream>(source.get());
+    auto information = withPixelData ? nullptr : std::make_unique<gdcm::ImageRegionReader>();
+    gdcm::ImageRegionReader* const upToPixelData = information.get();
+    reader = information ? std::move(information) : std::make_unique<gdcm::ImageReader>();
     reader->SetStream(*stream);
     try {
-        opened = reader->Read();
+        opened = upToPixelData ? upToPixelData->ReadInformation() : reader->Read();
     } catch (const std::exception&) {
         opened = false;
     }
@@ -241,6 +250,8 @@ zorvDicomHelperMessage zorvDicomHelperServer::decode(zorvDicomHelperMessage& req
         return failure("malformed request");
     if (!opened)
         return failure("no image is open");
+    if (!withPixelData)
+        return failure("the image was opened without its pixel data");
     gdcm::Image& image = reader->GetImage();
     if (image.GetBufferLength() != length)
         return failure("GDCM would decode another length than the header gives");

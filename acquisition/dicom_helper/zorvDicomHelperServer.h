@@ -13,8 +13,9 @@ class zorvDicomHelperMessage;
 
 // The DICOM helper program's side: GDCM's image reader and codecs for the
 // loader's files, one request at a time. OPEN reads the file whose
-// descriptor came with it and answers its header; DECODE decodes the open
-// file's pixel data into the shared memory the loader sized for it.
+// descriptor came with it (up to its pixel data, where the loader asks
+// so) and answers its header; DECODE decodes the open file's pixel data
+// into the shared memory the loader sized for it.
 // Whatever GDCM does to the process (an assertion, a crash, an endless
 // loop) ends this process only. RLE is decoded here rather than by GDCM
 // (zorvRleDecoder), and samples whose stored bits GDCM would lose come
@@ -62,6 +63,8 @@ private:
     std::unique_ptr<std::streambuf> source;
     std::unique_ptr<std::istream> stream;
     bool opened = false;
+    // The open file was read with its pixel data.
+    bool withPixelData = true;
     // What the open file itself gives, as GDCM reports the samples'
     // stored bits changed.
     zorvStoredBits fileBits;

@@ -66,8 +66,8 @@ std::unique_ptr<zorvDicomFileHandle> zorvDicomFileHandle::open(zorvDicomHelperPr
     if (!why.empty())
         return nullptr;
     std::shared_ptr<const zorvDicomHeader> header;
-    const zorvDicomHelperProcess::Reply reply =
-        helper.open(walked.name, walked.facts.contentLength, header, &walked.facts);
+    const zorvDicomHelperProcess::Reply reply = helper.open(walked.name, walked.facts.contentLength, header,
+                                                            &walked.facts, !readsItsPixelData(walked));
     if (reply.status != zorvDicomHelperProcess::Reply::DONE) {
         why = reply.reason;
         return nullptr;
@@ -101,6 +101,14 @@ gdcm::DataElement zorvDicomFileHandle::elementOf(const gdcm::Tag& tag, const zor
         element.SetVR(gdcm::VR::GetVRTypeFromFile(value.vr));
     element.SetByteValue(value.bytes.data(), static_cast<std::uint32_t>(value.bytes.size()));
     return element;
+}
+
+// A multi-frame image may be large: the loader reads its frames where
+// they lie itself, and GDCM never holds them.
+bool zorvDicomFileHandle::readsItsPixelData(const zorvDicomDirectoryScan::Entry& walked)
+{
+    return walked.verdict == zorvDicomFileCheck::READABLE && zorvDicomDirectoryScan::readableInPlace(walked.facts) &&
+           zorvDicomDirectoryScan::framesOf(walked.facts) > 1;
 }
 
 bool zorvDicomFileHandle::readAsNonImage() const

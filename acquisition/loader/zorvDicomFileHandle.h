@@ -42,6 +42,9 @@ struct zorvDicomFileHandle
     // The pixel data lies in the file as the voxels need it, where the walk
     // found it (GDCM's answer fits the walk, zorvDicomHelperReplyCheck).
     bool pixelDataInPlace() const;
+    // The loader reads the pixel data of such a walked file itself, and
+    // GDCM reads the file up to it only.
+    static bool readsItsPixelData(const zorvDicomDirectoryScan::Entry& walked);
     // The frames of the image: the file's count, or GDCM's where the file's
     // is no count.
     unsigned frames() const;

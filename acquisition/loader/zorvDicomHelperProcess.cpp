@@ -573,9 +573,9 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::againIfLost(const std::fun
 
 zorvDicomHelperProcess::Reply zorvDicomHelperProcess::open(const std::string& fileName, std::uint64_t contentLength,
                                                            std::shared_ptr<const zorvDicomHeader>& header,
-                                                           const zorvDicomFileFacts* walked)
+                                                           const zorvDicomFileFacts* walked, bool withPixelData)
 {
-    return againIfLost([&] { return openOnce(fileName, contentLength, header, walked); });
+    return againIfLost([&] { return openOnce(fileName, contentLength, header, walked, withPixelData); });
 }
 
 zorvDicomHelperProcess::Reply zorvDicomHelperProcess::decode(const std::string& fileName, std::uint64_t contentLength,
@@ -587,9 +587,10 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::decode(const std::string& 
 zorvDicomHelperProcess::Reply zorvDicomHelperProcess::openOnce(const std::string& fileName,
                                                                std::uint64_t contentLength,
                                                                std::shared_ptr<const zorvDicomHeader>& header,
-                                                               const zorvDicomFileFacts* walked)
+                                                               const zorvDicomFileFacts* walked, bool withPixelData)
 {
-    if (child != 0 && openHeader && openName == fileName && !zorvDicomHelperWatch::hasEnded(child)) {
+    if (child != 0 && openHeader && openName == fileName && (openWithPixelData || !withPixelData) &&
+        !zorvDicomHelperWatch::hasEnded(child)) {
         header = openHeader;
         return Reply{Reply::DONE, std::string()};
     }
@@ -613,6 +614,7 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::openOnce(const std::string
         walked ? std::min<std::uint64_t>(zorvDicomDirectoryScan::pixelLengthOf(*walked), UINT32_MAX) : 0;
     zorvDicomHelperMessage request(zorvDicomHelperMessage::OPEN);
     request.putU64(contentLength);
+    request.putU64(withPixelData ? 1 : 0);
     zorvDicomHelperMessage reply;
     const Reply exchanged = exchange(request, reply, fileBytes, 0, expected, file);
     ::close(file);
@@ -626,11 +628,13 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::openOnce(const std::string
         return stopped(std::string(STOPPED_ON_FILE) + ": its answer cannot be read");
     read->scalarTypeName = zorvDicomHelperReplyCheck::printable(read->scalarTypeName);
     read->photometricName = zorvDicomHelperReplyCheck::printable(read->photometricName);
-    const std::string disagreement = walked ? zorvDicomHelperReplyCheck::disagreement(*read, *walked) : std::string();
+    const std::string disagreement =
+        walked ? zorvDicomHelperReplyCheck::disagreement(*read, *walked, withPixelData) : std::string();
     if (!disagreement.empty())
         return stopped(disagreement);
     openName = fileName;
     openHeader = read;
+    openWithPixelData = withPixelData;
     header = read;
     return Reply{Reply::DONE, std::string()};
 }
@@ -641,7 +645,7 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::decodeOnce(const std::stri
 {
     decoded = nullptr;
     std::shared_ptr<const zorvDicomHeader> header;
-    const Reply opened = openOnce(fileName, contentLength, header, nullptr);
+    const Reply opened = openOnce(fileName, contentLength, header, nullptr, true);
     if (opened.status != Reply::DONE)
         return opened;
     if (!header->read)

@@ -91,11 +91,14 @@ public:
     };
 
     // What GDCM makes of fileName, of which it reads the first
-    // contentLength bytes (all when 0). The same file asked for again is
-    // answered from the last reply. walked, when given, is the loader's
-    // own reading of the file, which the answer must agree with.
+    // contentLength bytes (all when 0), up to its pixel data only unless
+    // withPixelData (for a file whose pixel data the loader reads itself).
+    // The same file asked for again is answered from the last reply.
+    // walked, when given, is the loader's own reading of the file, which
+    // the answer must agree with.
     Reply open(const std::string& fileName, std::uint64_t contentLength,
-               std::shared_ptr<const zorvDicomHeader>& header, const zorvDicomFileFacts* walked = nullptr);
+               std::shared_ptr<const zorvDicomHeader>& header, const zorvDicomFileFacts* walked = nullptr,
+               bool withPixelData = true);
     // GDCM's decoding of fileName's pixel data, length bytes as the header
     // gave them, opening the file first unless it is the open one. The
     // voxels stay until the next decoding or the object's end.
@@ -133,7 +136,8 @@ private:
                    std::uint64_t decodedBytes, std::uint64_t reserve, int file);
     Reply againIfLost(const std::function<Reply()>& request);
     Reply openOnce(const std::string& fileName, std::uint64_t contentLength,
-                   std::shared_ptr<const zorvDicomHeader>& header, const zorvDicomFileFacts* walked);
+                   std::shared_ptr<const zorvDicomHeader>& header, const zorvDicomFileFacts* walked,
+                   bool withPixelData);
     Reply decodeOnce(const std::string& fileName, std::uint64_t contentLength, std::uint64_t length,
                      const zorvSharedVoxels*& decoded);
     Reply greet(const Exchange& what);
@@ -160,6 +164,7 @@ private:
     std::string startFailure;
     std::string openName;
     std::shared_ptr<const zorvDicomHeader> openHeader;
+    bool openWithPixelData = true;
     zorvSharedVoxels copied;
     std::shared_ptr<zorvDicomHelperBudget> budget;
     std::shared_ptr<zorvDicomHelperMemory> memory;

@@ -84,7 +84,7 @@ std::string sampleDisagreement(const zorvDicomHeader& header, const zorvDicomIma
 }
 
 std::string pixelDataDisagreement(const zorvDicomHeader& header, const zorvDicomFileFacts& walked,
-                                  const zorvDicomImageDescription& own)
+                                  const zorvDicomImageDescription& own, bool withPixelData)
 {
     const std::string photometric = zorvDecimalString::unpadded(header.photometricName);
     if (!own.photometric.empty() && photometric != own.photometric)
@@ -95,10 +95,10 @@ std::string pixelDataDisagreement(const zorvDicomHeader& header, const zorvDicom
     if (header.encapsulated != walked.encapsulated)
         return std::string("the Pixel Data as ") + (header.encapsulated ? "compressed" : "native") +
                " where the file stores it " + stored;
-    if (header.rawPixelData == walked.encapsulated)
+    if (withPixelData && header.rawPixelData == walked.encapsulated)
         return std::string(header.rawPixelData ? "the Pixel Data as one value" : "no value of Pixel Data") +
                " where the file stores it " + stored;
-    if (header.rawPixelData &&
+    if (withPixelData && header.rawPixelData &&
         (header.rawPixelLength != walked.pixelDataLength || header.rawContentLength > header.rawPixelLength))
         return std::to_string(header.rawPixelLength) + " bytes of Pixel Data, " +
                std::to_string(header.rawContentLength) + " of them before its zero padding, where the file holds " +
@@ -354,13 +354,15 @@ std::string zorvDicomHelperReplyCheck::unconfirmedOrientation(const zorvDicomHea
            " that no Image Orientation of the file gives";
 }
 
-std::string zorvDicomHelperReplyCheck::disagreement(const zorvDicomHeader& header, const zorvDicomFileFacts& walked)
+std::string zorvDicomHelperReplyCheck::disagreement(const zorvDicomHeader& header, const zorvDicomFileFacts& walked,
+                                                   bool withPixelData)
 {
     if (!header.read)
         return std::string();
     const zorvDicomImageDescription own = zorvDicomImageDescription::of(walked);
     for (const std::string& why : {imageDisagreement(header, walked, own), sampleDisagreement(header, own),
-                                   pixelDataDisagreement(header, walked, own), mediaStorageDisagreement(header, walked),
+                                   pixelDataDisagreement(header, walked, own, withPixelData),
+                                   mediaStorageDisagreement(header, walked),
                                    elementDisagreement(header, walked)})
         if (!why.empty())
             return DOES_NOT_FIT + why;

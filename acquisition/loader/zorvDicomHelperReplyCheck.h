@@ -25,7 +25,10 @@ public:
     // pixel data's encoding, length and byte order, the media storage its
     // SOP class names, and every attribute the loader reads (value and
     // value representation) must be the file's, where the walk found them.
-    static std::string disagreement(const zorvDicomHeader& header, const zorvDicomFileFacts& walked);
+    // Of a file read without its pixel data (withPixelData false), GDCM
+    // holds no value of it to check.
+    static std::string disagreement(const zorvDicomHeader& header, const zorvDicomFileFacts& walked,
+                                    bool withPixelData = true);
 
     // Where a file lacks the elements the loader places its image by, the
     // spacing, origin and direction cosines GDCM derived (by the rules of

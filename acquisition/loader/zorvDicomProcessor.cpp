@@ -840,13 +840,15 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record, const std::
     if (!isDirectory && dicomFile->walk.facts.modalityLutSequence)
         warnOfModalityLut(record, {openFileName});
     const std::vector<std::size_t> frameOrder = placeFrames(record);
+    planFramePlacement(record, frameOrder);
     char* buffer = nullptr;
     unsigned int length = 0;
     if (!processPixelData(&buffer, &length))
         throw std::runtime_error(prefix + "Can't process Pixel Data! " + openFileName + ": " + pixelFailure);
     record.setImageBuffer(buffer);
     record.setImageBufferLength(length);
-    stackFrames(record, frameOrder);
+    if (!placement.planned)
+        stackFrames(record, frameOrder);
     keepFirstOfPlanarViews(record);
     if (isMosaic(dicomFile->walk.facts))
         record.addLoadWarning("The image of " + openFileName +
@@ -894,27 +896,12 @@ void zorvDicomProcessor::warnOfModalityLut(zorvAcquisition& record, const std::v
 // Little-endian raw Pixel Data is taken as stored, read from where it lies
 // in the file. Everything else (big-endian, compressed, deflated,
 // subsampled colour) comes through GDCM's decoder in the helper, which
-// swaps and decompresses. Either way exactly the bytes the dimensions
-// describe; raw Pixel Data shorter than that is refused before anything
-// reads past it.
-zorvDicomProcessor::PixelBytes zorvDicomProcessor::pixelBytes()
+// swaps and decompresses: its voxels, valid until its next decoding, or
+// null with pixelFailure saying why. Either way exactly the bytes the
+// dimensions describe; raw Pixel Data shorter than that is refused before
+// anything reads past it.
+const char* zorvDicomProcessor::decodedPixelData(std::uint64_t length)
 {
-    PixelBytes bytes;
-    const std::uint64_t length = dicomFile->decodedLength();
-    if (length == 0)
-        return bytes;
-    const std::string problem = pixelDataProblem(*dicomFile, openFileName);
-    if (!problem.empty())
-        throw std::runtime_error(PIXEL_PREFIX + problem);
-    if (dicomFile->pixelDataInPlace()) {
-        bytes.read.resize(length);
-        if (!zorvFileBytes::readAt(openFileName, dicomFile->walk.facts.pixelDataOffset, bytes.read.data(), length))
-            throw std::runtime_error(PIXEL_PREFIX + std::string("Failed to read: ") + openFileName +
-                                     ": it cannot be read");
-        bytes.data = bytes.read.data();
-        bytes.length = length;
-        return bytes;
-    }
     const zorvSharedVoxels* decoded = nullptr;
     const zorvDicomHelperProcess::Reply reply =
         helpers().primary().decode(openFileName, dicomFile->walk.facts.contentLength, length, decoded);
@@ -922,16 +909,37 @@ zorvDicomProcessor::PixelBytes zorvDicomProcessor::pixelBytes()
         throw std::runtime_error(PIXEL_PREFIX + std::string("Failed to read: ") + openFileName + ": " + reply.reason);
     if (reply.status != zorvDicomHelperProcess::Reply::DONE) {
         pixelFailure = reply.reason;
-        return PixelBytes();
+        return nullptr;
     }
-    bytes.data = decoded->data();
-    bytes.length = length;
-    return bytes;
+    return decoded->data();
+}
+
+// Where the stored frames of the open multi-frame file go: straight to
+// where the stacking along the normal and the reorientation to LPS put
+// them, so that the volume is never held twice (planar views, which keep
+// their first, and colour excepted).
+void zorvDicomProcessor::planFramePlacement(const zorvAcquisition& record, const std::vector<std::size_t>& order)
+{
+    placement = Placement();
+    frameSlots.clear();
+    const std::size_t frames = record.getDimensions(2);
+    const std::uint64_t frame =
+        std::uint64_t(record.getDimensions(0)) * record.getDimensions(1) * (record.getBitsAllocated() == 8 ? 1 : 2);
+    if (frames < 2 || !planarKindOf(dicomFile->walk.facts).empty() || record.getSamplesPerPixel() != 1 ||
+        dicomFile->decodedLength() != frame * frames)
+        return;
+    placement.planned = true;
+    placement.plan = zorvReorientImageVolumeToLPS::plan(record);
+    frameSlots.resize(frames);
+    for (std::size_t z = 0; z < frames; ++z)
+        frameSlots[order.empty() ? z : order[z]] = z;
 }
 
 // Frame by frame, each with its own rescale (an enhanced file's frames may
-// give one each), on several threads. A series' first slice keeps the
-// values copied until the series is in (stackSeries).
+// give one each), on several threads, each read or converted straight into
+// its place in the volume (the one filled early, when the file's frames lie
+// in order). A series' first slice keeps the values copied until the
+// series is in (stackSeries).
 bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, char** buffer, unsigned int* length)
 {
     if (!zorvSampleConverter::handles(scalarType)) {
@@ -940,16 +948,21 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, char** buffer
     }
     loadStep = "converting the pixel data of " + openFileName;
     pixelFailure = "its header gives no voxels";
-    const PixelBytes input = pixelBytes();
-    if (input.length == 0)
+    const std::uint64_t total = dicomFile->decodedLength();
+    if (total == 0)
+        return false;
+    const std::string problem = pixelDataProblem(*dicomFile, openFileName);
+    if (!problem.empty())
+        throw std::runtime_error(PIXEL_PREFIX + problem);
+    const char* decoded = nullptr;
+    if (!dicomFile->pixelDataInPlace() && !(decoded = decodedPixelData(total)))
         return false;
     const zorvDicomFileFacts& facts = dicomFile->walk.facts;
     const zorvSampleConverter::Format format = sampleFormatOf(facts, record.getBitsStored(), record.getHighBit());
     const zorvPixelLayout layout = zorvPixelLayout::of(facts);
     const std::size_t frames =
-        record.getDimensions(2) > 0 && input.length % record.getDimensions(2) == 0 ? record.getDimensions(2) : 1;
-    const std::size_t frameLength = input.length / frames;
-    auto out = std::unique_ptr<char[]>(new char[input.length]);
+        record.getDimensions(2) > 0 && total % record.getDimensions(2) == 0 ? record.getDimensions(2) : 1;
+    const std::size_t frameLength = std::size_t(total / frames);
     std::vector<zorvVolumeScale::Part> parts(frames);
     std::vector<std::string> names(frames);
     for (std::size_t k = 0; k < frames; ++k) {
@@ -958,10 +971,30 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, char** buffer
         checkRescale(rescale, names[k]);
         parts[k].rescale = zorvSampleConverter::ofCopied(format, rescale);
     }
-    workers.forEachIndex(frames, [&](std::size_t k) {
-        parts[k].values = layout.convert(format, reinterpret_cast<const unsigned char*>(input.data) + k * frameLength,
-                                         frameLength, out.get() + k * frameLength);
+    loadStep = "reading the frames of " + openFileName;
+    char* early = stackingSeries ? nullptr : takeEarlyVolume(total);
+    const bool readAhead = early && earlyVolume->sliceLength() == frameLength && !scattersSlices();
+    std::unique_ptr<char[]> out(early ? early : reallocMem(nullptr, 0, total));
+    workers.forEachIndexRethrowing(frames, [&](std::size_t k) {
+        const std::size_t z = frameSlots.empty() ? k : frameSlots[k];
+        char* place = out.get() + z * frameLength;
+        if (scattersSlices()) {
+            thread_local std::vector<char> scratch;
+            scratch.resize(frameLength);
+            place = scratch.data();
+        }
+        const bool read = readAhead && z == k && earlyVolume->holds(k, openFileName);
+        if (!decoded && !read &&
+            !zorvFileBytes::readAt(openFileName, facts.pixelDataOffset + k * frameLength, place, frameLength))
+            throw std::runtime_error(PIXEL_PREFIX + std::string("Failed to read: ") + openFileName +
+                                     ": it cannot be read");
+        const char* from = decoded ? decoded + k * frameLength : place;
+        parts[k].values = layout.convert(format, reinterpret_cast<const unsigned char*>(from), frameLength, place);
+        if (scattersSlices())
+            zorvReorientImageVolumeToLPS::place(placement.plan, z, place, out.get());
     });
+    if (early)
+        earlyVolume.reset();
     firstScaleDeferred = stackingSeries && frames == 1;
     if (firstScaleDeferred) {
         firstSlicePart = parts.front();
@@ -969,28 +1002,48 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, char** buffer
         record.setUmax(parts.front().values.highest);
     } else {
         const UnscaledParts named{parts, names, "The ", openFileName};
-        applyScale(record, format, parts, out.get(), frameLength, [&](unsigned width) { return named.why(width); });
+        const zorvVolumeScale scale = scaleOf(parts, [&](unsigned width) { return named.why(width); });
+        workers.forEachIndex(frames, [&](std::size_t k) {
+            const std::size_t z = frameSlots.empty() ? k : frameSlots[k];
+            mapPart(out.get(), format, scale.mappingOf(k), z, z * frameLength, frameLength);
+        });
+        setScale(record, scale);
     }
     *buffer = out.release();
-    *length = static_cast<unsigned int>(input.length);
+    *length = static_cast<unsigned int>(total);
     return true;
 }
 
-// The voxels of parts (each partLength bytes, one after the other) as the
-// volume's scale makes them, and the record's slope, intercept and range.
-void zorvDicomProcessor::applyScale(zorvAcquisition& record, const zorvSampleConverter::Format& format,
-                                    const std::vector<zorvVolumeScale::Part>& parts, char* voxels,
-                                    std::size_t partLength, const std::function<std::string(unsigned)>& why)
+// The scale of the volume's parts, or the load refused with why(bytes per
+// voxel).
+zorvVolumeScale zorvDicomProcessor::scaleOf(const std::vector<zorvVolumeScale::Part>& parts,
+                                            const std::function<std::string(unsigned)>& why) const
 {
     const unsigned width = zorvSampleConverter::bytesPerSample(scalarType);
-    const zorvVolumeScale scale(parts, width);
+    zorvVolumeScale scale(parts, width);
     if (!scale.usable())
         throw std::runtime_error(PIXEL_PREFIX + why(width));
-    if (!scale.keepsValues())
-        workers.forEachIndex(parts.size(), [&](std::size_t k) {
-            zorvSampleConverter::map(format, scale.mappingOf(k), voxels + k * partLength, partLength);
-        });
-    setScale(record, scale);
+    return scale;
+}
+
+// The part (a slice or a frame) whose place in the stacked volume is z,
+// offset bytes into it, mapped where it lies, or gathered from where the
+// placement scattered it and put back.
+void zorvDicomProcessor::mapPart(char* volume, const zorvSampleConverter::Format& format,
+                                 const zorvSampleConverter::Mapping& mapping, std::size_t z, std::uint64_t offset,
+                                 std::size_t length) const
+{
+    if (mapping.identity())
+        return;
+    if (!scattersSlices()) {
+        zorvSampleConverter::map(format, mapping, volume + offset, length);
+        return;
+    }
+    thread_local std::vector<char> scratch;
+    scratch.resize(length);
+    zorvReorientImageVolumeToLPS::gather(placement.plan, z, volume, scratch.data());
+    zorvSampleConverter::map(format, mapping, scratch.data(), length);
+    zorvReorientImageVolumeToLPS::place(placement.plan, z, scratch.data(), volume);
 }
 
 void zorvDicomProcessor::setScale(zorvAcquisition& record, const zorvVolumeScale& scale)
@@ -1017,7 +1070,10 @@ void zorvDicomProcessor::finishFileVolume(zorvAcquisition& record, bool reorient
         return;
     if (reorientOneFrame || record.getDimensions(2) > 1) {
         loadStep = "reorienting the volume to LPS";
-        zorvReorientImageVolumeToLPS::reorient(&record);
+        if (placement.planned)
+            zorvReorientImageVolumeToLPS::reorientPlaced(&record, placement.plan);
+        else
+            zorvReorientImageVolumeToLPS::reorient(&record);
     }
 }
 
@@ -1399,14 +1455,16 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     loadStep = "allocating the volume of the series (" + std::to_string((total + (1 << 20) - 1) >> 20) + " MB)";
     // Single-frame slices go straight to where the reorientation to LPS
     // would move them, so the volume is never held twice; otherwise they
-    // are stacked one after the other and reoriented at the end.
+    // are stacked one after the other and reoriented at the end. A
+    // multi-frame file, which stacks alone, has its frames placed already.
     if (usable > 1)
         record.setDimensions(2, static_cast<std::uint16_t>(usable));
-    placement.planned = std::all_of(slices.begin(), slices.begin() + long(usable),
-                                    [&](const SeriesSlice& s) { return s.length == first.length; }) &&
-                        first.length == std::uint64_t(record.getDimensions(0)) * record.getDimensions(1) *
-                                            (record.getBitsAllocated() == 8 ? 1 : 2);
-    if (placement.planned) {
+    if (!multiFrame)
+        placement.planned = std::all_of(slices.begin(), slices.begin() + long(usable),
+                                        [&](const SeriesSlice& s) { return s.length == first.length; }) &&
+                            first.length == std::uint64_t(record.getDimensions(0)) * record.getDimensions(1) *
+                                                (record.getBitsAllocated() == 8 ? 1 : 2);
+    if (placement.planned && !multiFrame) {
         placement.plan = zorvReorientImageVolumeToLPS::plan(record);
         const std::unique_ptr<char[]> firstSlice(record.getImageBuffer());
         record.setImageBuffer(nullptr);
@@ -1580,22 +1638,10 @@ void zorvDicomProcessor::finishSeriesRange(zorvAcquisition& record, std::vector<
         failDirectory(UnscaledParts{parts, names, "The files ", "this series"}.why(width));
     if (!scale.keepsValues()) {
         loadStep = "rescaling the slices of the series";
-        char* volume = record.getImageBuffer();
         workers.forEachIndex(count, [&](std::size_t k) {
             const SeriesSlice& slice = slices[k];
-            const zorvSampleConverter::Mapping& mapping = scale.mappingOf(k);
-            if (mapping.identity())
-                return;
-            const std::size_t length = std::size_t(slice.length);
-            if (!scattersSlices()) {
-                zorvSampleConverter::map(slice.format, mapping, volume + slice.offset, length);
-                return;
-            }
-            thread_local std::vector<char> scratch;
-            scratch.resize(length);
-            zorvReorientImageVolumeToLPS::gather(placement.plan, k, volume, scratch.data());
-            zorvSampleConverter::map(slice.format, mapping, scratch.data(), length);
-            zorvReorientImageVolumeToLPS::place(placement.plan, k, scratch.data(), volume);
+            mapPart(record.getImageBuffer(), slice.format, scale.mappingOf(k), k, slice.offset,
+                    std::size_t(slice.length));
         });
     }
     setScale(record, scale);

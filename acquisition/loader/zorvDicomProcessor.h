@@ -131,13 +131,17 @@ private:
     // Opens a file as the scan (or, outside a directory load, a walk of its
     // own) found it.
     void openFile(const std::string& fileName);
-    // The voxels of parts (each partLength bytes, one after the other) on
-    // the volume's scale, and the record's slope, intercept and range;
-    // refused with why(bytes per voxel) where the parts have no scale.
-    void applyScale(zorvAcquisition& record, const zorvSampleConverter::Format& format,
-                    const std::vector<zorvVolumeScale::Part>& parts, char* voxels, std::size_t partLength,
-                    const std::function<std::string(unsigned)>& why);
+    // The scale of a volume's parts (slices or frames); refused with
+    // why(bytes per voxel) where they have none.
+    zorvVolumeScale scaleOf(const std::vector<zorvVolumeScale::Part>& parts,
+                            const std::function<std::string(unsigned)>& why) const;
+    // A part's values at stacked place z (offset bytes into volume) mapped
+    // onto the scale, wherever the placement put them.
+    void mapPart(char* volume, const zorvSampleConverter::Format& format, const zorvSampleConverter::Mapping& mapping,
+                 std::size_t z, std::uint64_t offset, std::size_t length) const;
     static void setScale(zorvAcquisition& record, const zorvVolumeScale& scale);
+    // Where the open file's stored frames go (frameSlots, placement).
+    void planFramePlacement(const zorvAcquisition& record, const std::vector<std::size_t>& order);
     void refuseUnusablePixelSpacing() const;
     // The frames of a multi-frame file placed by its functional groups:
     // the order in which its stored frames stack (empty where the file has
@@ -170,16 +174,9 @@ private:
     // The first count slices, the ones stacked, on one scale.
     void finishSeriesRange(zorvAcquisition& record, std::vector<SeriesSlice>& slices, std::size_t count);
     bool canHandleModality(const std::string& modality) const;
-    // The open file's pixel bytes: read from the file when they can be
-    // used as stored, otherwise decoded by GDCM into the helper's shared
-    // memory (valid until its next decoding).
-    struct PixelBytes
-    {
-        const char* data = nullptr;
-        std::size_t length = 0;
-        std::vector<char> read;
-    };
-    PixelBytes pixelBytes();
+    // GDCM's decoding of the open file's pixel data (in the helper's shared
+    // memory, valid until its next decoding), or null.
+    const char* decodedPixelData(std::uint64_t length);
     [[noreturn]] void failDirectory(const std::string& message);
 
     std::string openFileName;
@@ -212,6 +209,9 @@ private:
         bool readAhead = false;
     };
     Placement placement;
+    // Where each stored frame of the open file goes in the stacked volume,
+    // when they are placed (empty otherwise).
+    std::vector<std::size_t> frameSlots;
     // The frames of the open multi-frame file run against its normal.
     bool frameStepAgainstNormal = false;
     std::vector<std::string> handledModalities;

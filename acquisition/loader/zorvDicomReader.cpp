@@ -28,6 +28,8 @@ namespace {
 
 const char* const IMPORT_PREFIX = "zorvDicomReader::importDicomImage -> ";
 
+std::unique_ptr<zorvEarlyVolume> earlyVolumeOf(std::size_t sliceLength, std::vector<zorvEarlyVolume::Slice> slices);
+
 // The volume of the series the load will stack, filled while GDCM reads
 // the first file in the helper: the slices' own facts give its layout, and
 // those that lie in place and fit the first are read ahead. A series the
@@ -49,14 +51,35 @@ std::unique_ptr<zorvEarlyVolume> earlyVolumeOf(const zorvDicomDirectoryScan& sca
                               zorvDicomDirectoryScan::pixelLengthOf(facts) == sliceLength &&
                               facts.pixelDataLength >= sliceLength;
     }
-    // The early volume only saves time: without memory or a thread for it
-    // the load reads its slices as they come.
+    return earlyVolumeOf(std::size_t(sliceLength), std::move(slices));
+}
+
+// The early volume only saves time: without memory or a thread for it the
+// load reads its slices as they come.
+std::unique_ptr<zorvEarlyVolume> earlyVolumeOf(std::size_t sliceLength, std::vector<zorvEarlyVolume::Slice> slices)
+{
     try {
-        return std::make_unique<zorvEarlyVolume>(std::size_t(sliceLength), std::move(slices));
+        return std::make_unique<zorvEarlyVolume>(sliceLength, std::move(slices));
     } catch (const std::bad_alloc&) {
     } catch (const std::system_error&) {
     }
     return nullptr;
+}
+
+// The frames of a single multi-frame file whose pixel data the loader
+// reads itself, read while GDCM reads the file up to them in the helper.
+std::unique_ptr<zorvEarlyVolume> earlyVolumeOfFrames(const zorvDicomDirectoryScan::Entry& walked)
+{
+    const zorvDicomFileFacts& facts = walked.facts;
+    const std::uint64_t length = zorvDicomDirectoryScan::pixelLengthOf(facts);
+    const std::uint64_t frames = zorvDicomDirectoryScan::framesOf(facts);
+    if (!zorvDicomFileHandle::readsItsPixelData(walked) || length == 0 ||
+        length > std::numeric_limits<std::uint32_t>::max() || facts.pixelDataLength < length)
+        return nullptr;
+    std::vector<zorvEarlyVolume::Slice> slices(frames);
+    for (std::size_t k = 0; k < slices.size(); ++k)
+        slices[k] = {walked.name, std::size_t(facts.pixelDataOffset + k * (length / frames)), true};
+    return earlyVolumeOf(std::size_t(length / frames), std::move(slices));
 }
 
 // A thread the system does not start, or a folder it does not list, in
@@ -126,6 +149,8 @@ void zorvDicomReader::createDicomReader(const std::string& fileName)
     }
     if (!helpers)
         helpers = zorvDicomHelperPool::acquire();
+    if (!scan)
+        earlyVolume = earlyVolumeOfFrames(walked);
     std::string why;
     firstFile = zorvDicomFileHandle::open(helpers->primary(), walked, why);
     if (!firstFile)

@@ -171,6 +171,31 @@ TEST(zorvDicomHelperProcessTest, DecodesIntoTheSharedMemory)
     EXPECT_EQ(std::memcmp(voxels->data(), &*(element + 12), voxels->size()), 0);
 }
 
+// A multi-frame file whose frames the loader reads itself: GDCM reads it
+// up to its pixel data, and holds none of it, yet gives its image; asked to
+// decode, the helper reads it whole first.
+TEST(zorvDicomHelperProcessTest, ReadsAFileUpToItsPixelDataWhereAsked)
+{
+    ScratchDirectory dir;
+    const std::string file = dir.file("frames.dcm");
+    std::vector<std::uint16_t> stored(4 * 3 * 3);
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        stored[i] = static_cast<std::uint16_t>(7 * i);
+    SyntheticDicom::image("MR", 4, 3).text(0x0028, 0x0008, "IS", "3").pixels16(stored).write(file);
+    zorvDicomHelperProcess helper;
+    std::shared_ptr<const zorvDicomHeader> header;
+    ASSERT_EQ(helper.open(file, 0, header, nullptr, false).status, Reply::DONE);
+    ASSERT_TRUE(header->read);
+    EXPECT_FALSE(header->rawPixelData);
+    EXPECT_EQ(header->numberOfDimensions, 3u);
+    EXPECT_EQ(header->dimensions[2], 3u);
+    EXPECT_EQ(header->bufferLength, stored.size() * 2);
+    const zorvSharedVoxels* voxels = nullptr;
+    ASSERT_EQ(helper.decode(file, 0, header->bufferLength, voxels).status, Reply::DONE);
+    ASSERT_EQ(voxels->size(), stored.size() * 2);
+    EXPECT_EQ(std::memcmp(voxels->data(), stored.data(), voxels->size()), 0);
+}
+
 // A caller that keeps the helpers across loads (as the fuzz drivers do)
 // still gets each file as it is at its load, not as a helper read it for
 // an earlier one.

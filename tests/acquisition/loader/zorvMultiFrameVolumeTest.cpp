@@ -1,7 +1,8 @@
 // Single multi-frame files of every modality, classic (their geometry at
 // the top level) and enhanced (placed by their functional groups), in
-// every orientation: the record must hold the true volume in LPS order,
-// which the test computes itself from the geometry it wrote. Images whose
+// every orientation: the record must hold the true volume in LPS order
+// (the frames of an enhanced file each at a scale of their own), which the
+// test computes itself from the geometry it wrote. Images whose
 // frames are no slices of a volume (planar NM views) or whose one frame
 // holds many (a mosaic) load as the pictures they are, with a warning.
 
@@ -73,6 +74,13 @@ std::uint16_t storedAt(unsigned i, unsigned j, unsigned k)
     return static_cast<std::uint16_t>(1 + i + 10 * j + 100 * k);
 }
 
+// An enhanced file's frames each give an intercept of their own, so that
+// their values are put on one scale wherever the frames land.
+int frameIntercept(unsigned k)
+{
+    return 1000 * int(k) - 2000;
+}
+
 Vector positionOf(const Orientation& o, unsigned i, unsigned j, unsigned k)
 {
     const Vector n = cross(o.row, o.column);
@@ -89,10 +97,10 @@ struct LpsVolume
     unsigned dims[3];
     double spacing[3];
     Vector origin;
-    std::vector<std::uint16_t> voxels;
+    std::vector<double> values;
 };
 
-LpsVolume lpsTruth(const Orientation& o)
+LpsVolume lpsTruth(const Orientation& o, bool interceptPerFrame)
 {
     const Vector n = cross(o.row, o.column);
     const struct
@@ -114,7 +122,7 @@ LpsVolume lpsTruth(const Orientation& o)
             for (unsigned i = 0; i < COLUMNS; ++i)
                 for (int a = 0; a < 3; ++a)
                     v.origin[a] = std::min(v.origin[a], positionOf(o, i, j, k)[a]);
-    v.voxels.assign(std::size_t(v.dims[0]) * v.dims[1] * v.dims[2], 0);
+    v.values.assign(std::size_t(v.dims[0]) * v.dims[1] * v.dims[2], 0);
     for (unsigned k = 0; k < FRAMES; ++k)
         for (unsigned j = 0; j < ROWS; ++j)
             for (unsigned i = 0; i < COLUMNS; ++i) {
@@ -122,7 +130,7 @@ LpsVolume lpsTruth(const Orientation& o)
                 std::size_t at = 0;
                 for (int a = 2; a >= 0; --a)
                     at = at * v.dims[a] + std::size_t(std::lround((p[a] - v.origin[a]) / v.spacing[a]));
-                v.voxels[at] = storedAt(i, j, k);
+                v.values[at] = storedAt(i, j, k) + (interceptPerFrame ? frameIntercept(k) : 0);
             }
     return v;
 }
@@ -187,8 +195,14 @@ SyntheticDicom multiFrame(const std::string& modality, const Orientation& o, Pla
     std::vector<SyntheticDicom> frames;
     for (unsigned k = 0; k < FRAMES; ++k) {
         const Vector p = positionOf(o, 0, 0, k);
-        frames.push_back(SyntheticDicom::item().sequence(
-            0x0020, 0x9113, {SyntheticDicom::item().text(0x0020, 0x0032, "DS", decimals({p[0], p[1], p[2]}))}));
+        frames.push_back(
+            SyntheticDicom::item()
+                .sequence(0x0020, 0x9113,
+                          {SyntheticDicom::item().text(0x0020, 0x0032, "DS", decimals({p[0], p[1], p[2]}))})
+                .sequence(0x0028, 0x9145,
+                          {SyntheticDicom::item()
+                               .text(0x0028, 0x1053, "DS", "1")
+                               .text(0x0028, 0x1052, "DS", std::to_string(frameIntercept(k)))}));
     }
     SyntheticDicom shared = SyntheticDicom::item()
                                 .sequence(0x0020, 0x9116, {SyntheticDicom::item().text(
@@ -241,7 +255,7 @@ TEST_P(MultiFrameFile, LoadsAsTheTrueVolumeInLpsOrder)
     const std::string name = dir.file("frames.dcm");
     multiFrame(c.modality, c.orientation, c.placement).write(name);
     const auto record = load(name);
-    const LpsVolume truth = lpsTruth(c.orientation);
+    const LpsVolume truth = lpsTruth(c.orientation, c.placement == FUNCTIONAL_GROUPS);
     for (unsigned short a = 0; a < 3; ++a) {
         EXPECT_EQ(record->getDimensions(a), truth.dims[a]) << "axis " << a;
         EXPECT_NEAR(record->getPixelSpacing(a), truth.spacing[a], 1e-6) << "axis " << a;
@@ -249,7 +263,10 @@ TEST_P(MultiFrameFile, LoadsAsTheTrueVolumeInLpsOrder)
         for (unsigned short b = 0; b < 3; ++b)
             EXPECT_NEAR(record->getDirCos(a, b), a == b ? 1.0 : 0.0, 1e-6) << "row " << a << ", column " << b;
     }
-    EXPECT_EQ(voxels16(*record), truth.voxels);
+    std::vector<double> values;
+    for (const std::uint16_t voxel : voxels16(*record))
+        values.push_back(zorvtest::trueValueOf(*record, voxel));
+    EXPECT_EQ(values, truth.values);
     EXPECT_TRUE(record->getLoadWarnings().empty()) << record->loadWarningLines();
 }
 
