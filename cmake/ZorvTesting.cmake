@@ -3,8 +3,8 @@ find_package(GTest REQUIRED)
 
 # The flags every test source is compiled with. An optimised tree compiles
 # its test sources at -O1: they check what the libraries, optimised as the
-# tree's build type says, compute, and their assertions and fixtures took
-# a quarter longer to compile at -O2 for nothing a test measures.
+# tree's build type says, compute, and their assertions and fixtures take
+# longer to compile at -O2 for nothing a test measures.
 function(_zorv_test_compile_flags target)
   target_compile_options(${target} PRIVATE -g1 $<$<OR:$<CONFIG:RelWithDebInfo>,$<CONFIG:Release>>:-O1>)
   # A test that cannot run beside the address or the thread sanitizer (an
@@ -108,8 +108,8 @@ endfunction()
 # ZORV_TESTDATA_DIR.
 #
 # A test program carries line tables only (-g1): enough for a backtrace,
-# and its largest sources compile a quarter faster than with the full
-# debug information. Its sources start from precompiled headers (gtest and
+# and its largest sources compile faster than with the full debug
+# information. Its sources start from precompiled headers (gtest and
 # the standard library, and Qt's widgets for the GL tests), shared by every
 # test program of its kind.
 function(zorv_add_test name)

@@ -12,7 +12,10 @@
 #                            configure the main tree as COMMAND (run, test,
 #                            build or bench) does, without building
 #   tools/zorv.sh testdata   prepare the test data in .testdata/
-#   tools/zorv.sh bench      install the peers and build the benchmark programs
+#   tools/zorv.sh bench [NAME...]
+#                            install the peers, build the benchmark programs,
+#                            run them (or the sections named) and write their
+#                            figures into <build>/bench/figures.md
 #   tools/zorv.sh fuzz [SECONDS] [SEED...]
 #                            search with every fuzz driver for SECONDS (each
 #                            driver's own budget by default), one process per
@@ -32,13 +35,83 @@ export DEBIAN_FRONTEND=noninteractive
 # The one stage `test --stage NAME` runs; empty for all of them.
 ONLY_STAGE=
 
+# The table of figures the stages add a row to (set by the test command),
+# and what a stage adds to its row.
+FIGURES=
+STAGE_NOTE=
+
+# The stage that runs: its name, its start and the load then.
+STAGE_NAME=
+STAGE_START=
+STAGE_LOAD=
+
 stage() {
     local name=$1; shift
     [ -z "$ONLY_STAGE" ] || [ "$ONLY_STAGE" = "$name" ] || return 0
-    local start=$SECONDS
+    STAGE_NAME=$name STAGE_START=$SECONDS STAGE_LOAD=$(one_minute_load) STAGE_NOTE=
     echo "== $name"
     "$@"
-    echo "== $name took $((SECONDS - start)) s"
+    echo "== $name took $((SECONDS - STAGE_START)) s"
+    add_figures_row
+    STAGE_NAME=
+}
+
+add_figures_row() {
+    [ -z "$FIGURES" ] ||
+        echo "| $STAGE_NAME | $((SECONDS - STAGE_START)) | $STAGE_LOAD | $(one_minute_load) | $STAGE_NOTE |" >>"$FIGURES"
+}
+
+# What the script leaves when it ends, however it ends: the background
+# builds stopped, the row of a stage that failed and the lines below the
+# table.
+on_exit() {
+    stop_tree_builds
+    if [ -n "$STAGE_NAME" ]; then
+        STAGE_NOTE="failed${STAGE_NOTE:+; $STAGE_NOTE}"
+        add_figures_row
+    fi
+    [ -z "$FIGURES" ] || end_figures
+}
+trap on_exit EXIT
+
+one_minute_load() {
+    cut -d' ' -f1 /proc/loadavg
+}
+
+# The commit the tree is at, and whether the files differ from it.
+commit_of_tree() {
+    local commit
+    commit=$(git -C "$ROOT" rev-parse --short=12 HEAD 2>/dev/null) || { echo "none (not a git checkout)"; return; }
+    if [ -n "$(git -C "$ROOT" status --porcelain --untracked-files=no)" ]; then
+        commit="$commit, with uncommitted changes"
+    fi
+    echo "$commit"
+}
+
+# Starts <file>, a table of the stages' times, with what the figures depend
+# on: the commit, the cores the command may use and the machine's load.
+begin_figures() {
+    FIGURES=$1
+    mkdir -p "$(dirname "$FIGURES")"
+    rm -f "$FIGURES.lines"
+    cat >"$FIGURES" <<EOF
+# bash tools/zorv.sh test${ONLY_STAGE:+ --stage \"$ONLY_STAGE\"}
+
+Written by the command as it ran. Commit $(commit_of_tree); started $(date -u '+%Y-%m-%d %H:%M UTC');
+$(nproc) of the machine's $(nproc --all) cores, $JOBS jobs at a time (ZORV_JOBS). The load is the
+machine's 1-minute load average at the start and the end of each stage.
+
+| stage | seconds | load at start | load at end | note |
+|---|---:|---:|---:|---|
+EOF
+}
+
+# Ends the table with the lines the stages gave for below it.
+end_figures() {
+    if [ -s "$FIGURES.lines" ]; then
+        cat "$FIGURES.lines" >>"$FIGURES"
+    fi
+    rm -f "$FIGURES.lines"
 }
 
 # Installs the packages of the given lists that are not installed yet; quiet
@@ -68,15 +141,14 @@ install_packages() {
 # depends on, since a cached value of an earlier configure would stay.
 # Every tree is optimised with line tables only (-g1): a backtrace or a
 # sanitizer's report names files and lines, which is all that is read of
-# them here, and gcc compiles the libraries a quarter faster than with the
-# full debug information (a debugger session wants its own Debug tree).
+# them here, and gcc compiles the libraries faster than with the full debug
+# information (a debugger session wants its own Debug tree).
 # Each target's sources are compiled together, eight to a translation unit
 # (CMake's unity builds): the headers they share, Qt's, gtest's and the
 # project's, are then parsed and their templates instantiated once per
-# eight sources: two fifths off the compilers' time in the main and TSan
-# trees, a sixth in the ASan tree, whose time goes mostly to the
-# sanitizers' code (bench/README.md). The fuzz tree is built source by
-# source all the same (cmake/ZorvCompiler.cmake).
+# eight sources, not once a source (in the ASan tree the sanitizers' code
+# takes most of the time whatever the batch). The fuzz tree is built
+# source by source all the same (cmake/ZorvCompiler.cmake).
 configure() {
     local dir=$1; shift
     local flags="-O2 -g1 -DNDEBUG"
@@ -94,8 +166,7 @@ main_options() {
 }
 
 # The sanitizer trees hold the GL-free libraries and their tests, built by
-# clang: with the sanitizers it compiles them in less than half the time
-# gcc takes.
+# clang: with the sanitizers it compiles them much faster than gcc.
 CLANG=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
 sanitizer_options() {
     echo "${CLANG[@]}" -DZORV_WITH_GUI=OFF -DZORV_BUILD_TESTS=ON -DZORV_BUILD_BENCH=OFF -DZORV_FUZZ=OFF \
@@ -135,20 +206,18 @@ xrun() {
     fi
 }
 
-# ctest starts first the tests that took longest in the tree's last run;
-# a fresh tree has no such record and would start them in the order they
-# are declared, where the longest come last, one core running them while
-# the other waits. It starts instead from the times of a two-core run kept
-# in tools/test-costs/ (main.txt for the main tree, asan.txt for <build>-asan;
-# the tests of a second or more), into which ctest then folds its own
-# measures, run by run.
+# ctest keeps each tree's test times (Testing/Temporary/CTestCostData.txt)
+# and starts the longest first. A fresh sanitizer tree, which has none,
+# starts from the times the main tree's tests took (the same tests, slower
+# alike under a sanitizer): otherwise it would start them in the order they
+# are declared, and a long test declared late would run alone at the end.
+# ctest then keeps the tree's own.
 seed_test_costs() {
-    local dir=$1 tree=${1#"$BUILD"}
-    tree=${tree#-}
-    local recorded=$ROOT/tools/test-costs/${tree:-main}.txt data=$dir/Testing/Temporary/CTestCostData.txt
-    [ ! -e "$data" ] && [ -f "$recorded" ] || return 0
+    local dir=$1
+    local main=$BUILD/Testing/Temporary/CTestCostData.txt data=$dir/Testing/Temporary/CTestCostData.txt
+    [ ! -e "$data" ] && [ -f "$main" ] || return 0
     mkdir -p "$(dirname "$data")"
-    grep -v '^#' "$recorded" >"$data"
+    sed '/^---$/,$d' "$main" >"$data"
 }
 
 run_ctest() {
@@ -157,10 +226,11 @@ run_ctest() {
     ctest --test-dir "$dir" -j "$JOBS" --output-on-failure "$@"
 }
 
+# The main tree keeps its own times; a fresh one runs its tests in the
+# order they are declared, and the longest, the on-screen Register test,
+# runs alone wherever it comes (RUN_SERIAL).
 run_gl_ctest() {
-    local dir=$1
-    seed_test_costs "$dir"
-    xrun ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --no-tests=error
+    xrun ctest --test-dir "$1" -j "$JOBS" --output-on-failure --no-tests=error
 }
 
 testdata() {
@@ -204,6 +274,7 @@ cmd_test() {
         fi
     fi
     local total=$SECONDS
+    begin_figures "$BUILD/test-figures${ONLY_STAGE:+-${ONLY_STAGE// /-}}.md"
     stage "packages" install_packages "$ROOT"/tools/packages-build.txt "$ROOT"/tools/packages-test.txt
     stage "test data" testdata
     [ -n "$ONLY_STAGE" ] || start_tree_builds
@@ -218,7 +289,12 @@ cmd_test() {
     stage "fuzz" run_fuzzers "$BUILD-fuzz"
     stage "build tsan" tree_build "build tsan"
     stage "tests tsan" run_tsan
-    [ -n "$ONLY_STAGE" ] || echo "== all stages took $((SECONDS - total)) s"
+    if [ -z "$ONLY_STAGE" ]; then
+        echo "== all stages took $((SECONDS - total)) s"
+        echo "| all stages | $((SECONDS - total)) | | $(one_minute_load) | |" >>"$FIGURES"
+    fi
+    end_figures
+    echo "The figures of this run: $FIGURES"
 }
 
 # The sanitizer and fuzz trees, each built by the stage of its name.
@@ -249,7 +325,6 @@ start_tree_builds() {
     TREE_LOGS=$BUILD-tree-builds
     rm -rf "$TREE_LOGS"
     mkdir -p "$TREE_LOGS"
-    trap stop_tree_builds EXIT
     # Started from a subshell, so that it is no job of this shell's (the
     # stages wait for their own jobs), in a process group of its own, so
     # that stopping it stops its compilers.
@@ -289,6 +364,7 @@ tree_build() {
         sleep 1
     done
     cat "$TREE_LOGS/$name.log"
+    STAGE_NOTE="waited for the tree $(tail -n 1 "$TREE_LOGS/$name.log" | tr -d '()')"
     return "$(cat "$status")"
 }
 
@@ -479,17 +555,35 @@ run_fuzzers() {
         cat "$gates/$name.out"
         [ "$(cat "$gates/$name.status")" = 0 ] || failed=1
     done
+    [ -z "$FIGURES" ] || gate_lines "${names[@]}" >>"$FIGURES.lines"
     return $failed
 }
 
-# The lines of <list> (fuzzers.txt), the drivers that took longest in a
-# gate on two cores (tools/test-costs/fuzz.txt) first, one not listed there
-# before all: started in the list's order, the longest would start last
-# and run alone at the end. The order changes no driver's inputs.
+# The lines of <list> (fuzzers.txt), longest first by the time the main
+# tree's ctest took to replay each driver's committed inputs (its test
+# <driver>_regressions, in Testing/Temporary/CTestCostData.txt): the
+# inputs that are slow to replay are slow to fuzz from (the DICOM file
+# driver's make its helper fill gigabytes), and started in the list's
+# order the longest driver could start last and run alone at the end. A
+# driver without such a time keeps its place after the others. The order
+# changes no driver's inputs.
 longest_first() {
-    awk -F'\t' -v costs="$ROOT/tools/test-costs/fuzz.txt" '
-        BEGIN { while ((getline line < costs) > 0) if (line !~ /^#/) { split(line, f, " "); took[f[1]] = f[2] } }
-        NF { print (($1 in took) ? took[$1] : 1e9) "\t" $0 }' "$1" | sort -s -t$'\t' -k1,1gr | cut -f2-
+    awk -F'\t' -v costs="$BUILD/Testing/Temporary/CTestCostData.txt" '
+        BEGIN { while ((getline line < costs) > 0) { if (line == "---") break; split(line, f, " "); took[f[1]] = f[3] } }
+        NF { print ((($1 "_regressions") in took) ? took[$1 "_regressions"] : -1) "\t" $0 }' "$1" |
+        sort -s -t$'\t' -k1,1gr | cut -f2-
+}
+
+# The last line of each driver's gate (its runs, coverage, features and
+# corpus), for below the table of figures.
+gate_lines() {
+    echo
+    echo "The fuzz gate's last line of each driver:"
+    echo
+    local name
+    for name in "$@"; do
+        grep -E '^[^ ]+: #[0-9]+[[:space:]]+DONE' "$gates/$name.out" | sed 's/^/    /' || true
+    done
 }
 
 gate_fuzzer() {
@@ -592,6 +686,7 @@ cmd_bench() {
         "$ROOT"/tools/packages-bench.txt
     stage "test data" testdata
     stage "build" build_main bench
+    stage "benchmarks" /usr/bin/python3 "$ROOT/bench/figures.py" "$BUILD" "$@"
 }
 
 cmd_configure() {
@@ -609,7 +704,8 @@ case ${1:-run} in
     build) cmd_build ;;
     configure) shift; cmd_configure "$@" ;;
     testdata) stage "test data" testdata ;;
-    bench) cmd_bench ;;
+    bench) shift; cmd_bench "$@" ;;
     fuzz) shift; cmd_fuzz "$@" ;;
-    *) echo "usage: $0 run|test [--stage NAME]|build|configure COMMAND|testdata|bench|fuzz [SECONDS] [SEED...]" >&2; exit 2 ;;
+    *) echo "usage: $0 run|test [--stage NAME]|build|configure COMMAND|testdata|bench [NAME...]|fuzz [SECONDS] [SEED...]" >&2
+       exit 2 ;;
 esac

@@ -15,6 +15,10 @@ Run with Debian's interpreter (/usr/bin/python3: numpy, pydicom):
         elastix; OUTDIR/truth.txt, the true forward matrix (floating voxel
         index to reference voxel index), four rows.
 
+    ch2_pair.py prepare CH2DIR OUTDIR [PAIR]
+        The same, unless OUTDIR holds the pair as this script makes it from
+        this CH2DIR (its stamp: this script and the ch2 folder's stamp).
+
     ch2_pair.py zorv OUTDIR LINE
         LINE is zorv-register's last line; prints the mean and largest error
         in millimetres over the floating head voxels.
@@ -29,9 +33,11 @@ The motion and the contrast of "ch2" are those of the engine's accuracy test
 (tests/registration/MovedHead.cpp), there at half resolution.
 """
 
+import hashlib
 import json
 import os
 import re
+import shutil
 import sys
 
 import numpy as np
@@ -184,6 +190,20 @@ def make(ch2dir, outdir, name):
         json.dump(dict(pair, name=name), f, sort_keys=True)
 
 
+def prepare(ch2dir, outdir, name):
+    with open(os.path.abspath(__file__), "rb") as script, open(os.path.join(ch2dir, "stamp"), "rb") as data:
+        stamp = hashlib.sha256(script.read() + data.read()).hexdigest()
+    stamp_file = os.path.join(outdir, "stamp")
+    if os.path.isfile(stamp_file):
+        with open(stamp_file) as f:
+            if f.read().strip() == stamp:
+                return
+    shutil.rmtree(outdir, ignore_errors=True)
+    make(ch2dir, outdir, name)
+    with open(stamp_file, "w") as f:
+        f.write(stamp + "\n")
+
+
 def mhd_fields(mhd):
     with open(mhd) as f:
         return dict(line.strip().split(" = ", 1) for line in f if " = " in line)
@@ -240,8 +260,9 @@ def elastix_forward(outdir, transform_file):
 
 
 def main():
-    if sys.argv[1] == "make":
-        make(sys.argv[2], sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else "ch2")
+    if sys.argv[1] in ("make", "prepare"):
+        build = make if sys.argv[1] == "make" else prepare
+        build(sys.argv[2], sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else "ch2")
         return
     if sys.argv[1] == "names":
         print("\n".join(PAIRS))

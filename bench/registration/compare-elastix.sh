@@ -33,12 +33,7 @@ seconds() { /usr/bin/time -f %e -o "$work/time" "$@" >/dev/null 2>&1; cat "$work
 
 for pair in "${pairs[@]}"; do
     dir=$BUILD/bench-data/$pair
-    stamp=$(cat "$HERE/ch2_pair.py" "$DATA/ch2/stamp" | sha256sum | cut -d' ' -f1)
-    if [ ! -f "$dir/stamp" ] || [ "$(cat "$dir/stamp")" != "$stamp" ]; then
-        rm -rf "$dir"
-        "$PYTHON" "$HERE/ch2_pair.py" make "$DATA/ch2" "$dir" "$pair"
-        echo "$stamp" >"$dir/stamp"
-    fi
+    "$PYTHON" "$HERE/ch2_pair.py" prepare "$DATA/ch2" "$dir" "$pair"
     rm -rf elastix && mkdir elastix
     zorv="$BUILD/bench/zorv-register $DATA/ch2/axial $dir/floating"
     elastix="elastix -f $dir/reference.mhd -m $dir/floating.mhd -p $HERE/elastix-rigid.txt -out $work/elastix -threads 8"

@@ -1,0 +1,374 @@
+#!/usr/bin/python3
+"""Runs the benchmark programs and their peers as bench/README.md describes
+each, and writes what they measured into BUILD/bench/figures.md, with the
+commit, the cores and the machine's load beside the figures. Each section is
+written out as soon as it is measured, so that a run cut short keeps what it
+took, and printed as well.
+
+    /usr/bin/python3 bench/figures.py BUILD [NAME...]
+
+NAME is one of the sections (load, multiframe, render, mesh, reformat,
+metric, register, register-view), all of them when none is named. ZORV_BENCH_RUNS, when set,
+is the number of runs of every measure in place of each one's own.
+`bash tools/zorv.sh bench [NAME...]` builds the programs and runs this.
+"""
+
+import hashlib
+import json
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+from datetime import datetime, timezone
+from pathlib import Path
+
+PYTHON = "/usr/bin/python3"
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent
+NUMBER = r"-?\d+(?:\.\d+)?(?:e[-+]?\d+)?"
+
+
+def runs(default):
+    return int(os.environ.get("ZORV_BENCH_RUNS", default))
+
+
+def load_average():
+    return os.getloadavg()[0]
+
+
+def median_and_range(values, unit="", digits=1):
+    form = "%%.%df%s" % (digits, unit)
+    middle = form % statistics.median(values)
+    if len(values) < 2:
+        return middle
+    return "%s (%s to %s)" % (middle, form % min(values), form % max(values))
+
+
+def ratio(values):
+    return "%.2f" % statistics.median(values)
+
+
+def xvfb(width, height):
+    return ["xvfb-run", "-a", "-s", "-screen 0 %dx%dx24" % (width, height)]
+
+
+class Run:
+    """One run of a program: its wall time in seconds, its peak memory in MiB
+    (both as /usr/bin/time measures the program itself) and what it printed."""
+
+    def __init__(self, command, prefix=(), cwd=None):
+        with tempfile.NamedTemporaryFile("r") as times:
+            done = subprocess.run(list(prefix) + ["/usr/bin/time", "-f", "%e %M", "-o", times.name] + command,
+                                  cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                  errors="replace")
+            fields = times.read().split()
+        if done.returncode != 0:
+            sys.stdout.write(done.stdout[-3000:])
+            raise RuntimeError("%s ended with status %d" % (" ".join(command), done.returncode))
+        self.seconds = float(fields[-2])
+        self.peak_mib = float(fields[-1]) / 1024.0
+        self.output = done.stdout
+
+    def line(self, tag):
+        """The last line the program printed that begins with `tag`."""
+        lines = [line for line in self.output.splitlines() if line.startswith(tag)]
+        if not lines:
+            raise RuntimeError("no line beginning with %r in:\n%s" % (tag, self.output[-2000:]))
+        return lines[-1]
+
+    def figures(self, tag):
+        """The `name value` pairs of that line."""
+        return {name: float(value) for name, value in re.findall(r"\b(\w+) \(?(%s)\b" % NUMBER, self.line(tag))}
+
+
+def commit():
+    try:
+        head = subprocess.run(["git", "-C", str(ROOT), "rev-parse", "--short=12", "HEAD"], capture_output=True,
+                              text=True, check=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return "none (not a git checkout)"
+    changed = subprocess.run(["git", "-C", str(ROOT), "status", "--porcelain", "--untracked-files=no"],
+                             capture_output=True, text=True).stdout.strip()
+    return head + (", with uncommitted changes" if changed else "")
+
+
+class Figures:
+    """The figures file, a section at a time."""
+
+    def __init__(self, path, names):
+        self.path = path
+        path.parent.mkdir(parents=True, exist_ok=True)
+        self.write("# bash tools/zorv.sh bench%s\n\n"
+                   "Written by bench/figures.py as it ran. Commit %s; started %s; on %d of the machine's %d "
+                   "cores. Each section gives the machine's 1-minute load average at its start and its end, "
+                   "and bench/README.md the method and the meaning of its figures.\n"
+                   % (" " + " ".join(names) if names else "", commit(),
+                      datetime.now(timezone.utc).strftime("%Y-%m-%d %H:%M UTC"), len(os.sched_getaffinity(0)),
+                      os.cpu_count()), "w")
+
+    def write(self, text, mode="a"):
+        with open(self.path, mode) as out:
+            out.write(text)
+        sys.stdout.write(text)
+        sys.stdout.flush()
+
+    def section(self, title, how, header, rows, started):
+        lines = ["", "## " + title, "", "%s; load %.1f to %.1f." % (how, started, load_average()), ""]
+        lines.append("| " + " | ".join(header) + " |")
+        lines.append("|" + "|".join("---" if i == 0 else "---:" for i in range(len(header))) + "|")
+        lines += ["| " + " | ".join(str(cell) for cell in row) + " |" for row in rows]
+        self.write("\n".join(lines) + "\n")
+
+
+class Bench:
+    def __init__(self, build):
+        self.build = Path(build).resolve()
+        self.bin = self.build / "bench"
+        self.data = Path(os.environ.get("ZORV_TESTDATA_DIR", ROOT / ".testdata")).resolve()
+        self.axial = str(self.data / "ch2" / "axial")
+
+    def program(self, name):
+        path = self.bin / name
+        if not path.exists():
+            raise RuntimeError("%s is not built: bash tools/zorv.sh bench builds it" % path)
+        return str(path)
+
+    def head_series(self, name, *grid):
+        """A series of the ch2 head written by zorv-load-series.py on the grid
+        given (its own by default), and the same voxels as one enhanced file
+        in a folder of its own: (series folder, enhanced file), written once
+        per version of the scripts, the test data and the grid."""
+        directory = self.build / "bench-data" / name
+        enhanced = self.build / "bench-data" / (name + "-enhanced") / "frames.dcm"
+        stamp = directory / "stamp"
+        script = HERE / "zorv-load-series.py"
+        made_from = [path.read_bytes() for path in (script, ROOT / "tests" / "fixtures" / "make_ch2_series.py",
+                                                    self.data / "ch2" / "stamp")]
+        expected = hashlib.sha256(b"".join(made_from) + " ".join(grid).encode()).hexdigest()
+        if not stamp.exists() or stamp.read_text() != expected or not enhanced.exists():
+            shutil.rmtree(directory, ignore_errors=True)
+            shutil.rmtree(enhanced.parent, ignore_errors=True)
+            enhanced.parent.mkdir(parents=True)
+            subprocess.run([PYTHON, str(script), str(directory), "--enhanced", str(enhanced)] + list(grid),
+                           check=True, stdout=subprocess.DEVNULL)
+            stamp.write_text(expected)
+        return str(directory), str(enhanced)
+
+    def pair(self, name):
+        directory = self.build / "bench-data" / name
+        subprocess.run([PYTHON, str(HERE / "registration" / "ch2_pair.py"), "prepare", str(self.data / "ch2"),
+                        str(directory), name], check=True, stdout=subprocess.DEVNULL)
+        return str(directory)
+
+    @staticmethod
+    def loaded(runs_of_zorv_load):
+        """zorv-load's wall time, load_ms and two peaks over its runs."""
+        lines = [r.figures("volume") for r in runs_of_zorv_load]
+        return [median_and_range([r.seconds * 1000 for r in runs_of_zorv_load], " ms", 0),
+                median_and_range([line["load_ms"] for line in lines], " ms", 0),
+                "%.1f MiB" % statistics.median(line["peak_mb"] for line in lines),
+                "%.1f MiB" % statistics.median(line["helper_peak_mb"] for line in lines)]
+
+    # Each section: zorv-load against dcm2niix, whole processes taking turns.
+    def load(self, figures):
+        started, count, rows = load_average(), runs(20), []
+        zorv = self.program("zorv-load")
+        series, enhanced = self.head_series("large")
+        for label, path in (("ch2 axial: 181 files of 181 x 217 voxels, 1 mm", self.axial),
+                            ("large: 316 files of 301 x 370 voxels, 0.5 mm", series),
+                            ("large as one enhanced file of 316 frames", enhanced)):
+            folder = path if os.path.isdir(path) else os.path.dirname(path)
+            with tempfile.TemporaryDirectory() as out:
+                def peer():
+                    for entry in Path(out).iterdir():
+                        entry.unlink()
+                    return Run(["dcm2niix", "-o", out, "-f", "out", "-z", "n", folder])
+                for _ in range(2):
+                    Run([zorv, path])
+                    peer()
+                pairs = [(Run([zorv, path]), peer()) for _ in range(count)]
+            rows.append([label] + self.loaded([p[0] for p in pairs]) +
+                        [median_and_range([p[1].seconds * 1000 for p in pairs], " ms", 0),
+                         ratio([a.seconds / b.seconds for a, b in pairs])])
+        figures.section("zorv-load: loading a series, against dcm2niix",
+                        "%d runs of each after two warm-ups, taking turns; medians, ranges in brackets" % count,
+                        ["files", "zorv-load, whole process", "its load_ms", "its peak", "its helper's peak",
+                         "dcm2niix, whole process", "ratio, pair by pair"], rows, started)
+
+    def multiframe(self, figures):
+        started, count = load_average(), runs(5)
+        zorv = self.program("zorv-load")
+        series, enhanced = self.head_series("multiframe", "--dims", "512", "512", "1150", "--spacing", "0.35",
+                                            "0.42", "0.16")
+        Run([zorv, series])
+        Run([zorv, enhanced])
+        pairs = [(Run([zorv, series]), Run([zorv, enhanced])) for _ in range(count)]
+        rows = [["1,150 files of 512 x 512 voxels"] + self.loaded([p[0] for p in pairs]) + [""],
+                ["one enhanced file of 1,150 frames"] + self.loaded([p[1] for p in pairs]) +
+                [ratio([b.seconds / a.seconds for a, b in pairs])]]
+        figures.section("zorv-load: the multi-frame pair, a series and one enhanced file of the same voxels",
+                        "%d pairs after a warm-up each, taking turns; medians, ranges in brackets" % count,
+                        ["files", "whole process", "load_ms", "peak", "helper's peak",
+                         "ratio to the series, pair by pair"], rows, started)
+
+    def render(self, figures):
+        started, count = load_average(), runs(6)
+        ours, peers = [], []
+        for _ in range(count):
+            ours.append(Run([self.program("zorv-render"), self.axial], xvfb(1280, 1024)))
+            peers.append(Run([PYTHON, str(HERE / "vtk-render.py"), str(self.data / "ch2")], xvfb(1280, 1024)))
+        frames = [r.figures("render") for r in ours]
+        vtk = [r.figures("vtk")["3d_ms"] for r in peers]
+        rows = [[view, median_and_range([f[view + "_ms"] for f in frames], " ms", 2), "", ""]
+                for view in ("3d", "axial", "sagittal", "coronal")]
+        rows[0][2] = median_and_range(vtk, " ms", 1)
+        rows[0][3] = ratio([f["3d_ms"] / v for f, v in zip(frames, vtk)])
+        rows.append(["whole process", median_and_range([r.seconds for r in ours], " s", 2),
+                     median_and_range([r.seconds for r in peers], " s", 2),
+                     ratio([a.seconds / b.seconds for a, b in zip(ours, peers)])])
+        rows.append(["peak memory", "%.0f MiB" % statistics.median(r.peak_mib for r in ours),
+                     "%.0f MiB" % statistics.median(r.peak_mib for r in peers), ""])
+        figures.section("zorv-render: the four views of ch2 axial at 512 x 512, against VTK's GPU ray caster",
+                        "%d runs of each, taking turns, each run's median of 20 frames; the median of the runs, "
+                        "their range in brackets" % count,
+                        ["view", "zorv-render", "vtk-render.py", "ratio, run by run"], rows, started)
+
+    def mesh(self, figures):
+        started, count = load_average(), runs(5)
+        calls = [Run([self.program("zorv-mesh")]).figures("mesh") for _ in range(count)]
+        rows = [[stage, median_and_range([c[stage + "_ms"] for c in calls], " ms", 1)]
+                for stage in ("build", "decimate", "collapse")]
+        rows.append(["faces of the surface", "%d" % calls[0]["faces"]])
+        figures.section("zorv-mesh: mesh build, decimation and collapse",
+                        "%d calls one after the other, each the median of its seven runs' processor time; the "
+                        "median of the calls, their range in brackets" % count, ["stage", "time"], rows, started)
+
+    def reformat(self, figures):
+        started, count = load_average(), runs(5)
+        done = [Run([self.program("zorv-reformat"), self.axial, "--frames", "15"], xvfb(1280, 1024))
+                for _ in range(count)]
+        steps = [r.figures("reformat") for r in done]
+        frames = [r.figures("frames at") for r in done]
+        rows = [["build (release to surface)", median_and_range([s["build_ms"] for s in steps], " ms")],
+                ["zip", median_and_range([s["zip_ms"] for s in steps], " ms")],
+                ["crop (peeling and the first cropped frame)", median_and_range([s["crop_ms"] for s in steps], " ms")],
+                ["frame without the crop", median_and_range([f["uncropped_ms"] for f in frames], " ms")],
+                ["frame with the crop", median_and_range([f["cropped_ms"] for f in frames], " ms")],
+                ["ratio of the two frames", median_and_range([f["ratio"] for f in frames], "", 2)],
+                ["faces built, layers of the crop", "%d, %d" % (steps[0]["faces"], steps[0]["layers"])]]
+        figures.section("zorv-reformat: curvilinear reformatting on ch2 axial at 512 x 512",
+                        "%d runs, 15 frame pairs each; the median of the runs, their range in brackets" % count,
+                        ["step", "time"], rows, started)
+
+        started, count = load_average(), runs(3)
+        done = [Run([self.program("zorv-reformat"), self.axial, "--view", "3840x2160", "--frames", "1"],
+                    xvfb(3840, 2160)) for _ in range(count)]
+        strokes = [re.findall(NUMBER, r.line("strokes")) for r in done]
+        built = [r.figures("reformat")["build_ms"] for r in done]
+        disc = [r.figures("strokes")["disc_build_ms"] for r in done]
+
+        def field(index):
+            return [float(s[index]) for s in strokes]
+        rows = [["too small to reach a node", median_and_range(field(0), " ms"), median_and_range(field(1), " ms")],
+                ["disc of 300 pixels", median_and_range(built, " ms"), median_and_range(disc, " ms")],
+                ["disc of 0.8 of the view's shorter side", median_and_range(field(2), " ms"),
+                 median_and_range(field(3), " ms")]]
+        figures.section("zorv-reformat: strokes in a 3D view of 3840 x 2160",
+                        "%d runs; the median of the runs, their range in brackets" % count,
+                        ["stroke", "release", "build alone"], rows, started)
+
+    def metric(self, figures):
+        started = load_average()
+        with tempfile.NamedTemporaryFile("r", suffix=".json") as out:
+            Run([self.program("zorv_bench_mi_metric"), "--benchmark_out=" + out.name,
+                 "--benchmark_out_format=json"])
+            results = json.load(out)["benchmarks"]
+        by = {}
+        for result in results:
+            workers = int(result["run_name"].split("/")[1])
+            by.setdefault(workers, {})[result["aggregate_name"]] = result
+        rows = [[workers, "%.2f ms (%.2f)" % (r["median"]["real_time"], r["min"]["real_time"]),
+                 "%.2f ns (%.2f)" % (r["median"]["time_per_voxel"] * 1e9, r["min"]["time_per_voxel"] * 1e9)]
+                for workers, r in sorted(by.items())]
+        figures.section("zorv_bench_mi_metric: one mutual-information evaluation",
+                        "Google Benchmark's five repetitions of at least a second; medians, the least in brackets",
+                        ["workers", "one evaluation", "per floating voxel"], rows, started)
+
+    def register(self, figures):
+        started, count = load_average(), runs(3)
+        # What the script prints is shown as it comes: a pair takes minutes.
+        printed = []
+        with subprocess.Popen(["bash", str(HERE / "registration" / "compare-elastix.sh"), str(self.build)],
+                              env=dict(os.environ, RUNS=str(count)), stdout=subprocess.PIPE, text=True) as script:
+            for line in script.stdout:
+                sys.stdout.write(line)
+                printed.append(line)
+        if script.returncode != 0:
+            raise RuntimeError("compare-elastix.sh ended with status %d" % script.returncode)
+        rows = []
+        for block in "".join(printed).split("== ")[1:]:
+            name = block.split()[0]
+
+            def times(program):
+                found = re.search(r"^%s\s+median (%s) s over \d+ runs \((%s) to (%s)\)" % (program, NUMBER, NUMBER,
+                                                                                      NUMBER), block, re.M)
+                return "%s s (%s to %s)" % found.groups()
+            errors = re.findall(r"error mean (%s) mm max (%s) mm" % (NUMBER, NUMBER), block)
+            registration = re.search(r"register ms (\d+)", block).group(1)
+            rows.append([name, times("zorv-register"), registration + " ms", times("elastix"),
+                         re.search(r"ratio\s+median (%s)" % NUMBER, block).group(1),
+                         "%s / %s mm" % errors[0], "%s / %s mm" % errors[1]])
+        figures.section("zorv-register: rigid registration of the ch2 pairs, against elastix",
+                        "compare-elastix.sh: %d runs of each after a warm-up, taking turns, whole processes; "
+                        "medians, ranges in brackets" % count,
+                        ["pair", "zorv-register", "its registration (the run the errors come from)", "elastix",
+                         "ratio, run by run", "error, mean / largest: zorv-register", "elastix"], rows, started)
+
+    def register_view(self, figures):
+        started, count = load_average(), runs(5)
+        floating = str(Path(self.pair("ch2")) / "floating")
+        command = [self.program("zorv-register-view"), self.axial, floating]
+        engine = [Run(command, xvfb(1920, 1200)).figures("register-view") for _ in range(count)]
+        loaded = [Run(command + ["--loaded"], xvfb(1920, 1200)).figures("register-view") for _ in range(count)]
+        rows = [["press to drawn \"Reg\" tab", median_and_range([r["tab_ms"] for r in engine], " ms", 0),
+                 median_and_range([r["tab_ms"] for r in loaded], " ms", 0)],
+                ["the engine alone, same process", median_and_range([r["engine_ms"] for r in engine], " ms", 0), ""],
+                ["what the viewer adds", median_and_range([r["tab_ms"] - r["engine_ms"] for r in engine], " ms", 0),
+                 ""],
+                ["blended 3D view, one frame", median_and_range([r["reg3d_ms"] for r in engine], " ms", 1),
+                 median_and_range([r["reg3d_ms"] for r in loaded], " ms", 1)],
+                ["reference tab's 3D view, one frame", median_and_range([r["study3d_ms"] for r in engine], " ms", 1),
+                 median_and_range([r["study3d_ms"] for r in loaded], " ms", 1)]]
+        figures.section("zorv-register-view: registering the ch2 pair in the viewer",
+                        "%d runs of each kind; medians, ranges in brackets" % count,
+                        ["", "registered by the engine", "a loaded co-registration (--loaded)"], rows, started)
+
+
+SECTIONS = {"load": Bench.load, "multiframe": Bench.multiframe, "render": Bench.render, "mesh": Bench.mesh,
+            "reformat": Bench.reformat, "metric": Bench.metric, "register": Bench.register,
+            "register-view": Bench.register_view}
+
+
+def main():
+    build, names = sys.argv[1], sys.argv[2:]
+    unknown = [name for name in names if name not in SECTIONS]
+    if unknown:
+        sys.exit("unknown section %s; the sections are %s" % (", ".join(unknown), ", ".join(SECTIONS)))
+    bench = Bench(build)
+    figures = Figures(bench.bin / "figures.md", names)
+    failed = []
+    for name in names or SECTIONS:
+        try:
+            SECTIONS[name](bench, figures)
+        except (RuntimeError, OSError, subprocess.CalledProcessError) as error:
+            figures.write("\n## %s\n\nNot measured: %s\n" % (name, error))
+            failed.append(name)
+    print("The figures: %s" % figures.path)
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
