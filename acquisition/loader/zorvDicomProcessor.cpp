@@ -975,6 +975,8 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, char** buffer
     char* early = stackingSeries ? nullptr : takeEarlyVolume(total);
     const bool readAhead = early && earlyVolume->sliceLength() == frameLength && !scattersSlices();
     std::unique_ptr<char[]> out(early ? early : reallocMem(nullptr, 0, total));
+    if (!out)
+        throw std::runtime_error(PIXEL_PREFIX + std::string("Can't realloc memory!"));
     workers.forEachIndexRethrowing(frames, [&](std::size_t k) {
         const std::size_t z = frameSlots.empty() ? k : frameSlots[k];
         char* place = out.get() + z * frameLength;
