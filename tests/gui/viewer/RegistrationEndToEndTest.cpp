@@ -11,10 +11,10 @@
 #include "zorvControl.h"
 #include "zorvRenderRegistration3D.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopWidget>
-#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -23,15 +23,20 @@
 #include <QSignalSpy>
 #include <QCursor>
 #include <QTimer>
+#include <QX11Info>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -521,7 +526,46 @@ protected:
         window->ui->m_tabWidget_reg->setCurrentIndex(0);
         QApplication::processEvents();
         useRampTransferFunction(0);
+        registerOnScreen();
+    }
+
+    // Register, and until the screen shows its end: the window manager has
+    // taken the dialog's frame off the screen, and the program has drawn
+    // what that uncovered. A `watcher` of the request stops as it returns.
+    void registerOnScreen(QTimer* watcher = nullptr)
+    {
+        const int shown = windowsShown();
         registerPair();
+        if (watcher) {
+            watcher->stop();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return windowsShown() == shown; }, 30000))
+            << "the dialog's frame stayed on the screen";
+        awaitIdle();
+    }
+
+    // Register, recorded from before the press until the screen shows its
+    // end, what changed; and the dialog's place in `area`, with the window
+    // manager's frame and a margin for its border, as last seen. `watch`
+    // sees the dialog whenever it is looked at.
+    std::vector<XScreenRecorder::Shot> recordRegister(XScreenRecorder& recorder, const XScreenRecorder::Area& area,
+                                                      QRect& framed,
+                                                      const std::function<void(const QProgressDialog&)>& watch = {})
+    {
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            auto* dialog = window->findChild<QProgressDialog*>();
+            if (dialog && dialog->isVisible()) {
+                framed = dialog->frameGeometry().adjusted(-4, -4, 4, 4).translated(-area.x, -area.y);
+                if (watch) {
+                    watch(*dialog);
+                }
+            }
+        });
+        watcher.start(0);
+        recorder.start(XScreenRecorder::Keep::Changes);
+        registerOnScreen(&watcher);
+        return recorder.stop();
     }
 
     // The whole tab widget on the screen, its bar and its page: one area,
@@ -540,7 +584,7 @@ protected:
     {
         window->repaint();
         window->updateWindowsInCurrentTab();
-        settle(500);
+        awaitIdle();
         return recorder.grab()[0];
     }
 
@@ -553,13 +597,49 @@ protected:
         return count;
     }
 
-    static void settle(int milliseconds)
+    // Until the program has nothing left to do that could reach the screen:
+    // its requests carried out by the X server and answered (a round trip on
+    // Qt's connection, after which the events they gave, an Expose among
+    // them, are on their way to it) and every event that came of them
+    // processed, however long each takes. Timers not due yet are not waited
+    // for. What the screen then shows, the program has drawn: a slow machine
+    // gets there later, not elsewhere.
+    static void awaitIdle()
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < milliseconds) {
-            QApplication::processEvents();
+        xcb_connection_t* connection = QX11Info::connection();
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        // Qt's reader thread hands on the events the round trip read: a
+        // second round trip with nothing to process ends the wait.
+        for (int quiet = 0; quiet < 2;) {
+            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+            quiet = dispatcher->processEvents(QEventLoop::AllEvents) ? 0 : quiet + 1;
         }
+    }
+
+    // The windows on the screen: the root's children shown, the window
+    // manager's frames among them.
+    static int windowsShown()
+    {
+        xcb_connection_t* connection = QX11Info::connection();
+        using Tree = std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)>;
+        const Tree tree(xcb_query_tree_reply(connection, xcb_query_tree(connection, QX11Info::appRootWindow()),
+                                             nullptr),
+                        &std::free);
+        if (!tree) {
+            return 0;
+        }
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        int shown = 0;
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            // A window gone meanwhile answers with an error, taken here.
+            xcb_generic_error_t* error = nullptr;
+            using Attributes = std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)>;
+            const xcb_get_window_attributes_cookie_t asked = xcb_get_window_attributes(connection, children[i]);
+            const Attributes attributes(xcb_get_window_attributes_reply(connection, asked, &error), &std::free);
+            std::free(error);
+            shown += attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE ? 1 : 0;
+        }
+        return shown;
     }
 };
 
@@ -568,15 +648,14 @@ protected:
 TEST_F(RegistrationOnScreenTest, TheTabBarChangesInOneStepAtRegister)
 {
     openPair();
-    settle(300);
+    awaitIdle();
     const QWidget* tabs = window->ui->m_tabWidget_reg;
     const QWidget* bar = window->ui->m_tabWidget_reg->tabBar();
     const QPoint corner = tabs->mapToGlobal(QPoint(0, bar->y()));
     XScreenRecorder recorder({{corner.x(), corner.y(), tabs->width(), bar->height()}});
     ASSERT_TRUE(recorder.ready());
     recorder.start();
-    registerPair();
-    settle(500);
+    registerOnScreen();
     const std::vector<XScreenRecorder::Shot> shots = recorder.stop();
     ASSERT_TRUE(zorvControl::m_coregister_ok);
     ASSERT_GE(shots.size(), 2u);
@@ -620,11 +699,11 @@ TEST_F(RegistrationOnScreenTest, ASwitchShowsEveryViewOfTheNewTabOnceAllHaveDraw
     for (const int to : {0, 2, 0, 2}) {
         SCOPED_TRACE(to == 2 ? "to the Reg tab" : "to the study tab");
         window->ui->m_tabWidget_reg->setCurrentIndex(2 - to);
-        settle(600);
+        awaitIdle();
         recorder.start();
         drawn.fill(Clock::time_point());
         window->ui->m_tabWidget_reg->setCurrentIndex(to);
-        settle(1500);
+        awaitIdle();
         const std::vector<XScreenRecorder::Shot> shots = recorder.stop();
         ASSERT_GE(shots.size(), 3u);
         const Clock::time_point allDrawn = *std::max_element(drawn.begin(), drawn.end());
@@ -661,7 +740,7 @@ TEST_F(RegistrationOnScreenTest, RegisterShowsTheRegTabWithEveryViewsFirstFrameA
     QApplication::processEvents();
     useRampTransferFunction(0);
     window->ui->m_tabWidget_reg->setCurrentIndex(1);
-    settle(500);
+    awaitIdle();
     // The Reg tab's views take the places of the floating tab's: the whole
     // 3D view, where patches and the dialog's remains showed, and the
     // middles of the slice views.
@@ -694,9 +773,7 @@ TEST_F(RegistrationOnScreenTest, RegisterShowsTheRegTabWithEveryViewsFirstFrameA
     });
     watcher.start(0);
     recorder.start(XScreenRecorder::Keep::Changes);
-    registerPair();
-    settle(1500);
-    watcher.stop();
+    registerOnScreen(&watcher);
     const std::vector<XScreenRecorder::Shot> shots = recorder.stop();
     ASSERT_TRUE(zorvControl::m_coregister_ok);
     ASSERT_EQ(window->ui->m_tabWidget_reg->currentIndex(), 2);
@@ -749,7 +826,7 @@ TEST_F(RegistrationOnScreenTest, TheProgressDialogShowsDrawnAtThePress)
 {
     using Clock = std::chrono::steady_clock;
     openPair();
-    settle(300);
+    awaitIdle();
     const QRect shown(window->mapToGlobal(QPoint(0, 0)), window->size());
     XScreenRecorder recorder({{shown.x(), shown.y(), shown.width(), shown.height()}});
     ASSERT_TRUE(recorder.ready());
@@ -836,7 +913,7 @@ TEST_F(RegistrationOnScreenTest, RegisterGoesFromTheDialogToTheDrawnRegTabInOneS
     using Clock = std::chrono::steady_clock;
     openPair();
     window->ui->m_tabWidget_reg->setCurrentIndex(1);
-    settle(500);
+    awaitIdle();
     const XScreenRecorder::Area area = tabArea();
     XScreenRecorder recorder({area});
     ASSERT_TRUE(recorder.ready());
@@ -846,22 +923,12 @@ TEST_F(RegistrationOnScreenTest, RegisterGoesFromTheDialogToTheDrawnRegTabInOneS
     // report.
     QRect framed;
     Clock::time_point full{};
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        auto* dialog = window->findChild<QProgressDialog*>();
-        if (dialog && dialog->isVisible()) {
-            framed = dialog->frameGeometry().adjusted(-4, -4, 4, 4).translated(-area.x, -area.y);
-            if (full == Clock::time_point() && dialog->value() == dialog->maximum()) {
-                full = Clock::now();
-            }
+    const auto watchFull = [&](const QProgressDialog& dialog) {
+        if (full == Clock::time_point() && dialog.value() == dialog.maximum()) {
+            full = Clock::now();
         }
-    });
-    watcher.start(0);
-    recorder.start(XScreenRecorder::Keep::Changes);
-    registerPair();
-    settle(1500);
-    watcher.stop();
-    std::vector<XScreenRecorder::Shot> shots = recorder.stop();
+    };
+    std::vector<XScreenRecorder::Shot> shots = recordRegister(recorder, area, framed, watchFull);
     ASSERT_TRUE(zorvControl::m_coregister_ok);
     ASSERT_EQ(window->ui->m_tabWidget_reg->currentIndex(), 2);
     ASSERT_FALSE(framed.isNull()) << "no progress dialog showed";
@@ -928,7 +995,7 @@ TEST_F(RegistrationOnScreenTest, ASwitchChangesTheWholeTabAreaInOneStep)
     std::array<XScreenRecorder::Pixels, 3> drawnAfresh;
     for (const int tab : {0, 2}) {
         window->ui->m_tabWidget_reg->setCurrentIndex(tab);
-        settle(600);
+        awaitIdle();
         drawnAfresh[static_cast<std::size_t>(tab)] = redrawnTabArea(recorder);
     }
     ASSERT_NE(drawnAfresh[0], drawnAfresh[2]);
@@ -942,7 +1009,7 @@ TEST_F(RegistrationOnScreenTest, ASwitchChangesTheWholeTabAreaInOneStep)
             ASSERT_EQ(recorder.grab()[0], from);
             recorder.start();
             window->ui->m_tabWidget_reg->setCurrentIndex(to);
-            settle(1200);
+            awaitIdle();
             const std::vector<XScreenRecorder::Shot> shots = recorder.stop();
             shotsSeen += static_cast<int>(shots.size());
             EXPECT_EQ(shots.back().areas[0], into) << differing(shots.back().areas[0], into)
@@ -970,7 +1037,7 @@ TEST_F(RegistrationOnScreenTest, ASliceViewSettlesWithinAFrameOfTheRelease)
 {
     using Clock = std::chrono::steady_clock;
     openPair();
-    registerPair();
+    registerOnScreen();
     ASSERT_TRUE(zorvControl::m_coregister_ok);
     window->ui->m_checkBoxCursor->click();
     ASSERT_TRUE(zorvControl::m_state_cursor);
@@ -979,7 +1046,7 @@ TEST_F(RegistrationOnScreenTest, ASliceViewSettlesWithinAFrameOfTheRelease)
     for (const int tab : {2, 0}) {
         SCOPED_TRACE(tab == 2 ? "the Reg tab" : "the study tab");
         window->ui->m_tabWidget_reg->setCurrentIndex(tab);
-        settle(500);
+        awaitIdle();
         const std::array<QWidgetOpenGL*, 4> views =
             tab == 2 ? std::array<QWidgetOpenGL*, 4>{window->m_widgetsRegistration3D[0],
                                                      window->m_widgetsRegistrationAxial[0],
@@ -1005,14 +1072,14 @@ TEST_F(RegistrationOnScreenTest, ASliceViewSettlesWithinAFrameOfTheRelease)
         QSignalSpy pressedSpy(axial, SIGNAL(lastFocus(int)));
         pointer.pressLeft();
         ASSERT_TRUE(pressedSpy.wait(5000));
-        settle(300);
+        awaitIdle();
         std::vector<std::pair<int, int>> moves;
         for (int i = 1; i <= 8; ++i) {
             moves.emplace_back(start.x() - 9 * i, start.y() + 7 * i);
         }
         recorder.start(XScreenRecorder::Keep::Changes);
         Clock::time_point released;
-        bool done = false;
+        std::atomic<bool> done{false};
         std::thread hand([&] {
             pointer.path(moves, 30);
             pointer.releaseLeft();
@@ -1025,7 +1092,7 @@ TEST_F(RegistrationOnScreenTest, ASliceViewSettlesWithinAFrameOfTheRelease)
             QApplication::processEvents();
         }
         hand.join();
-        settle(4000);
+        awaitIdle();
         const std::vector<XScreenRecorder::Shot> shots = recorder.stop();
         ASSERT_GE(shots.size(), 2u) << "the drag changed nothing";
         const double settledAfter = std::chrono::duration<double>(shots.back().grabbed - released).count();

@@ -17,6 +17,7 @@ Display* recordedDisplay(void* handle)
 } // namespace
 
 struct XScreenRecorder::Recording {
+    Keep keep;
     std::atomic<bool> running{true};
     std::vector<Shot> shots;
     std::thread thread;
@@ -63,26 +64,29 @@ std::vector<XScreenRecorder::Pixels> XScreenRecorder::grab()
     return pixels;
 }
 
+void XScreenRecorder::shoot(Recording& recording)
+{
+    const auto taken = std::chrono::steady_clock::now();
+    std::vector<Pixels> areas = grab();
+    const auto grabbed = std::chrono::steady_clock::now();
+    if (recording.keep == Keep::Every || recording.shots.empty() || recording.shots.back().areas != areas) {
+        recording.shots.push_back({taken, grabbed, std::move(areas)});
+    }
+}
+
 void XScreenRecorder::start(Keep keep)
 {
     stop();
     m_recording = std::make_unique<Recording>();
+    m_recording->keep = keep;
     Recording* recording = m_recording.get();
-    const auto shoot = [this, recording, keep] {
-        const auto taken = std::chrono::steady_clock::now();
-        std::vector<Pixels> areas = grab();
-        const auto grabbed = std::chrono::steady_clock::now();
-        if (keep == Keep::Every || recording->shots.empty() || recording->shots.back().areas != areas) {
-            recording->shots.push_back({taken, grabbed, std::move(areas)});
-        }
-    };
     // A grab is answered when the server comes to it, which on a busy
     // machine can be after what the caller does next has reached the
     // screen; the first shot, taken here, shows the screen before that.
-    shoot();
-    recording->thread = std::thread([recording, shoot] {
+    shoot(*recording);
+    recording->thread = std::thread([this, recording] {
         while (recording->running) {
-            shoot();
+            shoot(*recording);
         }
     });
 }
@@ -94,6 +98,9 @@ std::vector<XScreenRecorder::Shot> XScreenRecorder::stop()
     }
     m_recording->running = false;
     m_recording->thread.join();
+    // The thread's last shot may have begun before what the caller awaited
+    // reached the screen: the last one, taken here, shows the screen after.
+    shoot(*m_recording);
     std::vector<Shot> shots = std::move(m_recording->shots);
     m_recording.reset();
     return shots;

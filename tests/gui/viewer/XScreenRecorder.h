@@ -51,12 +51,15 @@ public:
     };
     // Shots one after the other until stop(): the first from the calling
     // thread, before this returns, so that it shows the screen as it was
-    // before whatever the caller does next; the others from another thread.
+    // before whatever the caller does next; the others from another thread,
+    // and the last from the calling thread again as stop() ends, so that it
+    // shows the screen after whatever the caller awaited.
     void start(Keep keep = Keep::Every);
     std::vector<Shot> stop();
 
 private:
     struct Recording;
+    void shoot(Recording& recording);
     void* m_display;
     std::vector<Area> m_areas;
     std::unique_ptr<Recording> m_recording;
