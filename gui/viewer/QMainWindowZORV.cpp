@@ -1385,17 +1385,14 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     keepCursorWithItsCheckBox({});
     const int tab = createRegistrationPage();
 
-    // The tab's views are made at the sizes they will show at, those of the
-    // study tab's views, whose places they take. The engine runs here,
-    // before the tab shows, the study tab still shown under the dialog.
-    const std::array<QWidgetOpenGL*, 4> studyTab = studyViews();
+    // The engine runs here, before the tab shows, the study tab still shown
+    // under the dialog, in the 3D view's first GL initialisation: its window
+    // is made at the size of the study's 3D view, whose place it takes.
     const std::array<QWidgetOpenGL*, 4> regTab = {m_widgetsRegistration3D.back(), m_widgetsRegistrationAxial.back(),
                                                   m_widgetsRegistrationSagittal.back(),
                                                   m_widgetsRegistrationCoronal.back()};
-    for (std::size_t number = 0; number < regTab.size(); ++number) {
-        if (studyTab[number]) {
-            regTab[number]->createWindowAt(studyTab[number]->size());
-        }
+    if (QWidgetOpenGL* study3D = studyViews()[0]) {
+        regTab[0]->createWindowAt(study3D->size());
     }
     m_widgetsRegistration3D.back()->initializeUnshown();
     // The run's last state, once; the listener goes with this request.

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -127,6 +128,27 @@ bool QWidgetOpenGL::drawUnseen()
     return true;
 }
 
+// llvmpipe takes the size of a window's GL buffers from the window as the
+// context is first made current on it, and after that only at the first
+// drawing after a frame was shown. Qt gives a hidden view's window its size
+// only as the view shows, after the resize event, which makes the context
+// current: the buffers would keep the window's old size, and the view's
+// first frame would show cut and shifted by the difference (a view made in
+// a hidden tab, a tab's views resized with the window while another tab
+// showed). So the window is sized first, and a frame shown on it while it
+// is still off the screen (unmapped, or under an unmapped parent: nothing
+// reaches the screen) has the buffers follow.
+void QWidgetOpenGL::sizeWindowWhileHidden(const QSize& size)
+{
+    QWindow* native = windowHandle();
+    if (!native || !isValid() || native->size() == size) {
+        return;
+    }
+    native->resize(size);
+    makeCurrent();
+    swapBuffers();
+}
+
 bool QWidgetOpenGL::showKeptFrame()
 {
     if (!updatesEnabled() || !isValid() || !doubleBuffer()) {
@@ -215,6 +237,14 @@ void QWidgetOpenGL::initializeGL()
 {
     initializeGlew();
     doInitializeGL();
+}
+
+void QWidgetOpenGL::resizeEvent(QResizeEvent* event)
+{
+    if (!isVisible()) {
+        sizeWindowWhileHidden(event->size());
+    }
+    QGLWidget::resizeEvent(event);
 }
 
 void QWidgetOpenGL::resizeGL(int width, int height)

@@ -68,11 +68,10 @@ public:
     static void afterRepaints(std::function<void()> step);
 
     // Makes the view's window now, while the view is hidden, at the size it
-    // will show at: llvmpipe sizes a window's GL buffers as its context is
-    // first made current and after that only as a frame is shown, so that a
-    // first frame drawn after the window was resized would show cut to its
-    // size before. A window made as the view first shows gets its size only
-    // after the view's GL initialisation.
+    // will likely show at: for a GL initialisation before the view shows
+    // (the registration view runs the engine there), so that the renderer
+    // starts at that size and Qt hands it no other while the events of the
+    // run are processed.
     void createWindowAt(const QSize& size);
 
     // Schedules a frame for a change of the view's state, as update() does,
@@ -91,6 +90,9 @@ protected:
     // clicked from reaching the tool control that had the focus before.
     void keyPressEvent(QKeyEvent* event) override;
     void initializeGL() override;
+    // A view resized while hidden gets the event as it shows, before Qt gives
+    // its window the size; the window takes it first here.
+    void resizeEvent(QResizeEvent* event) override;
     void resizeGL(int width, int height) override;
     void paintGL() override;
     // An Expose without a change of state shows the kept frame.
@@ -106,6 +108,8 @@ private:
     bool drawUnseen();
     // Shows the kept frame; false when there is none for the view as it is.
     bool showKeptFrame();
+    // The hidden view's window, and its GL buffers, at `size`.
+    void sizeWindowWhileHidden(const QSize& size);
     int frameWidth() const;
     int frameHeight() const;
 

@@ -38,9 +38,10 @@ void QWidgetOpenGLRegistration3D::doInitializeGL()
 void QWidgetOpenGLRegistration3D::initializeUnshown()
 {
     // The context is made current on the view's own window, unmapped, which
-    // must have the view's size by then (createWindowAt): the GL buffers
-    // take the window's size, and Qt would otherwise hand the window's first
-    // size back to the view while the engine runs.
+    // has the size it will likely show at by then (createWindowAt): the
+    // renderer starts at that size, and Qt would otherwise hand the window's
+    // first size back to the view while the engine runs. Where the tab's
+    // layout gives it another, the view takes it as it shows.
     glInit();
 }
 

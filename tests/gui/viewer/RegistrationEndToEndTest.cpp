@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -1025,6 +1026,115 @@ TEST_F(RegistrationOnScreenTest, ASwitchChangesTheWholeTabAreaInOneStep)
         }
     }
     std::cout << shotsSeen << " shots over 12 switches, " << mixed << " mixed" << std::endl;
+}
+
+// A view's first frame on the screen is drawn at its final place and size,
+// and no later step of the layout moves it: from the press of Register on,
+// through the engine's run under the dialog, the Reg tab's first showing and
+// the first switches back to the study and to the Reg tab, every view shows
+// what was there before or its own picture, never one shifted or cut. The
+// study's axial view is framed as the view last clicked, which narrows it:
+// the Reg tab's views take the study's places unframed.
+TEST_F(RegistrationOnScreenTest, EveryViewShowsAtItsFinalPlaceFromItsFirstFrame)
+{
+    openPair();
+    window->ui->m_tabWidget_reg->setCurrentIndex(1);
+    QWidget* clicked = view(1, 1);
+    zorvtest::click(clicked, clicked->rect().center());
+    awaitIdle();
+    const XScreenRecorder::Area area = tabArea();
+    XScreenRecorder recorder({area});
+    ASSERT_TRUE(recorder.ready());
+    QRect framed;
+    std::vector<XScreenRecorder::Shot> shots = recordRegister(recorder, area, framed);
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    ASSERT_EQ(window->ui->m_tabWidget_reg->currentIndex(), 2);
+    // The Reg tab's views: the places of the study's, unframed.
+    const std::array<QWidgetOpenGL*, 4> regViews = {
+        window->m_widgetsRegistration3D[0], window->m_widgetsRegistrationAxial[0],
+        window->m_widgetsRegistrationSagittal[0], window->m_widgetsRegistrationCoronal[0]};
+    std::array<QRect, 4> places;
+    for (std::size_t number = 0; number < places.size(); ++number) {
+        places[number] = QRect(regViews[number]->mapToGlobal(QPoint(0, 0)) - QPoint(area.x, area.y),
+                               regViews[number]->size());
+    }
+    const char* const names[] = {"3D", "axial", "sagittal", "coronal"};
+    const auto at = [&](int x, int y) { return static_cast<std::size_t>(y) * area.width + x; };
+    // How far `reference` lies from where `pixels` shows it in `place`, up
+    // or down, and the pixels that then still differ.
+    const auto shiftAgainst = [&](const XScreenRecorder::Pixels& pixels, const XScreenRecorder::Pixels& reference,
+                                  const QRect& place, const QRect& hidden) {
+        std::pair<int, int> best(0, std::numeric_limits<int>::max());
+        for (int dy = -8; dy <= 8; ++dy) {
+            int unlike = 0;
+            for (int y = place.top() + 8; y <= place.bottom() - 8; ++y) {
+                for (int x = place.left(); x <= place.right(); ++x) {
+                    unlike += !hidden.contains(x, y) && pixels[at(x, y)] != reference[at(x, y - dy)] ? 1 : 0;
+                }
+            }
+            if (unlike < best.second) {
+                best = {dy, unlike};
+            }
+        }
+        return best;
+    };
+    // Every shot of `recorded`, view by view: the pixels of the view's place,
+    // but for `hidden`, that show neither `from` nor `to`.
+    const auto expectNoViewMoved = [&](const std::vector<XScreenRecorder::Shot>& recorded,
+                                       const XScreenRecorder::Pixels& from, const XScreenRecorder::Pixels& to,
+                                       const QRect& hidden, const char* step) {
+        SCOPED_TRACE(step);
+        for (std::size_t number = 0; number < places.size(); ++number) {
+            const QRect& place = places[number];
+            int shotsAmiss = 0;
+            for (std::size_t shot = 0; shot < recorded.size(); ++shot) {
+                const XScreenRecorder::Pixels& pixels = recorded[shot].areas[0];
+                int stray = 0;
+                for (int y = place.top(); y <= place.bottom(); ++y) {
+                    for (int x = place.left(); x <= place.right(); ++x) {
+                        const std::size_t i = at(x, y);
+                        stray += !hidden.contains(x, y) && pixels[i] != from[i] && pixels[i] != to[i] ? 1 : 0;
+                    }
+                }
+                if (stray == 0 || shotsAmiss++ > 0) {
+                    continue;
+                }
+                const std::pair<int, int> before = shiftAgainst(pixels, from, place, hidden);
+                const std::pair<int, int> after = shiftAgainst(pixels, to, place, hidden);
+                const bool asBefore = before.second <= after.second;
+                const std::pair<int, int>& nearest = asBefore ? before : after;
+                std::ostringstream moved;
+                if (nearest.first == 0) {
+                    moved << "no picture moved up or down is nearer";
+                } else {
+                    moved << (asBefore ? "the picture before " : "its own picture ") << std::abs(nearest.first)
+                          << (nearest.first < 0 ? " pixels too high" : " pixels too low") << " is nearest, "
+                          << nearest.second << " pixels apart";
+                }
+                ADD_FAILURE() << "the " << names[number] << " view, "
+                              << std::chrono::duration<double>(recorded[shot].taken - recorded.front().taken).count()
+                              << " s into the step: " << stray
+                              << " pixels show neither what was there before nor its own picture; " << moved.str();
+            }
+            if (shotsAmiss > 1) {
+                ADD_FAILURE() << "the " << names[number] << " view: " << shotsAmiss << " of " << recorded.size()
+                              << " shots so";
+            }
+        }
+    };
+    const XScreenRecorder::Pixels regTab = redrawnTabArea(recorder);
+    ASSERT_FALSE(framed.isNull()) << "no progress dialog showed";
+    expectNoViewMoved(shots, shots.front().areas[0], regTab, framed, "Register");
+    XScreenRecorder::Pixels shown = regTab;
+    for (const int to : {1, 2}) {
+        recorder.start(XScreenRecorder::Keep::Changes);
+        window->ui->m_tabWidget_reg->setCurrentIndex(to);
+        awaitIdle();
+        shots = recorder.stop();
+        const XScreenRecorder::Pixels drawn = redrawnTabArea(recorder);
+        expectNoViewMoved(shots, shown, drawn, QRect(), to == 1 ? "to the study" : "back to the Reg tab");
+        shown = drawn;
+    }
 }
 
 // A drag of eight pointer moves through the X server over a slice view,
