@@ -789,7 +789,25 @@ void QMainWindowZORV::lastFocusWidget(int view)
 
 void QMainWindowZORV::updateCursorScreen()
 {
-    updateWindowsInCurrentTab();
+    updateViewsAfterPointer();
+}
+
+// The slice views draw as the pointer event ends, together; the 3D view,
+// many times slower to draw, after it, at the next round of events: the
+// slice views follow the pointer at their own pace rather than wait for it,
+// and each of its frames shows the latest state, the moves that came while
+// it drew merged into the next.
+void QMainWindowZORV::updateViewsAfterPointer()
+{
+    const std::array<QWidgetOpenGL*, 4> views = currentTabViews();
+    if (views[0]) {
+        views[0]->updateAfterInput();
+    }
+    for (int i = 1; i < 4; ++i) {
+        if (views[i]) {
+            views[i]->updateGL();
+        }
+    }
 }
 
 // The slices the views drew, once a pointer event's frames are drawn.
@@ -1488,11 +1506,7 @@ void QMainWindowZORV::on_m_horizontalSliderBlender_valueChanged(int value)
 
 void QMainWindowZORV::updateCursorScreenReg()
 {
-    for (QWidgetOpenGL* view : currentTabViews()) {
-        if (view) {
-            view->updateGL();
-        }
-    }
+    updateViewsAfterPointer();
 }
 
 // --- the co-registration matrix file ------------------------------------------------

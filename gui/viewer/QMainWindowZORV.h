@@ -254,6 +254,9 @@ private:
     // The current study's four views, whatever the current tab; null entries
     // on the registration tab or with no tab.
     std::array<QWidgetOpenGL*, 4> studyViews();
+    // The current tab's views after a pointer event in one of its slice
+    // views.
+    void updateViewsAfterPointer();
     QWidgetOpenGLRegistration3D* currentRegistration3D();
     void createRegistrationViews(const std::vector<zorvAbstractRender*>& renderers);
     // The new tab's index.

@@ -4,19 +4,27 @@
 #include "QXServerGrab.h"
 #include "zorvKeptFrame.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QWindow>
+#include <QX11Info>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 bool QWidgetOpenGL::m_Glew_Was_Init = false;
 int QWidgetOpenGL::s_repaintHolds = 0;
 std::vector<QPointer<QWidgetOpenGL>> QWidgetOpenGL::s_heldRepaints;
 std::vector<std::function<void()>> QWidgetOpenGL::s_afterRepaints;
+QWidgetOpenGL::PointerSeen QWidgetOpenGL::s_pointerSeen;
 
 QWidgetOpenGL::RepaintHold::RepaintHold(std::vector<QWidgetOpenGL*> first) : m_first(std::move(first))
 {
@@ -178,6 +186,81 @@ void QWidgetOpenGL::updateLater()
     update();
 }
 
+void QWidgetOpenGL::updateAfterInput()
+{
+    m_keptFrame->forget();
+    if (m_frameAfterInput) {
+        return;
+    }
+    m_frameAfterInput = true;
+    // Called as a round of events begins, before the window system's
+    // events of the round.
+    QTimer::singleShot(0, this, [this] { drawAfterInput(); });
+}
+
+// The input that came while the views drew is taken first, round after round
+// while more comes, the views that follow it showing it at once, and this
+// frame shows the state after it. Pointer input that the X server has but
+// that has not reached the program yet (Qt reads it on a thread of its own,
+// which a busy machine may not have run yet) is waited for. Moves for no
+// longer than this view's last such frame took: under a pointer moving
+// faster than the views draw, it still draws at half its pace at least; a
+// press or a release, which starts or ends a drag, for twice that.
+void QWidgetOpenGL::drawAfterInput()
+{
+    const QPointer<QWidgetOpenGL> self(this);
+    QElapsedTimer waited;
+    waited.start();
+    const auto mayWait = [&](qint64 longest) { return self && waited.elapsed() < longest; };
+    QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
+    while (events->processEvents(QEventLoop::AllEvents) && mayWait(m_frameAfterInputTook)) {
+    }
+    for (PointerAhead ahead = pointerAhead(); ahead != PointerAhead::No; ahead = pointerAhead()) {
+        const qint64 longest = ahead == PointerAhead::Buttons ? 2 * m_frameAfterInputTook : m_frameAfterInputTook;
+        if (!mayWait(longest)) {
+            break;
+        }
+        // Wakes the wait below once the time is up, if nothing else does.
+        QTimer::singleShot(longest - waited.elapsed(), this, [] {});
+        events->processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    if (!self) {
+        return;
+    }
+    m_frameAfterInput = false;
+    QElapsedTimer drawing;
+    drawing.start();
+    updateGL();
+    m_frameAfterInputTook = drawing.elapsed();
+}
+
+// Only while a button is held in a view: the pointer is then the view's, and
+// every change of it comes to the program as an event.
+QWidgetOpenGL::PointerAhead QWidgetOpenGL::pointerAhead()
+{
+    if (s_pointerSeen.buttons == Qt::NoButton || !QX11Info::isPlatformX11()) {
+        return PointerAhead::No;
+    }
+    xcb_connection_t* connection = QX11Info::connection();
+    using Reply = std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)>;
+    const Reply pointer(
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, QX11Info::appRootWindow()), nullptr),
+        &std::free);
+    if (!pointer) {
+        return PointerAhead::No;
+    }
+    const std::pair<Qt::MouseButton, int> buttons[] = {{Qt::LeftButton, XCB_BUTTON_MASK_1},
+                                                       {Qt::MiddleButton, XCB_BUTTON_MASK_2},
+                                                       {Qt::RightButton, XCB_BUTTON_MASK_3}};
+    for (const auto& [qt, x] : buttons) {
+        if (s_pointerSeen.buttons.testFlag(qt) != ((pointer->mask & x) != 0)) {
+            return PointerAhead::Buttons;
+        }
+    }
+    return QPoint(pointer->root_x, pointer->root_y) != s_pointerSeen.place ? PointerAhead::Moved
+                                                                              : PointerAhead::No;
+}
+
 void QWidgetOpenGL::updateGL()
 {
     // A hidden view does not draw, but its kept frame is out of date.
@@ -194,6 +277,8 @@ void QWidgetOpenGL::updateGL()
 QWidgetOpenGL::QWidgetOpenGL(const QGLFormat& format, QWidget* parent)
     : QGLWidget(format, parent)
     , m_drewFrame(false)
+    , m_frameAfterInput(false)
+    , m_frameAfterInputTook(0)
     , m_exposed(false)
     , m_keptFrame(std::make_unique<zorvKeptFrame>())
 {
@@ -203,6 +288,8 @@ QWidgetOpenGL::QWidgetOpenGL(const QGLFormat& format, QWidget* parent)
 QWidgetOpenGL::QWidgetOpenGL(const QGLFormat& format, QWidget* parent, const QGLWidget* shareWidget)
     : QGLWidget(format, parent, shareWidget)
     , m_drewFrame(false)
+    , m_frameAfterInput(false)
+    , m_frameAfterInputTook(0)
     , m_exposed(false)
     , m_keptFrame(std::make_unique<zorvKeptFrame>())
 {
@@ -213,6 +300,8 @@ QWidgetOpenGL::QWidgetOpenGL(const QGLFormat& format, QWidget* parent, const QGL
                              Qt::WindowFlags flags)
     : QGLWidget(format, parent, shareWidget, flags)
     , m_drewFrame(false)
+    , m_frameAfterInput(false)
+    , m_frameAfterInputTook(0)
     , m_exposed(false)
     , m_keptFrame(std::make_unique<zorvKeptFrame>())
 {
@@ -226,6 +315,26 @@ QWidgetOpenGL::~QWidgetOpenGL()
         makeCurrent();
     }
     m_keptFrame.reset();
+}
+
+bool QWidgetOpenGL::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        // Events the window system sent, not those a program made.
+        if (event->spontaneous()) {
+            const auto* mouse = static_cast<const QMouseEvent*>(event);
+            const qreal ratio = devicePixelRatioF();
+            s_pointerSeen = {QPoint(qRound(mouse->screenPos().x() * ratio), qRound(mouse->screenPos().y() * ratio)),
+                             mouse->buttons()};
+        }
+        break;
+    default:
+        break;
+    }
+    return QGLWidget::event(event);
 }
 
 void QWidgetOpenGL::keyPressEvent(QKeyEvent* event)

@@ -77,6 +77,11 @@ public:
     // Schedules a frame for a change of the view's state, as update() does,
     // but one that the kept frame never stands in for.
     void updateLater();
+    // Schedules a frame for the next round of events, after the input that
+    // came meanwhile and outside any hold, once however often asked: for a
+    // view slow to draw, which the views that follow the pointer do not
+    // wait for, and which then draws the latest state.
+    void updateAfterInput();
 
 public slots:
     void updateGL() override;
@@ -86,6 +91,9 @@ signals:
     void frameDrawn();
 
 protected:
+    // Notes the pointer's place and buttons of every pointer event the
+    // window system sends a view.
+    bool event(QEvent* event) override;
     // The views use no key; taking them keeps the keys of a view the user
     // clicked from reaching the tool control that had the focus before.
     void keyPressEvent(QKeyEvent* event) override;
@@ -110,14 +118,31 @@ private:
     bool showKeptFrame();
     // The hidden view's window, and its GL buffers, at `size`.
     void sizeWindowWhileHidden(const QSize& size);
+    // The frame updateAfterInput() asked for.
+    void drawAfterInput();
+    // Whether the X server's pointer is ahead of the last pointer event of a
+    // drag in a view, its place or its buttons: that event's successor is on
+    // its way.
+    enum class PointerAhead { No, Moved, Buttons };
+    static PointerAhead pointerAhead();
     int frameWidth() const;
     int frameHeight() const;
 
     bool m_drewFrame;
+    bool m_frameAfterInput;
+    // How long the last frame updateAfterInput asked took, in milliseconds.
+    qint64 m_frameAfterInputTook;
     // The server asked for the window's pixels since the last paint.
     bool m_exposed;
     std::unique_ptr<zorvKeptFrame> m_keptFrame;
     static bool m_Glew_Was_Init;
+    // The last pointer event the window system sent a view: the pointer's
+    // place on the screen in device pixels and the buttons held.
+    struct PointerSeen {
+        QPoint place;
+        Qt::MouseButtons buttons;
+    };
+    static PointerSeen s_pointerSeen;
     static int s_repaintHolds;
     static std::vector<QPointer<QWidgetOpenGL>> s_heldRepaints;
     static std::vector<std::function<void()>> s_afterRepaints;

@@ -22,6 +22,7 @@
 #include <QTabBar>
 #include <QSignalSpy>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QX11Info>
 
@@ -29,7 +30,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -48,6 +48,33 @@ using zorvtest::InteractionTest;
 // The motion of the engine's accuracy test, on the ch2 head at half
 // resolution, both written as DICOM series and opened through the window.
 const MovedHeadSpec kMotion = {{4.0, -3.0, 5.0}, {6.0, -4.0, 7.0}, {100, 115, 60}, {1.9, 1.9, 3.1}, 60.0};
+
+// Sets `seen` once the widget gets a move of the pointer to `place`, for as
+// long as it lives.
+class MovesSeen : public QObject {
+public:
+    MovesSeen(QWidget* widget, const QPoint& place, bool& seen)
+        : m_widget(widget)
+        , m_place(place)
+        , m_seen(seen)
+    {
+        m_widget->installEventFilter(this);
+    }
+    ~MovesSeen() override { m_widget->removeEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseMove && static_cast<QMouseEvent*>(event)->globalPos() == m_place) {
+            m_seen = true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+    QPoint m_place;
+    bool& m_seen;
+};
 
 std::string number(double value)
 {
@@ -1137,12 +1164,15 @@ TEST_F(RegistrationOnScreenTest, EveryViewShowsAtItsFinalPlaceFromItsFirstFrame)
     }
 }
 
-// A drag of eight pointer moves through the X server over a slice view,
-// the cursor on: once the button is up, the view settles as soon as the
-// frame being drawn then and one frame of the last position are done (the
-// tab's four views drawn once, twice), on the Reg tab and on the study
-// tab. Moves that came while the views drew are passed over, not drawn one
-// after the other.
+// A drag of eight pointer moves through the X server over a slice view, the
+// cursor on, its last move and the release made while the tab draws the
+// frame of the move before (as the dragged view's own frame is done, the
+// views after it still to draw): once the button is up, the view settles
+// within a frame of the tab (its four views drawn once), at the pointer's
+// last place, on the Reg tab and on the study tab. A view draws the latest
+// state only: the moves that come while a frame is drawn are merged into the
+// next, and the slice views do not wait for the 3D view, many times slower
+// to draw.
 TEST_F(RegistrationOnScreenTest, ASliceViewSettlesWithinAFrameOfTheRelease)
 {
     using Clock = std::chrono::steady_clock;
@@ -1163,8 +1193,14 @@ TEST_F(RegistrationOnScreenTest, ASliceViewSettlesWithinAFrameOfTheRelease)
                                                      window->m_widgetsRegistrationSagittal[0],
                                                      window->m_widgetsRegistrationCoronal[0]}
                      : studyViews(0);
-        // The tab's frame: its four views drawn once, the slowest of three.
+        QWidgetOpenGL* axial = views[1];
+        const QPoint corner = axial->mapToGlobal(QPoint(0, 0));
+        XScreenRecorder recorder({{corner.x(), corner.y(), axial->width(), axial->height()}});
+        ASSERT_TRUE(recorder.ready());
+        // The tab's frame: its four views drawn once, the slowest of three,
+        // while the screen is recorded, as during the drag.
         double frameTime = 0.0;
+        recorder.start();
         for (int run = 0; run < 3; ++run) {
             const Clock::time_point start = Clock::now();
             for (QWidgetOpenGL* shownView : views) {
@@ -1172,10 +1208,8 @@ TEST_F(RegistrationOnScreenTest, ASliceViewSettlesWithinAFrameOfTheRelease)
             }
             frameTime = std::max(frameTime, std::chrono::duration<double>(Clock::now() - start).count());
         }
-        QWidgetOpenGL* axial = views[1];
-        const QPoint corner = axial->mapToGlobal(QPoint(0, 0));
-        XScreenRecorder recorder({{corner.x(), corner.y(), axial->width(), axial->height()}});
-        ASSERT_TRUE(recorder.ready());
+        recorder.stop();
+        awaitIdle();
         const QPoint start = axial->mapToGlobal(axial->rect().center());
         pointer.moveTo(start.x(), start.y());
         ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == start; }, 5000));
@@ -1187,30 +1221,45 @@ TEST_F(RegistrationOnScreenTest, ASliceViewSettlesWithinAFrameOfTheRelease)
         for (int i = 1; i <= 8; ++i) {
             moves.emplace_back(start.x() - 9 * i, start.y() + 7 * i);
         }
-        recorder.start(XScreenRecorder::Keep::Changes);
+        const std::pair<int, int> last = moves.back();
+        moves.pop_back();
+        // The last move and the release, made from this thread as the
+        // dragged view's frame of the seventh move is done, the views after
+        // it still to draw: on a connection of their own, as the other hand
+        // goes on with its own.
+        XTestPointer finisher;
+        ASSERT_TRUE(finisher.ready());
+        bool seventhSeen = false;
+        bool finished = false;
         Clock::time_point released;
-        std::atomic<bool> done{false};
-        std::thread hand([&] {
-            pointer.path(moves, 30);
-            pointer.releaseLeft();
-            pointer.sync();
-            released = Clock::now();
-            done = true;
+        const QMetaObject::Connection watch = QObject::connect(axial, &QWidgetOpenGL::frameDrawn, [&] {
+            if (seventhSeen && !finished) {
+                finished = true;
+                finisher.moveTo(last.first, last.second);
+                finisher.releaseLeft();
+                finisher.sync();
+                released = Clock::now();
+            }
         });
-        const Clock::time_point until = Clock::now() + std::chrono::seconds(20);
-        while (!done && Clock::now() < until) {
-            QApplication::processEvents();
-        }
+        MovesSeen moved(axial, QPoint(moves.back().first, moves.back().second), seventhSeen);
+        recorder.start(XScreenRecorder::Keep::Changes);
+        std::thread hand([&] { pointer.path(moves, 30); });
+        const bool inTime = QTest::qWaitFor([&] { return finished; }, 20000);
         hand.join();
         awaitIdle();
         const std::vector<XScreenRecorder::Shot> shots = recorder.stop();
+        QObject::disconnect(watch);
+        ASSERT_TRUE(inTime) << "the dragged view drew no frame of the seventh move";
         ASSERT_GE(shots.size(), 2u) << "the drag changed nothing";
         const double settledAfter = std::chrono::duration<double>(shots.back().grabbed - released).count();
         std::cout << "frame " << frameTime << " s, settled " << settledAfter << " s after the release" << std::endl;
-        EXPECT_LE(settledAfter, 2.0 * frameTime + 0.15)
+        EXPECT_LE(settledAfter, frameTime)
             << "the view went on changing " << settledAfter << " s after the release; the tab draws in " << frameTime
             << " s";
-        // The cursor followed the pointer to where the drag ended.
+        // Where the drag ended: the view drawn afresh shows the same.
+        axial->updateGL();
+        awaitIdle();
+        EXPECT_EQ(shots.back().areas[0], recorder.grab()[0]) << "the view settled short of the pointer";
         pointer.moveTo(start.x(), start.y());
     }
 }
