@@ -4,7 +4,7 @@
 # copied away from its build finds none (and says so) rather than a build
 # tree's. zorv_place_dicom_helpers(), called once every target is defined,
 # copies the helper into the folder of every program that links
-# zorv_loader (the viewer, the bench programs, the tests, the fuzz
+# zorv_acquisition_loader (the viewer, the bench programs, the tests, the fuzz
 # drivers and their replays), kept up to date as the helper is rebuilt.
 
 set(ZORV_DICOM_HELPER_NAME zorv-dicom-helper)
@@ -33,7 +33,7 @@ function(_zorv_targets_below dir result)
   set(${result} ${targets} PARENT_SCOPE)
 endfunction()
 
-# Whether target links zorv_loader, directly or through the libraries
+# Whether target links zorv_acquisition_loader, directly or through the libraries
 # it links; the answers are kept as global properties.
 function(_zorv_links_loader target result)
   get_property(known GLOBAL PROPERTY _zorv_loads_${target} SET)
@@ -44,7 +44,7 @@ function(_zorv_links_loader target result)
   endif()
   set(answer FALSE)
   get_target_property(imported ${target} IMPORTED)
-  if(target STREQUAL "zorv_loader")
+  if(target STREQUAL "zorv_acquisition_loader")
     set(answer TRUE)
   elseif(NOT imported)
     get_target_property(links ${target} LINK_LIBRARIES)
