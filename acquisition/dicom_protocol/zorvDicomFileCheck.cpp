@@ -466,7 +466,7 @@ private:
         case 0x00180082: keep(facts.inversionTime, h); break;
         case 0x00080032: keep(facts.acquisitionTime, h); break;
         case 0x00080008: keep(facts.imageType, h); break;
-        case 0x00540080: keep(facts.sliceVector, h); break;
+        case 0x00280009: keepTags(facts.frameIncrementPointer, h, syntax); break;
         case 0x00089209: keep(facts.acquisitionContrast, h); break;
         case 0x00080080: keep(facts.institutionName, h); break;
         case 0x00081090: keep(facts.manufacturerModel, h); break;
@@ -508,8 +508,57 @@ private:
             facts.pixelDataLength = h.length;
             facts.pixelDataInPlace = !syntax.bigEndian && !mixedReading;
             break;
-        default: break;
+        default: noteFrameIndex(h, syntax); break;
         }
+    }
+
+    // The vectors that index an NM file's frames; the element after each
+    // is its count.
+    static bool isFrameIndexVector(std::uint32_t tag)
+    {
+        static const std::uint32_t vectors[] = {0x00540010, 0x00540020, 0x00540030, 0x00540050,
+                                                0x00540060, 0x00540070, 0x00540080, 0x00540100};
+        return std::find(std::begin(vectors), std::end(vectors), tag) != std::end(vectors);
+    }
+
+    void noteFrameIndex(const Header& h, Syntax syntax)
+    {
+        const std::uint32_t tag = tagOf(h);
+        if (isFrameIndexVector(tag))
+            keepVector(facts.frameIndices[tag], h, syntax);
+        else if (isFrameIndexVector(tag - 1))
+            facts.frameIndices[tag - 1].count =
+                holdsWords(h) && h.length == 2 ? readU16(h.value, syntax.bigEndian) : -1;
+    }
+
+    // A value of unsigned shorts (or of tags, pairs of them) as the syntax
+    // stores them: of VR US (AT) or one the file does not give.
+    static bool holdsWords(const Header& h, const char* vr = "US")
+    {
+        return !h.hasVR || is(h, vr) || is(h, "UN");
+    }
+
+    // A vector is kept whole, a value for each frame (where other values
+    // keep their first 256 bytes).
+    void keepVector(zorvDicomFileFacts::FrameIndex& index, const Header& h, Syntax syntax) const
+    {
+        constexpr std::size_t MOST = 65535;
+        index.vectorGiven = true;
+        if (!holdsWords(h) || h.length % 2 || h.length / 2 > MOST)
+            return;
+        index.vector.resize(h.length / 2);
+        for (std::size_t k = 0; k < index.vector.size(); ++k)
+            index.vector[k] = readU16(h.value + 2 * k, syntax.bigEndian);
+    }
+
+    void keepTags(std::vector<std::uint32_t>& tags, const Header& h, Syntax syntax)
+    {
+        facts.frameIncrementPointerGiven = true;
+        if (!holdsWords(h, "AT") || h.length % 4 || h.length > 256)
+            return;
+        for (std::size_t at = 0; at < h.length; at += 4)
+            tags.push_back(std::uint32_t(readU16(h.value + at, syntax.bigEndian)) << 16 |
+                           readU16(h.value + at + 2, syntax.bigEndian));
     }
 
     // A top-level sequence, whatever its length.

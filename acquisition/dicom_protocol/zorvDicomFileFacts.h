@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,28 @@ struct zorvDicomFileFacts
     Value inversionTime;
     Value acquisitionTime;
     // What an image is (a mosaic of slices, a planar or a tomographic NM
-    // image), with the Slice Vector of an NM file's frames.
+    // image).
     Value imageType;
-    Value sliceVector;
+    // The indices of an NM file's frames (its NM Multi-frame module): the
+    // vectors that give each frame's energy window, detector, phase,
+    // rotation, R-R interval, time slot, slice or time slice, by the tag
+    // of the vector, each with its count (Number of Energy Windows and so
+    // on, the element after its vector's), and the Frame Increment
+    // Pointer, which lists the vectors that index the frames. A vector is
+    // kept whole, up to a value for each of 65535 frames.
+    struct FrameIndex
+    {
+        // -1 where the file gives no count.
+        int count = -1;
+        bool vectorGiven = false;
+        // Its values, where it holds unsigned shorts (empty otherwise, or
+        // where it holds more than 65535).
+        std::vector<std::uint16_t> vector;
+    };
+    std::map<std::uint32_t, FrameIndex> frameIndices;
+    bool frameIncrementPointerGiven = false;
+    // Its tags, group << 16 | element.
+    std::vector<std::uint32_t> frameIncrementPointer;
     // The texts the volume record keeps.
     Value acquisitionContrast;
     Value institutionName;

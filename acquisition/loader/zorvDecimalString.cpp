@@ -30,3 +30,14 @@ std::string zorvDecimalString::unpadded(const std::string& text)
     const std::size_t end = text.find_last_not_of(std::string(" \0", 2));
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
+
+std::vector<std::string> zorvDecimalString::values(const std::string& text)
+{
+    std::vector<std::string> values;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\\', start), text.size());
+        values.push_back(unpadded(text.substr(start, end - start)));
+        start = end + 1;
+    }
+    return values;
+}

@@ -14,6 +14,8 @@ public:
     static bool numbers(const std::string& text, std::vector<double>& numbers);
     // A value without the blanks and NULs that pad it.
     static std::string unpadded(const std::string& text);
+    // The values of a multi-valued text of any kind, each unpadded.
+    static std::vector<std::string> values(const std::string& text);
 };
 
 #endif

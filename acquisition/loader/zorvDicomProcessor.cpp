@@ -14,6 +14,7 @@
 #include "zorvEarlyVolume.h"
 #include "zorvFileBytes.h"
 #include "zorvFolderSeries.h"
+#include "zorvKeptFrames.h"
 #include "zorvSeriesGeometry.h"
 #include "zorvPixelLayout.h"
 #include "zorvSharedVoxels.h"
@@ -270,40 +271,10 @@ bool givesAFramePosition(const zorvDicomFileFacts& facts)
                        [](const FrameGeometry& frame) { return frame.position.present; });
 }
 
-// The values of a multi-valued text as the walk found it, unpadded.
-std::vector<std::string> textValues(const zorvDicomFileFacts::Value& value)
-{
-    std::vector<std::string> values;
-    if (!value.present)
-        return values;
-    for (std::size_t start = 0; start <= value.bytes.size();) {
-        const std::size_t end = std::min(value.bytes.find('\\', start), value.bytes.size());
-        values.push_back(zorvDecimalString::unpadded(value.bytes.substr(start, end - start)));
-        start = end + 1;
-    }
-    return values;
-}
-
-// An NM image's frames are the slices of a volume only where they were
-// reconstructed as such (an Image Type of RECON TOMO or RECON GATED TOMO,
-// or, without one, a Slice Vector numbering them); otherwise they are
-// planar views: a whole body's anterior and posterior, a dynamic
-// acquisition's time frames, a SPECT's raw projections. Returns what
-// they are, or nothing for slices.
-std::string planarKindOf(const zorvDicomFileFacts& facts)
-{
-    if (zorvDicomDirectoryScan::modalityOf(facts) != "NM")
-        return std::string();
-    const std::vector<std::string> type = textValues(facts.imageType);
-    if (type.size() < 3 || type[2].empty())
-        return facts.sliceVector.present ? std::string() : "no Image Type of reconstructed slices";
-    return type[2].find("RECON") != std::string::npos && type[2].find("TOMO") != std::string::npos ? std::string()
-                                                                                                    : type[2];
-}
-
 bool isMosaic(const zorvDicomFileFacts& facts)
 {
-    const std::vector<std::string> type = textValues(facts.imageType);
+    const std::vector<std::string> type =
+        facts.imageType.present ? zorvDecimalString::values(facts.imageType.bytes) : std::vector<std::string>();
     return std::find(type.begin(), type.end(), "MOSAIC") != type.end();
 }
 
@@ -362,16 +333,17 @@ bool zeroAt(const std::string& fileName, std::uint64_t offset, std::uint64_t cou
 }
 
 // Why an image's pixel data cannot be what its header says, or nothing:
-// too large for the record, raw data that does not fit the dimensions
+// too large for the record (its loaded bytes; a multi-frame file may keep
+// some of its frames), raw data that does not fit the dimensions
 // (zero bytes after them aside, which some writers pad with), or
 // compressed data too short to hold the image. Where raw data lies in the
 // file, its bytes after the image are looked at here; elsewhere (deflated,
 // say) GDCM's count of them stands, which the file's length bounds.
-std::string pixelDataProblem(const zorvDicomFileHandle& file, const std::string& name)
+std::string pixelDataProblem(const zorvDicomFileHandle& file, const std::string& name, std::uint64_t loaded)
 {
     const zorvDicomFileFacts& facts = file.walk.facts;
     const std::uint64_t length = file.decodedLength();
-    if (length > std::numeric_limits<std::uint32_t>::max())
+    if (loaded > std::numeric_limits<std::uint32_t>::max())
         return "The image of " + name + " is too large to be loaded!";
     if (!facts.encapsulated) {
         const std::uint64_t stored = storedLengthOf(file.description, length);
@@ -831,11 +803,20 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record, const std::
                                                                               : "its image is too large to be loaded"));
     record.setDimensions(0, static_cast<std::uint16_t>(dims[0]));
     record.setDimensions(1, static_cast<std::uint16_t>(dims[1]));
-    record.setDimensions(2, static_cast<std::uint16_t>(frames));
+    keptFrames = zorvKeptFrames::of(dicomFile->walk.facts, frames, openFileName);
+    if (!keptFrames.refusal().empty())
+        throw std::runtime_error(prefix + keptFrames.refusal());
+    record.setDimensions(2, static_cast<std::uint16_t>(keptFrames.count(frames)));
+    if (!keptFrames.warning().empty())
+        record.addLoadWarning(keptFrames.warning());
     getImageOrigin(record);
     getPixelSpacing(record);
     getPixelFormat(record);
     getOrientation(record);
+    // The first kept frame lies that many steps from the first stored one.
+    for (unsigned short i = 0; i < 3; ++i)
+        record.setOrigin(i, record.getOrigin(i) + keptFrames.slicesFromFirst() * record.getPixelSpacing(2) *
+                                                      record.getDirCos(2, i));
     getRescaleSlopeIntercept(record);
     if (!isDirectory && dicomFile->walk.facts.modalityLutSequence)
         warnOfModalityLut(record, {openFileName});
@@ -862,7 +843,7 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record, const std::
 void zorvDicomProcessor::keepFirstOfPlanarViews(zorvAcquisition& record) const
 {
     const std::size_t views = record.getDimensions(2);
-    const std::string kind = planarKindOf(dicomFile->walk.facts);
+    const std::string kind = zorvKeptFrames::planarKindOf(dicomFile->walk.facts);
     if (views < 2 || kind.empty())
         return;
     const std::size_t view = record.getImageBufferLength() / views;
@@ -925,8 +906,8 @@ void zorvDicomProcessor::planFramePlacement(const zorvAcquisition& record, const
     const std::size_t frames = record.getDimensions(2);
     const std::uint64_t frame =
         std::uint64_t(record.getDimensions(0)) * record.getDimensions(1) * (record.getBitsAllocated() == 8 ? 1 : 2);
-    if (frames < 2 || !planarKindOf(dicomFile->walk.facts).empty() || record.getSamplesPerPixel() != 1 ||
-        dicomFile->decodedLength() != frame * frames)
+    if (frames < 2 || !zorvKeptFrames::planarKindOf(dicomFile->walk.facts).empty() ||
+        record.getSamplesPerPixel() != 1 || dicomFile->decodedLength() != frame * dicomFile->frames())
         return;
     placement.planned = true;
     placement.plan = zorvReorientImageVolumeToLPS::plan(record);
@@ -948,26 +929,28 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, char** buffer
     }
     loadStep = "converting the pixel data of " + openFileName;
     pixelFailure = "its header gives no voxels";
-    const std::uint64_t total = dicomFile->decodedLength();
-    if (total == 0)
+    // Every stored frame, of which the volume keeps keptFrames.
+    const std::uint64_t stored = dicomFile->decodedLength();
+    if (stored == 0)
         return false;
-    const std::string problem = pixelDataProblem(*dicomFile, openFileName);
+    const std::size_t frameLength = std::size_t(stored / dicomFile->frames());
+    const std::size_t frames = record.getDimensions(2);
+    const std::uint64_t total = std::uint64_t(frameLength) * frames;
+    const std::string problem = pixelDataProblem(*dicomFile, openFileName, total);
     if (!problem.empty())
         throw std::runtime_error(PIXEL_PREFIX + problem);
     const char* decoded = nullptr;
-    if (!dicomFile->pixelDataInPlace() && !(decoded = decodedPixelData(total)))
+    if (!dicomFile->pixelDataInPlace() && !(decoded = decodedPixelData(stored)))
         return false;
     const zorvDicomFileFacts& facts = dicomFile->walk.facts;
     const zorvSampleConverter::Format format = sampleFormatOf(facts, record.getBitsStored(), record.getHighBit());
     const zorvPixelLayout layout = zorvPixelLayout::of(facts);
-    const std::size_t frames =
-        record.getDimensions(2) > 0 && total % record.getDimensions(2) == 0 ? record.getDimensions(2) : 1;
-    const std::size_t frameLength = std::size_t(total / frames);
     std::vector<zorvVolumeScale::Part> parts(frames);
     std::vector<std::string> names(frames);
     for (std::size_t k = 0; k < frames; ++k) {
-        const zorvSampleConverter::Rescale rescale = rescaleOfFrame(facts, k, NO_RESCALE);
-        names[k] = frames == 1 ? openFileName : "frame " + std::to_string(k + 1) + " of " + openFileName;
+        const std::size_t frame = keptFrames.stored(k);
+        const zorvSampleConverter::Rescale rescale = rescaleOfFrame(facts, frame, NO_RESCALE);
+        names[k] = frames == 1 ? openFileName : "frame " + std::to_string(frame + 1) + " of " + openFileName;
         checkRescale(rescale, names[k]);
         parts[k].rescale = zorvSampleConverter::ofCopied(format, rescale);
     }
@@ -987,10 +970,11 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, char** buffer
         }
         const bool read = readAhead && z == k && earlyVolume->holds(k, openFileName);
         if (!decoded && !read &&
-            !zorvFileBytes::readAt(openFileName, facts.pixelDataOffset + k * frameLength, place, frameLength))
+            !zorvFileBytes::readAt(openFileName, facts.pixelDataOffset + keptFrames.stored(k) * frameLength, place,
+                                   frameLength))
             throw std::runtime_error(PIXEL_PREFIX + std::string("Failed to read: ") + openFileName +
                                      ": it cannot be read");
-        const char* from = decoded ? decoded + k * frameLength : place;
+        const char* from = decoded ? decoded + keptFrames.stored(k) * frameLength : place;
         parts[k].values = layout.convert(format, reinterpret_cast<const unsigned char*>(from), frameLength, place);
         if (scattersSlices())
             zorvReorientImageVolumeToLPS::place(placement.plan, z, place, out.get());
@@ -1370,8 +1354,12 @@ void zorvDicomProcessor::stackSeries(zorvAcquisition& record, std::vector<Series
     // The headers give the volume's size: one too large is refused before
     // any pixel data is read.
     std::uint64_t claimed = 0;
-    for (const SeriesSlice& slice : slices)
-        claimed += zorvDicomDirectoryScan::pixelLengthOf(slice.entry->facts);
+    for (const SeriesSlice& slice : slices) {
+        const zorvDicomFileFacts& facts = slice.entry->facts;
+        const std::uint64_t frames = zorvDicomDirectoryScan::framesOf(facts);
+        claimed += zorvDicomDirectoryScan::pixelLengthOf(facts) / frames *
+                   zorvKeptFrames::of(facts, frames, slice.entry->name).count(frames);
+    }
     if (claimed > std::numeric_limits<std::uint32_t>::max() ||
         slices.size() > std::numeric_limits<std::uint16_t>::max())
         failDirectory((slices.size() == 1 ? "The file " + slices.front().entry->name + " claims "
@@ -1580,7 +1568,7 @@ void zorvDicomProcessor::convertSlowSlice(zorvDicomHelperProcess& helper, Series
         slice.error = unprocessed + ": its header gives no voxels";
         return;
     }
-    const std::string problem = pixelDataProblem(*file, name);
+    const std::string problem = pixelDataProblem(*file, name, length);
     if (!problem.empty()) {
         slice.error = PIXEL_PREFIX + problem;
         return;

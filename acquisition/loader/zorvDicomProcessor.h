@@ -3,6 +3,7 @@
 
 #include "zorvDicomDirectoryScan.h"
 #include "zorvDicomFileHandle.h"
+#include "zorvKeptFrames.h"
 #include "zorvReorientImageVolumeToLPS.h"
 #include "zorvSampleConverter.h"
 #include "zorvSeriesGeometry.h"
@@ -189,6 +190,8 @@ private:
     std::shared_ptr<const zorvDicomDirectoryScan> directoryScan;
     std::shared_ptr<zorvDicomHelperPool> helperPool;
     std::unique_ptr<zorvEarlyVolume> earlyVolume;
+    // The open file's frames that make its volume.
+    zorvKeptFrames keptFrames;
     // Shares a series' slices out among the cores, from the loading thread
     // only; its threads are kept from one batch of slices to the next.
     zorvWorkerPool workers;

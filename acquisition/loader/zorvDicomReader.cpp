@@ -10,6 +10,7 @@
 #include "zorvDirectoryListing.h"
 #include "zorvEarlyVolume.h"
 #include "zorvFolderSeries.h"
+#include "zorvKeptFrames.h"
 #include "zorvMRIDicomProcessor.h"
 #include "zorvPETDicomProcessor.h"
 #include "zorvTerminalText.h"
@@ -67,19 +68,23 @@ std::unique_ptr<zorvEarlyVolume> earlyVolumeOf(std::size_t sliceLength, std::vec
 }
 
 // The frames of a single multi-frame file whose pixel data the loader
-// reads itself, read while GDCM reads the file up to them in the helper.
+// reads itself (those it keeps), read while GDCM reads the file up to them
+// in the helper.
 std::unique_ptr<zorvEarlyVolume> earlyVolumeOfFrames(const zorvDicomDirectoryScan::Entry& walked)
 {
     const zorvDicomFileFacts& facts = walked.facts;
     const std::uint64_t length = zorvDicomDirectoryScan::pixelLengthOf(facts);
     const std::uint64_t frames = zorvDicomDirectoryScan::framesOf(facts);
-    if (!zorvDicomFileHandle::readsItsPixelData(walked) || length == 0 ||
-        length > std::numeric_limits<std::uint32_t>::max() || facts.pixelDataLength < length)
+    const zorvKeptFrames kept = zorvKeptFrames::of(facts, frames, walked.name);
+    const std::uint64_t frameLength = length / frames;
+    if (!zorvDicomFileHandle::readsItsPixelData(walked) || length == 0 || !kept.refusal().empty() ||
+        frameLength * kept.count(frames) > std::numeric_limits<std::uint32_t>::max() ||
+        facts.pixelDataLength < length)
         return nullptr;
-    std::vector<zorvEarlyVolume::Slice> slices(frames);
+    std::vector<zorvEarlyVolume::Slice> slices(kept.count(frames));
     for (std::size_t k = 0; k < slices.size(); ++k)
-        slices[k] = {walked.name, std::size_t(facts.pixelDataOffset + k * (length / frames)), true};
-    return earlyVolumeOf(std::size_t(length / frames), std::move(slices));
+        slices[k] = {walked.name, std::size_t(facts.pixelDataOffset + kept.stored(k) * frameLength), true};
+    return earlyVolumeOf(std::size_t(frameLength), std::move(slices));
 }
 
 // A thread the system does not start, or a folder it does not list, in

@@ -106,6 +106,25 @@ SyntheticDicom& SyntheticDicom::us(std::uint16_t group, std::uint16_t element, s
     return bytes(group, element, "US", v);
 }
 
+SyntheticDicom& SyntheticDicom::us(std::uint16_t group, std::uint16_t element, const std::vector<std::uint16_t>& values)
+{
+    std::vector<unsigned char> v;
+    for (const std::uint16_t value : values)
+        put16(v, value);
+    return bytes(group, element, "US", v);
+}
+
+SyntheticDicom& SyntheticDicom::tags(std::uint16_t group, std::uint16_t element,
+                                     const std::vector<std::uint32_t>& values)
+{
+    std::vector<unsigned char> v;
+    for (const std::uint32_t tag : values) {
+        put16(v, static_cast<std::uint16_t>(tag >> 16));
+        put16(v, static_cast<std::uint16_t>(tag & 0xFFFF));
+    }
+    return bytes(group, element, "AT", v);
+}
+
 SyntheticDicom& SyntheticDicom::bytes(std::uint16_t group, std::uint16_t element, const char* vr,
                                       const std::vector<unsigned char>& value)
 {

@@ -19,6 +19,10 @@ public:
 
     SyntheticDicom& text(std::uint16_t group, std::uint16_t element, const char* vr, const std::string& value);
     SyntheticDicom& us(std::uint16_t group, std::uint16_t element, std::uint16_t value);
+    // Elements of several values: unsigned shorts, and tags (AT) given as
+    // group << 16 | element.
+    SyntheticDicom& us(std::uint16_t group, std::uint16_t element, const std::vector<std::uint16_t>& values);
+    SyntheticDicom& tags(std::uint16_t group, std::uint16_t element, const std::vector<std::uint32_t>& values);
     SyntheticDicom& bytes(std::uint16_t group, std::uint16_t element, const char* vr,
                           const std::vector<unsigned char>& value);
     SyntheticDicom& remove(std::uint16_t group, std::uint16_t element);

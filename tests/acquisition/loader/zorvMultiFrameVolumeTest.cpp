@@ -18,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,12 +82,12 @@ int frameIntercept(unsigned k)
     return 1000 * int(k) - 2000;
 }
 
-Vector positionOf(const Orientation& o, unsigned i, unsigned j, unsigned k)
+Vector positionOf(const Orientation& o, const Vector& origin, unsigned i, unsigned j, double k)
 {
     const Vector n = cross(o.row, o.column);
     Vector p;
     for (int a = 0; a < 3; ++a)
-        p[a] = ORIGIN[a] + i * COLUMN_SPACING * o.row[a] + j * ROW_SPACING * o.column[a] + k * STEP * n[a];
+        p[a] = origin[a] + i * COLUMN_SPACING * o.row[a] + j * ROW_SPACING * o.column[a] + k * STEP * n[a];
     return p;
 }
 
@@ -100,7 +101,10 @@ struct LpsVolume
     std::vector<double> values;
 };
 
-LpsVolume lpsTruth(const Orientation& o, bool interceptPerFrame)
+// The true volume of frames slices stacked along the normal from origin,
+// value(i, j, k) at column i, row j of slice k.
+LpsVolume lpsTruth(const Orientation& o, unsigned frames, const Vector& origin,
+                   const std::function<double(unsigned, unsigned, unsigned)>& value)
 {
     const Vector n = cross(o.row, o.column);
     const struct
@@ -108,7 +112,7 @@ LpsVolume lpsTruth(const Orientation& o, bool interceptPerFrame)
         Vector direction;
         unsigned count;
         double spacing;
-    } axes[3] = {{o.row, COLUMNS, COLUMN_SPACING}, {o.column, ROWS, ROW_SPACING}, {n, FRAMES, STEP}};
+    } axes[3] = {{o.row, COLUMNS, COLUMN_SPACING}, {o.column, ROWS, ROW_SPACING}, {n, frames, STEP}};
     LpsVolume v{};
     for (const auto& axis : axes)
         for (int a = 0; a < 3; ++a)
@@ -117,22 +121,38 @@ LpsVolume lpsTruth(const Orientation& o, bool interceptPerFrame)
                 v.spacing[a] = axis.spacing;
             }
     v.origin = {1e9, 1e9, 1e9};
-    for (unsigned k = 0; k < FRAMES; ++k)
+    for (unsigned k = 0; k < frames; ++k)
         for (unsigned j = 0; j < ROWS; ++j)
             for (unsigned i = 0; i < COLUMNS; ++i)
                 for (int a = 0; a < 3; ++a)
-                    v.origin[a] = std::min(v.origin[a], positionOf(o, i, j, k)[a]);
+                    v.origin[a] = std::min(v.origin[a], positionOf(o, origin, i, j, k)[a]);
     v.values.assign(std::size_t(v.dims[0]) * v.dims[1] * v.dims[2], 0);
-    for (unsigned k = 0; k < FRAMES; ++k)
+    for (unsigned k = 0; k < frames; ++k)
         for (unsigned j = 0; j < ROWS; ++j)
             for (unsigned i = 0; i < COLUMNS; ++i) {
-                const Vector p = positionOf(o, i, j, k);
+                const Vector p = positionOf(o, origin, i, j, k);
                 std::size_t at = 0;
                 for (int a = 2; a >= 0; --a)
                     at = at * v.dims[a] + std::size_t(std::lround((p[a] - v.origin[a]) / v.spacing[a]));
-                v.values[at] = storedAt(i, j, k) + (interceptPerFrame ? frameIntercept(k) : 0);
+                v.values[at] = value(i, j, k);
             }
     return v;
+}
+
+// The record holds the true volume, in LPS order.
+void expectVolume(const zorvAcquisition& record, const LpsVolume& truth)
+{
+    for (unsigned short a = 0; a < 3; ++a) {
+        EXPECT_EQ(record.getDimensions(a), truth.dims[a]) << "axis " << a;
+        EXPECT_NEAR(record.getPixelSpacing(a), truth.spacing[a], 1e-6) << "axis " << a;
+        EXPECT_NEAR(record.getOrigin(a), truth.origin[a], 1e-4) << "axis " << a;
+        for (unsigned short b = 0; b < 3; ++b)
+            EXPECT_NEAR(record.getDirCos(a, b), a == b ? 1.0 : 0.0, 1e-6) << "row " << a << ", column " << b;
+    }
+    std::vector<double> values;
+    for (const std::uint16_t voxel : voxels16(record))
+        values.push_back(zorvtest::trueValueOf(record, voxel));
+    EXPECT_EQ(values, truth.values);
 }
 
 std::vector<std::uint16_t> storedFrames()
@@ -194,7 +214,7 @@ SyntheticDicom multiFrame(const std::string& modality, const Orientation& o, Pla
     }
     std::vector<SyntheticDicom> frames;
     for (unsigned k = 0; k < FRAMES; ++k) {
-        const Vector p = positionOf(o, 0, 0, k);
+        const Vector p = positionOf(o, ORIGIN, 0, 0, k);
         frames.push_back(
             SyntheticDicom::item()
                 .sequence(0x0020, 0x9113,
@@ -255,18 +275,10 @@ TEST_P(MultiFrameFile, LoadsAsTheTrueVolumeInLpsOrder)
     const std::string name = dir.file("frames.dcm");
     multiFrame(c.modality, c.orientation, c.placement).write(name);
     const auto record = load(name);
-    const LpsVolume truth = lpsTruth(c.orientation, c.placement == FUNCTIONAL_GROUPS);
-    for (unsigned short a = 0; a < 3; ++a) {
-        EXPECT_EQ(record->getDimensions(a), truth.dims[a]) << "axis " << a;
-        EXPECT_NEAR(record->getPixelSpacing(a), truth.spacing[a], 1e-6) << "axis " << a;
-        EXPECT_NEAR(record->getOrigin(a), truth.origin[a], 1e-4) << "axis " << a;
-        for (unsigned short b = 0; b < 3; ++b)
-            EXPECT_NEAR(record->getDirCos(a, b), a == b ? 1.0 : 0.0, 1e-6) << "row " << a << ", column " << b;
-    }
-    std::vector<double> values;
-    for (const std::uint16_t voxel : voxels16(*record))
-        values.push_back(zorvtest::trueValueOf(*record, voxel));
-    EXPECT_EQ(values, truth.values);
+    const bool interceptPerFrame = c.placement == FUNCTIONAL_GROUPS;
+    expectVolume(*record, lpsTruth(c.orientation, FRAMES, ORIGIN, [&](unsigned i, unsigned j, unsigned k) {
+                     return storedAt(i, j, k) + (interceptPerFrame ? frameIntercept(k) : 0);
+                 }));
     EXPECT_TRUE(record->getLoadWarnings().empty()) << record->loadWarningLines();
 }
 
@@ -474,5 +486,315 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string("The image of @image.dcm") + MOSAIC},
         KindCase{"mr_not_a_mosaic", "MR", "ORIGINAL\\PRIMARY\\M\\ND\\NORM", false, 1, 1, ""}),
     [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.label); });
+
+// NM files of reconstructed slices that hold several sets of them (the
+// time slots of a gated reconstruction, energy windows, detectors): their
+// frames run as the indices of the case's runs, the first slowest, and the
+// file says which frames are which set (by its vectors, or by its Frame
+// Increment Pointer and counts) or does not. The truth is the first set:
+// the frames whose every index but the slice is the first, stacked by
+// their slice numbers from where the file's first frame lies.
+
+// An index of the NM Multi-frame module: the element of its vector (its
+// count, Number of ..., is the next) and its name.
+struct FrameIndex
+{
+    std::uint16_t vector;
+    const char* name;
+};
+
+const FrameIndex ENERGY_WINDOW{0x0010, "energy window"};
+const FrameIndex DETECTOR_INDEX{0x0020, "detector"};
+const FrameIndex ROTATION{0x0050, "rotation"};
+const FrameIndex R_R_INTERVAL{0x0060, "R-R interval"};
+const FrameIndex TIME_SLOT{0x0070, "time slot"};
+const FrameIndex SLICE{0x0080, "slice"};
+
+struct Run
+{
+    FrameIndex index;
+    unsigned count;
+};
+
+// What the Frame Increment Pointer lists: the runs' vectors in their
+// order, nothing (none written), or the Slice Vector alone.
+enum Pointer
+{
+    RUNS,
+    NO_POINTER,
+    SLICES_ONLY
+};
+
+// Number of Slices as the run of slices counts them, or none.
+constexpr int TRUE_COUNT = 0;
+constexpr int ABSENT = -1;
+
+struct SetsCase
+{
+    const char* label;
+    // The third value of its Image Type.
+    const char* imageType;
+    // How its frames run, the slowest first.
+    std::vector<Run> runs;
+    Pointer pointer;
+    // A vector for every run.
+    bool vectors;
+    // Number of Slices (TRUE_COUNT, ABSENT or the value written).
+    int numberOfSlices;
+    // TOP_LEVEL or DETECTOR (an item for each detector).
+    Placement placement;
+    // Loaded as the folder that holds it.
+    bool folder;
+    unsigned orientation;
+    // Of a file that loads, its warning (none where empty); of one that is
+    // refused, the end of the refusal. "@" stands for the case's folder.
+    std::string warning;
+    std::string refusal;
+    // Counts the file gives of its acquisition beside its runs.
+    std::vector<Run> alsoCounted = {};
+    // The runs other than the slices give no count.
+    bool counts = true;
+    // The slices numbered from the last stored to the first.
+    bool slicesDownwards = false;
+    // The vector of the first run gives a value too few.
+    bool shortVector = false;
+    // Its frames RLE-compressed, decoded by GDCM rather than read in place.
+    bool rle = false;
+};
+
+void PrintTo(const SetsCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+unsigned framesOf(const SetsCase& c)
+{
+    unsigned frames = 1;
+    for (const Run& run : c.runs)
+        frames *= run.count;
+    return frames;
+}
+
+// Frame f's place along run r, from 0.
+unsigned indexOf(const SetsCase& c, unsigned f, std::size_t r)
+{
+    for (std::size_t inner = r + 1; inner < c.runs.size(); ++inner)
+        f /= c.runs[inner].count;
+    return f % c.runs[r].count;
+}
+
+// The number a run's vector gives frame f.
+std::uint16_t numberOf(const SetsCase& c, unsigned f, std::size_t r)
+{
+    const unsigned index = indexOf(c, f, r);
+    const bool downwards = c.slicesDownwards && c.runs[r].index.vector == SLICE.vector;
+    return static_cast<std::uint16_t>(downwards ? c.runs[r].count - index : index + 1);
+}
+
+std::size_t sliceRun(const SetsCase& c)
+{
+    for (std::size_t r = 0; r < c.runs.size(); ++r)
+        if (c.runs[r].index.vector == SLICE.vector)
+            return r;
+    return c.runs.size();
+}
+
+SyntheticDicom setsFile(const SetsCase& c)
+{
+    const unsigned frames = framesOf(c);
+    const Orientation& o = ORIENTATIONS[c.orientation];
+    std::vector<std::uint16_t> stored;
+    for (unsigned f = 0; f < frames; ++f)
+        for (unsigned j = 0; j < ROWS; ++j)
+            for (unsigned i = 0; i < COLUMNS; ++i)
+                stored.push_back(storedAt(i, j, f));
+    SyntheticDicom file = SyntheticDicom::image("NM", COLUMNS, ROWS)
+                              .text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.20")
+                              .text(0x0008, 0x0008, "CS", std::string("ORIGINAL\\PRIMARY\\") + c.imageType + "\\EMISSION")
+                              .text(0x0028, 0x0008, "IS", std::to_string(frames))
+                              .text(0x0028, 0x0030, "DS", decimals({ROW_SPACING, COLUMN_SPACING}))
+                              .text(0x0018, 0x0088, "DS", decimals({STEP}))
+                              .text(0x0020, 0x0037, "DS", decimals(orientationValues(o)))
+                              .text(0x0020, 0x0032, "DS", decimals({ORIGIN[0], ORIGIN[1], ORIGIN[2]}))
+                              .pixels16(stored);
+    unsigned detectors = 1;
+    std::vector<std::uint32_t> pointer;
+    for (std::size_t r = 0; r < c.runs.size(); ++r) {
+        const Run& run = c.runs[r];
+        const bool slices = run.index.vector == SLICE.vector;
+        if (run.index.vector == DETECTOR_INDEX.vector)
+            detectors = run.count;
+        if (slices ? c.numberOfSlices != ABSENT : c.counts)
+            file.us(0x0054, run.index.vector + 1,
+                    static_cast<std::uint16_t>(slices && c.numberOfSlices > 0 ? c.numberOfSlices : run.count));
+        if (c.vectors) {
+            std::vector<std::uint16_t> numbers;
+            for (unsigned f = 0; f < frames; ++f)
+                numbers.push_back(numberOf(c, f, r));
+            if (c.shortVector && r == 0)
+                numbers.pop_back();
+            file.us(0x0054, run.index.vector, numbers);
+        }
+        pointer.push_back(0x00540000u | run.index.vector);
+    }
+    for (const Run& run : c.alsoCounted)
+        file.us(0x0054, run.index.vector + 1, static_cast<std::uint16_t>(run.count));
+    if (c.pointer == RUNS)
+        file.tags(0x0028, 0x0009, pointer);
+    else if (c.pointer == SLICES_ONLY)
+        file.tags(0x0028, 0x0009, {0x00540080u});
+    if (c.rle) {
+        std::vector<std::vector<unsigned char>> codestreams;
+        const std::size_t frame = std::size_t(COLUMNS) * ROWS;
+        for (unsigned f = 0; f < frames; ++f)
+            codestreams.push_back(SyntheticDicom::rleFrameOf(
+                std::vector<std::uint16_t>(stored.begin() + f * frame, stored.begin() + (f + 1) * frame), 1, 2));
+        file.encapsulatedFrames(SyntheticDicom::RLE, codestreams);
+    }
+    if (c.placement == DETECTOR)
+        file.remove(0x0020, 0x0032)
+            .remove(0x0020, 0x0037)
+            .us(0x0054, 0x0021, static_cast<std::uint16_t>(detectors))
+            .sequence(0x0054, 0x0022,
+                      std::vector<SyntheticDicom>(
+                          detectors, SyntheticDicom::item()
+                                         .text(0x0020, 0x0032, "DS", decimals({ORIGIN[0], ORIGIN[1], ORIGIN[2]}))
+                                         .text(0x0020, 0x0037, "DS", decimals(orientationValues(o)))));
+    return file;
+}
+
+class NmSliceSets : public testing::TestWithParam<SetsCase>
+{
+};
+
+TEST_P(NmSliceSets, LoadsTheFirstSetOrSaysWhyNot)
+{
+    const SetsCase& c = GetParam();
+    ScratchDirectory dir;
+    const std::string name = dir.file("study/sets.dcm");
+    setsFile(c).write(name);
+    const std::string loaded = c.folder ? dir.path() + "/study" : name;
+    if (!c.refusal.empty()) {
+        const std::string error = zorvtest::loadError(loaded);
+        EXPECT_TRUE(zorvtest::endsWith(error, zorvtest::inFolder(c.refusal, dir))) << error;
+        return;
+    }
+    // The first set: every index but the slice at its first, in the order
+    // of the slice numbers.
+    const unsigned frames = framesOf(c);
+    const std::size_t slices = sliceRun(c);
+    std::vector<unsigned> first;
+    for (unsigned f = 0; f < frames; ++f) {
+        bool firstOfAll = true;
+        for (std::size_t r = 0; r < c.runs.size(); ++r)
+            firstOfAll = firstOfAll && (r == slices || indexOf(c, f, r) == 0);
+        if (firstOfAll)
+            first.push_back(f);
+    }
+    std::stable_sort(first.begin(), first.end(),
+                     [&](unsigned a, unsigned b) { return numberOf(c, a, slices) < numberOf(c, b, slices); });
+    const Orientation& o = ORIENTATIONS[c.orientation];
+    const Vector origin =
+        positionOf(o, ORIGIN, 0, 0, double(numberOf(c, first.front(), slices)) - numberOf(c, 0, slices));
+    const auto record = load(loaded);
+    expectVolume(*record, lpsTruth(o, unsigned(first.size()), origin,
+                                   [&](unsigned i, unsigned j, unsigned k) { return storedAt(i, j, first[k]); }));
+    EXPECT_EQ(record->loadWarningLines(),
+              c.warning.empty() ? "" : "Warning: " + zorvtest::inFolder(c.warning, dir) + "\n");
+}
+
+const std::vector<Run> GATED_8 = {{R_R_INTERVAL, 1}, {TIME_SLOT, 8}, {SLICE, 3}};
+const std::vector<Run> GATED_2 = {{R_R_INTERVAL, 1}, {TIME_SLOT, 2}, {SLICE, 3}};
+const char* const EIGHT_SLOTS = "The file @study/sets.dcm holds 8 sets of 3 reconstructed NM slices (8 time slots), "
+                                "not one volume: its first set (time slot 1) is shown, the other 7 are left out.";
+const char* const TWO_SLOTS = "The file @study/sets.dcm holds 2 sets of 3 reconstructed NM slices (2 time slots), not "
+                              "one volume: its first set (time slot 1) is shown, the other 1 is left out.";
+const char* const TWO_WINDOWS = "The file @study/sets.dcm holds 2 sets of 3 reconstructed NM slices (2 energy "
+                                "windows), not one volume: its first set (energy window 1) is shown, the other 1 is "
+                                "left out.";
+const char* const TWO_DETECTORS = "The file @study/sets.dcm holds 2 sets of 3 reconstructed NM slices (2 detectors), "
+                                  "not one volume: its first set (detector 1) is shown, the other 1 is left out.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, NmSliceSets,
+    testing::Values(
+        // The standard's order (R-R interval, time slot, slice), with
+        // vectors or the pointer and counts alone.
+        SetsCase{"gated_8_time_slots", "RECON GATED TOMO", GATED_8, RUNS, true, TRUE_COUNT, TOP_LEVEL, false, 0,
+                 EIGHT_SLOTS, ""},
+        SetsCase{"gated_2_time_slots_placed_by_its_detector", "RECON GATED TOMO", GATED_2, RUNS, true, TRUE_COUNT,
+                 DETECTOR, false, 1, TWO_SLOTS, ""},
+        SetsCase{"gated_by_its_pointer_alone", "RECON GATED TOMO", GATED_8, RUNS, false, TRUE_COUNT, TOP_LEVEL, false,
+                 2, EIGHT_SLOTS, ""},
+        SetsCase{"gated_by_its_pointer_in_a_folder", "RECON GATED TOMO", GATED_8, RUNS, false, TRUE_COUNT, DETECTOR,
+                 true, 3, EIGHT_SLOTS, ""},
+        SetsCase{"gated_without_number_of_slices", "RECON GATED TOMO", GATED_2, RUNS, false, ABSENT, DETECTOR, false, 3,
+                 TWO_SLOTS, ""},
+        SetsCase{"gated_with_vectors_without_number_of_slices", "RECON GATED TOMO", GATED_8, RUNS, true, ABSENT,
+                 TOP_LEVEL, true, 1, EIGHT_SLOTS, ""},
+        // Another order: the slices slowest, the time slots fastest.
+        SetsCase{"gated_slices_outermost_by_its_pointer", "RECON GATED TOMO",
+                 {{SLICE, 3}, {R_R_INTERVAL, 1}, {TIME_SLOT, 2}}, RUNS, false, TRUE_COUNT, TOP_LEVEL, false, 2,
+                 TWO_SLOTS, ""},
+        SetsCase{"gated_slices_outermost_compressed", "RECON GATED TOMO", {{SLICE, 3}, {TIME_SLOT, 2}}, RUNS, true,
+                 TRUE_COUNT, TOP_LEVEL, false, 3, TWO_SLOTS, "", {}, true, false, false, true},
+        SetsCase{"gated_slices_outermost_by_its_vectors", "RECON GATED TOMO", {{SLICE, 3}, {TIME_SLOT, 2}}, NO_POINTER,
+                 true, TRUE_COUNT, TOP_LEVEL, true, 1, TWO_SLOTS, ""},
+        SetsCase{"gated_slices_numbered_downwards", "RECON GATED TOMO", {{TIME_SLOT, 2}, {SLICE, 3}}, NO_POINTER, true,
+                 TRUE_COUNT, DETECTOR, false, 2, TWO_SLOTS, "", {}, true, true},
+        SetsCase{"gated_neither_vectors_nor_pointer", "RECON GATED TOMO", {{TIME_SLOT, 2}, {SLICE, 3}}, NO_POINTER,
+                 false, TRUE_COUNT, TOP_LEVEL, false, 0, "",
+                 "The file @study/sets.dcm holds 6 frames of reconstructed NM slices in several sets (2 time slots), "
+                 "but does not say which frames are the first: it gives no Time Slot Vector, nor a Frame Increment "
+                 "Pointer!"},
+        SetsCase{"gated_time_slot_vector_short", "RECON GATED TOMO", {{TIME_SLOT, 2}, {SLICE, 3}}, RUNS, true,
+                 TRUE_COUNT, TOP_LEVEL, false, 0, "",
+                 "The file @study/sets.dcm holds 6 frames of reconstructed NM slices in several sets (2 time slots), "
+                 "but does not say which frames are the first: its Time Slot Vector gives 5 values for its 6 frames!",
+                 {}, true, false, true},
+        SetsCase{"gated_counts_unknown", "RECON GATED TOMO", {{TIME_SLOT, 2}, {SLICE, 3}}, RUNS, false, ABSENT,
+                 TOP_LEVEL, false, 0, "",
+                 "The file @study/sets.dcm holds 6 frames of reconstructed NM slices, but not how many sets of how many "
+                 "slices: it gives neither a Number of Time Slots nor a Number of Slices!",
+                 {}, false},
+        SetsCase{"gated_slice_vector_beyond_its_count", "RECON GATED TOMO", GATED_2, RUNS, true, 2, TOP_LEVEL, false,
+                 0, "",
+                 "The file @study/sets.dcm holds 6 frames of reconstructed NM slices in several sets (2 time slots), "
+                 "but does not say which frames are the first: its Slice Vector numbers frame 3 as 3, beyond its "
+                 "Number of Slices (2)!"},
+        SetsCase{"gated_counts_beyond_its_frames", "RECON GATED TOMO", GATED_2, RUNS, false, 4, TOP_LEVEL, false, 0,
+                 "", "The file @study/sets.dcm holds 6 frames, where its counts (2 time slots x 4 slices) make 8!"},
+        // One set: loaded as it is.
+        SetsCase{"gated_one_time_slot", "RECON GATED TOMO", {{R_R_INTERVAL, 1}, {TIME_SLOT, 1}, {SLICE, 3}}, RUNS, true,
+                 TRUE_COUNT, TOP_LEVEL, false, 0, "", ""},
+        SetsCase{"energy_windows_of_the_acquisition", "RECON TOMO", {{SLICE, 3}}, SLICES_ONLY, true, TRUE_COUNT,
+                 DETECTOR, false, 1, "", "", {{ENERGY_WINDOW, 2}, {ROTATION, 2}}},
+        SetsCase{"frames_beyond_number_of_slices", "RECON TOMO", {{ROTATION, 2}, {SLICE, 3}}, SLICES_ONLY, false,
+                 TRUE_COUNT, TOP_LEVEL, false, 0, "",
+                 "The file @study/sets.dcm holds 6 frames of reconstructed NM slices where its Number of Slices is 3, "
+                 "and does not say what the others are: it counts no other set of slices!",
+                 {}, false},
+        // Energy windows and detectors.
+        SetsCase{"two_energy_windows", "RECON TOMO", {{ENERGY_WINDOW, 2}, {SLICE, 3}}, RUNS, true, TRUE_COUNT,
+                 TOP_LEVEL, false, 0, TWO_WINDOWS, ""},
+        SetsCase{"two_energy_windows_by_its_pointer_in_a_folder", "RECON TOMO", {{ENERGY_WINDOW, 2}, {SLICE, 3}},
+                 RUNS, false, TRUE_COUNT, DETECTOR, true, 1, TWO_WINDOWS, ""},
+        SetsCase{"two_energy_windows_pointer_of_slices", "RECON TOMO", {{ENERGY_WINDOW, 2}, {SLICE, 3}}, SLICES_ONLY,
+                 false, TRUE_COUNT, TOP_LEVEL, false, 0, "",
+                 "The file @study/sets.dcm holds 6 frames of reconstructed NM slices in several sets (2 energy "
+                 "windows), but does not say which frames are the first: it gives no Energy Window Vector, and its "
+                 "Frame Increment Pointer does not list one!"},
+        SetsCase{"two_detectors", "RECON TOMO", {{DETECTOR_INDEX, 2}, {SLICE, 3}}, RUNS, true, TRUE_COUNT, DETECTOR,
+                 false, 2, TWO_DETECTORS, ""},
+        SetsCase{"two_detectors_by_its_pointer_in_a_folder", "RECON TOMO", {{DETECTOR_INDEX, 2}, {SLICE, 3}}, RUNS,
+                 false, TRUE_COUNT, TOP_LEVEL, true, 0, TWO_DETECTORS, ""},
+        SetsCase{"energy_windows_by_time_slots", "RECON GATED TOMO",
+                 {{ENERGY_WINDOW, 2}, {R_R_INTERVAL, 1}, {TIME_SLOT, 2}, {SLICE, 3}}, RUNS, false, TRUE_COUNT,
+                 TOP_LEVEL, false, 1,
+                 "The file @study/sets.dcm holds 4 sets of 3 reconstructed NM slices (2 energy windows x 2 time "
+                 "slots), not one volume: its first set (energy window 1, time slot 1) is shown, the other 3 are left "
+                 "out.",
+                 ""}),
+    [](const testing::TestParamInfo<SetsCase>& info) { return std::string(info.param.label); });
 
 } // namespace multi_frame_test
