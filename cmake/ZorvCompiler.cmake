@@ -31,6 +31,10 @@ if(ZORV_FUZZ)
     -fsanitize-coverage-ignorelist=${_zorv_ignore_copy})
   # The ignore list names the sources it leaves out, and a unity build would
   # compile them inside generated sources of other names: this tree is
-  # built source by source.
+  # built source by source. Keeping only those sources out of the unity
+  # sources is not enough: the link then takes the inline functions they
+  # share with the rest of their library from a unity source's instrumented
+  # copy, and the transfer-function driver's gate printed other lines from
+  # one run to the next.
   set(CMAKE_UNITY_BUILD OFF)
 endif()

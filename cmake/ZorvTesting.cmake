@@ -100,9 +100,10 @@ endfunction()
 #
 # GL tests get the harness main (a QApplication with a 3.3 core-profile GL
 # context under Qt's xcb platform) and the label "gl"; the others use
-# gtest's main and are listed, one program a line, in
-# <build>/gtest-programs.txt (zorv_write_test_programs), which the stage of
-# `tools/zorv.sh test` that runs each program whole reads. The programs
+# gtest's main, get the labels "unit" and "whole" and are listed, one
+# program a line, in <build>/gtest-programs.txt (zorv_write_test_programs),
+# which the stage of `tools/zorv.sh test` that runs each program whole
+# reads (in the ASan tree, ctest runs only the tests not labelled "whole"). The programs
 # labelled "threads" are built by the target zorv_threads_tests, all the
 # thread-sanitizer tree needs. Test data is reached through
 # ZORV_TESTDATA_DIR.
@@ -126,7 +127,7 @@ function(zorv_add_test name)
     list(APPEND labels gl)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
-    list(APPEND labels unit)
+    list(APPEND labels unit whole)
     set_property(GLOBAL APPEND PROPERTY ZORV_GTEST_PROGRAMS "$<TARGET_FILE:${name}>")
   endif()
   _zorv_test_precompiled_headers(${name} ${ARG_GL})

@@ -141,7 +141,7 @@ install_packages() {
 # depends on, since a cached value of an earlier configure would stay.
 # Every tree is optimised with line tables only (-g1): a backtrace or a
 # sanitizer's report names files and lines, which is all that is read of
-# them here, and gcc compiles the libraries faster than with the full debug
+# them here, and the libraries compile faster than with the full debug
 # information (a debugger session wants its own Debug tree).
 # Each target's sources are compiled together, eight to a translation unit
 # (CMake's unity builds): the headers they share, Qt's, gtest's and the
@@ -157,17 +157,21 @@ configure() {
         -DZORV_TESTDATA_DIR="$ZORV_TESTDATA_DIR" "$@" >/dev/null
 }
 
+# Every tree is built by clang: it compiles the project, Qt's headers and
+# gtest's, with their precompiled headers, in three quarters of gcc's
+# processor time, and with the sanitizers in much less.
+CLANG=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
+
 # The options of the main tree as <command> builds it: the viewer alone for
 # `run`, everything else with its tests and benchmark programs.
 main_options() {
     local tests=ON
     [ "$1" = run ] && tests=OFF
-    echo -DZORV_WITH_GUI=ON -DZORV_BUILD_TESTS=$tests -DZORV_BUILD_BENCH=$tests -DZORV_FUZZ=OFF -DZORV_SANITIZE=
+    echo "${CLANG[@]}" -DZORV_WITH_GUI=ON -DZORV_BUILD_TESTS=$tests -DZORV_BUILD_BENCH=$tests -DZORV_FUZZ=OFF \
+        -DZORV_SANITIZE=
 }
 
-# The sanitizer trees hold the GL-free libraries and their tests, built by
-# clang: with the sanitizers it compiles them much faster than gcc.
-CLANG=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
+# The sanitizer trees hold the GL-free libraries and their tests.
 sanitizer_options() {
     echo "${CLANG[@]}" -DZORV_WITH_GUI=OFF -DZORV_BUILD_TESTS=ON -DZORV_BUILD_BENCH=OFF -DZORV_FUZZ=OFF \
         -DZORV_SANITIZE="$1"
@@ -283,7 +287,7 @@ cmd_test() {
     # The GL-free libraries again, with the address and undefined-behaviour
     # sanitizers, and the threaded code with the thread sanitizer.
     stage "build asan" tree_build "build asan"
-    stage "tests asan" run_ctest "$BUILD-asan"
+    stage "tests asan" run_ctest "$BUILD-asan" -LE whole
     stage "tests asan whole" run_whole_programs "$BUILD-asan"
     stage "build fuzz" tree_build "build fuzz"
     stage "fuzz" run_fuzzers "$BUILD-fuzz"
@@ -371,9 +375,15 @@ tree_build() {
 # ctest runs every test in a process of its own, which hides a test that
 # passes only thanks to, or in spite of, what an earlier one left behind:
 # the static state of a library, what the allocator hands out after the
-# earlier tests' allocations. Every GL-free test program of <dir> also runs
-# whole, once in the order its tests are declared and once shuffled with a
-# fixed seed, in the folder ctest runs it in, ZORV_JOBS programs at a time.
+# earlier tests' allocations. Every GL-free test program of the ASan tree
+# <dir> therefore runs whole, once in the order its tests are declared and
+# once shuffled with a fixed seed, in the folder ctest runs it in,
+# ZORV_JOBS programs at a time, and ctest runs there only the tests of no
+# such program (the replays of the fuzz drivers' findings, the checks of
+# sources). That every test passes alone as well, the main tree's ctest
+# shows; a third run of each here, alone, took as long again as the two
+# whole runs, most of it the sanitizers' start and leak check of a process
+# per test.
 WHOLE_SEED=34
 run_whole_programs() {
     local dir=$1 list=$1/gtest-programs.txt logs=$1/whole
