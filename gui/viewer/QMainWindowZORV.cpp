@@ -26,6 +26,7 @@
 #include "zorvViewUpdater.h"
 
 #include <QButtonGroup>
+#include <QByteArray>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -54,6 +55,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -540,21 +543,43 @@ bool QMainWindowZORV::event(QEvent* event)
     switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::WindowActivate: {
-        const QRect inner = geometry();
-        const QRect outer = frameGeometry();
-        const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                             outer.bottom() - inner.bottom());
-        if (frame != m_fittedFrame) {
-            m_fittedFrame = frame;
-            fitIntoScreen();
-        }
+    case QEvent::WindowActivate:
+        fitNewFrame();
         break;
-    }
     default:
         break;
     }
     return handled;
+}
+
+// The window manager frames the window some time after it is shown. Where
+// the window keeps its place in the frame, Qt sends no event for it, and the
+// frame would be fitted only at the next move, resize or activation: at the
+// end of a registration, say, when the progress dialog goes, moving the
+// whole window under the user's eyes. Qt reads the new frame once this
+// event is handled.
+bool QMainWindowZORV::nativeEvent(const QByteArray& eventType, void* message, long* result)
+{
+    if (eventType == "xcb_generic_event_t") {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_REPARENT_NOTIFY &&
+            reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window == winId()) {
+            QMetaObject::invokeMethod(this, &QMainWindowZORV::fitNewFrame, Qt::QueuedConnection);
+        }
+    }
+    return QMainWindow::nativeEvent(eventType, message, result);
+}
+
+void QMainWindowZORV::fitNewFrame()
+{
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    if (frame != m_fittedFrame) {
+        m_fittedFrame = frame;
+        fitIntoScreen();
+    }
 }
 
 bool QMainWindowZORV::refuseThirdStudy()

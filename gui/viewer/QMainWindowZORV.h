@@ -219,6 +219,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Refits the window whenever the window manager frames it anew.
     bool event(QEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
 
 private:
     // The current tab's 3D, axial, sagittal and coronal views; null entries
@@ -245,6 +246,7 @@ private:
     // The form's size and place, but never more than the screen can show
     // with the window's frame, title bar included.
     void fitIntoScreen();
+    void fitNewFrame();
     void restartProgram();
     // False when nothing was written: no registration, a cancelled dialog or
     // a file that cannot be written, each reported.
