@@ -103,9 +103,9 @@ endfunction()
 # gtest's main, get the labels "unit" and "whole" and are listed, one
 # program a line, in <build>/gtest-programs.txt (zorv_write_test_programs),
 # which the stage of `tools/zorv.sh test` that runs each program whole
-# reads (in the ASan tree, ctest runs only the tests not labelled "whole"). The programs
-# labelled "threads" are built by the target zorv_threads_tests, all the
-# thread-sanitizer tree needs. Test data is reached through
+# reads (in the ASan tree, ctest runs only the tests not labelled
+# "whole"). The programs labelled "threads" are built by the target
+# zorv_threads_tests, all the thread-sanitizer tree needs. Test data is reached through
 # ZORV_TESTDATA_DIR.
 #
 # A test program carries line tables only (-g1): enough for a backtrace,

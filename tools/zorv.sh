@@ -158,8 +158,8 @@ configure() {
 }
 
 # Every tree is built by clang: it compiles the project, Qt's headers and
-# gtest's, with their precompiled headers, in three quarters of gcc's
-# processor time, and with the sanitizers in much less.
+# gtest's, with their precompiled headers, in less processor time than
+# gcc, and with the sanitizers in much less.
 CLANG=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
 
 # The options of the main tree as <command> builds it: the viewer alone for
@@ -381,9 +381,8 @@ tree_build() {
 # ZORV_JOBS programs at a time, and ctest runs there only the tests of no
 # such program (the replays of the fuzz drivers' findings, the checks of
 # sources). That every test passes alone as well, the main tree's ctest
-# shows; a third run of each here, alone, took as long again as the two
-# whole runs, most of it the sanitizers' start and leak check of a process
-# per test.
+# shows; a third run of each here, alone, would pay the sanitizers' start
+# and leak check once a test rather than once a program.
 WHOLE_SEED=34
 run_whole_programs() {
     local dir=$1 list=$1/gtest-programs.txt logs=$1/whole
