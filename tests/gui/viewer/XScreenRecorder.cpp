@@ -19,6 +19,8 @@ Display* recordedDisplay(void* handle)
 struct XScreenRecorder::Recording {
     Keep keep;
     std::atomic<bool> running{true};
+    // When the last grab began, kept or not.
+    std::chrono::steady_clock::time_point lastTaken;
     std::vector<Shot> shots;
     std::thread thread;
 };
@@ -69,8 +71,10 @@ void XScreenRecorder::shoot(Recording& recording)
     const auto taken = std::chrono::steady_clock::now();
     std::vector<Pixels> areas = grab();
     const auto grabbed = std::chrono::steady_clock::now();
+    const auto since = recording.shots.empty() ? taken : recording.lastTaken;
+    recording.lastTaken = taken;
     if (recording.keep == Keep::Every || recording.shots.empty() || recording.shots.back().areas != areas) {
-        recording.shots.push_back({taken, grabbed, std::move(areas)});
+        recording.shots.push_back({since, taken, grabbed, std::move(areas)});
     }
 }
 

@@ -22,6 +22,10 @@ public:
     // The pixels of one area, 0xRRGGBB, row by row.
     using Pixels = std::vector<std::uint32_t>;
     struct Shot {
+        // When the grab before this one began, kept or not (at the start,
+        // this one's own `taken`): the screen still showed the picture
+        // before then, so what this shot shows reached it after that.
+        std::chrono::steady_clock::time_point since;
         // When the grab of the first area began: what a shot shows was on
         // the screen after the shot before it began and before the next
         // one began.
