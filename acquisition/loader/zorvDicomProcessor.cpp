@@ -273,8 +273,7 @@ bool givesAFramePosition(const zorvDicomFileFacts& facts)
 
 bool isMosaic(const zorvDicomFileFacts& facts)
 {
-    const std::vector<std::string> type =
-        facts.imageType.present ? zorvDecimalString::values(facts.imageType.bytes) : std::vector<std::string>();
+    const std::vector<std::string> type = zorvDecimalString::values(facts.imageType.bytes);
     return std::find(type.begin(), type.end(), "MOSAIC") != type.end();
 }
 

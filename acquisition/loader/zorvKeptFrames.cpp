@@ -34,9 +34,17 @@ const std::uint32_t SLICES = 0x00540080;
 // More frames than a volume holds are refused elsewhere.
 const std::size_t MOST_FRAMES = 65535;
 
+// The index whose vector has that tag, or null.
+const Kind* findKind(std::uint32_t vector)
+{
+    const Kind* found =
+        std::find_if(std::begin(KINDS), std::end(KINDS), [&](const Kind& k) { return k.vector == vector; });
+    return found == std::end(KINDS) ? nullptr : found;
+}
+
 const Kind& kindOf(std::uint32_t vector)
 {
-    return *std::find_if(std::begin(KINDS), std::end(KINDS), [&](const Kind& k) { return k.vector == vector; });
+    return *findKind(vector);
 }
 
 std::string counted(std::size_t n, const Kind& kind)
@@ -128,8 +136,7 @@ std::string numbersOfPointer(const Facts& facts, std::size_t frames, Numbers& nu
 {
     std::vector<std::uint32_t> runs;
     for (const std::uint32_t tag : facts.frameIncrementPointer)
-        if (std::any_of(std::begin(KINDS), std::end(KINDS), [&](const Kind& k) { return k.vector == tag; }) &&
-            std::find(runs.begin(), runs.end(), tag) == runs.end())
+        if (findKind(tag) && std::find(runs.begin(), runs.end(), tag) == runs.end())
             runs.push_back(tag);
     if (std::all_of(runs.begin(), runs.end(), [&](std::uint32_t tag) { return numbers.count(tag) > 0; }))
         return std::string();
@@ -255,8 +262,7 @@ std::string zorvKeptFrames::planarKindOf(const zorvDicomFileFacts& facts)
 {
     if (zorvDicomDirectoryScan::modalityOf(facts) != "NM")
         return std::string();
-    const std::vector<std::string> type =
-        facts.imageType.present ? zorvDecimalString::values(facts.imageType.bytes) : std::vector<std::string>();
+    const std::vector<std::string> type = zorvDecimalString::values(facts.imageType.bytes);
     if (type.size() < 3 || type[2].empty()) {
         const Facts::FrameIndex* slices = indexOf(facts, SLICES);
         return slices && slices->vectorGiven ? std::string() : "no Image Type of reconstructed slices";
