@@ -4,8 +4,9 @@
 # copied away from its build finds none (and says so) rather than a build
 # tree's. zorv_place_dicom_helpers(), called once every target is defined,
 # copies the helper into the folder of every program that links
-# zorv_acquisition_loader (the viewer, the bench programs, the tests, the fuzz
-# drivers and their replays), kept up to date as the helper is rebuilt.
+# zorv_acquisition_helper_client (the viewer, the bench programs, the
+# tests, the fuzz drivers and their replays), kept up to date as the helper
+# is rebuilt.
 
 set(ZORV_DICOM_HELPER_NAME zorv-dicom-helper)
 
@@ -33,25 +34,25 @@ function(_zorv_targets_below dir result)
   set(${result} ${targets} PARENT_SCOPE)
 endfunction()
 
-# Whether target links zorv_acquisition_loader, directly or through the libraries
-# it links; the answers are kept as global properties.
-function(_zorv_links_loader target result)
-  get_property(known GLOBAL PROPERTY _zorv_loads_${target} SET)
+# Whether target links zorv_acquisition_helper_client, directly or through
+# the libraries it links; the answers are kept as global properties.
+function(_zorv_links_helper_client target result)
+  get_property(known GLOBAL PROPERTY _zorv_reaches_helper_${target} SET)
   if(known)
-    get_property(answer GLOBAL PROPERTY _zorv_loads_${target})
+    get_property(answer GLOBAL PROPERTY _zorv_reaches_helper_${target})
     set(${result} ${answer} PARENT_SCOPE)
     return()
   endif()
   set(answer FALSE)
   get_target_property(imported ${target} IMPORTED)
-  if(target STREQUAL "zorv_acquisition_loader")
+  if(target STREQUAL "zorv_acquisition_helper_client")
     set(answer TRUE)
   elseif(NOT imported)
     get_target_property(links ${target} LINK_LIBRARIES)
     foreach(link ${links})
       string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
       if(TARGET ${link})
-        _zorv_links_loader(${link} linked)
+        _zorv_links_helper_client(${link} linked)
         if(linked)
           set(answer TRUE)
           break()
@@ -59,7 +60,7 @@ function(_zorv_links_loader target result)
       endif()
     endforeach()
   endif()
-  set_property(GLOBAL PROPERTY _zorv_loads_${target} ${answer})
+  set_property(GLOBAL PROPERTY _zorv_reaches_helper_${target} ${answer})
   set(${result} ${answer} PARENT_SCOPE)
 endfunction()
 
@@ -71,7 +72,7 @@ function(zorv_place_dicom_helpers)
     if(NOT type STREQUAL "EXECUTABLE")
       continue()
     endif()
-    _zorv_links_loader(${target} loads)
+    _zorv_links_helper_client(${target} loads)
     if(NOT loads)
       continue()
     endif()

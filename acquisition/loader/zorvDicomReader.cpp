@@ -1,18 +1,20 @@
 #include "zorvDicomReader.h"
 
-#include "zorvCTDicomProcessor.h"
 #include "zorvDecimalString.h"
+#include "zorvDicomAttributes.h"
 #include "zorvDicomDirectoryScan.h"
 #include "zorvDicomFileCheck.h"
 #include "zorvDicomFileFacts.h"
 #include "zorvDicomFileHandle.h"
 #include "zorvDicomHelperPool.h"
+#include "zorvDicomProcessor.h"
+#include "zorvDicomText.h"
 #include "zorvDirectoryListing.h"
 #include "zorvEarlyVolume.h"
 #include "zorvFolderSeries.h"
 #include "zorvKeptFrames.h"
-#include "zorvMRIDicomProcessor.h"
-#include "zorvPETDicomProcessor.h"
+#include "zorvModality.h"
+#include "zorvSeriesStack.h"
 #include "zorvTerminalText.h"
 
 #include <gdcmSystem.h>
@@ -37,10 +39,10 @@ std::unique_ptr<zorvEarlyVolume> earlyVolumeOf(std::size_t sliceLength, std::vec
 // load refuses gets none; the load reports it in its place.
 std::unique_ptr<zorvEarlyVolume> earlyVolumeOf(const zorvDicomDirectoryScan& scan)
 {
-    const std::vector<const zorvDicomDirectoryScan::Entry*> series = zorvFolderSeries(scan).stack();
+    const std::vector<const zorvDicomWalkedFile*> series = zorvFolderSeries(scan).stack();
     if (series.size() < 2)
         return nullptr;
-    const std::uint64_t sliceLength = zorvDicomDirectoryScan::pixelLengthOf(series.front()->facts);
+    const std::uint64_t sliceLength = zorvDicomWalkedFile::pixelLengthOf(series.front()->facts);
     if (sliceLength == 0 || sliceLength * series.size() > std::numeric_limits<std::uint32_t>::max())
         return nullptr;
     std::vector<zorvEarlyVolume::Slice> slices(series.size());
@@ -48,8 +50,8 @@ std::unique_ptr<zorvEarlyVolume> earlyVolumeOf(const zorvDicomDirectoryScan& sca
         const zorvDicomFileFacts& facts = series[k]->facts;
         slices[k].file = series[k]->name;
         slices[k].offset = facts.pixelDataOffset;
-        slices[k].readAhead = k > 0 && zorvDicomDirectoryScan::readableInPlace(facts) &&
-                              zorvDicomDirectoryScan::pixelLengthOf(facts) == sliceLength &&
+        slices[k].readAhead = k > 0 && zorvDicomWalkedFile::readableInPlace(facts) &&
+                              zorvDicomWalkedFile::pixelLengthOf(facts) == sliceLength &&
                               facts.pixelDataLength >= sliceLength;
     }
     return earlyVolumeOf(std::size_t(sliceLength), std::move(slices));
@@ -70,11 +72,11 @@ std::unique_ptr<zorvEarlyVolume> earlyVolumeOf(std::size_t sliceLength, std::vec
 // The frames of a single multi-frame file whose pixel data the loader
 // reads itself (those it keeps), read while GDCM reads the file up to them
 // in the helper.
-std::unique_ptr<zorvEarlyVolume> earlyVolumeOfFrames(const zorvDicomDirectoryScan::Entry& walked)
+std::unique_ptr<zorvEarlyVolume> earlyVolumeOfFrames(const zorvDicomWalkedFile& walked)
 {
     const zorvDicomFileFacts& facts = walked.facts;
-    const std::uint64_t length = zorvDicomDirectoryScan::pixelLengthOf(facts);
-    const std::uint64_t frames = zorvDicomDirectoryScan::framesOf(facts);
+    const std::uint64_t length = zorvDicomWalkedFile::pixelLengthOf(facts);
+    const std::uint64_t frames = zorvDicomWalkedFile::framesOf(facts);
     const zorvKeptFrames kept = zorvKeptFrames::of(facts, frames, walked.name);
     const std::uint64_t frameLength = length / frames;
     if (!zorvDicomFileHandle::readsItsPixelData(walked) || length == 0 || !kept.refusal().empty() ||
@@ -97,18 +99,18 @@ std::string systemFailure(const std::system_error& error)
 }
 
 // What a DICOM file that is no image holds, in words that follow its name.
-std::string whatItHolds(const zorvDicomDirectoryScan::Entry& entry)
+std::string whatItHolds(const zorvDicomWalkedFile& entry)
 {
     const zorvDicomFileFacts& facts = entry.facts;
     const std::string damaged = entry.verdict == zorvDicomFileCheck::MALFORMED ? "damaged, " : "";
     if (facts.sopClass == "1.2.840.10008.1.3.10" || facts.metaSopClass == "1.2.840.10008.1.3.10")
         return damaged + "a DICOMDIR, the index of a medium";
-    const std::string modality = zorvDicomDirectoryScan::modalityOf(facts);
+    const std::string modality = zorvDicomWalkedFile::modalityOf(facts);
     if (!modality.empty())
-        return damaged + "a DICOM object of Modality " + zorvTerminalText::valueInMessage(modality) + ", no image";
+        return damaged + "a DICOM object of Modality " + zorvDicomText::valueInMessage(modality) + ", no image";
     const std::string& sopClass = facts.sopClass.empty() ? facts.metaSopClass : facts.sopClass;
     if (!sopClass.empty())
-        return damaged + "a DICOM object of SOP Class " + zorvTerminalText::valueInMessage(sopClass) + ", no image";
+        return damaged + "a DICOM object of SOP Class " + zorvDicomText::valueInMessage(sopClass) + ", no image";
     return damaged + "a DICOM object without pixel data";
 }
 
@@ -147,8 +149,8 @@ zorvAcquisition* zorvDicomReader::getAcquisition()
 void zorvDicomReader::createDicomReader(const std::string& fileName)
 {
     step = "reading " + fileName;
-    const zorvDicomDirectoryScan::Entry walked = zorvDicomDirectoryScan::entryOf(scan.get(), fileName);
-    if (walked.verdict == zorvDicomFileCheck::READABLE && zorvDicomDirectoryScan::isKnownNonImage(walked.facts)) {
+    const zorvDicomWalkedFile walked = zorvDicomDirectoryScan::entryOf(scan.get(), fileName);
+    if (walked.verdict == zorvDicomFileCheck::READABLE && zorvDicomWalkedFile::isKnownNonImage(walked.facts)) {
         clean();
         throw std::runtime_error(IMPORT_PREFIX + std::string("validateMediaStorageIsImage failed!"));
     }
@@ -177,20 +179,16 @@ void zorvDicomReader::refuseUnlessRegular(const std::string& fileName) const
 void zorvDicomReader::createDicomProcessor(const std::string& processorPath)
 {
     bool present = false;
-    const std::string modality = zorvDicomProcessor::modalityOf(firstFile->dataSet, &present);
+    const std::string modality = zorvDicomAttributes::modalityOf(firstFile->dataSet, &present);
     if (zorvDecimalString::unpadded(modality).empty())
         throw std::runtime_error("zorvDicomReader::createDicomProcessor -> The Modality of " + firstFile->walk.name +
                                  (present ? " is empty" : " is missing") +
                                  ": the viewer loads images whose Modality is CT, MR, NM or PT!");
-    if (zorvMRIDicomProcessor::canHandle(*firstFile))
-        processor = std::make_unique<zorvMRIDicomProcessor>(processorPath);
-    else if (zorvPETDicomProcessor::canHandle(*firstFile))
-        processor = std::make_unique<zorvPETDicomProcessor>(processorPath);
-    else if (zorvCTDicomProcessor::canHandle(*firstFile))
-        processor = std::make_unique<zorvCTDicomProcessor>(processorPath);
-    else
+    const zorvModality* row = zorvModality::of(modality);
+    if (!row)
         throw std::runtime_error("zorvDicomReader::createDicomProcessor -> Can't handle this modality: " +
                                  zorvTerminalText::withoutControls(modality) + "!");
+    processor = std::make_unique<zorvDicomProcessor>(processorPath, *row);
 }
 
 // The load is dispatched on the first file the recursive listing yields
@@ -202,9 +200,9 @@ void zorvDicomReader::createDicomProcessor(const std::string& processorPath)
 // was passed over.
 std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan) const
 {
-    const zorvDicomDirectoryScan::Entry* firstImage = nullptr;
-    std::vector<const zorvDicomDirectoryScan::Entry*> noImages;
-    for (const zorvDicomDirectoryScan::Entry& entry : scan.entries()) {
+    const zorvDicomWalkedFile* firstImage = nullptr;
+    std::vector<const zorvDicomWalkedFile*> noImages;
+    for (const zorvDicomWalkedFile& entry : scan.entries()) {
         if (entry.verdict == zorvDicomFileCheck::NOT_DICOM)
             continue;
         if (entry.verdict == zorvDicomFileCheck::MALFORMED) {
@@ -214,13 +212,13 @@ std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan
             }
             return entry.name;
         }
-        if (!zorvDicomDirectoryScan::isImage(entry)) {
+        if (!entry.isImage()) {
             noImages.push_back(&entry);
             continue;
         }
         if (!firstImage)
             firstImage = &entry;
-        if (zorvDicomDirectoryScan::isHandledModality(zorvDicomDirectoryScan::modalityOf(entry.facts)))
+        if (zorvModality::of(zorvDicomWalkedFile::modalityOf(entry.facts)))
             return entry.name;
     }
     if (firstImage)
@@ -300,9 +298,10 @@ void zorvDicomReader::loadFrom(const std::string& firstName)
     }
     createDicomProcessor(path);
     if (scan)
-        processor->useDirectoryScan(scan);
+        processor->useSeriesAssembly(std::make_shared<zorvSeriesStack>(scan, std::move(earlyVolume)));
+    else
+        processor->useEarlyVolume(std::move(earlyVolume));
     processor->useHelpers(helpers);
-    processor->useEarlyVolume(std::move(earlyVolume));
     firstFile.reset();
     processor->processDicomImage();
 }

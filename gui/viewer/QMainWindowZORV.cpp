@@ -19,6 +19,7 @@
 #include "zorvContext.h"
 #include "zorvControl.h"
 #include "zorvCoregistrationFile.h"
+#include "zorvLoadProgress.h"
 #include "zorvModel.h"
 #include "zorvRenderRegistration3D.h"
 #include "zorvSurfaceList.h"
@@ -169,6 +170,9 @@ QMainWindowZORV::QMainWindowZORV(QWidget* parent)
     // old pixels at once, long before Qt paints it anew. Painted into the
     // main window instead, it changes in one step with the rest.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    // The loads report their progress to the shared view state, which the
+    // progress timer shows.
+    zorvLoadProgress::listen(&zorvControl::loadProgress());
     QCheckingOpenGL::checkingCurrentSystemProfile();
     QCheckingOpenGL::settingGLFormat(m_format);
     QCheckingOpenGL::checkingProfile(m_format);

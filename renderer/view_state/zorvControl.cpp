@@ -1,5 +1,7 @@
 #include "zorvControl.h"
 
+#include "zorvLoadProgress.h"
+
 short zorvControl::m_ref_volume_id = -1;
 short zorvControl::m_float_volume_id = -1;
 bool zorvControl::m_coregister_ok = false;
@@ -80,6 +82,29 @@ std::vector<zorvAbstractRender*> zorvControl::m_renders;
 
 std::string zorvControl::m_progressLabel;
 float zorvControl::m_progressFactor = 0.f;
+
+namespace {
+
+// What the progress timer shows of a load: its last step and fraction, the
+// fraction at its end once the load ended.
+class ShownLoadProgress : public zorvLoadProgress
+{
+public:
+    void loadProgressed(const std::string& label, float fraction) override
+    {
+        zorvControl::m_progressLabel = label;
+        zorvControl::m_progressFactor = fraction;
+    }
+    void loadEnded() override { zorvControl::m_progressFactor = 1.0f; }
+};
+
+} // namespace
+
+zorvLoadProgress& zorvControl::loadProgress()
+{
+    static ShownLoadProgress shown;
+    return shown;
+}
 
 float zorvControl::toCoordTex(float x)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 class zorvHalfMesh;
+class zorvLoadProgress;
 class zorvAbstractRender;
 
 // The state that views, renderers, the main window, the reformatting code and
@@ -128,10 +129,12 @@ public:
     // Registration 3D renderers made so far; kept for their lifetime only.
     static std::vector<zorvAbstractRender*> m_renders;
 
-    // Progress of a directory load, written by the loader, shown by the main
-    // window's progress timer.
+    // Progress of a directory load, shown by the main window's progress
+    // timer: written by the listener to the loads' progress that
+    // loadProgress() gives, which the viewer has every load report to.
     static std::string m_progressLabel;
     static float m_progressFactor;
+    static zorvLoadProgress& loadProgress();
 };
 
 #endif

@@ -1,5 +1,7 @@
 #include "zorvControl.h"
 
+#include "zorvLoadProgress.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -153,6 +155,26 @@ TEST(zorvControlCoregistration, ForgettingGoesBackToTheStartValues)
     }
     EXPECT_EQ(zorvControl::threshold_noise_ref, 0);
     EXPECT_EQ(zorvControl::threshold_noise_float, 0);
+}
+
+// What the progress timer shows of a load: its last step and fraction while
+// it runs, and the whole fraction once it ended, however it ended, the last
+// step kept.
+TEST(zorvControlLoadProgress, ShowsTheLastStepAndTheEndOfEveryLoad)
+{
+    zorvLoadProgress::listen(&zorvControl::loadProgress());
+    zorvLoadProgress::publish("loading all files in current directory: /data", 0.0f);
+    zorvLoadProgress::publish("/data/s1.dcm", 0.5f);
+    EXPECT_EQ(zorvControl::m_progressLabel, "/data/s1.dcm");
+    EXPECT_EQ(zorvControl::m_progressFactor, 0.5f);
+    zorvLoadProgress::end();
+    EXPECT_EQ(zorvControl::m_progressLabel, "/data/s1.dcm");
+    EXPECT_EQ(zorvControl::m_progressFactor, 1.0f);
+    zorvLoadProgress::listen(nullptr);
+    zorvLoadProgress::publish("unheard", 0.25f);
+    EXPECT_EQ(zorvControl::m_progressFactor, 1.0f);
+    zorvControl::m_progressLabel.clear();
+    zorvControl::m_progressFactor = 0.f;
 }
 
 } // namespace

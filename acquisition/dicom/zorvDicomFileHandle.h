@@ -1,0 +1,61 @@
+#ifndef ZORV_DICOM_FILE_HANDLE_H
+#define ZORV_DICOM_FILE_HANDLE_H
+
+#include "zorvDicomWalkedFile.h"
+#include "zorvDicomHeader.h"
+#include "zorvDicomImageDescription.h"
+
+#include <gdcmDataSet.h>
+
+#include <memory>
+#include <string>
+
+class zorvDicomHelperProcess;
+
+// The file a processor has open: what the loader's own walk learnt of it,
+// what GDCM made of it in the DICOM helper, and the attributes the header
+// extraction reads, as a data set of their own. The helper may have been
+// taken over by the file it reads: the attributes (the Modality, the
+// texts, those that place and rescale the image) are the walk's, and the
+// helper's answer had to fit them (zorvDicomHelperReplyCheck).
+struct zorvDicomFileHandle
+{
+    // Opens a walked file through helper. A file the walk found not to be
+    // DICOM or damaged never reaches GDCM. Null when the file cannot be
+    // read, with why saying what was wrong with it.
+    static std::unique_ptr<zorvDicomFileHandle> open(zorvDicomHelperProcess& helper,
+                                                     const zorvDicomWalkedFile& walked, std::string& why);
+
+    zorvDicomFileHandle(const zorvDicomWalkedFile& walked, std::shared_ptr<const zorvDicomHeader> header);
+
+    // Why a file the walk found readable is refused all the same for what
+    // it holds, or nothing: open refuses it so, and a series holding it.
+    static std::string refusalOf(const zorvDicomFileFacts& facts);
+
+    // A value the walk read, as a data element of the tag.
+    static gdcm::DataElement elementOf(const gdcm::Tag& tag, const zorvDicomFileFacts::Value& value);
+
+    // GDCM's image reader refuses files that hold no image, yet reads their
+    // data set: such a file is opened all the same so that the media
+    // storage check reports it as what it is.
+    bool readAsNonImage() const;
+    // The pixel data lies in the file as the voxels need it, where the walk
+    // found it (GDCM's answer fits the walk, zorvDicomHelperReplyCheck).
+    bool pixelDataInPlace() const;
+    // The loader reads the pixel data of such a walked file itself, and
+    // GDCM reads the file up to it only.
+    static bool readsItsPixelData(const zorvDicomWalkedFile& walked);
+    // The frames of the image: the file's count, or GDCM's where the file's
+    // is no count.
+    unsigned frames() const;
+    bool multiFrame() const { return frames() > 1; }
+    // Its decoded pixel data, in bytes.
+    std::uint64_t decodedLength() const { return description.decodedLength(frames()); }
+
+    zorvDicomWalkedFile walk;
+    std::shared_ptr<const zorvDicomHeader> header;
+    gdcm::DataSet dataSet;
+    zorvDicomImageDescription description;
+};
+
+#endif

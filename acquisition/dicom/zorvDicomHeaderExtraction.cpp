@@ -1,0 +1,297 @@
+#include "zorvDicomHeaderExtraction.h"
+
+#include "zorvAcquisition.h"
+#include "zorvDecimalString.h"
+#include "zorvDicomAttributes.h"
+#include "zorvDicomFileHandle.h"
+#include "zorvDicomHelperReplyCheck.h"
+#include "zorvDicomText.h"
+#include "zorvFrameValues.h"
+#include "zorvSeriesGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+bool isPositive(double value)
+{
+    return std::isfinite(value) && value > 0;
+}
+
+// An optional text of the record: set from a present element (empty when
+// the element is), left unset when the element is absent.
+template <std::uint16_t Group, std::uint16_t Element, class Record>
+void setText(const gdcm::DataSet& dataSet, Record& record, void (Record::*setter)(const std::string&))
+{
+    gdcm::Attribute<Group, Element> attribute{};
+    if (dataSet.FindDataElement(attribute.GetTag()))
+        (record.*setter)(zorvDicomAttributes::read(dataSet, attribute) ? std::string(attribute.GetValue())
+                                                                       : std::string());
+}
+
+} // namespace
+
+zorvDicomHeaderExtraction::zorvDicomHeaderExtraction(const zorvDicomFileHandle& file, const std::string& fileName)
+    : file(file), fileName(fileName)
+{
+}
+
+void zorvDicomHeaderExtraction::refuseUnconfirmed(const char* step, const std::string& fileName, const std::string& why)
+{
+    if (!why.empty())
+        throw std::runtime_error("zorvDicomProcessor::" + std::string(step) + " -> Failed to read: " + fileName +
+                                 ": " + why);
+}
+
+template <class Record> void zorvDicomHeaderExtraction::getPatientInfo(Record& record) const
+{
+    const gdcm::DataSet& ds = file.dataSet;
+    bool hasModalityElement = false;
+    const std::string modality = zorvDicomAttributes::modalityOf(ds, &hasModalityElement);
+    if (hasModalityElement) {
+        gdcm::Attribute<0x0008, 0x9209> contrast{};
+        if (ds.FindDataElement(contrast.GetTag()))
+            record.modality = modality + "-" + (zorvDicomAttributes::read(ds, contrast) ? std::string(contrast.GetValue()) : "");
+        else
+            record.modality = modality;
+    }
+    setText<0x0008, 0x0080>(ds, record, &Record::setInstitutionName);
+    setText<0x0008, 0x1090>(ds, record, &Record::setManufacturesModel);
+    setText<0x0008, 0x103E>(ds, record, &Record::setSeriesDescription);
+    setText<0x0010, 0x0020>(ds, record, &Record::setPatientID);
+    const gdcm::Tag birthDate(0x0010, 0x0030);
+    if (zorvDicomAttributes::presentWithValue(ds, birthDate)) {
+        // YYYYMMDD becomes DD/MM/YYYY; a value too short to hold a year and
+        // a month is malformed and leaves the date unset.
+        const std::string s = zorvDicomAttributes::rawText(ds.GetDataElement(birthDate));
+        if (s.size() >= 6)
+            record.setPatientBirthDate(s.substr(6, 2) + "/" + s.substr(4, 2) + "/" + s.substr(0, 4));
+    }
+    setText<0x0008, 0x1030>(ds, record, &Record::setStudyDescription);
+}
+
+// A slice, and the first frame of a classic multi-frame file, lie where
+// the file's Image Position puts them; the frames of one with functional
+// groups, where those put them. GDCM's origin stands in only where the file
+// gives none of these, and must then be one the file gives (its Detector
+// Information's, say) or GDCM's default.
+template <class Record> void zorvDicomHeaderExtraction::getImageOrigin(Record& record) const
+{
+    const zorvDicomHeader& image = *file.header;
+    const zorvDicomFileFacts& facts = file.walk.facts;
+    // A multi-frame file's own Image Position at its top level places its
+    // first frame, whatever its SOP class: GDCM looks for an NM file's
+    // position in its Detector Information only.
+    gdcm::Attribute<0x0020, 0x0032> position{};
+    if ((!file.multiFrame() || !zorvFrameValues::placedByFrames(facts)) && zorvDicomAttributes::read(file.dataSet, position)) {
+        for (unsigned short i = 0; i < 3; ++i)
+            record.setOrigin(i, position.GetValue(i));
+        return;
+    }
+    // The first stored frame's position (placeFrames moves it to the first
+    // frame along the normal); where no frame gives one, nothing is known.
+    if (zorvFrameValues::placedByFrames(facts)) {
+        std::vector<double> numbers;
+        const zorvDicomFileFacts::Value& first = zorvFrameValues::of(facts, 0, &zorvFrameValues::Geometry::position, facts.imagePosition);
+        const bool placed = first.present && zorvDecimalString::numbers(first.bytes, numbers) && numbers.size() == 3;
+        for (unsigned short i = 0; i < 3; ++i)
+            record.setOrigin(i, placed ? numbers[i] : 0.0);
+        return;
+    }
+    refuseUnconfirmed("getImageOrigin", fileName, zorvDicomHelperReplyCheck::unconfirmedOrigin(image, facts));
+    for (unsigned short i = 0; i < 3; ++i)
+        record.setOrigin(i, image.origin[i]);
+}
+
+// Pixel Spacing holds the distance between rows first, so the spacing along
+// x (between columns) is its second value. A file that gives none has
+// GDCM's spacing; one whose Pixel Spacing (or first frame's) is not two
+// positive numbers (0\0, a single value) gives no spacing to show it at,
+// and is refused, as are spacings that are still not positive numbers. The
+// step between the frames of a classic multi-frame file is its Spacing
+// Between Slices; where it gives none, GDCM's step stands in (its Frame
+// Time, say).
+template <class Record> void zorvDicomHeaderExtraction::getPixelSpacing(Record& record)
+{
+    const gdcm::DataSet& ds = file.dataSet;
+    const zorvDicomHeader& image = *file.header;
+    // GDCM's fallback for such a value is read from memory it never set.
+    if (zorvDicomAttributes::holdsNonFiniteNumber(ds, gdcm::Tag(0x0028, 0x0030)))
+        throw std::runtime_error("zorvDicomProcessor::getPixelSpacing -> The Pixel Spacing of " + fileName +
+                                 " is not a number!");
+    refuseUnusablePixelSpacing();
+    std::vector<double> listed;
+    const bool usable = zorvDicomAttributes::numbersOf(ds, gdcm::Tag(0x0028, 0x0030), listed) && listed.size() == 2 &&
+                        isPositive(listed[0]) && isPositive(listed[1]);
+    frameStepAgainstNormal = false;
+    // Which of GDCM's spacings the record keeps.
+    bool acrossGiven = !usable;
+    bool alongGiven = false;
+    if (file.multiFrame()) {
+        record.setPixelSpacing(0, usable ? listed[1] : image.spacing[0]);
+        record.setPixelSpacing(1, usable ? listed[0] : image.spacing[1]);
+        const double between = zorvFrameValues::classicFrameStep(file.walk.facts);
+        record.setPixelSpacing(2, between != 0 ? between : image.spacing[2]);
+        alongGiven = between == 0;
+        // Frames that run against the normal: the normal is turned round
+        // (getOrientation) and the step counts as positive.
+        if (record.getPixelSpacing(2) < 0) {
+            record.setPixelSpacing(2, -record.getPixelSpacing(2));
+            frameStepAgainstNormal = true;
+        }
+        // GDCM answers 1 where it reads no step between the frames (from a
+        // Frame Time, say): the step the file declares then holds, its Slice
+        // Thickness (or a Spacing Between Slices of 0 and no thickness).
+        if (alongGiven && record.getPixelSpacing(2) == 1.0 && !zorvFrameValues::readsFrameStepElsewhere(file.walk.facts)) {
+            const double declared = zorvDicomAttributes::declaredSliceSpacing(ds);
+            if (declared > 0) {
+                record.setPixelSpacing(2, declared);
+                alongGiven = false;
+            }
+        }
+    } else {
+        record.setPixelSpacing(0, static_cast<float>(usable ? listed[1] : image.spacing[0]));
+        record.setPixelSpacing(1, static_cast<float>(usable ? listed[0] : image.spacing[1]));
+        record.setPixelSpacing(2, 1.0);
+    }
+    const zorvDicomFileFacts& facts = file.walk.facts;
+    if (zorvFrameValues::placedByFrames(facts)) {
+        // The first frame's Pixel Measures, as the file gives them; the
+        // step between several frames is placeFrames' to find.
+        std::vector<double> measured;
+        const zorvDicomFileFacts::Value& own = zorvFrameValues::of(facts, 0, &zorvFrameValues::Geometry::pixelSpacing, facts.pixelSpacing);
+        if (own.present && zorvDecimalString::numbers(own.bytes, measured) && measured.size() == 2 &&
+            isPositive(measured[0]) && isPositive(measured[1])) {
+            // A single frame's spacing is kept as a slice's is.
+            const bool slice = !file.multiFrame();
+            record.setPixelSpacing(0, slice ? static_cast<float>(measured[1]) : measured[1]);
+            record.setPixelSpacing(1, slice ? static_cast<float>(measured[0]) : measured[0]);
+            acrossGiven = false;
+        }
+        if (record.getDimensions(2) > 1) {
+            frameStepAgainstNormal = false;
+            alongGiven = false;
+        }
+    }
+    if (std::fabs(record.getPixelSpacing(2)) < 1e-7) {
+        alongGiven = false;
+        const gdcm::Tag sliceThickness(0x0018, 0x0050);
+        const gdcm::Tag spacingBetweenSlices(0x0018, 0x0088);
+        if (zorvDicomAttributes::presentWithValue(ds, sliceThickness))
+            record.setPixelSpacing(2, zorvDicomAttributes::decimalText(ds, sliceThickness));
+        else if (zorvDicomAttributes::presentWithValue(ds, spacingBetweenSlices))
+            record.setPixelSpacing(2, zorvDicomAttributes::decimalText(ds, spacingBetweenSlices));
+    }
+    for (unsigned short i = 0; i < 3; ++i)
+        if (!isPositive(record.getPixelSpacing(i)))
+            throw std::runtime_error("zorvDicomProcessor::getPixelSpacing -> The file " + fileName +
+                                     " gives no usable voxel spacing!");
+    refuseUnconfirmed("getPixelSpacing", fileName,
+                      zorvDicomHelperReplyCheck::unconfirmedSpacing(image, facts, acrossGiven, alongGiven));
+}
+
+void zorvDicomHeaderExtraction::refuseUnusablePixelSpacing() const
+{
+    const zorvDicomFileFacts& facts = file.walk.facts;
+    const bool byFrames = zorvFrameValues::placedByFrames(facts);
+    const zorvDicomFileFacts::Value& given =
+        byFrames ? zorvFrameValues::of(facts, 0, &zorvFrameValues::Geometry::pixelSpacing, facts.pixelSpacing) : facts.pixelSpacing;
+    std::vector<double> numbers;
+    if (!zorvFrameValues::hasValue(given) ||
+        (zorvDecimalString::numbers(given.bytes, numbers) && numbers.size() == 2 && isPositive(numbers[0]) &&
+         isPositive(numbers[1])))
+        return;
+    throw std::runtime_error("zorvDicomProcessor::getPixelSpacing -> The file " + fileName +
+                             " gives no usable voxel spacing: its Pixel Spacing" + (byFrames ? " of frame 1" : "") +
+                             " (" + zorvDicomText::valueInMessage(given.bytes) + ") is not two positive numbers!");
+}
+
+// The samples as the file describes them (GDCM's answer fits that). GDCM
+// reads some values of Bits Allocated that are no sample size as one (255
+// as 8): such a file is refused for its own value.
+template <class Record> void zorvDicomHeaderExtraction::getPixelFormat(Record& record)
+{
+    const zorvDicomImageDescription& format = file.description;
+    const int stored = format.bitsAllocated;
+    if (stored >= 0 && unsigned(stored) != file.header->bitsAllocated)
+        throw std::runtime_error("zorvDicomProcessor::getPixelFormat -> The file " + fileName +
+                                 " gives Bits Allocated " + std::to_string(stored) + ", which is no size of a sample!");
+    record.setSamplesPerPixel(static_cast<std::uint16_t>(format.samplesPerPixel));
+    record.setBitsAllocated(static_cast<std::uint16_t>(file.header->bitsAllocated));
+    record.setBitsStored(static_cast<std::uint16_t>(format.bitsStored));
+    record.setHighBit(static_cast<std::uint16_t>(format.highBit));
+    samples = format.scalarType;
+}
+
+// Image Orientation must be six direction cosines: two vectors at right
+// angles, brought to unit length (with a warning) where they are not. Where
+// the file has none, GDCM's direction cosines stand in (from the functional
+// groups of a multi-frame file; GDCM's default, axial, otherwise). Cosines
+// that are no orientation are never used as they are: the image is taken
+// as axial, and the record says so.
+template <class Record> void zorvDicomHeaderExtraction::getOrientation(Record& record) const
+{
+    static const double AXIAL[6] = {1, 0, 0, 0, 1, 0};
+    zorvSeriesGeometry::Orientation taken;
+    std::string given;
+    const gdcm::Tag orientation(0x0020, 0x0037);
+    const zorvDicomFileFacts& facts = file.walk.facts;
+    const zorvDicomFileFacts::Value& firstFrame =
+        zorvFrameValues::of(facts, 0, &zorvFrameValues::Geometry::orientation, facts.imageOrientation);
+    if (zorvDicomAttributes::presentWithValue(file.dataSet, orientation)) {
+        given = zorvDicomAttributes::rawText(file.dataSet.GetDataElement(orientation));
+        taken = zorvSeriesGeometry::orientationOf(given);
+        given = "The Image Orientation of " + fileName + " (" + zorvDicomText::valueInMessage(given) + ")";
+    } else if (zorvFrameValues::placedByFrames(facts) && zorvFrameValues::hasValue(firstFrame)) {
+        taken = zorvSeriesGeometry::orientationOf(firstFrame.bytes);
+        given = "The Image Orientation of frame 1 of " + fileName + " (" +
+                zorvDicomText::valueInMessage(firstFrame.bytes) + ")";
+    } else {
+        refuseUnconfirmed("getOrientation", fileName,
+                          zorvDicomHelperReplyCheck::unconfirmedOrientation(*file.header, facts));
+        taken = zorvSeriesGeometry::orientationOf(file.header->directionCosines);
+        given = "The orientation GDCM gives " + fileName;
+    }
+    if (!taken.fault.empty()) {
+        std::copy(AXIAL, AXIAL + 6, taken.cosines);
+        record.addLoadWarning(given + " " + taken.fault +
+                              ": the image is taken as axial, its rows running towards the patient's left and its "
+                              "columns towards the back.");
+    } else if (taken.normalised) {
+        record.addLoadWarning(given + " " + taken.normalisedText() + ".");
+    }
+    const double* cosines = taken.cosines;
+    const double* r = cosines;
+    const double* c = cosines + 3;
+    const double sense = frameStepAgainstNormal ? -1.0 : 1.0;
+    const double n[3] = {sense * (r[1] * c[2] - r[2] * c[1]), sense * (r[2] * c[0] - r[0] * c[2]),
+                         sense * (r[0] * c[1] - r[1] * c[0])};
+    for (unsigned short i = 0; i < 3; ++i) {
+        record.setDirCos(0, i, r[i]);
+        record.setDirCos(1, i, c[i]);
+        record.setDirCos(2, i, n[i]);
+    }
+}
+
+// The values come from the loader's own reading of the file, never from
+// the DICOM helper's: a reader taken over by the file could set every value
+// of the volume through them. A slope between 0 and 1 is kept: the
+// voxels' values are the file's, not twice or four times them. These are
+// the first frame's; the voxels' scale (zorvVolumeScale) replaces them.
+template <class Record> void zorvDicomHeaderExtraction::getRescaleSlopeIntercept(Record& record) const
+{
+    const zorvSampleConverter::Rescale rescale = zorvFrameValues::rescaleOf(file.walk.facts, 0, zorvFrameValues::noRescale());
+    zorvFrameValues::checkRescale(rescale, fileName);
+    record.setRescaleSlope(static_cast<float>(rescale.slope));
+    record.setRescaleIntercept(static_cast<float>(rescale.intercept));
+}
+
+template void zorvDicomHeaderExtraction::getPatientInfo<zorvAcquisition>(zorvAcquisition&) const;
+template void zorvDicomHeaderExtraction::getImageOrigin<zorvAcquisition>(zorvAcquisition&) const;
+template void zorvDicomHeaderExtraction::getPixelSpacing<zorvAcquisition>(zorvAcquisition&);
+template void zorvDicomHeaderExtraction::getPixelFormat<zorvAcquisition>(zorvAcquisition&);
+template void zorvDicomHeaderExtraction::getOrientation<zorvAcquisition>(zorvAcquisition&) const;
+template void zorvDicomHeaderExtraction::getRescaleSlopeIntercept<zorvAcquisition>(zorvAcquisition&) const;

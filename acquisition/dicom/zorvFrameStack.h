@@ -1,0 +1,37 @@
+#ifndef ZORV_FRAME_STACK_H
+#define ZORV_FRAME_STACK_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class zorvAcquisition;
+struct zorvDicomFileHandle;
+
+// The frames of the open multi-frame file as a volume. Those of a file with
+// functional groups are a series of their own: each placed by its Plane
+// Position, Plane Orientation and Pixel Measures, stacked in order along
+// the normal (in the sense from the first stored frame to the last, so that
+// a file stored in order loads as it is stored) and held to the rules of a
+// series' slices. Planar NM views are no slices of one volume.
+class zorvFrameStack
+{
+public:
+    zorvFrameStack(const zorvDicomFileHandle& file, const std::string& fileName);
+
+    // The order in which the record's stored frames stack (empty where the
+    // file's functional groups do not place them), the record's origin,
+    // step and normal set from them; refuses frames that are no one grid.
+    std::vector<std::size_t> order(zorvAcquisition& record) const;
+    // The stored frames of the record's buffer put in that order.
+    static void stack(zorvAcquisition& record, const std::vector<std::size_t>& order);
+    // Of planar views the first is shown, as the picture it is, and the
+    // load says what was left.
+    void keepFirstOfPlanarViews(zorvAcquisition& record) const;
+
+private:
+    const zorvDicomFileHandle& file;
+    const std::string fileName;
+};
+
+#endif

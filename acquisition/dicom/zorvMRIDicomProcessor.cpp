@@ -1,0 +1,7 @@
+#include "zorvMRIDicomProcessor.h"
+
+#include "zorvModality.h"
+
+zorvMRIDicomProcessor::zorvMRIDicomProcessor(const std::string& path) : zorvDicomProcessor(path, zorvModality::mri())
+{
+}

@@ -1,0 +1,7 @@
+#include "zorvPETDicomProcessor.h"
+
+#include "zorvModality.h"
+
+zorvPETDicomProcessor::zorvPETDicomProcessor(const std::string& path) : zorvDicomProcessor(path, zorvModality::pet())
+{
+}

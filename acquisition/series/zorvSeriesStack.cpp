@@ -1,0 +1,358 @@
+#include "zorvSeriesStack.h"
+
+#include "zorvAcquisition.h"
+#include "zorvDicomAttributes.h"
+#include "zorvDicomDirectoryScan.h"
+#include "zorvDicomFileHandle.h"
+#include "zorvDicomProcessor.h"
+#include "zorvEarlyVolume.h"
+#include "zorvFolderSeries.h"
+#include "zorvFrameValues.h"
+#include "zorvKeptFrames.h"
+#include "zorvLoadProgress.h"
+#include "zorvModality.h"
+#include "zorvVolumeScale.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+// Ends the load's progress whichever way the load ends, so that its
+// display always stops.
+class ProgressEnd
+{
+public:
+    ProgressEnd() = default;
+    ~ProgressEnd() { zorvLoadProgress::end(); }
+    ProgressEnd(const ProgressEnd&) = delete;
+    ProgressEnd& operator=(const ProgressEnd&) = delete;
+};
+
+std::string megabytes(std::uint64_t bytes)
+{
+    return std::to_string((bytes + (1 << 20) - 1) >> 20);
+}
+
+} // namespace
+
+zorvSeriesStack::zorvSeriesStack(std::shared_ptr<const zorvDicomDirectoryScan> scan,
+                                 std::unique_ptr<zorvEarlyVolume> early)
+    : scan(std::move(scan)), earlyVolume(std::move(early))
+{
+}
+
+zorvSeriesStack::~zorvSeriesStack() = default;
+
+void zorvSeriesStack::fail(zorvDicomProcessor& processor, const std::string& message)
+{
+    processor.clean();
+    throw std::runtime_error(zorvDicomProcessor::DIRECTORY_PREFIX + message);
+}
+
+char* zorvSeriesStack::takeEarlyVolume(std::uint64_t length)
+{
+    return earlyVolume ? earlyVolume->take(std::size_t(length)) : nullptr;
+}
+
+zorvVoxelPlacement zorvSeriesStack::assemble(zorvDicomProcessor& processor, zorvAcquisition& record)
+{
+    const ProgressEnd progressEnd;
+    if (!scan)
+        scan = std::make_shared<zorvDicomDirectoryScan>(processor.getPath());
+
+    // Every DICOM image of a handled (or no) modality takes part; anything
+    // else in the tree (text, fonts, a DICOMDIR, reports, other modalities'
+    // images), damaged or not, is passed over. A damaged file that may be
+    // an image ends the load.
+    for (const zorvDicomWalkedFile& entry : scan->entries())
+        if (entry.verdict == zorvDicomFileCheck::MALFORMED && !zorvDicomDirectoryScan::isPassedOver(entry))
+            throw std::runtime_error(zorvDicomProcessor::OPEN_PREFIX + std::string("Failed to read: ") + entry.name +
+                                     ": " + entry.reason);
+    const zorvFolderSeries folder(*scan);
+    const std::set<std::string>& uids = folder.uids();
+    std::cout << "Sorter:" << std::endl;
+    std::cout << "number of files:" << scan->listed() << std::endl;
+
+    std::cout << "There are " << uids.size() << " different volume data" << std::endl;
+    zorvLoadProgress::publish("loading all files in current directory: " + processor.getPath(), 0);
+    if (folder.images().empty())
+        throw std::runtime_error(zorvDicomProcessor::DIRECTORY_PREFIX + std::string("No DICOM file found in ") +
+                                 processor.getPath() + "!");
+    if (!uids.empty())
+        std::cout << "Serie: " << folder.kept() << std::endl;
+
+    // An image of another modality fails the load, whichever series it
+    // belongs to.
+    for (const zorvDicomWalkedFile* image : folder.images()) {
+        const zorvDicomFileFacts& facts = image->facts;
+        if (facts.modality.present && !processor.modality().takes(zorvDicomWalkedFile::modalityOf(facts)))
+            fail(processor,
+                 "A file of modality " + zorvDicomWalkedFile::modalityOf(facts) + " was found in this directory!");
+    }
+    // A refusal of the series the folder's choice fell on says which that
+    // was, and which the folder holds besides.
+    try {
+        if (!folder.refusal().empty())
+            fail(processor, folder.refusal());
+        // Files of the kept series that are passed over leave a hole in it,
+        // which the warning on uneven slices names.
+        passedOverOfSeries.clear();
+        for (const zorvDicomWalkedFile* entry : folder.passedOverOfKept(*scan))
+            passedOverOfSeries.push_back(zorvSeriesGeometry::sliceOf(entry->name, entry->facts));
+        const std::string unread = scan->listing().describeUnread();
+        if (!unread.empty())
+            record.addLoadWarning(zorvDicomDirectoryScan::unreadText(unread));
+        for (const std::string& warning : folder.warnings())
+            record.addLoadWarning(warning);
+        std::vector<zorvSeriesSlice> slices(folder.stack().size());
+        for (std::size_t k = 0; k < slices.size(); ++k)
+            slices[k].entry = folder.stack()[k];
+        stack(processor, record, slices);
+    } catch (const std::runtime_error& error) {
+        if (folder.seriesTaken().empty())
+            throw;
+        throw std::runtime_error(error.what() + (" " + folder.seriesTaken()));
+    }
+    return placement;
+}
+
+// The first slice is read with GDCM and fills the record; the volume is then
+// allocated once and every later slice converted straight into its place,
+// several at a time. Slices whose pixel data lies in the file as the voxels
+// need it are read without a second parse; the others (compressed,
+// big-endian, subsampled colour) through GDCM, in a helper of the load.
+void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& record,
+                            std::vector<zorvSeriesSlice>& slices)
+{
+    const std::size_t listedFiles = std::max<std::size_t>(1, slices.size());
+    // The headers give the volume's size: one too large is refused before
+    // any pixel data is read.
+    std::uint64_t claimed = 0;
+    for (const zorvSeriesSlice& slice : slices) {
+        const zorvDicomFileFacts& facts = slice.entry->facts;
+        const std::uint64_t frames = zorvDicomWalkedFile::framesOf(facts);
+        claimed += zorvDicomWalkedFile::pixelLengthOf(facts) / frames *
+                   zorvKeptFrames::of(facts, frames, slice.entry->name).count(frames);
+    }
+    if (claimed > std::numeric_limits<std::uint32_t>::max() ||
+        slices.size() > std::numeric_limits<std::uint16_t>::max())
+        fail(processor, (slices.size() == 1 ? "The file " + slices.front().entry->name + " claims "
+                                            : "The " + std::to_string(slices.size()) + " files of this series claim ") +
+                            megabytes(claimed) +
+                            " MB of voxels, where a volume holds at most 4096 MB in 65535 slices: the volume is too "
+                            "large to be loaded!");
+    zorvSeriesSlice& first = slices.front();
+    processor.openWalked(*first.entry);
+    if (!zorvDicomProcessor::validateMediaStorageIsImage(processor.openFile()))
+        fail(processor, "validateMediaStorageIsImage failed!");
+    firstScaleDeferred = processor.processFirstSlice(first.range);
+    first.length = record.getImageBufferLength();
+    // A slice that gives no stored bits of its own has the first one's.
+    const unsigned firstBitsStored = record.getBitsStored();
+    const unsigned firstHighBit = record.getHighBit();
+    first.rescale = zorvFrameValues::rescaleOf(first.entry->facts, 0, zorvFrameValues::noRescale());
+    first.format = processor.sampleFormatOf(first.entry->facts, firstBitsStored, firstHighBit);
+    zorvLoadProgress::publish(first.entry->name, 1.0f / float(listedFiles));
+
+    // Layout and rescale values of every slice, in order: a slice that does
+    // not fit the first one ends the series there. Every slice is one frame
+    // of the first one's size (a multi-frame file stacks alone), and the
+    // volume's length is summed in 64 bits and checked before it is added,
+    // so the volume is never allocated shorter than its slices.
+    const bool multiFrame = record.getDimensions(2) > 1;
+    std::uint64_t total = first.length;
+    std::size_t usable = slices.size();
+    std::string misfit;
+    for (std::size_t k = 1; k < slices.size(); ++k) {
+        zorvSeriesSlice& slice = slices[k];
+        const zorvDicomFileFacts& facts = slice.entry->facts;
+        // A slice that would be refused alone refuses its series.
+        const std::string refused = zorvDicomFileHandle::refusalOf(facts);
+        if (!refused.empty()) {
+            processor.clean();
+            throw std::runtime_error(zorvDicomProcessor::OPEN_PREFIX + std::string("Failed to read: ") +
+                                     slice.entry->name + ": " + refused);
+        }
+        const std::uint64_t length = zorvDicomWalkedFile::pixelLengthOf(facts);
+        const bool fits = !multiFrame && zorvDicomFileFacts::valueOr(facts.rows, 0) == record.getDimensions(1) &&
+                          zorvDicomFileFacts::valueOr(facts.columns, 0) == record.getDimensions(0) &&
+                          zorvFrameValues::scalarTypeOf(facts) == processor.imageScalarType() &&
+                          zorvDicomFileFacts::valueOr(facts.samplesPerPixel, 1) == record.getSamplesPerPixel() &&
+                          length == first.length;
+        if (!fits) {
+            misfit = "The file " + slice.entry->name +
+                     " does not fit the volume: its slices differ in size or pixel format!";
+            usable = k;
+            break;
+        }
+        if (total + length > std::numeric_limits<std::uint32_t>::max() ||
+            k + 1 > std::numeric_limits<std::uint16_t>::max()) {
+            misfit = "The volume is too large to be loaded!";
+            usable = k;
+            break;
+        }
+        slice.offset = total;
+        slice.length = length;
+        total += length;
+        slice.format = processor.sampleFormatOf(facts, firstBitsStored, firstHighBit);
+        slice.layout = zorvPixelLayout::of(facts);
+        // The record says how wide the widest slice's values are.
+        if (slice.format.bitsStored > record.getBitsStored()) {
+            record.setBitsStored(static_cast<std::uint16_t>(slice.format.bitsStored));
+            record.setHighBit(static_cast<std::uint16_t>(slice.format.highBit));
+        }
+        // A slice that gives no rescale keeps the one before it.
+        slice.rescale = zorvFrameValues::rescaleOf(facts, 0, slices[k - 1].rescale);
+        zorvFrameValues::checkRescale(slice.rescale, slice.entry->name);
+    }
+    if (usable == 1 && !misfit.empty())
+        fail(processor, misfit);
+    if (misfit.empty())
+        placeSlices(processor, record, slices);
+    std::vector<std::string> mapped;
+    for (std::size_t k = 0; k < usable; ++k)
+        if (slices[k].entry->facts.modalityLutSequence)
+            mapped.push_back(slices[k].entry->name);
+    zorvDicomProcessor::warnOfModalityLut(record, mapped);
+
+    processor.setCurrentStep("allocating the volume of the series (" + megabytes(total) + " MB)");
+    // Single-frame slices go straight to where the reorientation to LPS
+    // would move them, so the volume is never held twice; otherwise they
+    // are stacked one after the other and reoriented at the end. A
+    // multi-frame file, which stacks alone, has its frames placed already.
+    if (usable > 1)
+        record.setDimensions(2, static_cast<std::uint16_t>(usable));
+    placement = multiFrame ? processor.framePlacement() : zorvVoxelPlacement();
+    const bool placed = !multiFrame &&
+                        std::all_of(slices.begin(), slices.begin() + long(usable),
+                                    [&](const zorvSeriesSlice& s) { return s.length == first.length; }) &&
+                        first.length == std::uint64_t(record.getDimensions(0)) * record.getDimensions(1) *
+                                            (record.getBitsAllocated() == 8 ? 1 : 2);
+    if (placed) {
+        placement.planFor(record);
+        const std::unique_ptr<char[]> firstSlice(record.getImageBuffer());
+        record.setImageBuffer(nullptr);
+        char* volume = takeEarlyVolume(total);
+        readAhead = volume && zorvReorientImageVolumeToLPS::keepsOrder(placement.plan()) &&
+                    earlyVolume->sliceLength() == first.length;
+        if (!volume)
+            volume = processor.reallocMem(nullptr, 0, total);
+        if (!volume)
+            fail(processor, "Can't realloc memory!");
+        record.setImageBuffer(volume);
+        zorvReorientImageVolumeToLPS::place(placement.plan(), 0, firstSlice.get(), volume);
+    } else if (total > record.getImageBufferLength()) {
+        char* volume = takeEarlyVolume(total);
+        readAhead = volume && earlyVolume->sliceLength() == first.length;
+        if (volume) {
+            std::memcpy(volume, record.getImageBuffer(), record.getImageBufferLength());
+            delete[] record.getImageBuffer();
+        } else {
+            volume = processor.reallocMem(record.getImageBuffer(), record.getImageBufferLength(), total);
+        }
+        if (!volume)
+            fail(processor, "Can't realloc memory!");
+        record.setImageBuffer(volume);
+    }
+    char* const volume = record.getImageBuffer();
+    processor.setCurrentStep("reading the slices of the series");
+    const std::size_t chunk = 4 * std::size_t(zorvWorkerPool::threadsFor(usable)) + 1;
+    for (std::size_t begin = 1; begin < usable; begin += chunk) {
+        const std::size_t end = std::min(usable, begin + chunk);
+        workers.forEachIndexRethrowing(end - begin, [&](std::size_t i) {
+            zorvSeriesSlice& slice = slices[begin + i];
+            processor.readSlice(slice, begin + i, readAhead && earlyVolume->holds(begin + i, slice.entry->name),
+                                volume, placement);
+        });
+        for (std::size_t k = begin; k < end; ++k) {
+            zorvSeriesSlice& slice = slices[k];
+            if (!slice.error.empty()) {
+                processor.clean();
+                throw std::runtime_error(slice.error);
+            }
+            zorvLoadProgress::publish(slice.entry->name, float(k + 1) / float(listedFiles));
+        }
+    }
+    if (!misfit.empty())
+        fail(processor, misfit);
+    earlyVolume.reset();
+    record.setImageBufferLength(static_cast<std::uint32_t>(total));
+    finishRange(processor, record, slices, usable);
+}
+
+// The slices are stacked only as one regular grid: the z spacing is the
+// step between the first two; unevenly spaced parallel slices take their
+// mean step, with a warning; slices that give no position at all, the
+// first file's Spacing Between Slices or Slice Thickness. When the slices
+// run against the normal (row x column), the normal of the record is
+// turned round, so the stacked volume keeps its true geometry instead of
+// being mirrored.
+void zorvSeriesStack::placeSlices(zorvDicomProcessor& processor, zorvAcquisition& record,
+                                  const std::vector<zorvSeriesSlice>& slices)
+{
+    std::vector<zorvSeriesGeometry::Slice> stack;
+    stack.reserve(slices.size());
+    for (const zorvSeriesSlice& slice : slices)
+        stack.push_back(zorvSeriesGeometry::sliceOf(slice.entry->name, slice.entry->facts));
+    const double normal[3] = {record.getDirCos(2, 0), record.getDirCos(2, 1), record.getDirCos(2, 2)};
+    const double declared = zorvDicomAttributes::declaredSliceSpacing(processor.openFile().dataSet);
+    const zorvSeriesGeometry::Verdict verdict = zorvSeriesGeometry::check(
+        stack, normal, declared > 0 ? declared : record.getPixelSpacing(2), passedOverOfSeries);
+    if (!verdict.refusal.empty())
+        fail(processor, verdict.refusal);
+    for (const std::string& warning : verdict.warnings)
+        record.addLoadWarning(warning);
+    if (verdict.spacing <= 0)
+        return;
+    record.setPixelSpacing(2, verdict.spacing);
+    if (verdict.againstNormal)
+        for (unsigned short i = 0; i < 3; ++i)
+            record.setDirCos(2, i, -record.getDirCos(2, i));
+}
+
+// The voxels of the whole series on one scale (zorvVolumeScale), each
+// slice mapped with its own rescale where it has to be; a multi-frame
+// file, which stacks alone, has its scale already.
+void zorvSeriesStack::finishRange(zorvDicomProcessor& processor, zorvAcquisition& record,
+                                  std::vector<zorvSeriesSlice>& slices, std::size_t count)
+{
+    if (!firstScaleDeferred)
+        return;
+    const auto end = slices.begin() + long(count);
+    // Slices inverted (MONOCHROME1) beside others are shown as they are to
+    // be seen: no one slope and intercept gives the true values of both.
+    const auto inverted =
+        std::find_if(slices.begin(), end, [](const zorvSeriesSlice& slice) { return slice.format.inverted; });
+    const bool mixed = inverted != end && std::any_of(slices.begin(), end, [](const zorvSeriesSlice& slice) {
+                           return !slice.format.inverted;
+                       });
+    if (mixed)
+        record.addLoadWarning("This series mixes MONOCHROME1 slices (the first " + inverted->entry->name +
+                              ") with MONOCHROME2 ones: they are all shown as they are to be seen, and the record's "
+                              "slope and intercept give the true values of the MONOCHROME2 ones only.");
+    std::vector<zorvVolumeScale::Part> parts(count);
+    std::vector<std::string> names(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const zorvSampleConverter::Rescale& rescale = slices[k].rescale;
+        parts[k] = {mixed ? rescale : zorvSampleConverter::ofCopied(slices[k].format, rescale), slices[k].range};
+        names[k] = slices[k].entry->name;
+    }
+    const unsigned width = zorvSampleConverter::bytesPerSample(processor.imageScalarType());
+    const zorvVolumeScale scale(parts, width);
+    if (!scale.usable())
+        fail(processor, zorvFrameValues::unscaled(parts, names, "The files ", "this series", width));
+    if (!scale.keepsValues()) {
+        processor.setCurrentStep("rescaling the slices of the series");
+        workers.forEachIndex(count, [&](std::size_t k) {
+            const zorvSeriesSlice& slice = slices[k];
+            placement.map(record.getImageBuffer(), slice.format, scale.mappingOf(k), k, slice.offset,
+                          std::size_t(slice.length));
+        });
+    }
+    scale.setOn(record);
+}

@@ -1,0 +1,60 @@
+#ifndef ZORV_SERIES_STACK_H
+#define ZORV_SERIES_STACK_H
+
+#include "zorvSeriesAssembly.h"
+#include "zorvSeriesGeometry.h"
+#include "zorvSeriesSlice.h"
+#include "zorvWorkerPool.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+class zorvDicomDirectoryScan;
+class zorvEarlyVolume;
+
+// The series of a folder stacked into one volume: the folder's images
+// chosen and sorted (zorvFolderSeries), the first read by the processor
+// into the record, the volume allocated once and every later slice
+// converted straight into its place, several at a time, then the whole on
+// one scale. Progress and errors follow the stacking order.
+class zorvSeriesStack : public zorvSeriesAssembly
+{
+public:
+    // scan: the folder as the reader scanned it; early: the volume the
+    // reader started to fill for the series it expects (or null).
+    zorvSeriesStack(std::shared_ptr<const zorvDicomDirectoryScan> scan, std::unique_ptr<zorvEarlyVolume> early);
+    ~zorvSeriesStack() override;
+
+    zorvVoxelPlacement assemble(zorvDicomProcessor& processor, zorvAcquisition& record) override;
+
+private:
+    void stack(zorvDicomProcessor& processor, zorvAcquisition& record, std::vector<zorvSeriesSlice>& slices);
+    // The slices are stacked only as one regular grid (zorvSeriesGeometry),
+    // their z spacing and the sense of the normal found from their
+    // positions; refuses the series otherwise.
+    void placeSlices(zorvDicomProcessor& processor, zorvAcquisition& record,
+                     const std::vector<zorvSeriesSlice>& slices);
+    // The first count slices, the ones stacked, on one scale.
+    void finishRange(zorvDicomProcessor& processor, zorvAcquisition& record, std::vector<zorvSeriesSlice>& slices,
+                     std::size_t count);
+    // The early volume's buffer when it has length bytes; null otherwise.
+    char* takeEarlyVolume(std::uint64_t length);
+    [[noreturn]] static void fail(zorvDicomProcessor& processor, const std::string& message);
+
+    std::shared_ptr<const zorvDicomDirectoryScan> scan;
+    std::unique_ptr<zorvEarlyVolume> earlyVolume;
+    // The files of the series the load passed over.
+    std::vector<zorvSeriesGeometry::Slice> passedOverOfSeries;
+    zorvVoxelPlacement placement;
+    // The early volume holds the slices it read ahead where they go.
+    bool readAhead = false;
+    // The first slice's values wait for the series' scale.
+    bool firstScaleDeferred = false;
+    // Shares the slices out among the cores; its threads are kept from one
+    // batch of slices to the next.
+    zorvWorkerPool workers;
+};
+
+#endif
