@@ -33,9 +33,8 @@ void printTriple(const char* label, const double* values)
 // Fields the loader writes start defined too, so a record is never read
 // with indeterminate values.
 zorvAcquisition::zorvAcquisition()
-    : equalizationMap(nullptr), equalizationMapSize(0), dimensions{0, 0, 0}, pixelSpacing{0, 0, 0}, origin{0, 0, 0},
-      dirCos{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, samplesPerPixel(0), bitsAllocated(0), bitsStored(0), highBit(0),
-      rescaleSlope(1), rescaleIntercept(0), imageBufferLength(0), umin(0), umax(0), threshold(0)
+    : equalizationMap(nullptr), equalizationMapSize(0), geometry{}, voxelFormat{0, 0, 0, 0, 1, 0},
+      imageBufferLength(0), umin(0), umax(0), threshold(0)
 {
 }
 
@@ -53,64 +52,65 @@ void zorvAcquisition::printAttributes() const
 {
     std::cout << "************************* zorvAcquisition Attributes *************************" << std::endl;
     zorvAcquisitionAbstract::printAttributes();
-    std::cout << "Dimensions: (" << dimensions[0] << "," << dimensions[1] << "," << dimensions[2] << ")" << std::endl;
-    printTriple("Origin: ", origin);
-    printTriple("Spacing: ", pixelSpacing);
-    std::cout << "Samples per pixel: " << samplesPerPixel << std::endl;
-    std::cout << "Bits Allocated: " << bitsAllocated << std::endl;
-    std::cout << "Bits Stored: " << bitsStored << std::endl;
-    std::cout << "High Bit: " << highBit << std::endl;
-    printTriple("X: ", dirCos[0]);
-    printTriple("Y: ", dirCos[1]);
-    printTriple("Z: ", dirCos[2]);
-    std::cout << "Rescale Slope: " << rescaleSlope << std::endl;
-    std::cout << "Rescale Intercept: " << rescaleIntercept << std::endl;
+    const std::uint16_t* const size = geometry.dimensions;
+    std::cout << "Dimensions: (" << size[0] << "," << size[1] << "," << size[2] << ")" << std::endl;
+    printTriple("Origin: ", geometry.origin);
+    printTriple("Spacing: ", geometry.pixelSpacing);
+    std::cout << "Samples per pixel: " << voxelFormat.samplesPerPixel << std::endl;
+    std::cout << "Bits Allocated: " << voxelFormat.bitsAllocated << std::endl;
+    std::cout << "Bits Stored: " << voxelFormat.bitsStored << std::endl;
+    std::cout << "High Bit: " << voxelFormat.highBit << std::endl;
+    printTriple("X: ", geometry.dirCos[0]);
+    printTriple("Y: ", geometry.dirCos[1]);
+    printTriple("Z: ", geometry.dirCos[2]);
+    std::cout << "Rescale Slope: " << voxelFormat.rescaleSlope << std::endl;
+    std::cout << "Rescale Intercept: " << voxelFormat.rescaleIntercept << std::endl;
     std::cout << "umin : " << umin << "; umax : " << umax << std::endl;
     std::cout << std::string(78, '*') << std::endl;
 }
 
 unsigned short zorvAcquisition::getDimensions(unsigned short axis) const
 {
-    return axisInRange("getDimensions", axis) ? dimensions[axis] : 0;
+    return axisInRange("getDimensions", axis) ? geometry.dimensions[axis] : 0;
 }
 
 void zorvAcquisition::setDimensions(unsigned short axis, unsigned short value)
 {
     if (axisInRange("setDimensions", axis))
-        dimensions[axis] = value;
+        geometry.dimensions[axis] = value;
 }
 
 double zorvAcquisition::getPixelSpacing(unsigned short axis) const
 {
-    return axisInRange("getPixelSpacing", axis) ? pixelSpacing[axis] : 0.0;
+    return axisInRange("getPixelSpacing", axis) ? geometry.pixelSpacing[axis] : 0.0;
 }
 
 void zorvAcquisition::setPixelSpacing(unsigned short axis, double value)
 {
     if (axisInRange("setPixelSpacing", axis))
-        pixelSpacing[axis] = value;
+        geometry.pixelSpacing[axis] = value;
 }
 
 double zorvAcquisition::getOrigin(unsigned short axis) const
 {
-    return axisInRange("getOrigin", axis) ? origin[axis] : 0.0;
+    return axisInRange("getOrigin", axis) ? geometry.origin[axis] : 0.0;
 }
 
 void zorvAcquisition::setOrigin(unsigned short axis, double value)
 {
     if (axisInRange("setOrigin", axis))
-        origin[axis] = value;
+        geometry.origin[axis] = value;
 }
 
 double zorvAcquisition::getDirCos(unsigned short row, unsigned short col) const
 {
-    return cellInRange("getDirCos", row, col) ? dirCos[row][col] : 0.0;
+    return cellInRange("getDirCos", row, col) ? geometry.dirCos[row][col] : 0.0;
 }
 
 void zorvAcquisition::setDirCos(unsigned short row, unsigned short col, double value)
 {
     if (cellInRange("setDirCos", row, col))
-        dirCos[row][col] = value;
+        geometry.dirCos[row][col] = value;
 }
 
 void zorvAcquisition::setImageBuffer(char* buffer)

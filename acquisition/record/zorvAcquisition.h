@@ -2,6 +2,8 @@
 #define ZORV_ACQUISITION_H
 
 #include "zorvAcquisitionAbstract.h"
+#include "zorvVolumeGeometry.h"
+#include "zorvVoxelFormat.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,18 +33,23 @@ public:
     double getDirCos(unsigned short row, unsigned short col) const;
     void setDirCos(unsigned short row, unsigned short col, double value);
 
-    unsigned short getSamplesPerPixel() const { return samplesPerPixel; }
-    void setSamplesPerPixel(unsigned short value) { samplesPerPixel = value; }
-    unsigned short getBitsAllocated() const { return bitsAllocated; }
-    void setBitsAllocated(unsigned short value) { bitsAllocated = value; }
-    unsigned short getBitsStored() const { return bitsStored; }
-    void setBitsStored(unsigned short value) { bitsStored = value; }
-    unsigned short getHighBit() const { return highBit; }
-    void setHighBit(unsigned short value) { highBit = value; }
-    float getRescaleSlope() const { return rescaleSlope; }
-    void setRescaleSlope(float value) { rescaleSlope = value; }
-    float getRescaleIntercept() const { return rescaleIntercept; }
-    void setRescaleIntercept(float value) { rescaleIntercept = value; }
+    // The whole geometry and voxel format, as the registration engine takes
+    // them.
+    const zorvVolumeGeometry& getGeometry() const { return geometry; }
+    const zorvVoxelFormat& getVoxelFormat() const { return voxelFormat; }
+
+    unsigned short getSamplesPerPixel() const { return voxelFormat.samplesPerPixel; }
+    void setSamplesPerPixel(unsigned short value) { voxelFormat.samplesPerPixel = value; }
+    unsigned short getBitsAllocated() const { return voxelFormat.bitsAllocated; }
+    void setBitsAllocated(unsigned short value) { voxelFormat.bitsAllocated = value; }
+    unsigned short getBitsStored() const { return voxelFormat.bitsStored; }
+    void setBitsStored(unsigned short value) { voxelFormat.bitsStored = value; }
+    unsigned short getHighBit() const { return voxelFormat.highBit; }
+    void setHighBit(unsigned short value) { voxelFormat.highBit = value; }
+    float getRescaleSlope() const { return voxelFormat.rescaleSlope; }
+    void setRescaleSlope(float value) { voxelFormat.rescaleSlope = value; }
+    float getRescaleIntercept() const { return voxelFormat.rescaleIntercept; }
+    void setRescaleIntercept(float value) { voxelFormat.rescaleIntercept = value; }
     std::uint32_t getImageBufferLength() const { return imageBufferLength; }
     void setImageBufferLength(std::uint32_t value) { imageBufferLength = value; }
     int getUmin() const { return umin; }
@@ -91,16 +98,8 @@ private:
     static std::string textOf(const Text& text) { return text ? *text : std::string(); }
     static Text copyOf(const std::string& text) { return std::make_unique<std::string>(text); }
 
-    std::uint16_t dimensions[3];
-    double pixelSpacing[3];
-    double origin[3];
-    double dirCos[3][3];
-    std::uint16_t samplesPerPixel;
-    std::uint16_t bitsAllocated;
-    std::uint16_t bitsStored;
-    std::uint16_t highBit;
-    float rescaleSlope;
-    float rescaleIntercept;
+    zorvVolumeGeometry geometry;
+    zorvVoxelFormat voxelFormat;
     std::uint32_t imageBufferLength;
     std::unique_ptr<char[]> imageBuffer;
     std::unique_ptr<char[]> equalizedImageBuffer;

@@ -38,20 +38,8 @@ const char* prefixOf(zorvBackgroundClearing::Pass pass)
 ImgFormat zorvBackgroundClearing::describe(zorvAcquisition& volume, std::unique_ptr<unsigned char[]>& workingBuffer)
 {
     ImgFormat record{};
-    for (unsigned short axis = 0; axis < 3; ++axis) {
-        record.dimensions[axis] = volume.getDimensions(axis);
-        record.pixelSpacing[axis] = volume.getPixelSpacing(axis);
-        record.origin[axis] = volume.getOrigin(axis);
-        for (unsigned short column = 0; column < 3; ++column) {
-            record.dirCos[axis][column] = volume.getDirCos(axis, column);
-        }
-    }
-    record.samplesPerPixel = volume.getSamplesPerPixel();
-    record.bitsAllocated = volume.getBitsAllocated();
-    record.bitsStored = volume.getBitsStored();
-    record.highBit = volume.getHighBit();
-    record.rescaleSlope = volume.getRescaleSlope();
-    record.rescaleIntercept = volume.getRescaleIntercept();
+    static_cast<zorvVolumeGeometry&>(record) = volume.getGeometry();
+    static_cast<zorvVoxelFormat&>(record) = volume.getVoxelFormat();
     record.imageBufferLength = volume.getImageBufferLength();
     record.imageBuffer = reinterpret_cast<unsigned char*>(volume.getImageBuffer());
     workingBuffer.reset(new unsigned char[record.imageBufferLength]);
