@@ -33,8 +33,8 @@ bool zorvBrickFlagsTexture::update(unsigned short id, float threshold, int unit)
     if (!m_texture) {
         m_texture = std::make_unique<zorvTexture>(GL_TEXTURE_3D);
     }
-    m_texture->bindToUnit(unit);
     zorvGLStateGuard state;
+    state.bindTexture(unit, GL_TEXTURE_3D, m_texture->name());
     state.pixelStore(GL_UNPACK_ALIGNMENT, 1);
     m_texture->setImage(GL_R8UI, {bricks->bricks(0), bricks->bricks(1), bricks->bricks(2)}, GL_RED_INTEGER,
                         GL_UNSIGNED_BYTE, flags.data());
@@ -46,11 +46,12 @@ bool zorvBrickFlagsTexture::update(unsigned short id, float threshold, int unit)
     return true;
 }
 
-void zorvBrickFlagsTexture::bind(zorvManagementShader& program, bool valid, int unit, const int dimensions[3]) const
+void zorvBrickFlagsTexture::bind(zorvGLStateGuard& state, zorvManagementShader& program, bool valid, int unit,
+                                 const int dimensions[3]) const
 {
     valid = valid && m_texture;
     program.setUniform("skip_empty_space", valid ? 1 : 0);
-    zorvTexture::bindToUnit(unit, GL_TEXTURE_3D, valid ? m_texture->name() : 0);
+    state.bindTexture(unit, GL_TEXTURE_3D, valid ? m_texture->name() : 0);
     program.setUniform("brick_flags", unit);
     const float brick = static_cast<float>(zorvEmptySpaceMap::kBrick);
     program.setUniform("brick_size", vmath::Vector3<float>(brick / dimensions[0], brick / dimensions[1],

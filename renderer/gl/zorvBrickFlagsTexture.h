@@ -3,6 +3,7 @@
 
 #include <memory>
 
+class zorvGLStateGuard;
 class zorvManagementShader;
 class zorvTexture;
 
@@ -21,13 +22,16 @@ public:
     zorvBrickFlagsTexture& operator=(const zorvBrickFlagsTexture&) = delete;
 
     // Brings the flags in step with volume `id` and `threshold`, uploading
-    // through `unit`. False when the manager holds no brick ranges or no
-    // table for it: the rays then sample every step.
+    // through `unit` (its binding and the active unit put back). False when
+    // the manager holds no brick ranges or no table for it: the rays then
+    // sample every step.
     bool update(unsigned short id, float threshold, int unit);
 
     // Sets the uniforms for a volume of the given voxel counts, the flags on
-    // `unit`; `valid` false turns the skipping off.
-    void bind(zorvManagementShader& program, bool valid, int unit, const int dimensions[3]) const;
+    // `unit` through the pass's `state`; `valid` false turns the skipping
+    // off.
+    void bind(zorvGLStateGuard& state, zorvManagementShader& program, bool valid, int unit,
+              const int dimensions[3]) const;
 
 private:
     std::unique_ptr<zorvTexture> m_texture;

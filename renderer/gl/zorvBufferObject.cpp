@@ -37,20 +37,34 @@ void zorvBufferObject::release()
 
 void zorvBufferObject::bind() const { glBindBuffer(m_target, m_name); }
 
-void zorvBufferObject::bindForData() const
+namespace {
+
+GLenum bufferBinding(GLenum target)
 {
-    // The index buffer binding belongs to the bound vertex array: filling one
-    // must not re-point whatever array happens to be bound.
+    return target == GL_ELEMENT_ARRAY_BUFFER ? GL_ELEMENT_ARRAY_BUFFER_BINDING : GL_ARRAY_BUFFER_BINDING;
+}
+
+} // namespace
+
+// The index buffer binding belongs to the bound vertex array: filling one
+// must not re-point whatever array happens to be bound, so it is filled with
+// none bound.
+GLuint zorvBufferObject::bindForData() const
+{
     if (m_target == GL_ELEMENT_ARRAY_BUFFER) {
         glBindVertexArray(0);
     }
+    GLint previous = 0;
+    glGetIntegerv(bufferBinding(m_target), &previous);
     bind();
+    return static_cast<GLuint>(previous);
 }
 
 void zorvBufferObject::allocate(const void* data, GLsizeiptr bytes, GLenum usage)
 {
-    bindForData();
+    const GLuint previous = bindForData();
     glBufferData(m_target, bytes, data, usage);
+    glBindBuffer(m_target, previous);
     m_size = bytes;
 }
 
@@ -61,6 +75,7 @@ void zorvBufferObject::update(const void* data, GLsizeiptr bytes, GLintptr offse
                   << " do not fit a buffer of " << m_size << " bytes" << std::endl;
         return;
     }
-    bindForData();
+    const GLuint previous = bindForData();
     glBufferSubData(m_target, offset, bytes, data);
+    glBindBuffer(m_target, previous);
 }

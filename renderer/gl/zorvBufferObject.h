@@ -20,7 +20,8 @@ public:
     zorvBufferObject& operator=(zorvBufferObject&& other) noexcept;
 
     // Binding an index buffer changes the vertex array bound at the time;
-    // allocate and update unbind the vertex array first for index buffers.
+    // allocate and update unbind the vertex array first for index buffers,
+    // and leave the target's binding as they found it.
     void bind() const;
 
     // (Re)allocates the store and fills it; `data` may be null.
@@ -33,7 +34,9 @@ public:
     GLsizeiptr size() const { return m_size; }
 
 private:
-    void bindForData() const;
+    // Binds the buffer to its target and returns the buffer bound there
+    // before, which the caller binds again.
+    GLuint bindForData() const;
     void release();
 
     GLenum m_target;

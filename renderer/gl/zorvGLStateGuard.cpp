@@ -48,6 +48,13 @@ zorvGLStateGuard::~zorvGLStateGuard()
     for (auto it = m_pixelStores.rbegin(); it != m_pixelStores.rend(); ++it) {
         glPixelStorei(it->name, it->value);
     }
+    for (auto it = m_textures.rbegin(); it != m_textures.rend(); ++it) {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + it->unit));
+        glBindTexture(it->target, static_cast<GLuint>(it->name));
+    }
+    if (m_activeTextureSaved) {
+        glActiveTexture(static_cast<GLenum>(m_activeTexture));
+    }
 }
 
 void zorvGLStateGuard::setCapability(GLenum capability, bool enabled)
@@ -216,4 +223,38 @@ void zorvGLStateGuard::pixelStore(GLenum name, GLint value)
         m_pixelStores.push_back({name, previous});
     }
     glPixelStorei(name, value);
+}
+
+namespace {
+
+GLenum textureBinding(GLenum target)
+{
+    switch (target) {
+    case GL_TEXTURE_1D:
+        return GL_TEXTURE_BINDING_1D;
+    case GL_TEXTURE_3D:
+        return GL_TEXTURE_BINDING_3D;
+    default:
+        return GL_TEXTURE_BINDING_2D;
+    }
+}
+
+} // namespace
+
+void zorvGLStateGuard::bindTexture(int unit, GLenum target, GLuint name)
+{
+    if (!m_activeTextureSaved) {
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &m_activeTexture);
+        m_activeTextureSaved = true;
+    }
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+    const bool seen = std::any_of(m_textures.begin(), m_textures.end(), [unit, target](const TextureBinding& saved) {
+        return saved.unit == unit && saved.target == target;
+    });
+    if (!seen) {
+        GLint previous = 0;
+        glGetIntegerv(textureBinding(target), &previous);
+        m_textures.push_back({unit, target, previous});
+    }
+    glBindTexture(target, name);
 }

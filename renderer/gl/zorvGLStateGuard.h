@@ -46,6 +46,11 @@ public:
     // GL_PACK_ALIGNMENT or GL_UNPACK_ALIGNMENT, ... for the transfers of
     // the pass.
     void pixelStore(GLenum name, GLint value);
+    // Binds texture `name` (0 for none) to `target` (GL_TEXTURE_1D, 2D or
+    // 3D) on texture unit `unit` (0 for GL_TEXTURE0), which stays active for
+    // the rest of the pass; the unit's binding found and the unit active
+    // before are put back.
+    void bindTexture(int unit, GLenum target, GLuint name);
 
 private:
     struct Capability {
@@ -90,6 +95,14 @@ private:
         GLint value;
     };
     std::vector<PixelStore> m_pixelStores;
+    bool m_activeTextureSaved = false;
+    GLint m_activeTexture = GL_TEXTURE0;
+    struct TextureBinding {
+        int unit;
+        GLenum target;
+        GLint name;
+    };
+    std::vector<TextureBinding> m_textures;
 };
 
 #endif

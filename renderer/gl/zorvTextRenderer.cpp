@@ -210,7 +210,8 @@ void zorvTextRenderer::render()
     if (!m_texture || !m_shader->binding()) {
         return;
     }
-    m_texture->bindToUnit(0);
+    zorvGLStateGuard state;
+    state.bindTexture(0, m_texture->target(), m_texture->name());
     for (const auto& info : m_items) {
         setTextBuffer(info->text, info->length);
         m_shader->setUniformVector("RenderOrigin", info->render_origin, 2);
@@ -219,7 +220,6 @@ void zorvTextRenderer::render()
         m_vao->drawArrays(GL_POINTS, 0, info->length);
     }
     m_shader->releasing();
-    m_texture->unbind();
 }
 
 void zorvTextRenderer::setTextBuffer(const char* bytes, unsigned short length)

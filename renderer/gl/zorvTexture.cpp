@@ -44,14 +44,6 @@ void zorvTexture::bind() const { glBindTexture(m_target, m_name); }
 
 void zorvTexture::unbind() const { glBindTexture(m_target, 0); }
 
-void zorvTexture::bindToUnit(int unit) const { bindToUnit(unit, m_target, m_name); }
-
-void zorvTexture::bindToUnit(int unit, GLenum target, GLuint name)
-{
-    activateUnit(unit);
-    glBindTexture(target, name);
-}
-
 void zorvTexture::activateUnit(int unit) { glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit)); }
 
 void zorvTexture::setSampling(GLenum filter, GLenum wrap) const

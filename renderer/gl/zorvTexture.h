@@ -21,15 +21,13 @@ public:
     zorvTexture(zorvTexture&& other) noexcept;
     zorvTexture& operator=(zorvTexture&& other) noexcept;
 
-    // Binds the texture to its target on the active unit.
+    // Binds the texture to its target on the active unit; a pass binds the
+    // textures it samples through its zorvGLStateGuard (bindTexture), which
+    // puts the units' bindings back.
     void bind() const;
     // Leaves the target on the active unit without a texture.
     void unbind() const;
-    // Makes `unit` (0 for GL_TEXTURE0) active and binds the texture there.
-    void bindToUnit(int unit) const;
-    // The same for a texture name this object does not hold (0 unbinds).
-    static void bindToUnit(int unit, GLenum target, GLuint name);
-    // Makes `unit` active, as a pass leaves it for the next one to bind on.
+    // Makes `unit` (0 for GL_TEXTURE0) active.
     static void activateUnit(int unit);
 
     // Binds the texture and sets its filters and its wrap on every axis the

@@ -8,6 +8,15 @@ namespace {
 
 const void* byteOffset(std::size_t offset) { return reinterpret_cast<const void*>(offset); }
 
+// The array buffer binding is no part of a vertex array: an attribute set
+// through it puts back the buffer found there.
+GLuint arrayBuffer()
+{
+    GLint bound = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    return static_cast<GLuint>(bound);
+}
+
 } // namespace
 
 zorvVertexArray::zorvVertexArray()
@@ -43,21 +52,25 @@ void zorvVertexArray::release()
 void zorvVertexArray::setAttribute(zorvAttributeLocation location, const zorvBufferObject& buffer,
                                    GLint components, GLsizei stride, std::size_t offset)
 {
+    const GLuint previous = arrayBuffer();
     bind();
     glBindBuffer(GL_ARRAY_BUFFER, buffer.name());
     glEnableVertexAttribArray(location);
     glVertexAttribPointer(location, components, GL_FLOAT, GL_FALSE, stride, byteOffset(offset));
     unbind();
+    glBindBuffer(GL_ARRAY_BUFFER, previous);
 }
 
 void zorvVertexArray::setIntegerAttribute(zorvAttributeLocation location, const zorvBufferObject& buffer,
                                           GLint components, GLenum type, GLsizei stride, std::size_t offset)
 {
+    const GLuint previous = arrayBuffer();
     bind();
     glBindBuffer(GL_ARRAY_BUFFER, buffer.name());
     glEnableVertexAttribArray(location);
     glVertexAttribIPointer(location, components, type, stride, byteOffset(offset));
     unbind();
+    glBindBuffer(GL_ARRAY_BUFFER, previous);
 }
 
 void zorvVertexArray::setIndices(const zorvBufferObject& indices)

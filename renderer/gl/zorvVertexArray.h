@@ -14,7 +14,8 @@ class zorvBufferObject;
 // one in the context of the view that draws with it. Attributes go to the
 // fixed locations of zorvAttributeLocation, which every program declares.
 //
-// Every operation leaves no vertex array bound.
+// Every operation leaves no vertex array bound, and the array buffer bound
+// as it found it.
 class zorvVertexArray {
 public:
     zorvVertexArray();

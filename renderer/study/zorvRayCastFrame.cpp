@@ -8,7 +8,6 @@
 #include "zorvGeometryBuffer.h"
 #include "zorvManagementShader.h"
 #include "zorvTextRenderer.h"
-#include "zorvTexture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,7 +175,7 @@ void zorvRayCastFrame::resultPass()
     if (!m_resultShader->binding()) {
         return;
     }
-    zorvTexture::bindToUnit(0, GL_TEXTURE_2D, m_raycastFBO->getTexture());
+    state.bindTexture(0, GL_TEXTURE_2D, m_raycastFBO->getTexture());
     m_resultShader->setUniform("raycast_fbo", 0);
     m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
     m_resultShader->releasing();
@@ -229,7 +228,7 @@ void zorvRayCastFrame::drawCursorCross(const vmath::Matrix4<float>& mvp, float a
     state.disable(GL_DEPTH_TEST);
     state.viewport(centredSquare());
     m_cursorShader->setUniform("mvp_matrix", mvp);
-    zorvTexture::bindToUnit(0, GL_TEXTURE_2D, m_DepthFBO->getTexture());
+    state.bindTexture(0, GL_TEXTURE_2D, m_DepthFBO->getTexture());
     m_cursorShader->setUniform("depthmap", 0);
     drawCross(zorvControl::m_position_mouse3D, armEnd);
     m_cursorShader->releasing();
@@ -269,7 +268,6 @@ void zorvRayCastFrame::renderText()
     state.disable(GL_DEPTH_TEST);
     state.viewport(0, 0, m_w, m_h);
     m_textRenderer->render();
-    zorvTexture::activateUnit(0);
 }
 
 void zorvRayCastFrame::DisplacementToCameraFront(const vmath::Matrix4<float>& m, float* zMax, float* zMin)

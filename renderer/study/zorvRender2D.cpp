@@ -88,9 +88,9 @@ void zorvRender2D::render()
         if (bound) {
             zorvOpenGLSharedTextureManager* textures = zorvOpenGLSharedTextureManager::getInstance();
             const auto id = static_cast<unsigned short>(m_acquisition->id);
-            zorvTexture::bindToUnit(0, GL_TEXTURE_1D, textures->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION));
+            state.bindTexture(0, GL_TEXTURE_1D, textures->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION));
             m_sliceShader->setUniform("transferfunction", 0);
-            zorvTexture::bindToUnit(1, GL_TEXTURE_3D, textures->get3DTexture(id, ZORV_RESOURCE_VOLUME));
+            state.bindTexture(1, GL_TEXTURE_3D, textures->get3DTexture(id, ZORV_RESOURCE_VOLUME));
             m_sliceShader->setUniform("volumetexture", 1);
             zorvTexture::activateUnit(0);
         }

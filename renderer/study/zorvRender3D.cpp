@@ -14,7 +14,6 @@
 #include "zorvOpenGLSharedTextureManager.h"
 #include "zorvSurfaceBuilder.h"
 #include "zorvTextRenderer.h"
-#include "zorvTexture.h"
 #include "zorvVertexArray.h"
 
 #include <algorithm>
@@ -482,44 +481,47 @@ void zorvRender3D::initDrawCube()
 }
 
 
-zorvRender3D::VolumeTextures zorvRender3D::bindVolumeTextures(zorvManagementShader& program, bool withTable) const
+zorvRender3D::VolumeTextures zorvRender3D::bindVolumeTextures(zorvGLStateGuard& state, zorvManagementShader& program,
+                                                              bool withTable) const
 {
     auto* manager = zorvOpenGLSharedTextureManager::getInstance();
     const auto id = static_cast<unsigned short>(volumeId());
     VolumeTextures textures = {0, manager->get3DTexture(id, ZORV_RESOURCE_VOLUME)};
     if (withTable) {
         textures.transferFunction = manager->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION);
-        zorvTexture::bindToUnit(0, GL_TEXTURE_1D, textures.transferFunction);
+        state.bindTexture(0, GL_TEXTURE_1D, textures.transferFunction);
         program.setUniform("transferfunction", 0);
     }
-    zorvTexture::bindToUnit(1, GL_TEXTURE_3D, textures.volume);
+    state.bindTexture(1, GL_TEXTURE_3D, textures.volume);
     program.setUniform("volumetexture", 1);
     return textures;
 }
 
 // The brick flags of the volume and its transfer function on `unit`, off
 // while either texture is missing.
-void zorvRender3D::bindEmptySpace(zorvManagementShader& program, const VolumeTextures& textures, int unit)
+void zorvRender3D::bindEmptySpace(zorvGLStateGuard& state, zorvManagementShader& program,
+                                  const VolumeTextures& textures, int unit)
 {
     const zorvAcquisition* record = volume();
     const bool valid = textures.volume != 0 && textures.transferFunction != 0 &&
                        m_brickFlags->update(static_cast<unsigned short>(volumeId()), m_noiseThreshold, unit);
     const int dimensions[3] = {static_cast<int>(record->getDimensions(0)), static_cast<int>(record->getDimensions(1)),
                                static_cast<int>(record->getDimensions(2))};
-    m_brickFlags->bind(program, valid, unit, dimensions);
+    m_brickFlags->bind(state, program, valid, unit, dimensions);
 }
 
 // What both ray-casting programs take alike: the volume's size, the sample
 // count, the volume and its transfer function (units 1 and 0), the brick
 // flags, the threshold and the reslicing plane.
-void zorvRender3D::setRayUniforms(zorvManagementShader& program, const zorvAcquisition& record, int brickUnit)
+void zorvRender3D::setRayUniforms(zorvGLStateGuard& state, zorvManagementShader& program,
+                                  const zorvAcquisition& record, int brickUnit)
 {
     program.setUniform("width", static_cast<int>(record.getDimensions(0)));
     program.setUniform("height", static_cast<int>(record.getDimensions(1)));
     program.setUniform("depth", static_cast<int>(record.getDimensions(2)));
     program.setUniform("steps_mode", stepsMode());
-    const VolumeTextures textures = bindVolumeTextures(program, true);
-    bindEmptySpace(program, textures, brickUnit);
+    const VolumeTextures textures = bindVolumeTextures(state, program, true);
+    bindEmptySpace(state, program, textures, brickUnit);
     program.setUniform("noise_threshold", m_noiseThreshold);
     m_clippingPlane = computeClippingPlane();
     program.setUniform("clipping_plane", m_clippingPlane);
@@ -533,10 +535,10 @@ void zorvRender3D::raycasting()
         const zorvAcquisition* record = volume();
         if (record && m_raycastShader->binding()) {
             zorvManagementShader& program = *m_raycastShader;
-            setRayUniforms(program, *record, 5);
-            zorvTexture::bindToUnit(3, GL_TEXTURE_2D, m_backFacesFBO->getTexture());
+            setRayUniforms(state, program, *record, 5);
+            state.bindTexture(3, GL_TEXTURE_2D, m_backFacesFBO->getTexture());
             program.setUniform("backface_fbo", 3);
-            zorvTexture::bindToUnit(4, GL_TEXTURE_2D, m_frontFacesFBO->getTexture());
+            state.bindTexture(4, GL_TEXTURE_2D, m_frontFacesFBO->getTexture());
             program.setUniform("frontface_fbo", 4);
             m_raycastPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
             m_raycastShader->releasing();
@@ -582,7 +584,7 @@ void zorvRender3D::drawCursorDepth(const Matrix& mvp)
     program.setUniform("scaleFactors", m_scaleFactors);
     program.setUniform("viewMatrixInv", m_modelMatrix.inverse());
     program.setUniform("fparam", Vector4(0.01f, m_noiseThreshold, 0.0f, 0.0f));
-    bindVolumeTextures(program, false);
+    bindVolumeTextures(state, program, false);
     initDrawCube();
     drawCube();
     m_cursorDepthShader->releasing();
@@ -664,10 +666,10 @@ void zorvRender3D::readDepthMap()
             program.setUniform("height", static_cast<int>(record->getDimensions(1)));
             program.setUniform("depth", static_cast<int>(record->getDimensions(2)));
             program.setUniform("steps_mode", m_steps * 100);
-            bindVolumeTextures(program, false);
-            zorvTexture::bindToUnit(3, GL_TEXTURE_2D, m_backFacesFBO->getTexture());
+            bindVolumeTextures(state, program, false);
+            state.bindTexture(3, GL_TEXTURE_2D, m_backFacesFBO->getTexture());
             program.setUniform("backface_fbo", 3);
-            zorvTexture::bindToUnit(4, GL_TEXTURE_2D, m_frontFacesFBO->getTexture());
+            state.bindTexture(4, GL_TEXTURE_2D, m_frontFacesFBO->getTexture());
             program.setUniform("frontface_fbo", 4);
             program.setUniform("scaleFactors", m_scaleFactors);
             program.setUniform("noise_threshold", m_noiseThreshold);
@@ -689,7 +691,7 @@ void zorvRender3D::readDepthMap()
     zorvControl::model_mesh = m_modelMatrix;
     zorvControl::depthMap3D = m_depthMap.data();
     if (m_resultShader->binding()) {
-        zorvTexture::bindToUnit(0, GL_TEXTURE_2D, m_raycastFBO->getTexture());
+        state.bindTexture(0, GL_TEXTURE_2D, m_raycastFBO->getTexture());
         m_resultShader->setUniform("raycast_fbo", 0);
         m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
         m_resultShader->releasing();
@@ -908,14 +910,14 @@ void zorvRender3D::castCropRays(int width, int height)
         if (record && m_raycastCropShader->binding()) {
             zorvManagementShader& program = *m_raycastCropShader;
             // Units 0 to 5 are taken: the bricks go to the next.
-            setRayUniforms(program, *record, 6);
-            zorvTexture::bindToUnit(2, GL_TEXTURE_2D, m_meshBackDepthFBO->getDepthTexture());
+            setRayUniforms(state, program, *record, 6);
+            state.bindTexture(2, GL_TEXTURE_2D, m_meshBackDepthFBO->getDepthTexture());
             program.setUniform("depth_mesh_back", 2);
-            zorvTexture::bindToUnit(3, GL_TEXTURE_2D, m_meshFrontDepthFBO->getDepthTexture());
+            state.bindTexture(3, GL_TEXTURE_2D, m_meshFrontDepthFBO->getDepthTexture());
             program.setUniform("depth_mesh_front", 3);
-            zorvTexture::bindToUnit(4, GL_TEXTURE_2D, m_backFacesFBO->getTexture());
+            state.bindTexture(4, GL_TEXTURE_2D, m_backFacesFBO->getTexture());
             program.setUniform("backface_fbo", 4);
-            zorvTexture::bindToUnit(5, GL_TEXTURE_2D, m_frontFacesFBO->getTexture());
+            state.bindTexture(5, GL_TEXTURE_2D, m_frontFacesFBO->getTexture());
             program.setUniform("frontface_fbo", 5);
             program.setUniform("mvp_matrix", m_projectionMatrix * m_modelMatrix);
             program.setUniform("scaleFactors", m_scaleFactors);

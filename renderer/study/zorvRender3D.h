@@ -130,9 +130,11 @@ private:
     };
     // The volume texture on unit 1 and, `withTable`, the transfer function
     // on unit 0.
-    VolumeTextures bindVolumeTextures(zorvManagementShader& program, bool withTable) const;
-    void bindEmptySpace(zorvManagementShader& program, const VolumeTextures& textures, int unit);
-    void setRayUniforms(zorvManagementShader& program, const zorvAcquisition& record, int brickUnit);
+    VolumeTextures bindVolumeTextures(zorvGLStateGuard& state, zorvManagementShader& program, bool withTable) const;
+    void bindEmptySpace(zorvGLStateGuard& state, zorvManagementShader& program, const VolumeTextures& textures,
+                        int unit);
+    void setRayUniforms(zorvGLStateGuard& state, zorvManagementShader& program, const zorvAcquisition& record,
+                        int brickUnit);
     void drawCursorDepth(const vmath::Matrix4<float>& mvp);
 
     // Curvilinear reformatting: the painted stroke, the depth map of the

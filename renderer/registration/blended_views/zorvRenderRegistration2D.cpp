@@ -177,13 +177,13 @@ void zorvRenderRegistration2D::drawSlice()
     zorvOpenGLSharedTextureManager* textures = zorvOpenGLSharedTextureManager::getInstance();
     const auto reference = static_cast<unsigned short>(m_reference->id);
     const auto floating = static_cast<unsigned short>(m_floating->id);
-    zorvTexture::bindToUnit(0, GL_TEXTURE_1D, textures->get1DTexture(reference, ZORV_RESOURCE_TRANSFER_FUNCTION));
+    state.bindTexture(0, GL_TEXTURE_1D, textures->get1DTexture(reference, ZORV_RESOURCE_TRANSFER_FUNCTION));
     m_sliceShader->setUniform("ref_transferfunction", 0);
-    zorvTexture::bindToUnit(1, GL_TEXTURE_3D, textures->get3DTexture(reference, ZORV_RESOURCE_VOLUME));
+    state.bindTexture(1, GL_TEXTURE_3D, textures->get3DTexture(reference, ZORV_RESOURCE_VOLUME));
     m_sliceShader->setUniform("ref_volumetexture", 1);
-    zorvTexture::bindToUnit(3, GL_TEXTURE_1D, textures->get1DTexture(floating, ZORV_RESOURCE_TRANSFER_FUNCTION));
+    state.bindTexture(3, GL_TEXTURE_1D, textures->get1DTexture(floating, ZORV_RESOURCE_TRANSFER_FUNCTION));
     m_sliceShader->setUniform("float_transferfunction", 3);
-    zorvTexture::bindToUnit(4, GL_TEXTURE_3D, textures->get3DTexture(floating, ZORV_RESOURCE_VOLUME));
+    state.bindTexture(4, GL_TEXTURE_3D, textures->get3DTexture(floating, ZORV_RESOURCE_VOLUME));
     m_sliceShader->setUniform("float_volumetexture", 4);
     zorvTexture::activateUnit(0);
 

@@ -14,7 +14,6 @@
 #include "zorvOpenGLSharedTextureManager.h"
 #include "zorvRegistration.h"
 #include "zorvTextRenderer.h"
-#include "zorvTexture.h"
 
 #include <QGLContext>
 
@@ -375,7 +374,7 @@ zorvFrameBufferObject zorvRenderRegistration3D::desenheMapaProfundidade(const De
         program.setUniform("viewMatrixInv", view.inverse());
         program.setUniform("fparam", vmath::Vector2<float>(0.005f, noise));
         program.setUniform("scaleFactors", s);
-        zorvTexture::bindToUnit(0, GL_TEXTURE_3D, texture);
+        state.bindTexture(0, GL_TEXTURE_3D, texture);
         program.setUniform("VOLUME", 0);
         for (int face = 0; face < 6; ++face) {
             box.drawElements(GL_TRIANGLE_FAN, 4, static_cast<std::size_t>(face) * 4);
@@ -530,31 +529,31 @@ void zorvRenderRegistration3D::initDrawCube()
 
 
 // The reference pair on units 0 and 1, the floating pair on the given units.
-void zorvRenderRegistration3D::bindVolumes(zorvManagementShader& program, int floatingTF, int floatingVolume) const
+void zorvRenderRegistration3D::bindVolumes(zorvGLStateGuard& state, zorvManagementShader& program, int floatingTF,
+                                           int floatingVolume) const
 {
     auto* manager = zorvOpenGLSharedTextureManager::getInstance();
     const auto referenceId = static_cast<unsigned short>(m_reference->id);
     const auto floatingId = static_cast<unsigned short>(m_floating->id);
-    zorvTexture::bindToUnit(0, GL_TEXTURE_1D, manager->get1DTexture(referenceId, ZORV_RESOURCE_TRANSFER_FUNCTION));
+    state.bindTexture(0, GL_TEXTURE_1D, manager->get1DTexture(referenceId, ZORV_RESOURCE_TRANSFER_FUNCTION));
     program.setUniform("ref_transferfunction", 0);
-    zorvTexture::bindToUnit(1, GL_TEXTURE_3D, manager->get3DTexture(referenceId, ZORV_RESOURCE_VOLUME));
+    state.bindTexture(1, GL_TEXTURE_3D, manager->get3DTexture(referenceId, ZORV_RESOURCE_VOLUME));
     program.setUniform("ref_volumetexture", 1);
-    zorvTexture::bindToUnit(floatingTF, GL_TEXTURE_1D,
-                            manager->get1DTexture(floatingId, ZORV_RESOURCE_TRANSFER_FUNCTION));
+    state.bindTexture(floatingTF, GL_TEXTURE_1D, manager->get1DTexture(floatingId, ZORV_RESOURCE_TRANSFER_FUNCTION));
     program.setUniform("float_transferfunction", floatingTF);
-    zorvTexture::bindToUnit(floatingVolume, GL_TEXTURE_3D, manager->get3DTexture(floatingId, ZORV_RESOURCE_VOLUME));
+    state.bindTexture(floatingVolume, GL_TEXTURE_3D, manager->get3DTexture(floatingId, ZORV_RESOURCE_VOLUME));
     program.setUniform("float_volumetexture", floatingVolume);
 }
 
-void zorvRenderRegistration3D::setRayUniforms(zorvManagementShader& program) const
+void zorvRenderRegistration3D::setRayUniforms(zorvGLStateGuard& state, zorvManagementShader& program) const
 {
     program.setUniform("width", static_cast<int>(m_reference->getDimensions(0)));
     program.setUniform("height", static_cast<int>(m_reference->getDimensions(1)));
     program.setUniform("depth", static_cast<int>(m_reference->getDimensions(2)));
     program.setUniform("steps_mode", stepsMode());
-    zorvTexture::bindToUnit(6, GL_TEXTURE_2D, m_backFacesFBO->getTexture());
+    state.bindTexture(6, GL_TEXTURE_2D, m_backFacesFBO->getTexture());
     program.setUniform("backface_fbo", 6);
-    zorvTexture::bindToUnit(7, GL_TEXTURE_2D, m_frontFacesFBO->getTexture());
+    state.bindTexture(7, GL_TEXTURE_2D, m_frontFacesFBO->getTexture());
     program.setUniform("frontface_fbo", 7);
     program.setUniform("inv_registration_matrix", zorvControl::m_registration_matrix_inv, true);
     program.setUniform("ref_phyDimensions", m_refDimensions);
@@ -568,7 +567,7 @@ void zorvRenderRegistration3D::setRayUniforms(zorvManagementShader& program) con
 // compositing starts at the reference's threshold: where the reference's
 // table shows nothing the sample adds nothing, whatever the floating volume
 // holds there, so the reference's bricks alone tell what can be passed over.
-void zorvRenderRegistration3D::bindReferenceBricks(zorvManagementShader& program, int unit)
+void zorvRenderRegistration3D::bindReferenceBricks(zorvGLStateGuard& state, zorvManagementShader& program, int unit)
 {
     const auto id = static_cast<unsigned short>(m_reference->id);
     auto* manager = zorvOpenGLSharedTextureManager::getInstance();
@@ -578,7 +577,7 @@ void zorvRenderRegistration3D::bindReferenceBricks(zorvManagementShader& program
     const int dimensions[3] = {static_cast<int>(m_reference->getDimensions(0)),
                                static_cast<int>(m_reference->getDimensions(1)),
                                static_cast<int>(m_reference->getDimensions(2))};
-    m_referenceBricks->bind(program, valid, unit, dimensions);
+    m_referenceBricks->bind(state, program, valid, unit, dimensions);
 }
 
 // The ray casting clears to black: a ray that meets nothing shows the
@@ -602,9 +601,9 @@ void zorvRenderRegistration3D::raycasting()
         }
         if (m_raycastShader->binding()) {
             zorvManagementShader& program = *m_raycastShader;
-            bindVolumes(program, 3, 4);
-            setRayUniforms(program);
-            bindReferenceBricks(program, 5);
+            bindVolumes(state, program, 3, 4);
+            setRayUniforms(state, program);
+            bindReferenceBricks(state, program, 5);
             m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
             m_raycastShader->releasing();
         }
@@ -621,11 +620,11 @@ void zorvRenderRegistration3D::raycastingCrop()
         m_clippingPlane = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
         if (m_raycastCropShader->binding()) {
             zorvManagementShader& program = *m_raycastCropShader;
-            bindVolumes(program, 4, 5);
-            setRayUniforms(program);
-            zorvTexture::bindToUnit(2, GL_TEXTURE_2D, m_meshBackDepthFBO->getDepthTexture());
+            bindVolumes(state, program, 4, 5);
+            setRayUniforms(state, program);
+            state.bindTexture(2, GL_TEXTURE_2D, m_meshBackDepthFBO->getDepthTexture());
             program.setUniform("depth_mesh_back", 2);
-            zorvTexture::bindToUnit(3, GL_TEXTURE_2D, m_meshFrontDepthFBO->getDepthTexture());
+            state.bindTexture(3, GL_TEXTURE_2D, m_meshFrontDepthFBO->getDepthTexture());
             program.setUniform("depth_mesh_front", 3);
             program.setUniform("scaleFactors", m_refScale);
             program.setUniform("mvp_matrix", m_projectionMatrix * m_viewMatrix);
@@ -708,8 +707,8 @@ void zorvRenderRegistration3D::drawCursor3D()
             program.setUniform("fparam", Vector4(0.01f, 0.01f, 0.01f, 0.01f));
             auto* manager = zorvOpenGLSharedTextureManager::getInstance();
             const auto id = static_cast<unsigned short>(m_reference->id);
-            zorvTexture::bindToUnit(0, GL_TEXTURE_1D, manager->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION));
-            zorvTexture::bindToUnit(1, GL_TEXTURE_3D, manager->get3DTexture(id, ZORV_RESOURCE_VOLUME));
+            state.bindTexture(0, GL_TEXTURE_1D, manager->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION));
+            state.bindTexture(1, GL_TEXTURE_3D, manager->get3DTexture(id, ZORV_RESOURCE_VOLUME));
             program.setUniform("volumetexture", 1);
             initDrawCube();
             drawCube();

@@ -107,9 +107,9 @@ private:
     void updateView();
     void clipAtCursor();
     void initDrawCube() override;
-    void bindVolumes(zorvManagementShader& program, int floatingTF, int floatingVolume) const;
-    void setRayUniforms(zorvManagementShader& program) const;
-    void bindReferenceBricks(zorvManagementShader& program, int unit);
+    void bindVolumes(zorvGLStateGuard& state, zorvManagementShader& program, int floatingTF, int floatingVolume) const;
+    void setRayUniforms(zorvGLStateGuard& state, zorvManagementShader& program) const;
+    void bindReferenceBricks(zorvGLStateGuard& state, zorvManagementShader& program, int unit);
     void raycasting();
     void raycastingCrop();
     void layerDepth(zorvFrameBufferObject& target, int layer, bool front);

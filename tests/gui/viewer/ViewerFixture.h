@@ -14,9 +14,9 @@
 #include "zorvAbstractRender.h"
 #include "zorvAcquisition.h"
 #include "zorvControl.h"
+#include "zorvGLStateGuard.h"
 #include "zorvOpenGLSharedTextureManager.h"
 #include "zorvRender3D.h"
-#include "zorvTexture.h"
 
 #include <QApplication>
 #include <QImage>
@@ -119,7 +119,8 @@ protected:
         const GLuint texture =
             zorvOpenGLSharedTextureManager::getInstance()->get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION);
         ASSERT_NE(texture, 0u);
-        zorvTexture::bindToUnit(0, GL_TEXTURE_1D, texture);
+        zorvGLStateGuard state;
+        state.bindTexture(0, GL_TEXTURE_1D, texture);
         GLint width = 0;
         glGetTexLevelParameteriv(GL_TEXTURE_1D, 0, GL_TEXTURE_WIDTH, &width);
         ASSERT_EQ(width, 4096);

@@ -1,5 +1,6 @@
 #include "SliceView.h"
 
+#include "GLStateRecord.h"
 #include "zorvControl.h"
 #include "zorvRendererFactory.h"
 #include "zorvRendererParameters.h"
@@ -60,7 +61,7 @@ SliceView::SliceView(zorvRendererType type, PositionVolume& volume, int width, i
 std::vector<unsigned char> SliceView::draw()
 {
     m_target->bind();
-    m_renderer->render();
+    EXPECT_TRUE(keepsGLState([this] { m_renderer->render(); }));
     glFinish();
     return m_target->readRGBA();
 }

@@ -3,6 +3,7 @@
 // [-1.3, 1.3], so one model unit is 50 pixels and the model origin lies at
 // pixel (65, 65).
 #include "ControlStateGuard.h"
+#include "GLStateRecord.h"
 #include "GLTestHarness.h"
 #include "Render3DTestVolumes.h"
 #include "zorvControl.h"
@@ -105,7 +106,7 @@ protected:
         EXPECT_TRUE(target.complete());
         renderer.resize(width, height);
         target.bind();
-        renderer.render();
+        EXPECT_TRUE(zorvtest::keepsGLState([&] { renderer.render(); }));
         glFinish();
         m_width = width;
         return target.readRGBA();
@@ -511,7 +512,7 @@ TEST_F(Render3DPixelTest, DrawsIntoAShownWindowsFramebuffer)
         renderer.setAcquisition(volume.record());
         renderer.initialize();
         renderer.resize(kView, kView);
-        renderer.render();
+        EXPECT_TRUE(zorvtest::keepsGLState([&] { renderer.render(); }));
         glFinish();
     });
     ASSERT_EQ(image.size(), static_cast<std::size_t>(kView * kView * 4));

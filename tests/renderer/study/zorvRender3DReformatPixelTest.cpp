@@ -3,6 +3,7 @@
 // 130 x 130 view shows the projected square [-1.3, 1.3]: one model unit is
 // 50 pixels and the model origin lies at pixel (65, 65).
 #include "ControlStateGuard.h"
+#include "GLStateRecord.h"
 #include "GLTestHarness.h"
 #include "Render3DTestVolumes.h"
 #include "SurfaceFixtures.h"
@@ -72,7 +73,7 @@ protected:
         EXPECT_TRUE(target.complete());
         renderer.resize(kView, kView);
         target.bind();
-        renderer.render();
+        EXPECT_TRUE(zorvtest::keepsGLState([&] { renderer.render(); }));
         glFinish();
         return target.readRGBA();
     }
@@ -214,6 +215,47 @@ TEST_F(Render3DReformatPixelTest, TheCropShowsTheVolumeBehindTheChosenLayer)
     zorvControl::slider_crop = 5;
     const auto beyond = frame(*renderer);
     EXPECT_TRUE(isBlue(at(beyond, 0.0f, 0.0f)));
+}
+
+bool isWhite(const Colour& c)
+{
+    return c[0] > 200 && c[1] > 200 && c[2] > 200;
+}
+
+// While the user paints, a frame draws the stroke over the volume and leaves
+// the depth map the surface builder reads; before the zip ends, the two
+// fronts it joins show as points.
+TEST_F(Render3DReformatPixelTest, APaintingFrameDrawsTheStrokeAndTheFrontsOverTheVolume)
+{
+    SyntheticVolume volume(16, 16, 16, halves);
+    auto renderer = rendererFor(volume, {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 1, 1}, {1, 0, 0, 1}});
+    zorvControl::m_status_paint = true;
+    // A horizontal stroke 20 pixels above the bottom, in window pixels.
+    zorvControl::m_size_points = 0;
+    for (int x = 10; x <= 120; x += 10) {
+        zorvControl::m_points_paint[zorvControl::m_size_points++] = vmath::Vector3<float>(x, 20, 0);
+    }
+    zorvHalfMesh* mesh = flatSurface({-0.5f, -0.5f, 3, 3, 0.5f}).release();
+    zorvControl::meshes.push_back(mesh);
+    std::vector<long> ids;
+    mesh->getAllVertices(&ids);
+    for (long id : ids) {
+        const auto* p = static_cast<const zorvEntities::Point3D*>(mesh->getVGeomPtr(id));
+        (p->x < 0.0f ? zorvControl::front_1 : zorvControl::front_2).push_back(id);
+    }
+    zorvControl::zip_finished = false;
+    testing::internal::CaptureStdout();
+    const auto image = frame(*renderer);
+    testing::internal::GetCapturedStdout();
+
+    // The stroke runs along the corners of its pixels, between two rows.
+    EXPECT_TRUE(isWhite(pixelAt(image, kView, 65, 19)) || isWhite(pixelAt(image, kView, 65, 20)));
+    EXPECT_TRUE(isRed(pixelAt(image, kView, 65, 30))) << "beside the stroke the volume shows";
+    EXPECT_TRUE(isWhite(at(image, -0.5f, 0.5f))) << "the first front";
+    EXPECT_TRUE(isBlue(at(image, 0.5f, -0.5f))) << "the second front";
+    ASSERT_NE(zorvControl::depthMap3D, nullptr);
+    EXPECT_LT(zorvControl::depthMap3D[65 * kView + 65], 1.0f) << "the volume's surface";
+    EXPECT_EQ(zorvControl::depthMap3D[2 * kView + 2], 1.0f) << "no volume";
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "GLStateRecord.h"
 #include "GLTestHarness.h"
 #include "PositionVolume.h"
 #include "SliceView.h"
@@ -53,7 +54,7 @@ public:
     std::vector<unsigned char> draw()
     {
         m_target->bind();
-        m_renderer->render();
+        EXPECT_TRUE(zorvtest::keepsGLState([this] { m_renderer->render(); }));
         glFinish();
         return m_target->readRGBA();
     }

@@ -2,6 +2,7 @@
 // code, with a co-registration taken as loaded (the engine is tested on its
 // own and through the main window).
 #include "ControlStateGuard.h"
+#include "GLStateRecord.h"
 #include "GLTestHarness.h"
 #include "Render3DTestVolumes.h"
 #include "zorvControl.h"
@@ -77,7 +78,7 @@ protected:
         EXPECT_TRUE(target.complete());
         renderer.resize(width, height);
         target.bind();
-        renderer.render();
+        EXPECT_TRUE(zorvtest::keepsGLState([&] { renderer.render(); }));
         glFinish();
         return target.readRGBA();
     }
