@@ -9,9 +9,9 @@ namespace {
 
 // glibc keeps up to 40 MiB of freed stacks for reuse: with the default
 // 8 MiB stacks only five fit, so a metric evaluation with more workers
-// mapped and unmapped stacks every time, and unmapping memory that other
-// cores have used is slow (2.6 ms per evaluation of twelve workers against
-// 0.6 ms with reused stacks). The workers' own frames are small.
+// would map and unmap stacks every time, and unmapping memory that other
+// cores have used makes the kernel interrupt each of them: slow beside the
+// evaluation's own work. The workers' own frames are small.
 std::atomic<std::size_t> threadStackSize(std::size_t(1) << 20);
 
 } // namespace

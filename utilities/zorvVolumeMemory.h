@@ -4,10 +4,9 @@
 #include <cstddef>
 
 // How the process holds the memory of its volumes. On a virtual machine the
-// first touch of a fresh 4 KiB page costs about 20 us, several times the work
-// done in it, and a study allocates, fills and frees volumes of tens of
-// megabytes over and over (working copies, int images, resampling passes,
-// pyramid levels).
+// first touch of a fresh 4 KiB page costs more than the work done in it, and
+// a study allocates, fills and frees volumes of tens of megabytes over and
+// over (working copies, int images, resampling passes, pyramid levels).
 class zorvVolumeMemory
 {
 public:

@@ -210,9 +210,7 @@ QMainWindowZORV::QMainWindowZORV(QWidget* parent)
     ui->m_frame->setVisible(false);
     ui->m_frame_create_widgets_not_visibles->setVisible(false);
 
-    connect(ui->m_spinBoxAxialSlice, SIGNAL(valueChanged(int)), ui->m_sliderAxialSlice, SLOT(setValue(int)));
-    connect(ui->m_spinBoxSagitalSlice, SIGNAL(valueChanged(int)), ui->m_sliderSagitalSlice, SLOT(setValue(int)));
-    connect(ui->m_spinBoxCoronalSlice, SIGNAL(valueChanged(int)), ui->m_sliderCoronalSlice, SLOT(setValue(int)));
+    connectClipAndSliceControls();
     connect(ui->m_horizontalSliderBlender, SIGNAL(valueChanged(int)), ui->m_spinBoxBlender, SLOT(setValue(int)));
     connect(ui->m_spinBoxBlender, SIGNAL(valueChanged(int)), ui->m_horizontalSliderBlender, SLOT(setValue(int)));
     // The form leaves the spin box at 0 beside the slider at the middle.
@@ -976,68 +974,60 @@ void QMainWindowZORV::setClippingControls(const zorvAcquisition* volume, const C
     const int dy = volume->getDimensions(1);
     const int dz = volume->getDimensions(2);
     struct Control {
-        QSlider* slider;
-        QSpinBox* spin;
+        ClipBound bound;
         int dimension;
         int position;
-        void (QMainWindowZORV::*slot)(int);
     };
     const Control controls[] = {
-        {ui->m_sliderClipXLeft, ui->m_spinBoxXLeftClipping, dx, clip.XLeft, &QMainWindowZORV::on_m_sliderClipXLeft_valueChanged},
-        {ui->m_sliderClipXRight, ui->m_spinBoxXRightClipping, dx, clip.XRight, &QMainWindowZORV::on_m_sliderClipXRight_valueChanged},
-        {ui->m_sliderClipYBottom, ui->m_spinBoxYBottomClipping, dy, clip.YBottom,
-         &QMainWindowZORV::on_m_sliderClipYBottom_valueChanged},
-        {ui->m_sliderClipYTop, ui->m_spinBoxYTopClipping, dy, clip.YTop, &QMainWindowZORV::on_m_sliderClipYTop_valueChanged},
-        {ui->m_sliderClipZBack, ui->m_spinBoxZBackClipping, dz, clip.ZBack, &QMainWindowZORV::on_m_sliderClipZBack_valueChanged},
-        {ui->m_sliderClipZFront, ui->m_spinBoxZFrontClipping, dz, clip.ZFront, &QMainWindowZORV::on_m_sliderClipZFront_valueChanged},
+        {XLeft, dx, clip.XLeft}, {XRight, dx, clip.XRight}, {YBottom, dy, clip.YBottom},
+        {YTop, dy, clip.YTop},   {ZBack, dz, clip.ZBack},   {ZFront, dz, clip.ZFront},
     };
     for (const Control& c : controls) {
-        c.slider->setMaximum(c.dimension);
-        c.slider->setMinimum(1);
-        c.slider->setPageStep(c.dimension / 10);
+        QSlider* slider = clipControl(c.bound).slider;
+        slider->setMaximum(c.dimension);
+        slider->setMinimum(1);
+        slider->setPageStep(c.dimension / 10);
     }
     for (const Control& c : controls) {
-        c.spin->setMaximum(c.dimension);
-        c.spin->setMinimum(1);
+        QSpinBox* spin = clipControl(c.bound).spin;
+        spin->setMaximum(c.dimension);
+        spin->setMinimum(1);
     }
     for (const Control& c : controls) {
-        setSliderPositionAndValue(c.slider, c.position);
-        c.spin->setValue(c.position);
+        const ClipControl control = clipControl(c.bound);
+        setSliderPositionAndValue(control.slider, c.position);
+        control.spin->setValue(c.position);
     }
     // Called even when no value changed, so the tab's 3D view gets its box.
     for (const Control& c : controls) {
-        (this->*c.slot)(c.position);
+        clipSliderStep(c.bound, c.position);
     }
 }
 
 void QMainWindowZORV::setSliceControls(const zorvAcquisition* volume, const SliceData& slices)
 {
     struct Control {
-        QSlider* slider;
-        QSpinBox* spin;
+        SliceAxis axis;
         int dimension;
         int position;
-        void (QMainWindowZORV::*slot)(int);
     };
     const Control controls[] = {
-        {ui->m_sliderAxialSlice, ui->m_spinBoxAxialSlice, volume->getDimensions(2), slices.axial,
-         &QMainWindowZORV::on_m_sliderAxialSlice_valueChanged},
-        {ui->m_sliderCoronalSlice, ui->m_spinBoxCoronalSlice, volume->getDimensions(1), slices.coronal,
-         &QMainWindowZORV::on_m_sliderCoronalSlice_valueChanged},
-        {ui->m_sliderSagitalSlice, ui->m_spinBoxSagitalSlice, volume->getDimensions(0), slices.sagittal,
-         &QMainWindowZORV::on_m_sliderSagitalSlice_valueChanged},
+        {Axial, volume->getDimensions(2), slices.axial},
+        {Coronal, volume->getDimensions(1), slices.coronal},
+        {Sagittal, volume->getDimensions(0), slices.sagittal},
     };
     for (const Control& c : controls) {
-        c.slider->setMaximum(c.dimension);
-        c.slider->setMinimum(1);
-        c.spin->setMaximum(c.dimension);
-        c.spin->setMinimum(1);
+        const SliceControl control = sliceControl(c.axis);
+        control.slider->setMaximum(c.dimension);
+        control.slider->setMinimum(1);
+        control.spin->setMaximum(c.dimension);
+        control.spin->setMinimum(1);
     }
     for (const Control& c : controls) {
-        setSliderPositionAndValue(c.slider, c.position);
+        setSliderPositionAndValue(sliceControl(c.axis).slider, c.position);
     }
     for (const Control& c : controls) {
-        (this->*c.slot)(c.position);
+        sliceStep(c.axis, c.position);
     }
 }
 
@@ -1755,66 +1745,6 @@ void QMainWindowZORV::clipSliderStep(ClipBound bound, int value)
     control.spin->setValue(value);
 }
 
-void QMainWindowZORV::on_m_sliderClipXLeft_valueChanged(int value)
-{
-    clipSliderStep(XLeft, value);
-}
-
-void QMainWindowZORV::on_m_sliderClipXRight_valueChanged(int value)
-{
-    clipSliderStep(XRight, value);
-}
-
-void QMainWindowZORV::on_m_sliderClipYBottom_valueChanged(int value)
-{
-    clipSliderStep(YBottom, value);
-}
-
-void QMainWindowZORV::on_m_sliderClipYTop_valueChanged(int value)
-{
-    clipSliderStep(YTop, value);
-}
-
-void QMainWindowZORV::on_m_sliderClipZBack_valueChanged(int value)
-{
-    clipSliderStep(ZBack, value);
-}
-
-void QMainWindowZORV::on_m_sliderClipZFront_valueChanged(int value)
-{
-    clipSliderStep(ZFront, value);
-}
-
-void QMainWindowZORV::on_m_spinBoxXLeftClipping_valueChanged(int value)
-{
-    ui->m_sliderClipXLeft->setValue(value);
-}
-
-void QMainWindowZORV::on_m_spinBoxXRightClipping_valueChanged(int value)
-{
-    ui->m_sliderClipXRight->setValue(value);
-}
-
-void QMainWindowZORV::on_m_spinBoxYBottomClipping_valueChanged(int value)
-{
-    ui->m_sliderClipYBottom->setValue(value);
-}
-
-void QMainWindowZORV::on_m_spinBoxYTopClipping_valueChanged(int value)
-{
-    ui->m_sliderClipYTop->setValue(value);
-}
-
-void QMainWindowZORV::on_m_spinBoxZBackClipping_valueChanged(int value)
-{
-    ui->m_sliderClipZBack->setValue(value);
-}
-
-void QMainWindowZORV::on_m_spinBoxZFrontClipping_valueChanged(int value)
-{
-    ui->m_sliderClipZFront->setValue(value);
-}
-
 // The moved bound pushes its partner along when the pair would cross; the
 // partner's own slider step runs in full before the box is sent.
 void QMainWindowZORV::keepClipPairInOrder(ClipBound moved, ClipBound partner, bool crossed)
@@ -1934,6 +1864,26 @@ QMainWindowZORV::SliceControl QMainWindowZORV::sliceControl(SliceAxis axis) cons
     return {ui->m_sliderSagitalSlice, ui->m_spinBoxSagitalSlice, &SliceData::sagittal, 2};
 }
 
+// A spin box moves its slider, whose step sets the spin box back, which
+// changes nothing; pressing a slice slider focuses its view as a press in
+// the view does.
+void QMainWindowZORV::connectClipAndSliceControls()
+{
+    for (const ClipBound bound : {XLeft, XRight, YBottom, YTop, ZBack, ZFront}) {
+        const ClipControl control = clipControl(bound);
+        connect(control.slider, &QSlider::valueChanged, this,
+                [this, bound](int value) { clipSliderStep(bound, value); });
+        connect(control.spin, QOverload<int>::of(&QSpinBox::valueChanged), control.slider, &QSlider::setValue);
+    }
+    for (const SliceAxis axis : {Axial, Coronal, Sagittal}) {
+        const SliceControl control = sliceControl(axis);
+        connect(control.slider, &QSlider::valueChanged, this, [this, axis](int value) { sliceStep(axis, value); });
+        connect(control.slider, &QSlider::sliderPressed, this,
+                [this, view = control.view] { lastFocusWidget(view); });
+        connect(control.spin, QOverload<int>::of(&QSpinBox::valueChanged), control.slider, &QSlider::setValue);
+    }
+}
+
 // The inverse of the clip slider's synchronisation.
 void QMainWindowZORV::synchronizeClipWithSlice(SliceAxis axis, int value)
 {
@@ -1994,36 +1944,6 @@ void QMainWindowZORV::sliceStep(SliceAxis axis, int value)
         m_sliceData[tab]->*control.field = value;
     }
     control.spin->setValue(value);
-}
-
-void QMainWindowZORV::on_m_sliderAxialSlice_valueChanged(int value)
-{
-    sliceStep(Axial, value);
-}
-
-void QMainWindowZORV::on_m_sliderCoronalSlice_valueChanged(int value)
-{
-    sliceStep(Coronal, value);
-}
-
-void QMainWindowZORV::on_m_sliderSagitalSlice_valueChanged(int value)
-{
-    sliceStep(Sagittal, value);
-}
-
-void QMainWindowZORV::on_m_sliderAxialSlice_sliderPressed()
-{
-    lastFocusWidget(1);
-}
-
-void QMainWindowZORV::on_m_sliderSagitalSlice_sliderPressed()
-{
-    lastFocusWidget(2);
-}
-
-void QMainWindowZORV::on_m_sliderCoronalSlice_sliderPressed()
-{
-    lastFocusWidget(3);
 }
 
 void QMainWindowZORV::on_m_pushButtonResetSlices_clicked()

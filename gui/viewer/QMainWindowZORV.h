@@ -136,19 +136,8 @@ public slots:
     void updateCursorScreen();
     void updateValueSliderfromCursor2D();
 
-    // Clipping: six sliders with their spin boxes, one pair per bound.
-    void on_m_sliderClipXLeft_valueChanged(int value);
-    void on_m_sliderClipXRight_valueChanged(int value);
-    void on_m_sliderClipYBottom_valueChanged(int value);
-    void on_m_sliderClipYTop_valueChanged(int value);
-    void on_m_sliderClipZBack_valueChanged(int value);
-    void on_m_sliderClipZFront_valueChanged(int value);
-    void on_m_spinBoxXLeftClipping_valueChanged(int value);
-    void on_m_spinBoxXRightClipping_valueChanged(int value);
-    void on_m_spinBoxYBottomClipping_valueChanged(int value);
-    void on_m_spinBoxYTopClipping_valueChanged(int value);
-    void on_m_spinBoxZBackClipping_valueChanged(int value);
-    void on_m_spinBoxZFrontClipping_valueChanged(int value);
+    // Clipping: six sliders with their spin boxes, one pair per bound (the
+    // controls are connected to their steps by connectClipAndSliceControls).
     void processClippingSliderXLeft();
     void processClippingSliderXRight();
     void processClippingSliderYTop();
@@ -162,12 +151,6 @@ public slots:
     void on_m_checkBoxSynchronizeWithClipping_clicked();
 
     // Slices and the slice player, which steps the focused slice view.
-    void on_m_sliderAxialSlice_valueChanged(int value);
-    void on_m_sliderCoronalSlice_valueChanged(int value);
-    void on_m_sliderSagitalSlice_valueChanged(int value);
-    void on_m_sliderAxialSlice_sliderPressed();
-    void on_m_sliderSagitalSlice_sliderPressed();
-    void on_m_sliderCoronalSlice_sliderPressed();
     void on_m_pushButtonResetSlices_clicked();
     void resetSlices();
     void on_m_pushButtonPlay_clicked();
@@ -312,6 +295,9 @@ private:
         int view;
     };
     SliceControl sliceControl(SliceAxis axis) const;
+    // Each clip slider and each slice slider to its step, each spin box to
+    // its slider, and a press on a slice slider to the focus of its view.
+    void connectClipAndSliceControls();
     void sliceStep(SliceAxis axis, int value);
     void synchronizeClipWithSlice(SliceAxis axis, int value);
     QSlider* focusedSliceSlider() const;

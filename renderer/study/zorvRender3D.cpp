@@ -2,6 +2,7 @@
 
 #include "QManagementResource.h"
 #include "zorvAcquisition.h"
+#include "zorvClipBox.h"
 #include "zorvClipCube.h"
 #include "zorvControl.h"
 #include "zorvBrickFlagsTexture.h"
@@ -91,12 +92,7 @@ zorvRender3D::zorvRender3D()
       m_acquisition(nullptr),
       m_transferFunction(nullptr),
       m_initialized(false),
-      m_clipXLeft(0.0f),
-      m_clipXRight(0.0f),
-      m_clipYTop(0.0f),
-      m_clipYBottom(0.0f),
-      m_clipZFront(0.0f),
-      m_clipZBack(0.0f),
+      m_clip{},
       m_noiseThreshold(0.0f),
       m_threshold(0),
       m_stateCursor3D(false),
@@ -271,22 +267,7 @@ void zorvRender3D::setClippingValues(float xLeft, float xRight, float yBottom, f
             zorvControl::m_clipping_max_float = zorvControl::toCoordTex(Vector3(xRight, yTop, zBack));
         }
     }
-    // An empty slab would let no ray through.
-    if (xLeft == xRight) {
-        xLeft -= 0.01f;
-    }
-    if (yBottom == yTop) {
-        yBottom -= 0.01f;
-    }
-    if (zFront == zBack) {
-        zFront -= 0.01f;
-    }
-    m_clipXLeft = xLeft;
-    m_clipXRight = xRight;
-    m_clipYBottom = yBottom;
-    m_clipYTop = yTop;
-    m_clipZFront = zFront;
-    m_clipZBack = zBack;
+    m_clip = zorvClipBox::widened({xLeft, xRight, yBottom, yTop, zFront, zBack});
     m_cubeChanged = true;
 }
 
@@ -461,7 +442,7 @@ void zorvRender3D::render()
 void zorvRender3D::initDrawCube()
 {
     const zorvClipCube::Corners faces =
-        zorvClipCube::faces(m_clipXLeft, m_clipXRight, m_clipYBottom, m_clipYTop, m_clipZFront, m_clipZBack);
+        zorvClipCube::faces(m_clip[0], m_clip[1], m_clip[2], m_clip[3], m_clip[4], m_clip[5]);
     std::copy(faces.begin(), faces.end(), m_cubeVertices);
     if (!m_cubeChanged) {
         return;

@@ -80,10 +80,7 @@ public:
     bool getStateCursor3D() const { return m_stateCursor3D; }
 
     // The clip box in the order of setClippingValues.
-    std::array<float, 6> getClippingValues() const
-    {
-        return {m_clipXLeft, m_clipXRight, m_clipYBottom, m_clipYTop, m_clipZFront, m_clipZBack};
-    }
+    std::array<float, 6> getClippingValues() const { return m_clip; }
     const vmath::Matrix4<float>& getModelMatrix() const { return m_modelMatrix; }
     const vmath::Matrix4<float>& getProjectionMatrix() const { return m_projectionMatrix; }
     const vmath::Vector4<float>& getScaleFactors() const { return m_scaleFactors; }
@@ -176,12 +173,7 @@ private:
     std::unique_ptr<zorvManagementShader> m_raycastCropShader;
 
     bool m_initialized;
-    float m_clipXLeft;
-    float m_clipXRight;
-    float m_clipYTop;
-    float m_clipYBottom;
-    float m_clipZFront;
-    float m_clipZBack;
+    std::array<float, 6> m_clip;
     vmath::Vector4<float> m_scaleFactors;
     float m_noiseThreshold;
     int m_threshold;

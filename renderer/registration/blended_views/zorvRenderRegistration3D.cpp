@@ -3,6 +3,7 @@
 #include "zorvAcquisition.h"
 #include "zorvBackgroundClearing.h"
 #include "zorvBrickFlagsTexture.h"
+#include "zorvClipBox.h"
 #include "zorvClipCube.h"
 #include "zorvControl.h"
 #include "zorvCoregistrationCheck.h"
@@ -416,17 +417,7 @@ void zorvRenderRegistration3D::setClippingValues(float xFirst, float xSecond, fl
 {
     zorvControl::m_clipping_min = zorvControl::toCoordTex(Vector3(xFirst, yFirst, zFirst));
     zorvControl::m_clipping_max = zorvControl::toCoordTex(Vector3(xSecond, ySecond, zSecond));
-    // An empty slab would let no ray through.
-    if (xFirst == xSecond) {
-        xFirst -= 0.01f;
-    }
-    if (yFirst == ySecond) {
-        yFirst -= 0.01f;
-    }
-    if (zFirst == zSecond) {
-        zFirst -= 0.01f;
-    }
-    m_clip = {xFirst, xSecond, yFirst, ySecond, zFirst, zSecond};
+    m_clip = zorvClipBox::widened({xFirst, xSecond, yFirst, ySecond, zFirst, zSecond});
     m_cubeChanged = true;
 }
 

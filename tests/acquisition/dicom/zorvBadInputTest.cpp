@@ -278,9 +278,9 @@ struct BadInput
     const char* error;
     std::function<std::string(const ScratchDirectory&)> ending;
     // GDCM's own reading runs past the end of the file's data. Whether that
-    // faults depends on what lies after the data in the helper's memory (in
-    // about one run of two hundred it is the end of the heap), so the load
-    // may instead end with the helper's crash, reported as such.
+    // faults depends on what lies after the data in the helper's memory (now
+    // and then it is the end of the heap), so the load may instead end with
+    // the helper's crash, reported as such.
     bool gdcmReadsPastTheData = false;
 };
 

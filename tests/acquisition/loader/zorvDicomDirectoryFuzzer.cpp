@@ -54,12 +54,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // machine: what an input covers then depends on its bytes alone.
     zorvWorkerPool::limitThreads(1);
     // A file that makes GDCM loop costs this much, half the minute libFuzzer
-    // gives an input. It is far more than any file takes that GDCM gets
-    // through: the slowest, whose lengths make GDCM allocate and fill two
-    // gigabytes, takes 2 s on an idle core and 10 s on one shared with the
-    // helper while a build runs on the others. A file near the limit would
-    // end in time in one run and be stopped in another, and the coverage,
-    // and with it the inputs the gate tries, would differ.
+    // gives an input. It stands far above the time of any file that GDCM
+    // gets through (the slowest make GDCM allocate and fill gigabytes), even
+    // on a core shared with the helper while a build runs on the others: a
+    // file near the limit would end in time in one run and be stopped in
+    // another, and the coverage, and with it the inputs the gate tries,
+    // would differ.
     zorvDicomHelperProcess::limits().time = std::chrono::milliseconds(30000);
     char directory[] = "/tmp/zorv-fuzz-series-XXXXXX";
     if (!::mkdtemp(directory))
