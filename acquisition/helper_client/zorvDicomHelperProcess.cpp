@@ -47,8 +47,8 @@ constexpr rlim_t HELPER_OPEN_FILES = 32;
 // The helper's whole environment, none of it the viewer's: glibc's malloc
 // asks for transparent huge pages. A file whose lengths make GDCM allocate
 // and fill a large buffer (a gigabyte before the read of it fails) then
-// costs a fault a 2 MiB page instead of a 4 KiB one, four to five times
-// less time; the address space it may take stays the same.
+// costs a fault a 2 MiB page instead of one each 4 KiB, so such a file
+// ends far sooner; the address space it may take stays the same.
 char HELPER_MALLOC_TUNABLES[] = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
 // How long a helper that closed its pipes has to end by itself before it
 // is ended, so that its own ending (a crash, say) is what is reported.
