@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <limits>
+#include <ostream>
 
 using zorvEntities::HalfEdge;
 using zorvEntities::Point3D;
@@ -481,15 +481,15 @@ Decimate::HeapEntry Decimate::extractMinHeap()
     return top;
 }
 
-void Decimate::printHeap() const
+void Decimate::printHeap(std::ostream& out) const
 {
-    std::cout << "Tamanho heap:" << m_heap.size() << std::endl;
+    out << "Tamanho heap:" << m_heap.size() << std::endl;
     for (std::size_t i = 0; i < m_heap.size(); ++i) {
         const HeapEntry& entry = isValid(i) ? m_heap[i] : kInvalidEntry;
-        std::cout << "(" << entry.first.first << ", " << entry.first.second << ")" << " = " << entry.second << " "
-                  << std::endl;
+        out << "(" << entry.first.first << ", " << entry.first.second << ")" << " = " << entry.second << " "
+            << std::endl;
     }
-    std::cout << std::endl;
+    out << std::endl;
 }
 
 // The cost of collapsing the half-edge h with its penalties, when below

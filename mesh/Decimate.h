@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <iosfwd>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -71,7 +72,7 @@ public:
     void buildMinHeap();
     void buildPriorityQueue();
     HeapEntry extractMinHeap();
-    void printHeap() const;
+    void printHeap(std::ostream& out) const;
 
     // Penalties of a collapse: boundary edges cost six times more, collapses
     // that leave a neighbour face degenerate or turned over become the most

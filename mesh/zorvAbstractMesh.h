@@ -3,6 +3,7 @@
 
 #include "zorvEntities.h"
 
+#include <iosfwd>
 #include <vector>
 
 // What the simplifier and the renderers need of a triangle mesh. Meshes are
@@ -22,7 +23,8 @@ public:
     virtual void getAllVertices(std::vector<long>* out) const = 0;
     virtual void getFVertices(long face, std::vector<long>* out) const = 0;
     virtual zorvEntities::HalfEdge* getVHalfdge(long id) const = 0;
-    virtual void debug() const = 0;
+    // Every face, loop and vertex with its links, to `out`.
+    virtual void debug(std::ostream& out) const = 0;
 
 protected:
     ~zorvAbstractMesh() = default;

@@ -1,7 +1,9 @@
 #include "zorvHalfMesh.h"
 
+#include "zorvMeshLog.h"
+
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 
 using zorvEntities::Edge;
 using zorvEntities::HalfEdge;
@@ -32,8 +34,8 @@ long unusedId(const Map& map)
 
 void printMissingVertex(const char* operation, long id)
 {
-    std::cerr << operation << " " << id << " does not exist." << std::endl;
-    std::cerr << "Vertex " << id << " does not exist." << std::endl;
+    zorvMeshLog().warning() << operation << " " << id << " does not exist.";
+    zorvMeshLog().warning() << "Vertex " << id << " does not exist.";
 }
 
 } // namespace
@@ -166,7 +168,7 @@ HalfEdge* zorvHalfMesh::addHalfEdge(long a, long b, bool* created)
     Vertex* va = vertexOrNull(a);
     Vertex* vb = vertexOrNull(b);
     if (va == nullptr || vb == nullptr) {
-        std::cerr << "Add vertex " << (va == nullptr ? a : b) << " before." << std::endl;
+        zorvMeshLog().warning() << "Add vertex " << (va == nullptr ? a : b) << " before.";
         return nullptr;
     }
     if (HalfEdge* existing = findHalfEdge(a, b))
@@ -456,7 +458,7 @@ void zorvHalfMesh::getFVertices(long face, std::vector<long>* out) const
 {
     const Loop* loop = loopOrNull(face);
     if (loop == nullptr || loop->half == nullptr) {
-        std::cerr << face << " is not a face." << std::endl;
+        zorvMeshLog().warning() << face << " is not a face.";
         return;
     }
     out->push_back(loop->half->origin->id);
@@ -484,7 +486,7 @@ bool zorvHalfMesh::setFGeomPtr(long id, void* geom)
 {
     Loop* loop = loopOrNull(id);
     if (loop == nullptr) {
-        std::cerr << "Loop " << id << " does not exist." << std::endl;
+        zorvMeshLog().warning() << "Loop " << id << " does not exist.";
         return false;
     }
     loop->geom = geom;
@@ -495,7 +497,7 @@ void* zorvHalfMesh::getFGeomPtr(long id) const
 {
     const Loop* loop = loopOrNull(id);
     if (loop == nullptr) {
-        std::cerr << "Loop " << id << " does not exist." << std::endl;
+        zorvMeshLog().warning() << "Loop " << id << " does not exist.";
         return nullptr;
     }
     return loop->geom;
@@ -505,7 +507,7 @@ Vertex* zorvHalfMesh::getPointerVertex(long id) const
 {
     Vertex* v = vertexOrNull(id);
     if (v == nullptr)
-        std::cerr << "Vertex " << id << " does not exist." << std::endl;
+        zorvMeshLog().warning() << "Vertex " << id << " does not exist.";
     return v;
 }
 
@@ -513,7 +515,7 @@ Edge* zorvHalfMesh::getPointerEdge(long id) const
 {
     const auto found = hashEdges.find(id);
     if (found == hashEdges.end()) {
-        std::cerr << "Edge " << id << " does not exist." << std::endl;
+        zorvMeshLog().warning() << "Edge " << id << " does not exist.";
         return nullptr;
     }
     return found->second;
@@ -523,7 +525,7 @@ Loop* zorvHalfMesh::getPointerFace(long id) const
 {
     Loop* loop = loopOrNull(id);
     if (loop == nullptr)
-        std::cerr << "Face " << id << " does not exist." << std::endl;
+        zorvMeshLog().warning() << "Face " << id << " does not exist.";
     return loop;
 }
 
@@ -610,7 +612,7 @@ void zorvHalfMesh::removeAllFaceGeomPtr()
 
 // --- Diagnostics ------------------------------------------------------------
 
-void zorvHalfMesh::checkPointersFace(long id) const
+void zorvHalfMesh::checkPointersFace(long id, std::ostream& out) const
 {
     const Loop* loop = loopOrNull(id);
     if (loop == nullptr || loop->half == nullptr)
@@ -619,28 +621,28 @@ void zorvHalfMesh::checkPointersFace(long id) const
     const auto walk = [&](HalfEdge* HalfEdge::*step) {
         const HalfEdge* h = loop->half;
         for (std::size_t i = 0; h != nullptr && i < limit; ++i) {
-            std::cout << h->origin->id << " half aponta para a face:" << h->loop->id << std::endl;
+            out << h->origin->id << " half aponta para a face:" << h->loop->id << std::endl;
             h = h->*step;
             if (h == loop->half)
                 break;
         }
     };
-    std::cout << "check pointers next" << std::endl;
+    out << "check pointers next" << std::endl;
     walk(&HalfEdge::next);
-    std::cout << "check pointers prev" << std::endl;
+    out << "check pointers prev" << std::endl;
     walk(&HalfEdge::prev);
 }
 
-void zorvHalfMesh::checkPointersVertex(long id) const
+void zorvHalfMesh::checkPointersVertex(long id, std::ostream& out) const
 {
     const auto found = hashVertices.find(id);
     if (found == hashVertices.end()) {
-        std::cout << "VERTICE NAO ENCONTRADO" << std::endl;
+        out << "VERTICE NAO ENCONTRADO" << std::endl;
         return;
     }
     const Vertex* v = found->second;
     if (v == nullptr) {
-        std::cout << "vertice NULO" << std::endl;
+        out << "vertice NULO" << std::endl;
         return;
     }
     if (v->half == nullptr)
@@ -649,12 +651,12 @@ void zorvHalfMesh::checkPointersVertex(long id) const
     const HalfEdge* h = v->half;
     for (std::size_t i = 0; i < limit; ++i) {
         if (h == nullptr || h->next == nullptr) {
-            std::cout << "HALF NULO" << std::endl;
+            out << "HALF NULO" << std::endl;
             return;
         }
-        std::cout << h->origin->id << " next:" << destination(h)->id << std::endl;
+        out << h->origin->id << " next:" << destination(h)->id << std::endl;
         if (h->twin == nullptr) {
-            std::cout << "HALF NULO" << std::endl;
+            out << "HALF NULO" << std::endl;
             return;
         }
         h = h->twin->next;
@@ -663,7 +665,7 @@ void zorvHalfMesh::checkPointersVertex(long id) const
     }
 }
 
-void zorvHalfMesh::checkPointersLoopExternal() const
+void zorvHalfMesh::checkPointersLoopExternal(std::ostream& out) const
 {
     const HalfEdge* start = findBoundaryTwin();
     if (start == nullptr)
@@ -672,46 +674,46 @@ void zorvHalfMesh::checkPointersLoopExternal() const
     const auto walk = [&](HalfEdge* HalfEdge::*step) {
         const HalfEdge* h = start;
         for (std::size_t i = 0; h != nullptr && i < limit; ++i) {
-            std::cout << h->origin->id << " ";
+            out << h->origin->id << " ";
             h = h->*step;
             if (h == start)
                 break;
         }
-        std::cout << std::endl;
+        out << std::endl;
     };
-    std::cout << "NEXT" << std::endl;
+    out << "NEXT" << std::endl;
     walk(&HalfEdge::next);
-    std::cout << "PREV" << std::endl;
+    out << "PREV" << std::endl;
     walk(&HalfEdge::prev);
 }
 
-void zorvHalfMesh::debug() const
+void zorvHalfMesh::debug(std::ostream& out) const
 {
     std::vector<long> faces;
     getAllFaces(&faces);
-    std::cout << "CHECK FACES" << std::endl;
+    out << "CHECK FACES" << std::endl;
     for (long face : faces) {
         std::vector<long> corners;
         getFVertices(face, &corners);
-        std::cout << "Faces " << face << ": ";
+        out << "Faces " << face << ": ";
         for (long corner : corners)
-            std::cout << corner << " ";
-        std::cout << std::endl;
+            out << corner << " ";
+        out << std::endl;
     }
-    std::cout << "CHECK HALF-FACE" << std::endl;
+    out << "CHECK HALF-FACE" << std::endl;
     for (long face : faces) {
-        std::cout << "Face " << face << std::endl;
-        checkPointersFace(face);
-        std::cout << std::endl;
+        out << "Face " << face << std::endl;
+        checkPointersFace(face, out);
+        out << std::endl;
     }
-    std::cout << "CHECK LOOP EXTERNO" << std::endl;
-    checkPointersLoopExternal();
-    std::cout << std::endl;
-    std::cout << "CHECK VERTICE HALF" << std::endl;
+    out << "CHECK LOOP EXTERNO" << std::endl;
+    checkPointersLoopExternal(out);
+    out << std::endl;
+    out << "CHECK VERTICE HALF" << std::endl;
     for (const auto& entry : hashVertices) {
-        std::cout << "Vertice " << entry.first << std::endl;
-        checkPointersVertex(entry.first);
-        std::cout << std::endl;
+        out << "Vertice " << entry.first << std::endl;
+        checkPointersVertex(entry.first, out);
+        out << std::endl;
     }
-    std::cout << std::endl;
+    out << std::endl;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <iosfwd>
 #include <map>
 #include <utility>
 #include <vector>
@@ -127,11 +128,11 @@ public:
     static float computeCrossProduct(const float points[3][3], float* out);
     static float normalize(float* v);
 
-    // Diagnostics on the standard output.
-    void debug() const override;
-    void checkPointersFace(long id) const;
-    void checkPointersVertex(long id) const;
-    void checkPointersLoopExternal() const;
+    // Diagnostics, to `out`.
+    void debug(std::ostream& out) const override;
+    void checkPointersFace(long id, std::ostream& out) const;
+    void checkPointersVertex(long id, std::ostream& out) const;
+    void checkPointersLoopExternal(std::ostream& out) const;
 
 private:
     typedef std::pair<zorvEntities::HalfEdge**, zorvEntities::HalfEdge*> Link;

@@ -2,10 +2,11 @@
 
 #include "zorvHalfMesh.h"
 
+#include "zorvMeshLog.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <iostream>
 #include <unordered_map>
 
 using zorvEntities::Edge;
@@ -68,7 +69,7 @@ int zorvHalfMesh::collapseEdge(HalfEdge* e, void (*)())
     const bool faceSide = isFace(e) && isOuter(t);
     const bool outerSide = isOuter(e) && isFace(t);
     if (!inner && !faceSide && !outerSide) {
-        std::cout << "NENHUMA ARESTA" << std::endl;
+        zorvMeshLog().debug() << "NENHUMA ARESTA";
         return 0;
     }
     const EdgeSides s(e);
@@ -238,8 +239,8 @@ bool zorvHalfMesh::flip(HalfEdge* e)
     a->half = s.tn;
     b->half = s.en;
     for (const HalfEdge* h : {e, s.ep, s.tn, s.t, s.tp, s.en}) {
-        std::cout << h->origin->id << " -> next = " << h->next->origin->id << std::endl;
-        std::cout << h->origin->id << " -> prev = " << h->prev->origin->id << std::endl;
+        zorvMeshLog().debug() << h->origin->id << " -> next = " << h->next->origin->id;
+        zorvMeshLog().debug() << h->origin->id << " -> prev = " << h->prev->origin->id;
     }
     return true;
 }

@@ -2,11 +2,11 @@
 
 #include "zorvBoundarySmoother.h"
 #include "zorvHalfMesh.h"
+#include "zorvMeshLog.h"
 #include "zorvSurfaceTopology.h"
 
 #include <algorithm>
 #include <fstream>
-#include <iostream>
 #include <map>
 
 using zorvEntities::HalfEdge;
@@ -62,7 +62,7 @@ bool zorvSurfaceTools::saveOBJ(const zorvHalfMesh* mesh, const std::string& path
         file.close();
     }
     if (!file) {
-        std::cerr << "saveOBJ: cannot write " << path << std::endl;
+        zorvMeshLog().warning() << "saveOBJ: cannot write " << path;
         return false;
     }
     return true;

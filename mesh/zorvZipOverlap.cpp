@@ -1,10 +1,10 @@
 #include "zorvZipOverlap.h"
 
 #include "zorvHalfMesh.h"
+#include "zorvMeshLog.h"
 #include "zorvSurfaceBuilder.h"
 #include "zorvSurfaceTopology.h"
 
-#include <iostream>
 #include <map>
 
 using zorvEntities::HalfEdge;
@@ -109,7 +109,7 @@ int zorvZipOverlap::transition_vertices(zorvHalfMesh* mesh, const std::set<long>
             return count;
         }
     }
-    std::cerr << "Looping transition vertices!!!" << std::endl;
+    zorvMeshLog().warning() << "Looping transition vertices!!!";
     return -1;
 }
 

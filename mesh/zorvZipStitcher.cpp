@@ -2,6 +2,7 @@
 
 #include "zorvBoundarySmoother.h"
 #include "zorvHalfMesh.h"
+#include "zorvMeshLog.h"
 #include "zorvSurfaceCheck.h"
 #include "zorvSurfaceCopy.h"
 #include "zorvSurfaceList.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <memory>
 #include <set>
 
@@ -77,14 +77,14 @@ int zorvZipStitcher::zipMesh(std::vector<zorvHalfMesh*>* meshes)
     const int k2 = m_overlap.transition_vertices(m2.get(), o2, &s2, &e2);
     // Two finds that were both ends leave no start: no run to cut either.
     if (k1 != 2 || k2 != 2 || !s1 || !e1 || !s2 || !e2) {
-        std::cerr << "Aviso: mais de dois vertices de transicao!!!" << std::endl;
+        zorvMeshLog().warning() << "Aviso: mais de dois vertices de transicao!!!";
         return Refused;
     }
     const bool trimFirst = o1.size() < o2.size();
     const int trimmed = trimFirst ? zorvZipOverlap::removeOverlappedFaces(m1.get(), s1, e1, o1)
                                   : zorvZipOverlap::removeOverlappedFaces(m2.get(), s2, e2, o2);
     if (trimmed == 1) {
-        std::cerr << "Aviso: Loop removeOverlappedFaces!!!" << std::endl;
+        zorvMeshLog().warning() << "Aviso: Loop removeOverlappedFaces!!!";
         return Abandoned;
     }
     std::vector<HalfEdge*> f1;
@@ -104,7 +104,7 @@ int zorvZipStitcher::zipMesh(std::vector<zorvHalfMesh*>* meshes)
     (firstAbsorbs ? m2 : m1)->releaseRecords();
     m_zipFinished = true;
     if (!zorvSurfaceCheck::isJoinedSurface(*joined)) {
-        std::cerr << "Zip refused: the stitched surface is not one piece with one rim" << std::endl;
+        zorvMeshLog().warning() << "Zip refused: the stitched surface is not one piece with one rim";
         return Refused;
     }
     // The joined surface takes the place of the pair.
@@ -268,7 +268,7 @@ int zorvZipStitcher::updateOriginHalfEdge(zorvHalfMesh* mesh, HalfEdge* b, HalfE
         mesh->removeVertex(old);
         return 0;
     }
-    std::cerr << "updateOriginHalfEdge" << std::endl;
+    zorvMeshLog().warning() << "updateOriginHalfEdge";
     return 1;
 }
 

@@ -4,8 +4,9 @@
 #include "OptimizerObjective.h"
 #include "RegistrationConfig.h"
 #include "newuoa.h"
+#include "zorvRegistrationLog.h"
 
-#include <iostream>
+#include <sstream>
 #include <sys/time.h>
 
 namespace {
@@ -17,11 +18,13 @@ long long wallClockMilliseconds()
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_usec / 1000;
 }
 
-void printComponents(const std::vector<double>& x)
+// Every component of x as "[value]".
+std::string bracketedComponents(const std::vector<double>& x)
 {
+    std::ostringstream text;
     for (double value : x)
-        std::cout << "[" << value << "]";
-    std::cout << std::endl;
+        text << "[" << value << "]";
+    return text.str();
 }
 
 } // namespace
@@ -72,10 +75,10 @@ void NEWUOAOptimizer::optimize(OptimizerObjective& framework, std::vector<double
     else
         metricHistory.assign();
     if (verbose) {
-        std::cout << "ini parms: ";
-        printComponents(x);
-        std::cout << "radius: " << rhoBegin << std::endl;
-        std::cout << "maxcalls: " << maxCalls << std::endl;
+        const zorvLog& log = zorvRegistrationLog();
+        log.debug() << "ini parms: " << bracketedComponents(x);
+        log.debug() << "radius: " << rhoBegin;
+        log.debug() << "maxcalls: " << maxCalls;
     }
 
     const long long started = wallClockMilliseconds();
@@ -84,8 +87,8 @@ void NEWUOAOptimizer::optimize(OptimizerObjective& framework, std::vector<double
 
     framework.updateParameters(x);
     if (verbose) {
-        std::cout << "parms:" << std::endl;
-        printComponents(x);
+        zorvRegistrationLog().debug() << "parms:";
+        zorvRegistrationLog().debug() << bracketedComponents(x);
     }
 }
 
@@ -94,7 +97,7 @@ void NEWUOAOptimizer::updateIteration(std::vector<double>& parameters, double me
     ++doneCalls;
     ++iterations;
     if (verbose && iterations % 10 == 0)
-        std::cout << iterations << std::endl;
+        zorvRegistrationLog().debug() << iterations;
     const int column = iterations - 1;
     // The histories have a column for each evaluation NEWUOA may make.
     if (column < parameterHistory.width()) {

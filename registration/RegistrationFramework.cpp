@@ -11,12 +11,12 @@
 #include "RegistrationListener.h"
 #include "Transform.h"
 #include "TransformFactory.h"
+#include "zorvRegistrationLog.h"
 #include "zorvWorkerPool.h"
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -27,6 +27,16 @@ namespace {
 int axisIndex(char letter)
 {
     return letter - 'x';
+}
+
+// What `dump` writes into a stream, a message of the engine's log for each
+// line.
+template <typename Dump>
+void logDump(const Dump& dump)
+{
+    std::ostringstream text;
+    dump(text);
+    zorvRegistrationLog().writeLines(zorvLog::Level::Info, text.str());
 }
 
 // Element [row][column] of a CImg matrix, which is indexed (column, row).
@@ -242,7 +252,7 @@ void RegistrationFramework::loadAligned(int bitsR, const std::uint16_t dimsR[3],
     loadDicom(referenceImage, bitsR, dimsR, spacingR, bufferR, maxThreads);
     loadDicom(floatingImage, bitsF, dimsF, spacingF, bufferF, maxThreads);
     if (verbose)
-        std::cout << "preprocessando..." << std::endl;
+        zorvRegistrationLog().info() << "preprocessando...";
     floatingVoxelSize.assign(spacingF, spacingF + 3);
     floatingDimensions.assign(dimsF, dimsF + 3);
     applyFloatingPermutation(dirCosR, dirCosF);
@@ -274,7 +284,7 @@ void RegistrationFramework::applyFloatingPermutation(const double dirCosR[3][3],
     getFloatingPermutation(dirCosR, dirCosF);
     if (floatingPermuteAxes != "xyz") {
         if (verbose)
-            std::cout << "floatingPermuteAxes = " << floatingPermuteAxes << std::endl;
+            zorvRegistrationLog().debug() << "floatingPermuteAxes = " << floatingPermuteAxes;
         floatingImage.permute_axes((floatingPermuteAxes + "c").c_str());
         floatingDimensions = {double(floatingImage.width()), double(floatingImage.height()),
                               double(floatingImage.depth())};
@@ -285,7 +295,7 @@ void RegistrationFramework::applyFloatingPermutation(const double dirCosR[3][3],
     }
     if (!floatingFlipAxes.empty()) {
         if (verbose)
-            std::cout << "floatingFlipAxes = " << floatingFlipAxes << std::endl;
+            zorvRegistrationLog().debug() << "floatingFlipAxes = " << floatingFlipAxes;
         for (const char axis : floatingFlipAxes)
             floatingImage.mirror(axis);
     }
@@ -336,7 +346,7 @@ void RegistrationFramework::run(std::vector<double>& preAlign)
     try {
         for (std::size_t level = 0; level < levels; ++level) {
             if (verbose)
-                std::cout << ">>>>> iniciando nivel " << level + 1 << " <<<<<" << std::endl;
+                zorvRegistrationLog().info() << ">>>>> iniciando nivel " << level + 1 << " <<<<<";
             if (level < transformPyramid.size()) {
                 Transform* next = transformPyramid[level].get();
                 if (level > 0)
@@ -352,7 +362,7 @@ void RegistrationFramework::run(std::vector<double>& preAlign)
             optimizer->updateLevel(static_cast<int>(level));
             optimizer->optimize(*this, currentTransform->getParameters());
             if (verbose)
-                optimizer->printResult(std::cout);
+                logDump([this](std::ostream& out) { optimizer->printResult(out); });
         }
         if (observer) {
             observer->progress = 100;
@@ -362,7 +372,7 @@ void RegistrationFramework::run(std::vector<double>& preAlign)
         // Cancelled: the transform of the last evaluation stands as the result.
     }
     if (verbose)
-        currentTransform->printParameters(std::cout);
+        logDump([this](std::ostream& out) { currentTransform->printParameters(out); });
     if (saveHistoryOption)
         saveParameterHistory();
     if (fuseImagesOption)
@@ -468,7 +478,7 @@ void RegistrationFramework::saveOutput()
 {
     std::ofstream out(outputFileName, std::ios::out | std::ios::trunc);
     if (!out) {
-        std::cerr << "nao foi possivel escrever " << outputFileName << std::endl;
+        zorvRegistrationLog().warning() << "nao foi possivel escrever " << outputFileName;
         return;
     }
     writeSummary(out);
@@ -489,7 +499,7 @@ void RegistrationFramework::saveLog()
 {
     std::ofstream out(logFileName, std::ios::out | std::ios::app);
     if (!out) {
-        std::cerr << "nao foi possivel escrever " << logFileName << std::endl;
+        zorvRegistrationLog().warning() << "nao foi possivel escrever " << logFileName;
         return;
     }
     writeSummary(out);
@@ -508,7 +518,7 @@ void RegistrationFramework::calculateCentroid(const CImg<int>& image, double& cx
             cz += z;
         }
     }
-    std::cout << "total_pixels = " << total << std::endl;
+    zorvRegistrationLog().debug() << "total_pixels = " << total;
     cx /= total;
     cy /= total;
     cz /= total;
@@ -518,7 +528,7 @@ void RegistrationFramework::calculateCentroid(const CImg<int>& image, double fra
                                               double& cz) const
 {
     const int threshold = static_cast<int>(std::lround(image.max() * fraction));
-    std::cout << "Threshold: " << threshold << std::endl;
+    zorvRegistrationLog().debug() << "Threshold: " << threshold;
     double sums[3] = {0.0, 0.0, 0.0};
     long long count = 0;
     cimg_forXYZ(image, x, y, z) {
@@ -536,9 +546,9 @@ void RegistrationFramework::calculateCentroid(const CImg<int>& image, double fra
 
 namespace {
 
-void printCentroid(const char* label, double x, double y, double z)
+void logCentroid(const char* label, double x, double y, double z)
 {
-    std::cout << label << x << "," << y << "," << z << ")" << std::endl;
+    zorvRegistrationLog().debug() << label << x << "," << y << "," << z << ")";
 }
 
 } // namespace
@@ -547,8 +557,8 @@ void RegistrationFramework::alignCentroids()
 {
     calculateCentroid(referenceImage, 0.2, r_cx, r_cy, r_cz);
     calculateCentroid(floatingImage, 0.2, f_cx, f_cy, f_cz);
-    printCentroid("Reference Centroid: (", r_cx, r_cy, r_cz);
-    printCentroid("Floating Centroid: (", f_cx, f_cy, f_cz);
+    logCentroid("Reference Centroid: (", r_cx, r_cy, r_cz);
+    logCentroid("Floating Centroid: (", f_cx, f_cy, f_cz);
     const double* rs = referenceImage.voxelSpacing;
     const double* fs = floatingImage.voxelSpacing;
     r_cx *= rs[0];
@@ -558,8 +568,8 @@ void RegistrationFramework::alignCentroids()
     f_cy *= fs[1];
     f_cz *= fs[2];
     currentTransform->setInitialTranslation(r_cx - f_cx, r_cy - f_cy, r_cz - f_cz);
-    printCentroid("Physical Reference Centroid: (", r_cx, r_cy, r_cz);
-    printCentroid("Physical Floating Centroid: (", f_cx, f_cy, f_cz);
+    logCentroid("Physical Reference Centroid: (", r_cx, r_cy, r_cz);
+    logCentroid("Physical Floating Centroid: (", f_cx, f_cy, f_cz);
 }
 
 void RegistrationFramework::getReferenceCentroid(double& cx, double& cy, double& cz) const

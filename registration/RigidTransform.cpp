@@ -2,11 +2,11 @@
 
 #include "ListOptions.h"
 #include "RegistrationConfig.h"
+#include "zorvRegistrationLog.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
-#include <iostream>
 
 namespace {
 
@@ -117,22 +117,23 @@ void RigidTransform::getPreAlignParameters(std::vector<double>& values) const
 {
     values.assign(&preAlignParameters[0][0], &preAlignParameters[0][0] + 12);
     values.insert(values.end(), {0.0, 0.0, 0.0, 1.0});
-    printMatrix("getPreAlignParameters = [", preAlignParameters);
+    logMatrix("getPreAlignParameters = [", preAlignParameters);
 }
 
 void RigidTransform::setPreAlignParameters(const std::vector<double>& values)
 {
     if (values.size() >= 12)
         std::copy(values.begin(), values.begin() + 12, &preAlignParameters[0][0]);
-    printMatrix("setPreAlignParameters = [", preAlignParameters);
+    logMatrix("setPreAlignParameters = [", preAlignParameters);
 }
 
-void RigidTransform::printMatrix(const char* heading, const double (&matrix)[3][4])
+void RigidTransform::logMatrix(const char* heading, const double (&matrix)[3][4])
 {
-    std::cout << heading << std::endl;
+    const zorvLog& log = zorvRegistrationLog();
+    log.debug() << heading;
     for (const auto& row : matrix)
-        std::cout << row[0] << " " << row[1] << " " << row[2] << " " << row[3] << std::endl;
-    std::cout << "]" << std::endl;
+        log.debug() << row[0] << " " << row[1] << " " << row[2] << " " << row[3];
+    log.debug() << "]";
 }
 
 void RigidTransform::setInternalParameters(const std::vector<double>& values)

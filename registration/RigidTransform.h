@@ -56,7 +56,7 @@ protected:
 
 private:
     static const ParameterOrder& parameterOrder();
-    static void printMatrix(const char* heading, const double (&matrix)[3][4]);
+    static void logMatrix(const char* heading, const double (&matrix)[3][4]);
 };
 
 #endif

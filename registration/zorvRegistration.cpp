@@ -3,13 +3,13 @@
 #include "FloatingAxisAlignment.h"
 #include "RegistrationConfig.h"
 #include "RegistrationFramework.h"
+#include "zorvRegistrationLog.h"
 #include "zorvThreadStart.h"
 #include "zorvWorkerPool.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -145,13 +145,13 @@ void zorvRegistration::getCentroid(ImgFormat* volume, double& cx, double& cy, do
         total.count += sums.count;
     }
     const std::uint64_t count = total.count;
-    std::cout << "Registration::getCentroid total_pixels = " << count << std::endl;
+    zorvRegistrationLog().debug() << "Registration::getCentroid total_pixels = " << count;
     if (count == 0)
         reject("getCentroid", "the volume has no voxel above its background");
     cx = double(total.index[0]) / count;
     cy = double(total.index[1]) / count;
     cz = double(total.index[2]) / count;
-    std::cout << "Registration::getCentroid Centroid: (" << cx << "," << cy << "," << cz << ")" << std::endl;
+    zorvRegistrationLog().debug() << "Registration::getCentroid Centroid: (" << cx << "," << cy << "," << cz << ")";
 }
 
 void zorvRegistration::initiaRotTransf(ImgFormat& reference, ImgFormat& floating, double out[4][4])

@@ -1,5 +1,7 @@
 #include "vmath.h"
 
+#include "zorvUtilitiesLog.h"
+
 namespace vmath {
 
 namespace {
@@ -36,6 +38,15 @@ T cofactor4(const T* m, int row, int column) {
 }
 
 }  // namespace
+
+namespace detail {
+
+void assertionFailed(const char* expr, const char* file, int line, const char* function) {
+  zorvUtilitiesLog().critical() << file << ":" << line << ": " << function << ": Assertion `" << expr << "' failed.";
+  std::abort();
+}
+
+}  // namespace detail
 
 template <typename T>
 void Vector3<T>::rotate(T ax, T ay, T az) {

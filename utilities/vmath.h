@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -28,11 +27,9 @@ namespace detail {
 
 constexpr double kPi = 3.141592653589793;
 
-[[noreturn]] inline void assertionFailed(const char* expr, const char* file, int line, const char* function) {
-  std::fprintf(stderr, "%s:%d: %s: Assertion `%s' failed.\n", file, line, function, expr);
-  std::fflush(stderr);
-  std::abort();
-}
+// Reports the failed check as a critical message of the utilities' log and
+// aborts.
+[[noreturn]] void assertionFailed(const char* expr, const char* file, int line, const char* function);
 
 inline double degreesToRadians(double degrees) { return degrees * kPi / 180.0; }
 

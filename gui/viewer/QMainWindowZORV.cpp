@@ -19,6 +19,7 @@
 #include "zorvContext.h"
 #include "zorvControl.h"
 #include "zorvCoregistrationFile.h"
+#include "zorvGuiViewerLog.h"
 #include "zorvLoadProgress.h"
 #include "zorvModel.h"
 #include "zorvRenderRegistration3D.h"
@@ -33,7 +34,6 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDesktopWidget>
 #include <QDir>
 #include <QElapsedTimer>
@@ -63,7 +63,7 @@
 #include <cmath>
 #include <exception>
 #include <fstream>
-#include <iostream>
+#include <sstream>
 
 namespace {
 
@@ -275,7 +275,7 @@ void QMainWindowZORV::saveStateSplash(int value)
 
 void QMainWindowZORV::closeEvent(QCloseEvent* event)
 {
-    qDebug() << "sair";
+    qCDebug(zorvGuiViewerLog, "sair");
     saveStateSplash(0);
     event->accept();
 }
@@ -311,7 +311,7 @@ void QMainWindowZORV::on_m_pushButtonCloseAll_clicked()
     } else if (answer == QMessageBox::No) {
         m_restart();
     } else {
-        qDebug() << "cancel";
+        qCDebug(zorvGuiViewerLog, "cancel");
     }
 }
 
@@ -447,7 +447,7 @@ bool QMainWindowZORV::loadVolume(const QString& path)
     try {
         m_model->createNewWindow(path.toUtf8().toStdString());
     } catch (const std::exception& error) {
-        std::cerr << error.what() << std::endl;
+        qCWarning(zorvGuiViewerLog, "%s", error.what());
         m_loadFailureReason = QString::fromLocal8Bit(error.what());
         return false;
     }
@@ -504,7 +504,10 @@ bool QMainWindowZORV::showLoadWarnings()
         return false;
     }
     const std::string lines = volume->loadWarningLines();
-    std::cerr << lines << std::flush;
+    std::istringstream each(lines);
+    for (std::string line; std::getline(each, line);) {
+        qCWarning(zorvGuiViewerLog, "%s", line.c_str());
+    }
     m_labelStatus->setText(QString::fromLocal8Bit(lines.c_str()).trimmed().replace(QLatin1Char('\n'), QLatin1Char(' ')));
     m_progressBar->setMaximum(100);
     m_progressBar->setValue(100);
@@ -1053,7 +1056,7 @@ void QMainWindowZORV::updateValuesComponents(int index)
         readRegisteredState(index, volume, &clip, &slices);
     }
     if (zorvControl::m_stateClipPlane) {
-        std::cout << "zorvControl::m_stateClipPlane: " << 1 << std::endl;
+        qCDebug(zorvGuiViewerLog, "zorvControl::m_stateClipPlane: 1");
         slices.synchronize = false;
         m_sliceData[index]->synchronize = false;
         ui->m_checkBoxSynchronizeWithClipping->setEnabled(false);
@@ -1414,7 +1417,7 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     m_progressRequestDone = false;
     m_registrationProgress = &listener;
     m_timerProgress->start(100);
-    std::cout << "registro" << std::endl;
+    qCInfo(zorvGuiViewerLog, "registro");
 
     createRegistrationViews(renderers);
     // The new views start with the cursor off, which would take it off the
@@ -1844,7 +1847,7 @@ void QMainWindowZORV::on_m_checkBoxSynchronizeWithClipping_clicked()
     if (tab >= 0 && tab < m_sliceData.size()) {
         m_sliceData[tab]->synchronize = sync;
     }
-    std::cout << "status sync: " << (sync ? 1 : 0) << std::endl;
+    qCDebug(zorvGuiViewerLog, "status sync: %d", sync ? 1 : 0);
     resetSlices();
     resetClipping();
 }

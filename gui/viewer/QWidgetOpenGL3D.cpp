@@ -4,6 +4,7 @@
 #include "zorvBoundarySmoother.h"
 #include "zorvControl.h"
 #include "zorvGLStateGuard.h"
+#include "zorvGuiViewerLog.h"
 #include "zorvHalfMesh.h"
 #include "zorvRender3D.h"
 #include "zorvSurfaceBuilder.h"
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 QWidgetOpenGL3D::QWidgetOpenGL3D(zorvAbstractRender* renderer, const QGLFormat& format, QWidget* parent,
                                  const QGLWidget* shareWidget, Qt::WindowFlags flags)
@@ -34,7 +34,7 @@ QWidgetOpenGL3D::QWidgetOpenGL3D(zorvAbstractRender* renderer, const QGLFormat& 
         m_renderer = static_cast<zorvRender3D*>(renderer);
         setFrame(m_renderer);
     } else {
-        std::cerr << "QWidgetOpenGL3D: Renderer is not a ZORV_RENDERER_3D_GL_330_CORE_TOLVEN!" << std::endl;
+        qCWarning(zorvGuiViewerLog, "QWidgetOpenGL3D: Renderer is not a ZORV_RENDERER_3D_GL_330_CORE_TOLVEN!");
     }
     zorvControl::m_size_points = 0;
     resetPaintMask();
@@ -488,7 +488,7 @@ void QWidgetOpenGL3D::posProcessingMesh(zorvHalfMesh* mesh)
     zorvSurfaceTools::posProcessingMesh(mesh);
 }
 
-void QWidgetOpenGL3D::meninge(zorvHalfMesh* mesh)
+void QWidgetOpenGL3D::meninge(zorvHalfMesh* mesh, std::ostream& out)
 {
     auto* volume = m_renderer ? dynamic_cast<zorvAcquisition*>(m_renderer->getAcquisition()) : nullptr;
     if (!volume || !mesh) {
@@ -499,7 +499,7 @@ void QWidgetOpenGL3D::meninge(zorvHalfMesh* mesh)
                                           {scale.x, scale.y, scale.z},
                                           reinterpret_cast<const unsigned char*>(volume->getImageBuffer()),
                                           volume->getBitsAllocated()};
-    zorvSurfaceTools::meninge(mesh, probed, zorvControl::displace_offset, zorvControl::max_dim_physical, std::cout);
+    zorvSurfaceTools::meninge(mesh, probed, zorvControl::displace_offset, zorvControl::max_dim_physical, out);
 }
 
 void QWidgetOpenGL3D::getIntensity(unsigned short dx, unsigned short dy, unsigned short dz, float* position,

@@ -9,6 +9,7 @@
 #include "zorvZipOverlap.h"
 #include "zorvZipStitcher.h"
 
+#include <iosfwd>
 #include <set>
 #include <string>
 #include <utility>
@@ -88,7 +89,8 @@ public:
     // them.
     bool saveOBJ(zorvHalfMesh* mesh, std::string path);
     void posProcessingMesh(zorvHalfMesh* mesh);
-    void meninge(zorvHalfMesh* mesh);
+    // Prints to `out` the voxels under the surface at growing depths.
+    void meninge(zorvHalfMesh* mesh, std::ostream& out);
     void getIntensity(unsigned short dx, unsigned short dy, unsigned short dz, float* position, int* index, float fx,
                       float fy, float fz);
     zorvEntities::HalfEdge* findMinDistance(zorvHalfMesh* a, zorvHalfMesh* b,

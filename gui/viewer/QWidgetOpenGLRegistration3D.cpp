@@ -2,11 +2,10 @@
 
 #include "QWidgetOpenGLRegistration2D.h"
 #include "zorvControl.h"
+#include "zorvGuiViewerLog.h"
 #include "zorvRenderRegistration3D.h"
 
 #include <QMouseEvent>
-
-#include <iostream>
 
 QWidgetOpenGLRegistration3D::QWidgetOpenGLRegistration3D(zorvAbstractRender* renderer, const QGLFormat& format,
                                                          QWidget* parent, const QGLWidget* shareWidget,
@@ -18,8 +17,8 @@ QWidgetOpenGLRegistration3D::QWidgetOpenGLRegistration3D(zorvAbstractRender* ren
         m_renderer = static_cast<zorvRenderRegistration3D*>(renderer);
         setFrame(m_renderer);
     } else {
-        std::cerr << "QWidgetOpenGLRegistration3D: Renderer is not a ZORV_RENDERER_REGISTRATION_3D_GL_330_CORE!"
-                  << std::endl;
+        qCWarning(zorvGuiViewerLog,
+                  "QWidgetOpenGLRegistration3D: Renderer is not a ZORV_RENDERER_REGISTRATION_3D_GL_330_CORE!");
     }
 }
 

@@ -1,3 +1,4 @@
+#include "QLogRoute.h"
 #include "QMainWindowZORV.h"
 #include "QSplashScreenCopyright.h"
 #include "zorvVolumeMemory.h"
@@ -30,6 +31,9 @@ void showSplash(QApplication& app, QMainWindowZORV& window)
 
 int main(int argc, char** argv)
 {
+    // Every message of the program under Qt's logging rules, the libraries
+    // without Qt among them.
+    zorvLog::setRoute(QLogRoute::route());
     zorvVolumeMemory::keepFreedVolumes();
     QApplication app(argc, argv);
     int status = 0;

@@ -2,13 +2,13 @@
 
 #include "HoverPoints.h"
 #include "ShadeWidget.h"
+#include "zorvGuiWidgetsLog.h"
 
 #include <QMetaMethod>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <memory>
 
 namespace {
@@ -131,7 +131,7 @@ void GradientEditor::saveToFile(QString filename)
         }
     }
     if (!TransferFunctionFile::save(filename, fractions)) {
-        std::cerr << kFileProblem << std::endl;
+        qCWarning(zorvGuiWidgetsLog, "%s", kFileProblem);
     }
 }
 
@@ -141,8 +141,9 @@ void GradientEditor::loadFromFile(QString filename)
     std::string why;
     const std::optional<TransferFunctionFile::Curves> fractions = TransferFunctionFile::load(filename, &why);
     if (!fractions) {
-        std::cerr << kFileProblem << std::endl
-                  << "The transfer function " << filename.toStdString() << " is not loaded: " << why << std::endl;
+        qCWarning(zorvGuiWidgetsLog, "%s", kFileProblem);
+        qCWarning(zorvGuiWidgetsLog, "The transfer function %s is not loaded: %s", qUtf8Printable(filename),
+                  why.c_str());
         return;
     }
     const auto shades = curves();

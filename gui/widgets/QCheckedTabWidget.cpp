@@ -1,9 +1,9 @@
 #include "QCheckedTabWidget.h"
 
+#include "zorvGuiWidgetsLog.h"
+
 #include <QCheckBox>
 #include <QTabBar>
-
-#include <iostream>
 
 QCheckedTabWidget::QCheckedTabWidget(QWidget* parent)
     : QTabWidget(parent)
@@ -117,5 +117,5 @@ bool QCheckedTabWidget::currentTabStatusChecked() const
 
 void QCheckedTabWidget::openDicom()
 {
-    std::cout << "Open" << std::endl;
+    qCDebug(zorvGuiWidgetsLog, "Open");
 }

@@ -1,7 +1,8 @@
 #include "QCheckingOpenGL.h"
 
+#include "zorvRendererGlLog.h"
+
 #include <cstdlib>
-#include <iostream>
 
 namespace {
 
@@ -23,40 +24,37 @@ void QCheckingOpenGL::settingGLFormat(QGLFormat& format)
     format.setProfile(QGLFormat::CoreProfile);
     format.setDepth(true);
     format.setAlpha(true);
-    std::cout << "\n***Setting GLFormat***\n" << std::endl;
+    qCInfo(zorvRendererGlLog, "***Setting GLFormat***");
 }
 
 void QCheckingOpenGL::checkingCurrentSystemProfile()
 {
-    std::cout << "\n***Checking Current System Profile***\nFormat: NoProfile\n" << std::endl;
+    qCInfo(zorvRendererGlLog, "***Checking Current System Profile***\nFormat: NoProfile");
 }
 
 void QCheckingOpenGL::checkingProfile(QGLFormat format)
 {
-    std::cout << "\n***Checking New Format Profile***\n"
-              << "Format Profile: " << profileText(format.profile()) << "\n"
-              << "OpenGL Version Profile: " << format.majorVersion() << "." << format.minorVersion() << "\n"
-              << std::endl;
+    qCInfo(zorvRendererGlLog, "***Checking New Format Profile***\nFormat Profile: %s\nOpenGL Version Profile: %d.%d",
+           profileText(format.profile()), format.majorVersion(), format.minorVersion());
 }
 
 void QCheckingOpenGL::initializeGlew(QGLFormat format)
 {
-    std::cout << "\n*****************Initializing Glew*****************" << std::endl;
+    qCInfo(zorvRendererGlLog, "*****************Initializing Glew*****************");
     if (format.profile() == QGLFormat::CoreProfile) {
         // Core profiles do not list extensions the way GLEW probes them; the
         // experimental mode loads every entry point the driver exports.
         glewExperimental = GL_TRUE;
-        std::cout << "Experimental Glew is enabled";
+        qCInfo(zorvRendererGlLog, "Experimental Glew is enabled");
     } else {
-        std::cout << "Experimental Glew is disabled";
+        qCInfo(zorvRendererGlLog, "Experimental Glew is disabled");
     }
-    std::cout << std::endl;
     if (glewInit() != GLEW_OK) {
-        std::cout << "Glew isn't ok" << std::endl;
+        qCCritical(zorvRendererGlLog, "Glew isn't ok");
         std::exit(1);
     }
     // glewInit's extension probe is an invalid call in a core profile; its
     // error must not be reported by the first caller that checks.
     glGetError();
-    std::cout << "Initialize Glew is ok\n" << std::endl;
+    qCInfo(zorvRendererGlLog, "Initialize Glew is ok");
 }

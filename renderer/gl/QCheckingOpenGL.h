@@ -6,8 +6,8 @@
 #include <QGLFormat>
 
 // Fills the OpenGL 3.3 core-profile format that every view and the shared
-// context are made with, reports formats on standard output and loads the GL
-// entry points once per run.
+// context are made with, reports the formats in its log (at info level) and
+// loads the GL entry points once per run.
 class QCheckingOpenGL {
 public:
     QCheckingOpenGL() = default;

@@ -1,5 +1,7 @@
 #include "QManagementResource.h"
 
+#include "zorvRendererGlLog.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -7,9 +9,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -27,7 +29,7 @@ const char* stageName(GLenum type)
 
 void printUnableToOpen(const std::string& name)
 {
-    std::cerr << "Unable to open file: '" << name << "'" << std::endl;
+    qCWarning(zorvRendererGlLog, "Unable to open file: '%s'", name.c_str());
 }
 
 } // namespace
@@ -127,26 +129,27 @@ GLuint QManagementResource::compileSource(TypeOfShader type)
     if (compiled != GL_TRUE) {
         reportCompileFailure();
     }
-    std::cout << m_nameTypeShader << " shader successfully compiled.\nFile: " << m_resourceName << "\n" << std::endl;
+    qCInfo(zorvRendererGlLog, "%s shader successfully compiled.\nFile: %s", m_nameTypeShader, m_resourceName.c_str());
     return m_shader;
 }
 
 void QManagementResource::reportCompileFailure() const
 {
-    std::cerr << "Failed to compile " << m_nameTypeShader << " shader - Filename: " << m_resourceName << std::endl;
     GLint length = 0;
     glGetShaderiv(m_shader, GL_INFO_LOG_LENGTH, &length);
     std::vector<char> log(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
     glGetShaderInfoLog(m_shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    std::cerr << "Shader compilation failed: " << log.data() << std::endl;
-    std::cerr << "Source: " << std::endl << m_source << std::endl;
+    // One message, so that the compiler's log and the source stay together.
+    qCCritical(zorvRendererGlLog,
+               "Failed to compile %s shader - Filename: %s\nShader compilation failed: %s\nSource: \n%s",
+               m_nameTypeShader, m_resourceName.c_str(), log.data(), m_source.c_str());
     std::exit(1);
 }
 
-void QManagementResource::printSourceCode()
+void QManagementResource::printSourceCode(std::ostream& out) const
 {
-    std::cout << "***Printing source " << (m_nameTypeShader ? m_nameTypeShader : "") << " shader***" << std::endl
-              << m_source << std::endl;
+    out << "***Printing source " << (m_nameTypeShader ? m_nameTypeShader : "") << " shader***" << std::endl
+        << m_source << std::endl;
 }
 
 const char* QManagementResource::getNameTypeShader() const { return m_nameTypeShader; }

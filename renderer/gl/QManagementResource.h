@@ -3,6 +3,7 @@
 
 #include <GL/glew.h>
 
+#include <iosfwd>
 #include <string>
 
 // Reads one GLSL stage from a Qt resource (or, on request, a plain file) and
@@ -36,7 +37,8 @@ public:
     // releases with delete[]; null for an empty or unreadable file.
     char* loadFileShader(const char* path);
 
-    void printSourceCode();
+    // The stage and the source last read, to `out`.
+    void printSourceCode(std::ostream& out) const;
 
     const char* getNameTypeShader() const;
     void setNameTypeShader(TypeOfShader type);

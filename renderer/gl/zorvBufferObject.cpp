@@ -1,6 +1,7 @@
 #include "zorvBufferObject.h"
 
-#include <iostream>
+#include "zorvRendererGlLog.h"
+
 #include <utility>
 
 zorvBufferObject::zorvBufferObject(GLenum target)
@@ -71,8 +72,8 @@ void zorvBufferObject::allocate(const void* data, GLsizeiptr bytes, GLenum usage
 void zorvBufferObject::update(const void* data, GLsizeiptr bytes, GLintptr offset)
 {
     if (offset < 0 || bytes < 0 || offset + bytes > m_size) {
-        std::cerr << "zorvBufferObject::update -> " << bytes << " bytes at " << offset
-                  << " do not fit a buffer of " << m_size << " bytes" << std::endl;
+        qCWarning(zorvRendererGlLog, "zorvBufferObject::update -> %lld bytes at %lld do not fit a buffer of %lld bytes",
+                  static_cast<long long>(bytes), static_cast<long long>(offset), static_cast<long long>(m_size));
         return;
     }
     const GLuint previous = bindForData();

@@ -1,8 +1,8 @@
 #include "zorvFrameBufferObject.h"
 
 #include "zorvGLStateGuard.h"
+#include "zorvRendererGlLog.h"
 
-#include <iostream>
 #include <utility>
 
 namespace {
@@ -95,7 +95,7 @@ void zorvFrameBufferObject::build(int width, int height, bool withDepth)
     glDrawBuffers(1, drawBuffers);
 
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        std::cout << "framebuffer is not ok" << std::endl;
+        qCWarning(zorvRendererGlLog, "framebuffer is not ok");
     }
 }
 

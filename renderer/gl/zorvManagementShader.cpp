@@ -1,9 +1,9 @@
 #include "zorvManagementShader.h"
 
 #include "QManagementResource.h"
+#include "zorvRendererGlLog.h"
 
 #include <algorithm>
-#include <iostream>
 #include <utility>
 #include <vector>
 
@@ -103,8 +103,9 @@ std::unique_ptr<zorvManagementShader> zorvManagementShader::fromSources(const st
 void zorvManagementShader::setShader(GLuint shader)
 {
     if (m_count >= MaxShaders) {
-        std::cerr << "zorvManagementShader::setShader -> a program holds at most " << MaxShaders
-                  << " shaders; shader " << shader << " is not added" << std::endl;
+        qCWarning(zorvRendererGlLog,
+                  "zorvManagementShader::setShader -> a program holds at most %d shaders; shader %u is not added",
+                  MaxShaders, shader);
         return;
     }
     m_shaders[m_count++] = shader;
@@ -151,7 +152,7 @@ bool zorvManagementShader::link(const GLuint* shaders, int count)
         return true;
     }
     shaderInformation("Linking", m_program);
-    std::cerr << "Failed to link shader program." << std::endl;
+    qCWarning(zorvRendererGlLog, "Failed to link shader program.");
     return false;
 }
 
@@ -179,7 +180,7 @@ void zorvManagementShader::shaderInformation(const char* name, GLuint program)
     GLsizei written = 0;
     glGetProgramInfoLog(program, length, &written, log.data());
     if (written >= 1 && log[0] != '\0') {
-        std::cerr << name << " Information \n" << log.data() << std::endl;
+        qCWarning(zorvRendererGlLog, "%s Information \n%s", name, log.data());
     }
 }
 
@@ -199,8 +200,8 @@ GLint zorvManagementShader::uniformLocation(const std::string& name)
     }
     const GLint location = lookUp(name);
     if (location < 0) {
-        std::cerr << "zorvManagementShader::uniformLocation -> program " << m_program << " has no uniform \""
-                  << name << "\"" << std::endl;
+        qCWarning(zorvRendererGlLog, "zorvManagementShader::uniformLocation -> program %u has no uniform \"%s\"",
+                  m_program, name.c_str());
     }
     m_uniforms.emplace(name, location);
     return location;
@@ -276,8 +277,9 @@ void zorvManagementShader::setUniformVector(const std::string& name, const float
         glUniform4fv(location, 1, values);
         break;
     default:
-        std::cerr << "zorvManagementShader::setUniformVector -> " << count << " components for \"" << name
-                  << "\"; a vector has 1 to 4" << std::endl;
+        qCWarning(zorvRendererGlLog,
+                  "zorvManagementShader::setUniformVector -> %d components for \"%s\"; a vector has 1 to 4", count,
+                  name.c_str());
         break;
     }
 }

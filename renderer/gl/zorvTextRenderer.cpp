@@ -3,6 +3,7 @@
 #include "zorvBufferObject.h"
 #include "zorvGLStateGuard.h"
 #include "zorvManagementShader.h"
+#include "zorvRendererGlLog.h"
 #include "zorvTexture.h"
 #include "zorvVertexArray.h"
 
@@ -10,9 +11,7 @@
 #include <QString>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <iostream>
 
 namespace {
 
@@ -51,7 +50,7 @@ char* copyString(const char* text, unsigned short* length)
 
 void printNotABmp(const char* where)
 {
-    std::cerr << "zorvTextRenderer::" << where << " -> Not a correct BMP file!" << std::endl;
+    qCWarning(zorvRendererGlLog, "zorvTextRenderer::%s -> Not a correct BMP file!", where);
 }
 
 } // namespace
@@ -233,7 +232,7 @@ char* zorvTextRenderer::loadResourceFile(const char* path, unsigned int* size)
 {
     QFile file(QString::fromUtf8(path));
     if (!file.open(QIODevice::ReadOnly)) {
-        std::cerr << "zorvTextRenderer::loadResourceFile -> Unable to open file: '" << path << "'!" << std::endl;
+        qCWarning(zorvRendererGlLog, "zorvTextRenderer::loadResourceFile -> Unable to open file: '%s'!", path);
         return nullptr;
     }
     const qint64 fileSize = file.size();
@@ -259,8 +258,7 @@ GLuint zorvTextRenderer::loadBMPImage(const char* path) { return loadAtlas(path)
 
 zorvTexture zorvTextRenderer::loadAtlas(const char* path)
 {
-    std::printf("Reading image %s\n", path);
-    std::fflush(stdout);
+    qCInfo(zorvRendererGlLog, "Reading image %s", path);
     zorvTexture texture(GL_TEXTURE_2D, 0);
     unsigned int fileSize = 0;
     const std::unique_ptr<char[]> bytes(loadResourceFile(path, &fileSize));

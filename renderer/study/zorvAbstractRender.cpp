@@ -1,7 +1,7 @@
 #include "zorvAbstractRender.h"
 
 #include <ctime>
-#include <iostream>
+#include <ostream>
 
 short zorvAbstractRender::m_id_counter = 0;
 
@@ -18,13 +18,13 @@ void zorvAbstractRender::setType(const zorvRendererType& type) { m_type = type; 
 
 short zorvAbstractRender::getId() const { return m_id; }
 
-void zorvAbstractRender::printFPS()
+void zorvAbstractRender::printFPS(std::ostream& out)
 {
     const double now = getRealTime();
     ++m_fpsFrames;
     const double elapsed = now - m_fpsLastReport;
     if (elapsed > 1.0) {
-        std::cout << "FPS : " << static_cast<int>(m_fpsFrames / elapsed) << std::endl;
+        out << "FPS : " << static_cast<int>(m_fpsFrames / elapsed) << std::endl;
         m_fpsFrames = 0;
         m_fpsLastReport = now;
     }

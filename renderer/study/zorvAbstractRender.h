@@ -3,6 +3,8 @@
 
 #include "zorvRendererType.h"
 
+#include <iosfwd>
+
 class zorvAcquisitionAbstract;
 class zorvTFBuffer;
 
@@ -31,8 +33,8 @@ public:
     short getId() const;
 
     // Counts one frame and, once more than a second has passed since the
-    // last report, prints the frame rate over that time.
-    void printFPS();
+    // last report, prints the frame rate over that time to `out`.
+    void printFPS(std::ostream& out);
 
 protected:
     // Seconds of the monotonic raw clock, or of the wall clock where that

@@ -13,6 +13,7 @@
 #include "zorvHalfMesh.h"
 #include "zorvManagementShader.h"
 #include "zorvOpenGLSharedTextureManager.h"
+#include "zorvRendererStudyLog.h"
 #include "zorvSurfaceBuilder.h"
 #include "zorvTextRenderer.h"
 #include "zorvVertexArray.h"
@@ -20,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <iostream>
 
 namespace {
 
@@ -80,9 +80,11 @@ void repoint(float*& shared, const float* old, float* replacement)
     }
 }
 
-void printGLError(const char* label)
+void logGLError(const char* label)
 {
-    std::cout << label << glGetError() << std::endl;
+    // Reading the error clears it, whether the note is shown or not.
+    const GLenum error = glGetError();
+    qCDebug(zorvRendererStudyLog, "%s%u", label, error);
 }
 
 } // namespace
@@ -139,13 +141,14 @@ void zorvRender3D::setAcquisition(zorvAcquisitionAbstract* acquisition)
     float extents[3];
     for (unsigned short axis = 0; axis < 3; ++axis) {
         extents[axis] = static_cast<float>(record->getDimensions(axis) * record->getPixelSpacing(axis));
-        std::cout << "data->getPixelSpacing(" << axis << "): " << record->getPixelSpacing(axis) << std::endl;
+        qCDebug(zorvRendererStudyLog, "data->getPixelSpacing(%d): %g", axis, record->getPixelSpacing(axis));
     }
     const float largest = std::max({extents[0], extents[1], extents[2]});
-    std::cout << "max dim:" << largest << std::endl;
+    qCDebug(zorvRendererStudyLog, "max dim:%g", largest);
     m_scaleFactors = Vector4(extents[0] / largest, extents[1] / largest, extents[2] / largest, 1.0f);
     zorvControl::m_scaleFactorsModel = m_scaleFactors.xyz();
-    std::cout << "zorvControl::m_scaleFactorsModel: " << zorvControl::m_scaleFactorsModel.toString() << std::endl;
+    qCDebug(zorvRendererStudyLog, "zorvControl::m_scaleFactorsModel: %s",
+            zorvControl::m_scaleFactorsModel.toString().c_str());
 }
 
 zorvAcquisitionAbstract* zorvRender3D::getAcquisition()
@@ -163,9 +166,9 @@ void zorvRender3D::initialize()
     if (m_initialized) {
         return;
     }
-    printGLError("-glGetError m_DepthFBO:");
+    logGLError("-glGetError m_DepthFBO:");
     setUpFrame();
-    printGLError("--glGetError m_DepthFBO:");
+    logGLError("--glGetError m_DepthFBO:");
     setClippingValues(-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f);
     m_noiseThreshold = 0.0f;
     m_enabledThreshold = false;
@@ -211,9 +214,9 @@ void zorvRender3D::buildPrograms()
     m_strokeShader = zorvManagementShader::fromResources(":/line_cursor3D_vert", ":/line_cursor3D_frag");
     m_cursorDepthShader = zorvManagementShader::fromResources(":/position_is_color_vert", ":/cursor3D_depth_frag");
     m_meshDepthShader = zorvManagementShader::fromResources(":/raytrace_vert", ":/mesh_depth_frag");
-    printGLError("-glGetError m_RenderMesh:");
+    logGLError("-glGetError m_RenderMesh:");
     m_RenderMesh = zorvManagementShader::fromResources(":/mesh_vert", ":/mesh_frag");
-    printGLError("--glGetError m_RenderMesh:");
+    logGLError("--glGetError m_RenderMesh:");
 }
 
 void zorvRender3D::createGeometry()
@@ -432,7 +435,7 @@ void zorvRender3D::render()
         drawCursor3D();
     }
     if (!zorvControl::zip_finished && !zorvControl::meshes.empty()) {
-        std::cout << "draw front_1" << std::endl;
+        qCDebug(zorvRendererStudyLog, "draw front_1");
         renderFrontMesh(zorvControl::meshes.front(), zorvControl::front_1, -3);
         renderFrontMesh(zorvControl::meshes.front(), zorvControl::front_2, -1);
     }

@@ -1,9 +1,10 @@
 #include "zorvGrayScale.h"
 
+#include "zorvRendererTablesLog.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <iostream>
 
 namespace {
 
@@ -41,7 +42,7 @@ void zorvGrayScale::GetGrayScaleTF(int kind, int node1, int node2, int* size, un
     const double scale = kRampEntries / std::pow(2.0, bits);
     const int lo = static_cast<int>(node1 * scale);
     const int hi = static_cast<int>(node2 * scale);
-    std::cout << "node1 = " << lo << ", node2 = " << hi << std::endl;
+    zorvRendererTablesLog().debug() << "node1 = " << lo << ", node2 = " << hi;
 
     // Nodes outside the volume's range would run past the table's ends.
     const int first = std::min(std::max(lo, 0), kRampEntries);

@@ -258,9 +258,9 @@ TEST(DecimateHeap, EntriesComeOutCheapestFirstAndPrintAsTheyStand)
     decimate.initializeMatrix(vertices, faces);
     decimate.initializeHeap(vertices, 1e30f);
 
-    testing::internal::CaptureStdout();
-    decimate.printHeap();
-    std::istringstream printed(testing::internal::GetCapturedStdout());
+    std::ostringstream dump;
+    decimate.printHeap(dump);
+    std::istringstream printed(dump.str());
     std::string line;
     std::getline(printed, line);
     ASSERT_EQ(line.rfind("Tamanho heap:", 0), 0u) << line;
@@ -290,9 +290,9 @@ TEST(DecimateHeap, EntriesComeOutCheapestFirstAndPrintAsTheyStand)
     }
 
     decimate.initializeHeap(vertices, -1.0f);
-    testing::internal::CaptureStdout();
-    decimate.printHeap();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Tamanho heap:0\n\n");
+    std::ostringstream empty;
+    decimate.printHeap(empty);
+    EXPECT_EQ(empty.str(), "Tamanho heap:0\n\n");
 }
 
 TEST(DecimateHeap, NeighboursOfBothEndsAreSaved)

@@ -1,5 +1,6 @@
 // Construction, boundary and queries of the half-edge mesh.
 
+#include "LogCapture.h"
 #include "MeshFixtures.h"
 #include "MeshValidator.h"
 #include "zorvHalfMesh.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -188,9 +190,9 @@ TEST(HalfMeshBuild, LookupsOfMissingIdsReportAndReturnNothing)
          "Add vertex 99 before.\nAdd vertex 99 before.\n"},
     };
     for (const Case& c : cases) {
-        testing::internal::CaptureStderr();
+        const LogCapture log("zorv.mesh");
         const bool failed = c.call();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.messages) << c.name;
+        EXPECT_EQ(log.text(), c.messages) << c.name;
         EXPECT_TRUE(failed) << c.name;
     }
     EXPECT_FALSE(mesh.existFace(99));
@@ -260,9 +262,10 @@ TEST(HalfMeshBuild, TrianglesThatWouldNotLeaveAManifoldAreRefused)
     for (const Case& c : cases) {
         zorvHalfMesh mesh;
         c.build(mesh);
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(c.refused(mesh), -1) << c.name;
-        testing::internal::GetCapturedStderr();
+        {
+            const LogCapture quiet("zorv.mesh", zorvLog::Level::Warning);
+            EXPECT_EQ(c.refused(mesh), -1) << c.name;
+        }
         // The mesh is the disc it was; the points added for the refused
         // triangle belong to no edge.
         EXPECT_TRUE(isValidMesh(mesh)) << c.name;
@@ -316,29 +319,29 @@ TEST(HalfMeshBuild, DiagnosticsWalkTheMesh)
     addCorners123(mesh);
     mesh.addTriangle(10, 1, 2, 3, nullptr);
 
-    testing::internal::CaptureStdout();
-    mesh.checkPointersFace(10);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    std::ostringstream face;
+    mesh.checkPointersFace(10, face);
+    EXPECT_EQ(face.str(),
               "check pointers next\n"
               "2 half aponta para a face:10\n1 half aponta para a face:10\n3 half aponta para a face:10\n"
               "check pointers prev\n"
               "2 half aponta para a face:10\n3 half aponta para a face:10\n1 half aponta para a face:10\n");
 
-    testing::internal::CaptureStdout();
-    mesh.checkPointersVertex(99);
-    mesh.checkPointersVertex(1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "VERTICE NAO ENCONTRADO\n1 next:2\n1 next:3\n");
+    std::ostringstream vertices;
+    mesh.checkPointersVertex(99, vertices);
+    mesh.checkPointersVertex(1, vertices);
+    EXPECT_EQ(vertices.str(), "VERTICE NAO ENCONTRADO\n1 next:2\n1 next:3\n");
 
-    testing::internal::CaptureStdout();
-    mesh.checkPointersLoopExternal();
-    const std::string rim = testing::internal::GetCapturedStdout();
+    std::ostringstream outer;
+    mesh.checkPointersLoopExternal(outer);
+    const std::string rim = outer.str();
     const bool anyStart = rim == "NEXT\n1 2 3 \nPREV\n1 3 2 \n" || rim == "NEXT\n2 3 1 \nPREV\n2 1 3 \n"
                           || rim == "NEXT\n3 1 2 \nPREV\n3 2 1 \n";
     EXPECT_TRUE(anyStart) << rim;
 
-    testing::internal::CaptureStdout();
-    mesh.debug();
-    const std::string all = testing::internal::GetCapturedStdout();
+    std::ostringstream dump;
+    mesh.debug(dump);
+    const std::string all = dump.str();
     EXPECT_EQ(all.rfind("CHECK FACES\nFaces 10: 2 1 3 \nCHECK HALF-FACE\nFace 10\ncheck pointers next\n", 0), 0u)
         << all;
     EXPECT_NE(all.find("CHECK LOOP EXTERNO\nNEXT\n"), std::string::npos);

@@ -1,5 +1,6 @@
 // Collapse, flip, split and the geometry of the half-edge mesh.
 
+#include "LogCapture.h"
 #include "MeshFixtures.h"
 #include "MeshValidator.h"
 #include "zorvHalfMesh.h"
@@ -124,9 +125,11 @@ TEST(HalfMeshCollapse, ALonePairHasNoFaceToCollapse)
     addPoint(mesh, 1, 0, 0);
     addPoint(mesh, 2, 1, 0);
     HalfEdge* lone = mesh.addHalfEdge(1, 2);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(mesh.collapseEdge(lone, nullptr), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "NENHUMA ARESTA\n");
+    {
+        const LogCapture log("zorv.mesh");
+        EXPECT_EQ(mesh.collapseEdge(lone, nullptr), 0);
+        EXPECT_EQ(log.text(), "NENHUMA ARESTA\n");
+    }
     EXPECT_EQ(mesh.getHashVertices().size(), 2u);
     EXPECT_EQ(mesh.getHashEdges().size(), 1u);
     EXPECT_FALSE(mesh.isOkCollapse(lone));
@@ -262,16 +265,18 @@ TEST(HalfMeshFlip, TheEdgeTurnsToTheOppositeVertices)
     zorvHalfMesh mesh;
     buildGrid(mesh, 2, 2);
     mesh.setBoundary();
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(mesh.flip(mesh.findHalfEdge(0, 1)));
-    EXPECT_FALSE(mesh.flip(mesh.findHalfEdge(1, 0)));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    {
+        const LogCapture log("zorv.mesh");
+        EXPECT_FALSE(mesh.flip(mesh.findHalfEdge(0, 1)));
+        EXPECT_FALSE(mesh.flip(mesh.findHalfEdge(1, 0)));
+        EXPECT_EQ(log.text(), "");
+    }
     EXPECT_EQ(faceSets(mesh), (std::set<std::set<long>>{{0, 1, 3}, {0, 2, 3}}));
 
     HalfEdge* diagonal = mesh.findHalfEdge(0, 3);
-    testing::internal::CaptureStdout();
+    const LogCapture log("zorv.mesh");
     EXPECT_TRUE(mesh.flip(diagonal));
-    const std::string trace = testing::internal::GetCapturedStdout();
+    const std::string trace = log.text();
     EXPECT_NE(trace.find(" -> next = "), std::string::npos);
     EXPECT_NE(trace.find(" -> prev = "), std::string::npos);
     EXPECT_EQ(mesh.findHalfEdge(0, 3), nullptr);

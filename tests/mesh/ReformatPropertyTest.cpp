@@ -3,6 +3,7 @@
 // (see ReformatScenario). ZORV_REFORMAT_SEEDS sets the seeds per shape; the
 // default keeps the gate short, a few thousand make a soak.
 
+#include "LogCapture.h"
 #include "ReformatScenario.h"
 
 #include <gtest/gtest.h>
@@ -59,9 +60,9 @@ TEST(ReformatScenes, AZipWhoseCutCannotBeMadeIsAbandonedAndKeepsBothSurfaces)
     } scenes[] = {{SyntheticScene::Sphere, 127}, {SyntheticScene::Folded, 404}};
     for (const auto& scene : scenes) {
         ByteSource source = ByteSource::fromSeed(scene.seed);
-        testing::internal::CaptureStderr();
+        const LogCapture log("zorv.mesh", zorvLog::Level::Warning);
         const ReformatOutcome outcome = runReformatScenario(scene.shape, source);
-        const std::string messages = testing::internal::GetCapturedStderr();
+        const std::string messages = log.text();
         EXPECT_EQ(outcome.zipResult, 2) << scene.seed;
         EXPECT_NE(messages.find("Aviso: Loop removeOverlappedFaces!!!"), std::string::npos) << scene.seed;
         EXPECT_TRUE(outcome.problems.empty()) << scene.seed;

@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "MeshFixtures.h"
 #include "MeshValidator.h"
 #include "SurfaceFixtures.h"
@@ -34,9 +35,11 @@ TEST(SurfaceToolsObj, ListsEveryVertexAndNumbersFacesByTheirLine)
 TEST(SurfaceToolsObj, AFileThatCannotBeWrittenIsReported)
 {
     std::unique_ptr<zorvHalfMesh> mesh = flatSurface({0.0f, 0.0f, 2, 2, 1.0f});
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(zorvSurfaceTools::saveOBJ(mesh.get(), "/nonexistent-directory/surface.obj"));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("/nonexistent-directory/surface.obj"), std::string::npos);
+    {
+        const LogCapture log("zorv.mesh", zorvLog::Level::Warning);
+        EXPECT_FALSE(zorvSurfaceTools::saveOBJ(mesh.get(), "/nonexistent-directory/surface.obj"));
+        EXPECT_NE(log.text().find("/nonexistent-directory/surface.obj"), std::string::npos);
+    }
 
     const std::string path = testing::TempDir() + "zorv_surface.obj";
     ASSERT_TRUE(zorvSurfaceTools::saveOBJ(mesh.get(), path));

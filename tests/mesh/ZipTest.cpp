@@ -1,4 +1,5 @@
 #include "Decimate.h"
+#include "LogCapture.h"
 #include "MeshValidator.h"
 #include "SurfaceFixtures.h"
 #include "zorvSurfaceList.h"
@@ -278,10 +279,11 @@ TEST_F(ZipStitch, SurfacesThatDoNotOverlapAreRefusedAndBothStay)
     const std::vector<zorvHalfMesh*> before = meshes;
     const long faces[2] = {countFaces(*meshes[0]), countFaces(*meshes[1])};
     scene.rightMap = coverage(scene.view, 0.7f, 0.5f, 0.9f, 0.7f);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(zip(), zorvZipStitcher::Refused);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Aviso: mais de dois vertices de transicao!!!"),
-              std::string::npos);
+    {
+        const LogCapture log("zorv.mesh", zorvLog::Level::Warning);
+        EXPECT_EQ(zip(), zorvZipStitcher::Refused);
+        EXPECT_NE(log.text().find("Aviso: mais de dois vertices de transicao!!!"), std::string::npos);
+    }
     ASSERT_EQ(meshes, before);
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(countFaces(*meshes[i]), faces[i]);

@@ -24,9 +24,7 @@ TEST(RegistrationAccuracy, RecoversAKnownMotionOfTheHead)
     ImgFormat f = floating.format();
     double forward[4][4], inverse[4][4];
     TestListener listener;
-    testing::internal::CaptureStdout();
     zorvRegistration().registering(&r, &f, forward, inverse, &listener);
-    testing::internal::GetCapturedStdout();
 
     const MatrixError error = matrixError(forward, moved.truth(), floating, reference.spacing);
     RecordProperty("mean_error_mm", std::to_string(error.mean));

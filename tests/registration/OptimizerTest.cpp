@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "NEWUOAOptimizer.h"
 #include "OptimizerFactory.h"
 #include "OptimizerObjective.h"
@@ -127,9 +128,9 @@ TEST(NEWUOAOptimizer, ALevelFindsThePeakAndHandsItToTheFramework)
     const std::unique_ptr<NEWUOAOptimizer> optimizer = builtInOptimizer();
     optimizer->updateLevel(0);
     PeakObjective framework(*optimizer, {3.0, -2.0, 1.5, 4.0});
-    testing::internal::CaptureStdout();
+    const LogCapture log("zorv.registration");
     optimizer->optimize(framework, {0.0, 0.0, 0.0, 0.0});
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "not verbose: nothing printed";
+    EXPECT_EQ(log.text(), "") << "not verbose: nothing printed";
 
     ASSERT_EQ(framework.adopted.size(), 4u);
     for (int i = 0; i < 4; ++i)

@@ -26,9 +26,7 @@ Result registerPair(TestVolume& reference, TestVolume& floating, int cancelAtRep
     ImgFormat f = floating.format();
     Result result;
     TestListener listener(cancelAtReport);
-    testing::internal::CaptureStdout();
     zorvRegistration().registering(&r, &f, result.forward, result.inverse, &listener);
-    testing::internal::GetCapturedStdout();
     result.reports = listener.reports();
     return result;
 }

@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "RegistrationConfig.h"
 #include "RegistrationFramework.h"
 #include "TestListener.h"
@@ -298,9 +299,9 @@ TEST(RegistrationFrameworkRun, RunsExtraLevelsWithTheLastTransform)
     TestListener listener;
     framework.setObserver(&listener);
 
-    testing::internal::CaptureStdout();
+    const LogCapture log("zorv.registration");
     framework.run(preAlign);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = log.text();
     int levels = 0;
     for (std::size_t at = out.find("setPreAlignParameters"); at != std::string::npos;
          at = out.find("setPreAlignParameters", at + 1))
@@ -315,6 +316,36 @@ TEST(RegistrationFrameworkRun, RunsExtraLevelsWithTheLastTransform)
     framework.getTransformMatrix(forward);
     const MatrixError error = matrixError(forward, phantomTruth(floating, reference), floating, reference.spacing);
     EXPECT_LT(error.max, 0.5);
+}
+
+// With the verbose option, the run's trace is the engine's log at info
+// level: the preprocessing, each level as it starts, the optimizer's result
+// after it and the transform's parameters at the end, a message a line.
+TEST(RegistrationFrameworkRun, TheVerboseTraceIsLoggedAsInformation)
+{
+    TestVolume reference = phantomReference();
+    TestVolume floating = reference;
+    RegistrationConfig config;
+    config.saveOutput(false);
+    config.verbose(true);
+    config.optimizerMaxCallsPyramid("20 20");
+    RegistrationFramework framework(config);
+    ImgFormat r = reference.format();
+    ImgFormat f = floating.format();
+    std::vector<double> preAlign = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const LogCapture log("zorv.registration", zorvLog::Level::Info);
+    framework.loadImages(16, r.dimensions, r.pixelSpacing, reference.dirCos, 19.5, 17.5, 14.5, r.workingBuffer, 16,
+                         f.dimensions, f.pixelSpacing, floating.dirCos, f.workingBuffer, preAlign);
+    delete[] r.workingBuffer;
+    delete[] f.workingBuffer;
+    framework.run(preAlign);
+    const std::string out = log.text();
+    EXPECT_EQ(out.rfind("preprocessando...\n>>>>> iniciando nivel 1 <<<<<\n% iteracoes: ", 0), 0u) << out;
+    EXPECT_NE(out.find("\n>>>>> iniciando nivel 2 <<<<<\n% iteracoes: "), std::string::npos) << out;
+    EXPECT_NE(out.find("\ndx = "), std::string::npos) << out;
+    EXPECT_NE(out.find(";\nthetax = "), std::string::npos) << out;
+    EXPECT_EQ(out.find("setPreAlignParameters"), std::string::npos) << "a debug message: " << out;
+    EXPECT_EQ(out.back(), '\n');
 }
 
 } // namespace

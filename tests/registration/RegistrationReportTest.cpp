@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "RegistrationConfig.h"
 #include "RegistrationFramework.h"
 #include "ScratchDirectory.h"
@@ -68,9 +69,7 @@ protected:
         ImgFormat r = reference.format();
         ImgFormat f = floating.format();
         TestListener listener(cancelAtReport);
-        testing::internal::CaptureStdout();
         zorvRegistration().registering(&r, &f, forward, inverse, &listener);
-        testing::internal::GetCapturedStdout();
     }
 
     double forward[4][4];
@@ -151,11 +150,9 @@ protected:
         ImgFormat f = floating.format();
         RegistrationFramework framework(config);
         std::vector<double> preAlign = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        testing::internal::CaptureStdout();
         framework.loadImages(16, r.dimensions, r.pixelSpacing, reference.dirCos, 19.5, 17.5, 14.5, r.workingBuffer, 16,
                              f.dimensions, f.pixelSpacing, floating.dirCos, f.workingBuffer, preAlign);
         framework.run(preAlign);
-        testing::internal::GetCapturedStdout();
         delete[] r.workingBuffer;
         delete[] f.workingBuffer;
     }
@@ -199,9 +196,9 @@ TEST_F(RegistrationLog, AReportThatCannotBeOpenedIsNamedOnTheErrorStream)
     config.outputFileName("no-such-folder/output.txt");
     config.saveLog(true);
     config.logFileName("no-such-folder/log.txt");
-    testing::internal::CaptureStderr();
+    const LogCapture log("zorv.registration", zorvLog::Level::Warning);
     runFramework(config);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(log.text(),
               "nao foi possivel escrever no-such-folder/log.txt\nnao foi possivel escrever no-such-folder/output.txt\n");
 }
 

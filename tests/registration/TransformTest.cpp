@@ -1,4 +1,5 @@
 #include "AxialPlaneRigidTransform.h"
+#include "LogCapture.h"
 #include "RegistrationConfig.h"
 #include "SagittalPlaneTransform.h"
 #include "TransformFactory.h"
@@ -111,13 +112,17 @@ TEST(RigidTransform, InternalParametersRoundTrip)
 TEST(RigidTransform, PreAlignmentIsPrintedWhateverTheOptions)
 {
     RigidTransform t;
-    testing::internal::CaptureStdout();
-    t.setPreAlignParameters({1, 0, 0, 2, 0, 1, 0, 3, 0, 0, 1, 4, 0, 0, 0, 1});
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "setPreAlignParameters = [\n1 0 0 2\n0 1 0 3\n0 0 1 4\n]\n");
+    {
+        const LogCapture log("zorv.registration");
+        t.setPreAlignParameters({1, 0, 0, 2, 0, 1, 0, 3, 0, 0, 1, 4, 0, 0, 0, 1});
+        EXPECT_EQ(log.text(), "setPreAlignParameters = [\n1 0 0 2\n0 1 0 3\n0 0 1 4\n]\n");
+    }
     std::vector<double> v;
-    testing::internal::CaptureStdout();
-    t.getPreAlignParameters(v);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "getPreAlignParameters = [\n1 0 0 2\n0 1 0 3\n0 0 1 4\n]\n");
+    {
+        const LogCapture log("zorv.registration");
+        t.getPreAlignParameters(v);
+        EXPECT_EQ(log.text(), "getPreAlignParameters = [\n1 0 0 2\n0 1 0 3\n0 0 1 4\n]\n");
+    }
     EXPECT_EQ(v, (std::vector<double>{1, 0, 0, 2, 0, 1, 0, 3, 0, 0, 1, 4, 0, 0, 0, 1}));
 }
 

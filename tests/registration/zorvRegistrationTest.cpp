@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "ScratchDirectory.h"
 #include "TestListener.h"
 #include "TestVolume.h"
@@ -51,9 +52,9 @@ TEST_F(zorvRegistrationTest, CentroidOfASingleVoxelIsThatVoxel)
     volume.at(3, 2, 1) = 9;
     ImgFormat record = volume.format();
     double cx, cy, cz;
-    testing::internal::CaptureStdout();
+    const LogCapture log("zorv.registration");
     zorvRegistration().getCentroid(&record, cx, cy, cz);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(log.text(),
               "Registration::getCentroid total_pixels = 1\nRegistration::getCentroid Centroid: (3,2,1)\n");
     EXPECT_EQ(cx, 3.0);
     EXPECT_EQ(cy, 2.0);
@@ -117,12 +118,9 @@ TEST_P(Rejected, WithAClearMessageAndNoResult)
     fillSentinel(inverse);
     TestListener listener;
     try {
-        testing::internal::CaptureStdout();
         zorvRegistration().registering(&referenceRecord, &floatingRecord, forward, inverse, &listener);
-        testing::internal::GetCapturedStdout();
         ADD_FAILURE() << "registered";
     } catch (const std::runtime_error& error) {
-        testing::internal::GetCapturedStdout();
         EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
         EXPECT_EQ(std::string(error.what()).rfind("zorvRegistration::", 0) == 0
                       || std::string(error.what()).rfind("RegistrationFramework::", 0) == 0,
@@ -162,9 +160,7 @@ TEST_F(zorvRegistrationTest, CancellingTheFirstReportReturnsThePreAlignment)
 
     double forward[4][4], inverse[4][4];
     TestListener listener(1);
-    testing::internal::CaptureStdout();
     zorvRegistration().registering(&referenceRecord, &floatingRecord, forward, inverse, &listener);
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(listener.reports(), 1);
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
@@ -195,9 +191,7 @@ TEST_F(zorvRegistrationTest, TheFinalReportCannotChangeTheResult)
         TestVolume f = phantomFloating();
         ImgFormat referenceRecord = r.format();
         ImgFormat floatingRecord = f.format();
-        testing::internal::CaptureStdout();
         zorvRegistration().registering(&referenceRecord, &floatingRecord, unobserved, inverse, nullptr);
-        testing::internal::GetCapturedStdout();
         const MatrixError error = matrixError(unobserved, phantomTruth(f, r), f, r.spacing);
         EXPECT_LT(error.max, 1.0);
         EXPECT_LT(error.mean, 0.4);
@@ -208,9 +202,7 @@ TEST_F(zorvRegistrationTest, TheFinalReportCannotChangeTheResult)
     TestVolume f = phantomFloating();
     ImgFormat referenceRecord = r.format();
     ImgFormat floatingRecord = f.format();
-    testing::internal::CaptureStdout();
     zorvRegistration().registering(&referenceRecord, &floatingRecord, cancelled, inverse, &last);
-    testing::internal::GetCapturedStdout();
     ASSERT_GT(last.reports(), 2);
     EXPECT_EQ(last.progresses.front(), 0);
     EXPECT_EQ(last.progresses.back(), 100);
@@ -232,10 +224,8 @@ TEST_F(zorvRegistrationTest, OtherListenerErrorsLeaveTheRegistration)
     ImgFormat floatingRecord = f.format();
     double forward[4][4], inverse[4][4];
     FailingListener listener;
-    testing::internal::CaptureStdout();
     EXPECT_THROW(zorvRegistration().registering(&referenceRecord, &floatingRecord, forward, inverse, &listener),
                  std::logic_error);
-    testing::internal::GetCapturedStdout();
     delete[] referenceRecord.workingBuffer;
     delete[] floatingRecord.workingBuffer;
 }

@@ -14,6 +14,7 @@
 #include "zorvManagementShader.h"
 #include "zorvOpenGLSharedTextureManager.h"
 #include "zorvRegistration.h"
+#include "zorvRendererRegistrationBlendedViewsLog.h"
 #include "zorvTextRenderer.h"
 
 #include <QGLContext>
@@ -21,7 +22,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <iostream>
 #include <stdexcept>
 
 namespace {
@@ -178,16 +178,18 @@ void zorvRenderRegistration3D::coregister()
     }
     m_referenceNoise = normalizedNoise(*m_reference, zorvControl::threshold_noise_ref);
     const float floatingNoise = normalizedNoise(*m_floating, zorvControl::threshold_noise_float);
-    std::cout << "m_RefData->getThreshold() = " << m_reference->getThreshold()
-              << "; m_FloatData->getThreshold() = " << m_floating->getThreshold() << std::endl;
-    std::cout << "m_refNoise = " << m_referenceNoise << "; m_floatNoise = " << floatingNoise << std::endl;
+    qCDebug(zorvRendererRegistrationBlendedViewsLog, "m_RefData->getThreshold() = %d; m_FloatData->getThreshold() = %d",
+            m_reference->getThreshold(), m_floating->getThreshold());
+    qCDebug(zorvRendererRegistrationBlendedViewsLog, "m_refNoise = %g; m_floatNoise = %g", m_referenceNoise,
+            floatingNoise);
     // Whatever fails here leaves the study unregistered: the volume tabs go
     // on as they were and the main window tells the user.
     try {
         filtering_volumes(m_referenceNoise, floatingNoise);
     } catch (const std::exception& error) {
         m_registrationError = error.what();
-        std::cerr << "zorvRenderRegistration3D::initialize -> " << m_registrationError << std::endl;
+        qCWarning(zorvRendererRegistrationBlendedViewsLog, "zorvRenderRegistration3D::initialize -> %s",
+                  m_registrationError.c_str());
     }
 }
 

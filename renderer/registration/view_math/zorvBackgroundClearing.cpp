@@ -1,11 +1,11 @@
 #include "zorvBackgroundClearing.h"
 
 #include "zorvAcquisition.h"
+#include "zorvRendererRegistrationViewMathLog.h"
 #include "zorvWorkerPool.h"
 
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 
 namespace {
 
@@ -91,7 +91,7 @@ void zorvBackgroundClearing::clear(ImgFormat& volume, const std::vector<float>& 
             }
             long long n = static_cast<long long>(std::min(share, 1e6) * axis);
             if (n > axis) {
-                std::cout << prefixOf(pass) << c << "," << r << "]:" << n << std::endl;
+                zorvRendererRegistrationViewMathLog().debug() << prefixOf(pass) << c << "," << r << "]:" << n;
                 n = axis;
             }
             for (long long k = 0; k < n; ++k) {

@@ -1,4 +1,5 @@
 #include "InteractionFixture.h"
+#include "QtLogCapture.h"
 #include "zorvRender3D.h"
 
 #include <QApplication>
@@ -190,9 +191,11 @@ TEST_F(ClippingControlsTest, SynchronisedSlicesMoveTheBoundOfTheirSideByOrientat
     ui->m_sliderAxialSlice->setValue(30);
     ui->m_sliderClipXLeft->setValue(5);
 
-    testing::internal::CaptureStdout();
-    ui->m_checkBoxSynchronizeWithClipping->click();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "status sync: 1\n");
+    {
+        const QtLogCapture log("zorv.gui.viewer");
+        ui->m_checkBoxSynchronizeWithClipping->click();
+        EXPECT_EQ(log.text(), "status sync: 1\n");
+    }
     EXPECT_TRUE(zorvControl::m_synchronize2D3DClip);
     EXPECT_TRUE(window->m_sliceData[0]->synchronize);
     // The slices go to the middle and the box to the whole volume.
@@ -246,9 +249,11 @@ TEST_F(ClippingControlsTest, SynchronisedSlicesMoveTheBoundOfTheirSideByOrientat
     ui->m_sliderClipYTop->setValue(150);
     EXPECT_EQ(ui->m_sliderCoronalSlice->value(), 217 - 150);
 
-    testing::internal::CaptureStdout();
-    ui->m_checkBoxSynchronizeWithClipping->click();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "status sync: 0\n");
+    {
+        const QtLogCapture log("zorv.gui.viewer");
+        ui->m_checkBoxSynchronizeWithClipping->click();
+        EXPECT_EQ(log.text(), "status sync: 0\n");
+    }
     EXPECT_FALSE(zorvControl::m_synchronize2D3DClip);
     ui->m_sliderAxialSlice->setValue(20);
     EXPECT_EQ(ui->m_sliderClipZFront->value(), 181);

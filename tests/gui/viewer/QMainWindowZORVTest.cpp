@@ -3,6 +3,7 @@
 #include "QCheckedTabWidget.h"
 #include "QMainWindowZORV.h"
 #include "QStatusLabel.h"
+#include "QtLogCapture.h"
 #include "ScriptedDialogs.h"
 #include "SyntheticDicom.h"
 #include "Ui_QMainWindowZORV.h"
@@ -50,9 +51,11 @@ protected:
         ASSERT_TRUE(workDir.isValid());
         previousDir = QDir::currentPath();
         QDir::setCurrent(workDir.path());
-        testing::internal::CaptureStdout();
-        window = std::make_unique<QMainWindowZORV>(nullptr);
-        constructionOutput = testing::internal::GetCapturedStdout();
+        {
+            const QtLogCapture log("zorv.renderer.gl");
+            window = std::make_unique<QMainWindowZORV>(nullptr);
+            constructionOutput = log.text();
+        }
         auto scripted = std::make_unique<ScriptedDialogs>();
         dialogs = scripted.get();
         window->setDialogService(std::move(scripted));
@@ -183,9 +186,12 @@ TEST_F(MainWindowTest, FailedLoadsAreReportedAsNotLoaded)
     QDir(workDir.path()).mkdir("empty");
 
     dialogs->files.push_back(notDicom.fileName());
-    testing::internal::CaptureStderr();
-    window->on_actionOpen_File_triggered();
-    std::string errors = testing::internal::GetCapturedStderr();
+    std::string errors;
+    {
+        const QtLogCapture log("zorv.gui.viewer", QtWarningMsg);
+        window->on_actionOpen_File_triggered();
+        errors = log.text();
+    }
     const std::size_t reason = errors.find("zorvDicomReader::importDicomImage -> ");
     ASSERT_NE(reason, std::string::npos) << errors;
     // The loader's reason follows the notice, in the status bar too.
@@ -201,9 +207,11 @@ TEST_F(MainWindowTest, FailedLoadsAreReportedAsNotLoaded)
     EXPECT_EQ(status(), "The file was not loaded (" + fileReason + ")");
 
     dialogs->directories.push_back(workDir.filePath("empty"));
-    testing::internal::CaptureStderr();
-    window->on_actionOpen_Files_triggered();
-    errors = testing::internal::GetCapturedStderr();
+    {
+        const QtLogCapture log("zorv.gui.viewer", QtWarningMsg);
+        window->on_actionOpen_Files_triggered();
+        errors = log.text();
+    }
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(status(), "The directory was not loaded (" + QString::fromStdString(errors).trimmed() + ")");
     EXPECT_EQ(window->m_progressBar->value(), 0);
@@ -234,9 +242,9 @@ TEST_F(MainWindowTest, WarningsOfALoadStayInTheStatusBarUntilTheNextLoad)
     const int width = window->width();
 
     dialogs->directories.push_back(series);
-    testing::internal::CaptureStderr();
+    const QtLogCapture log("zorv.gui.viewer", QtWarningMsg);
     window->on_actionOpen_Files_triggered();
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = log.text();
     ASSERT_EQ(window->counterTabs(), 1) << errors;
     const QString warning = "Warning: The slices of this series are not evenly spaced: the gaps between them run from "
                             "1 to 2 mm, the widest between " +
@@ -488,9 +496,12 @@ TEST_F(MainWindowTest, EveryWarningAndRefusalCanBeReadWholeInTheWindow)
             c.slice(k).write(QDir(series).filePath(QStringLiteral("IM%1.dcm").arg(k)).toStdString());
         }
         dialogs->directories.push_back(series);
-        testing::internal::CaptureStderr();
-        window->on_actionOpen_Files_triggered();
-        const std::string errors = testing::internal::GetCapturedStderr();
+        std::string errors;
+        {
+            const QtLogCapture log("zorv.gui.viewer", QtWarningMsg);
+            window->on_actionOpen_Files_triggered();
+            errors = log.text();
+        }
         QApplication::processEvents();
         const QString text = status();
         ASSERT_TRUE(text.startsWith(QString::fromLatin1(c.begins))) << text.toStdString() << errors;

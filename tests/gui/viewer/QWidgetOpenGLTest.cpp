@@ -1,4 +1,5 @@
 #include "GLTestHarness.h"
+#include "QtLogCapture.h"
 #include "RecordingView.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@ const char* const kGlewReport = "*****************Initializing Glew*************
 TEST_F(QWidgetOpenGLTest, GlewIsInitialisedOnceAndEveryHookRuns)
 {
     const QGLFormat format = zorvtest::coreProfileFormat();
-    testing::internal::CaptureStdout();
+    const QtLogCapture log("zorv.renderer.gl");
     auto first = std::make_unique<RecordingView>(format, nullptr, contextWidget(), nullptr, "first");
     first->resize(123, 45);
     first->show();
@@ -33,7 +34,7 @@ TEST_F(QWidgetOpenGLTest, GlewIsInitialisedOnceAndEveryHookRuns)
     second->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
     QApplication::processEvents();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = log.text();
 
     size_t reports = 0;
     for (size_t at = out.find(kGlewReport); at != std::string::npos; at = out.find(kGlewReport, at + 1)) {

@@ -1,7 +1,9 @@
 #include "InteractionFixture.h"
+#include "LogCapture.h"
 #include "MeshValidator.h"
 #include "SurfaceFixtures.h"
 #include "QWidgetOpenGL3D.h"
+#include "QtLogCapture.h"
 #include "Ui_QMainWindowZORV.h"
 #include "WidgetEvents.h"
 #include "zorvControl.h"
@@ -293,9 +295,11 @@ TEST_F(ReformattingTest, ARefusedZipKeepsBothSurfacesAndZip)
     const long faces[2] = {countFaces(*before[0]), countFaces(*before[1])};
     const bool crop = ui()->m_buttomCrop->isEnabled();
     ASSERT_TRUE(ui()->m_buttomZip->isEnabled());
-    testing::internal::CaptureStderr();
-    ui()->m_buttomZip->click();
-    testing::internal::GetCapturedStderr();
+    {
+        // The zip's refusal is told on the mesh's log.
+        const LogCapture quiet("zorv.mesh", zorvLog::Level::Warning);
+        ui()->m_buttomZip->click();
+    }
     ASSERT_EQ(zorvControl::meshes, before);
     EXPECT_EQ(countFaces(*before[0]), faces[0]);
     EXPECT_EQ(countFaces(*before[1]), faces[1]);
@@ -370,17 +374,23 @@ TEST_F(ReformattingTest, EachDepthStepIsOneFrameAndABurstOfStepsIsOne)
         return count;
     };
     zorvControl::zip_finished = false;
-    testing::internal::CaptureStdout();
-    for (int value = 1; value <= 5; ++value) {
-        depth->setValue(value);
-        QApplication::processEvents();
+    std::size_t stepped = 0;
+    {
+        const QtLogCapture log("zorv.renderer.study");
+        for (int value = 1; value <= 5; ++value) {
+            depth->setValue(value);
+            QApplication::processEvents();
+        }
+        stepped = frames(log.text());
     }
-    const std::size_t stepped = frames(testing::internal::GetCapturedStdout());
-    testing::internal::CaptureStdout();
-    for (int value = 6; value <= 12; ++value)
-        depth->setValue(value);
-    QApplication::processEvents();
-    const std::size_t burst = frames(testing::internal::GetCapturedStdout());
+    std::size_t burst = 0;
+    {
+        const QtLogCapture log("zorv.renderer.study");
+        for (int value = 6; value <= 12; ++value)
+            depth->setValue(value);
+        QApplication::processEvents();
+        burst = frames(log.text());
+    }
     zorvControl::zip_finished = true;
     EXPECT_EQ(stepped, 5u);
     EXPECT_EQ(burst, 1u);

@@ -1,5 +1,6 @@
 #include "ViewerFixture.h"
 
+#include "QtLogCapture.h"
 #include "zorvRender2D.h"
 #include "zorvSliceGeometry.h"
 
@@ -223,10 +224,9 @@ TEST_F(ViewWidgetsTest, SavedSliceImagesAreTwiceTheViewAnd3DImagesItsSize)
 TEST_F(ViewWidgetsTest, ViewsRefuseRenderersOfAnotherKind)
 {
     zorvAbstractRender* slice = window->m_widgetsAxial[0]->getRendered();
-    testing::internal::CaptureStderr();
+    const QtLogCapture log("zorv.gui.viewer", QtWarningMsg);
     QWidgetOpenGL3D wrong3D(slice, zorvtest::coreProfileFormat(), nullptr, nullptr, Qt::WindowFlags());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "QWidgetOpenGL3D: Renderer is not a ZORV_RENDERER_3D_GL_330_CORE_TOLVEN!\n");
+    EXPECT_EQ(log.text(), "QWidgetOpenGL3D: Renderer is not a ZORV_RENDERER_3D_GL_330_CORE_TOLVEN!\n");
     EXPECT_EQ(wrong3D.getRendered(), nullptr);
 
     QWidgetOpenGL2D wrong2D(window->m_widgets3D[0]->getRendered(), zorvtest::coreProfileFormat(), nullptr, nullptr,

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLayout>
+#include <QLoggingCategory>
 
 #include <array>
 #include <cmath>
@@ -20,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -162,8 +162,8 @@ void closeProbe()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The editor's messages on refused files would flood the fuzzer's output.
-    std::cerr.rdbuf(nullptr);
+    // The editor's warnings on refused files would flood the fuzzer's output.
+    QLoggingCategory::setFilterRules(QStringLiteral("zorv.gui.widgets.warning=false"));
     probe() = std::make_unique<Probe>();
     std::atexit(closeProbe);
     return 0;

@@ -1,4 +1,5 @@
 #include "EditorProbe.h"
+#include "QtLogCapture.h"
 #include "TransferFunctionFile.h"
 
 #include <QFile>
@@ -227,9 +228,12 @@ TEST_P(TransferFunctionRefused, LeavesTheCurvesAsTheyWere)
 
     const RefusedCase& c = GetParam();
     const QString path = pathFor(c);
-    testing::internal::CaptureStderr();
-    probe.editor.loadFromFile(path);
-    const std::string err = testing::internal::GetCapturedStderr();
+    std::string err;
+    {
+        const QtLogCapture log("zorv.gui.widgets", QtWarningMsg);
+        probe.editor.loadFromFile(path);
+        err = log.text();
+    }
 
     const std::string expected = "something went wrong\nThe transfer function " + path.toStdString() +
                                  " is not loaded: " + c.reason;
@@ -298,9 +302,9 @@ TEST_F(TransferFunctionFileTest, FailedSaveIsReportedAndWritesNothing)
 {
     EditorProbe probe;
     for (const QString& path : {dir.filePath("no/such/dir/x.tff"), QString("/dev/full")}) {
-        testing::internal::CaptureStderr();
+        const QtLogCapture log("zorv.gui.widgets", QtWarningMsg);
         probe.editor.saveToFile(path);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "something went wrong\n") << path.toStdString();
+        EXPECT_EQ(log.text(), "something went wrong\n") << path.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("no/such/dir/x.tff")));
     EXPECT_TRUE(probe.tables.empty());

@@ -1,6 +1,7 @@
 #include "GLTestHarness.h"
 
 #include "QCheckingOpenGL.h"
+#include "QtLogCapture.h"
 #include "zorvContext.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +17,18 @@ TEST(QCheckingOpenGL, SettingTheFormatAsksForThreeThreeCoreWithDepthAndAlpha)
     QGLFormat format;
     format.setDepth(false);
     format.setAlpha(false);
-    testing::internal::CaptureStdout();
+    const QtLogCapture log("zorv.renderer.gl");
     QCheckingOpenGL::settingGLFormat(format);
     QCheckingOpenGL::checkingProfile(format);
-    const std::string report = testing::internal::GetCapturedStdout();
+    const std::string report = log.text();
     EXPECT_EQ(format.majorVersion(), 3);
     EXPECT_EQ(format.minorVersion(), 3);
     EXPECT_EQ(format.profile(), QGLFormat::CoreProfile);
     EXPECT_TRUE(format.depth());
     EXPECT_TRUE(format.alpha());
-    EXPECT_EQ(report, "\n***Setting GLFormat***\n\n"
-                      "\n***Checking New Format Profile***\nFormat Profile: CoreProfile\n"
-                      "OpenGL Version Profile: 3.3\n\n");
+    EXPECT_EQ(report, "***Setting GLFormat***\n"
+                      "***Checking New Format Profile***\nFormat Profile: CoreProfile\n"
+                      "OpenGL Version Profile: 3.3\n");
 }
 
 TEST(QCheckingOpenGL, ProfileReportNamesEachProfile)
@@ -44,40 +45,35 @@ TEST(QCheckingOpenGL, ProfileReportNamesEachProfile)
         QGLFormat format;
         format.setVersion(c.major, c.minor);
         format.setProfile(c.profile);
-        testing::internal::CaptureStdout();
+        const QtLogCapture log("zorv.renderer.gl");
         QCheckingOpenGL::checkingProfile(format);
-        const std::string report = testing::internal::GetCapturedStdout();
+        const std::string report = log.text();
         EXPECT_NE(report.find(c.text), std::string::npos) << report;
     }
 }
 
 TEST(QCheckingOpenGL, SystemProfileReportIsFixed)
 {
-    testing::internal::CaptureStdout();
+    const QtLogCapture log("zorv.renderer.gl");
     QCheckingOpenGL::checkingCurrentSystemProfile();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "\n***Checking Current System Profile***\nFormat: NoProfile\n\n");
+    EXPECT_EQ(log.text(), "***Checking Current System Profile***\nFormat: NoProfile\n");
 }
 
 class GlewInitialisation : public GLTest {
 protected:
     // Leaves the entry points as every other test expects them.
-    void TearDown() override
-    {
-        testing::internal::CaptureStdout();
-        QCheckingOpenGL::initializeGlew(zorvtest::coreProfileFormat());
-        testing::internal::GetCapturedStdout();
-    }
+    void TearDown() override { QCheckingOpenGL::initializeGlew(zorvtest::coreProfileFormat()); }
 };
 
 TEST_F(GlewInitialisation, CoreProfileSwitchesExperimentalModeOn)
 {
     glewExperimental = GL_FALSE;
-    testing::internal::CaptureStdout();
-    QCheckingOpenGL::initializeGlew(zorvtest::coreProfileFormat());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "\n*****************Initializing Glew*****************\n"
-              "Experimental Glew is enabled\nInitialize Glew is ok\n\n");
+    {
+        const QtLogCapture log("zorv.renderer.gl");
+        QCheckingOpenGL::initializeGlew(zorvtest::coreProfileFormat());
+        EXPECT_EQ(log.text(), "*****************Initializing Glew*****************\n"
+                              "Experimental Glew is enabled\nInitialize Glew is ok\n");
+    }
     EXPECT_EQ(glewExperimental, GL_TRUE);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -87,9 +83,9 @@ TEST_F(GlewInitialisation, OtherProfilesLeaveExperimentalModeAlone)
     QGLFormat format;
     format.setProfile(QGLFormat::CompatibilityProfile);
     glewExperimental = GL_FALSE;
-    testing::internal::CaptureStdout();
+    const QtLogCapture log("zorv.renderer.gl");
     QCheckingOpenGL::initializeGlew(format);
-    const std::string report = testing::internal::GetCapturedStdout();
+    const std::string report = log.text();
     EXPECT_NE(report.find("Experimental Glew is disabled\n"), std::string::npos) << report;
     EXPECT_EQ(glewExperimental, GL_FALSE);
 }
@@ -97,9 +93,7 @@ TEST_F(GlewInitialisation, OtherProfilesLeaveExperimentalModeAlone)
 TEST_F(GLTest, ViewsMadeWithTheContextWidgetShareItsObjects)
 {
     QGLFormat format;
-    testing::internal::CaptureStdout();
     QCheckingOpenGL::settingGLFormat(format);
-    testing::internal::GetCapturedStdout();
     zorvContext shared(format, nullptr, nullptr, Qt::WindowFlags());
     shared.setEnabled(false);
     QGLWidget view(format, nullptr, &shared);

@@ -1,5 +1,6 @@
 #include "GLTestHarness.h"
 
+#include "QtLogCapture.h"
 #include "zorvBufferObject.h"
 #include "zorvFrameBufferObject.h"
 #include "zorvGLStateGuard.h"
@@ -126,9 +127,9 @@ TEST_F(GLResources, UpdatesOutsideTheBufferAreRefused)
     const float initial[2] = {1.0f, 2.0f};
     buffer.allocate(initial, sizeof initial, GL_DYNAMIC_DRAW);
     const float replacement[2] = {5.0f, 6.0f};
-    testing::internal::CaptureStderr();
+    const QtLogCapture log("zorv.renderer.gl", QtWarningMsg);
     buffer.update(replacement, sizeof replacement, sizeof(float));
-    const std::string report = testing::internal::GetCapturedStderr();
+    const std::string report = log.text();
     EXPECT_NE(report.find("do not fit"), std::string::npos) << report;
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     float stored[2] = {0.0f, 0.0f};
@@ -325,11 +326,11 @@ TEST_F(CheckedUniforms, SettersReachTheUniformsTheyName)
 
 TEST_F(CheckedUniforms, AMissingNameIsReportedOnceAndChangesNothing)
 {
-    testing::internal::CaptureStderr();
+    const QtLogCapture log("zorv.renderer.gl", QtWarningMsg);
     program.setUniform("tnit", vmath::Vector4<float>(1.0f, 1.0f, 1.0f, 1.0f));
     program.setUniform("tnit", vmath::Vector4<float>(1.0f, 1.0f, 1.0f, 1.0f));
     program.setUniform("tnit", 1.0f);
-    const std::string report = testing::internal::GetCapturedStderr();
+    const std::string report = log.text();
     const std::string expected = "has no uniform \"tnit\"";
     const std::size_t first = report.find(expected);
     ASSERT_NE(first, std::string::npos) << report;
@@ -350,10 +351,10 @@ TEST_F(CheckedUniforms, RelinkingForgetsTheLocationsOfTheOldProgram)
     ASSERT_TRUE(program.binding());
     // The old program went once it was no longer current.
     EXPECT_FALSE(glIsProgram(old));
-    testing::internal::CaptureStderr();
+    const QtLogCapture log("zorv.renderer.gl", QtWarningMsg);
     EXPECT_EQ(program.uniformLocation("tint"), -1);
     program.setUniform("only", 0.5f);
-    const std::string report = testing::internal::GetCapturedStderr();
+    const std::string report = log.text();
     EXPECT_NE(report.find("\"tint\""), std::string::npos) << report;
     EXPECT_EQ(read("only", 1), std::vector<float>{0.5f});
 }

@@ -1,6 +1,7 @@
 #include "GLTestHarness.h"
 
 #include "QManagementResource.h"
+#include "QtLogCapture.h"
 #include "zorvManagementShader.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,9 @@ protected:
     GLuint compile(QManagementResource::TypeOfShader type, const std::string& name)
     {
         QManagementResource resource;
-        testing::internal::CaptureStdout();
+        const QtLogCapture log("zorv.renderer.gl");
         const GLuint shader = resource.compileResourceFileShader(type, name);
-        lastReport = testing::internal::GetCapturedStdout();
+        lastReport = log.text();
         return shader;
     }
 
@@ -50,7 +51,7 @@ TEST_F(ShaderResources, TextStagesCompileFromTheirResourcesAndLinkInStageOrder)
         glGetShaderiv(shader, GL_SHADER_TYPE, &type);
         EXPECT_EQ(static_cast<GLenum>(type), stage.type);
         EXPECT_EQ(lastReport, std::string(stage.stageName) + " shader successfully compiled.\nFile: " + stage.name +
-                                  "\n\n");
+                                  "\n");
         program.setShader(shader);
     }
     EXPECT_EQ(program.getProgram(), 0u);
@@ -69,9 +70,7 @@ TEST_F(ShaderResources, TextStagesCompileFromTheirResourcesAndLinkInStageOrder)
 TEST_F(ShaderResources, SourceTextOutlivesTheCompilation)
 {
     QManagementResource resource;
-    testing::internal::CaptureStdout();
     resource.compileResourceFileShader(GL_FRAGMENT_SHADER, ":/crlf_frag");
-    testing::internal::GetCapturedStdout();
     const std::string source = resource.getSourceCode();
     EXPECT_EQ(source.rfind("#version 330\r\n", 0), 0u) << source;
     EXPECT_NE(source.find("FragColor = vec4(0.0, 1.0, 0.0, 1.0);"), std::string::npos);
@@ -95,9 +94,9 @@ TEST_F(ShaderResources, FailedLinkReportsAndLeavesTheProgramUnusable)
 
     zorvManagementShader program;
     program.setShader(compile(GL_VERTEX_SHADER, ":/no_main_vert"));
-    testing::internal::CaptureStderr();
+    const QtLogCapture log("zorv.renderer.gl", QtWarningMsg);
     EXPECT_FALSE(program.linking());
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = log.text();
     EXPECT_NE(errors.find("Linking Information \n"), std::string::npos) << errors;
     EXPECT_NE(errors.find("Failed to link shader program.\n"), std::string::npos) << errors;
 
@@ -112,13 +111,14 @@ TEST_F(ShaderResources, FifthStageIsRefused)
 {
     zorvManagementShader program;
     for (GLuint shader = 1; shader <= 4; ++shader) program.setShader(shader);
-    testing::internal::CaptureStderr();
+    const QtLogCapture log("zorv.renderer.gl", QtWarningMsg);
     program.setShader(5);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("at most 4 shaders"), std::string::npos);
+    EXPECT_NE(log.text().find("at most 4 shaders"), std::string::npos);
 }
 
 // A stage that does not compile ends the program with status 1 after the
-// compiler's report; the child process gets its own GL context.
+// compiler's report, which Qt's handler writes to standard error as the
+// program ends; the child process gets its own GL context.
 class ShaderResourcesDeathTest : public ShaderResources {
 protected:
     void SetUp() override
@@ -136,7 +136,7 @@ TEST_F(ShaderResourcesDeathTest, BrokenSourceEndsTheProgramWithItsLog)
             resource.compileResourceFileShader(GL_FRAGMENT_SHADER, ":/broken_frag");
         },
         testing::ExitedWithCode(1),
-        "Failed to compile fragment shader - Filename: :/broken_frag\n"
+        "zorv.renderer.gl: Failed to compile fragment shader - Filename: :/broken_frag\n"
         "Shader compilation failed: .+\nSource: \n#version 330");
 }
 
@@ -148,7 +148,8 @@ TEST_F(ShaderResourcesDeathTest, MissingResourceEndsTheProgram)
             resource.compileResourceFileShader(GL_VERTEX_SHADER, ":/no_such_vert");
         },
         testing::ExitedWithCode(1),
-        "Unable to open file: ':/no_such_vert'\nFailed to compile vertex shader - Filename: :/no_such_vert");
+        "zorv.renderer.gl: Unable to open file: ':/no_such_vert'\n"
+        "zorv.renderer.gl: Failed to compile vertex shader - Filename: :/no_such_vert");
 }
 
 } // namespace
@@ -157,9 +158,7 @@ TEST_F(ShaderResources, RayCastingStagesCompileWithTheirCommonCodeAfterTheVersio
 {
     for (const char* name : {":/raytrace_with_planar_clipping_frag", ":/raytrace_crop_frag"}) {
         QManagementResource resource;
-        testing::internal::CaptureStdout();
         const GLuint shader = resource.compileResourceFileShader(GL_FRAGMENT_SHADER, name, ":/raytrace_common_frag");
-        testing::internal::GetCapturedStdout();
         EXPECT_NE(shader, 0u) << name;
         const std::string source = resource.getSourceCode();
         EXPECT_EQ(source.rfind("#version 330\n", 0), 0u) << name;

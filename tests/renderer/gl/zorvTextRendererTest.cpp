@@ -1,5 +1,6 @@
 #include "GLTestHarness.h"
 
+#include "QtLogCapture.h"
 #include "zorvTextRenderer.h"
 
 #include <QDir>
@@ -129,9 +130,9 @@ protected:
 
     static void initialize(zorvTextRenderer& text)
     {
-        testing::internal::CaptureStdout();
+        const QtLogCapture log("zorv.renderer.gl");
         text.initialize();
-        const std::string report = testing::internal::GetCapturedStdout();
+        const std::string report = log.text();
         EXPECT_NE(report.find("Reading image :/text_bmp\n"), std::string::npos) << report;
         text.setGrid(kGridWidth, kGridHeight);
         text.setDefaultSize(kGlyphHeight, kGlyphWidth);
@@ -283,11 +284,10 @@ protected:
     // Loads the file; returns the texture and leaves the messages in errors.
     GLuint load(const std::string& path)
     {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        const QtLogCapture log("zorv.renderer.gl", QtInfoMsg);
         const GLuint texture = loader.loadBMPImage(path.c_str());
-        errors = testing::internal::GetCapturedStderr();
-        output = testing::internal::GetCapturedStdout();
+        errors = log.textOf(QtWarningMsg);
+        output = log.textOf(QtInfoMsg);
         return texture;
     }
 

@@ -151,9 +151,7 @@ TEST_F(Render3DReformatPixelTest, AFaceWithAMissingCornerIsLeftOutWhole)
     ASSERT_NE(middle, 0);
     std::unique_ptr<zorvEntities::Point3D> taken(static_cast<zorvEntities::Point3D*>(mesh->getVGeomPtr(middle)));
     mesh->setVGeomPtr(middle, nullptr);
-    testing::internal::CaptureStderr();
     const auto image = frame(*renderer);
-    testing::internal::GetCapturedStderr();
     mesh->setVGeomPtr(middle, taken.release());
     // The faces round the middle vertex are missing; every other face is in
     // its place, which a shifted corner would upset.

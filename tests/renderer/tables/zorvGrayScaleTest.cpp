@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "zorvGrayScale.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +30,10 @@ std::vector<unsigned char> curve(int kind, int node1, int node2)
 
 TEST(zorvGrayScale, RampIsTheSameForEightAndSixteenBits)
 {
-    testing::internal::CaptureStdout();
+    const LogCapture log("zorv.renderer.tables");
     const auto eight = table(4, 0, 1 << 8, 8);
     const auto sixteen = table(4, 0, 1 << 16, 16);
-    const std::string report = testing::internal::GetCapturedStdout();
+    const std::string report = log.text();
     ASSERT_EQ(eight.size(), 256u);
     EXPECT_EQ(eight, sixteen);
     for (int j = 0; j < 256; ++j) EXPECT_EQ(eight[j], static_cast<unsigned char>(j * 255 / 256)) << "entry " << j;
@@ -41,9 +42,7 @@ TEST(zorvGrayScale, RampIsTheSameForEightAndSixteenBits)
 
 TEST(zorvGrayScale, RampIsZeroOutsideItsNodes)
 {
-    testing::internal::CaptureStdout();
     const auto ramp = table(4, 64, 128, 8);
-    testing::internal::GetCapturedStdout();
     ASSERT_EQ(ramp.size(), 256u);
     for (int j = 0; j < 64; ++j) EXPECT_EQ(ramp[j], 0);
     for (int j = 0; j < 64; ++j) EXPECT_EQ(ramp[64 + j], static_cast<unsigned char>(j / 64.0 * 255.0));
@@ -52,9 +51,7 @@ TEST(zorvGrayScale, RampIsZeroOutsideItsNodes)
 
 TEST(zorvGrayScale, NodesBeyondTheVolumeRangeStayInsideTheTable)
 {
-    testing::internal::CaptureStdout();
     const auto wide = table(4, -256, 1024, 8);
-    testing::internal::GetCapturedStdout();
     ASSERT_EQ(wide.size(), 256u);
     for (int j = 0; j < 256; ++j)
         EXPECT_EQ(wide[j], static_cast<unsigned char>((j + 256) / 1280.0 * 255.0)) << "entry " << j;

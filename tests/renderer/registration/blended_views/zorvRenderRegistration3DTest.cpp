@@ -66,9 +66,7 @@ protected:
         auto renderer = std::make_unique<zorvRenderRegistration3D>();
         renderer->setType(ZORV_RENDERER_REGISTRATION_3D_GL_330_CORE);
         renderer->setAcquisition(reference.record(), floating.record());
-        testing::internal::CaptureStdout();
         renderer->initialize();
-        testing::internal::GetCapturedStdout();
         return renderer;
     }
 

@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "zorvAcquisition.h"
 #include "zorvBackgroundClearing.h"
 
@@ -5,8 +6,6 @@
 
 #include <cstring>
 #include <memory>
-#include <sstream>
-#include <iostream>
 #include <vector>
 
 namespace {
@@ -105,18 +104,16 @@ TEST(zorvBackgroundClearing, DepthsGiveTheShareOfTheLineAndTooDeepIsReportedAndC
     for (const auto& c : cases) {
         SCOPED_TRACE(c.depth);
         Volume v(1, 1, 100, 16);
-        std::ostringstream captured;
-        std::streambuf* previous = std::cout.rdbuf(captured.rdbuf());
+        const LogCapture captured("zorv.renderer.registration.view_math");
         Clearing::clear(v.format, {c.depth}, Clearing::AlongZ);
-        std::cout.rdbuf(previous);
         int count = 0;
         for (int z = 0; z < 100; ++z) {
             count += v.cleared(0, 0, z);
         }
         EXPECT_EQ(count, c.cleared);
-        EXPECT_EQ(captured.str().empty(), !c.reported) << captured.str();
+        EXPECT_EQ(captured.text().empty(), !c.reported) << captured.text();
         if (c.reported) {
-            EXPECT_EQ(captured.str(), "0depthBuffer3D[0,0]:150\n");
+            EXPECT_EQ(captured.text(), "0depthBuffer3D[0,0]:150\n");
         }
     }
 }

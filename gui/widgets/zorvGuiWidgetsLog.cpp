@@ -1,0 +1,3 @@
+#include "zorvGuiWidgetsLog.h"
+
+Q_LOGGING_CATEGORY(zorvGuiWidgetsLog, "zorv.gui.widgets", QtWarningMsg)

@@ -1,0 +1,3 @@
+#include "zorvRendererGlLog.h"
+
+Q_LOGGING_CATEGORY(zorvRendererGlLog, "zorv.renderer.gl", QtWarningMsg)

@@ -1,0 +1,7 @@
+#include "zorvUtilitiesLog.h"
+
+const zorvLog& zorvUtilitiesLog()
+{
+    static const zorvLog instance("zorv.utilities");
+    return instance;
+}
