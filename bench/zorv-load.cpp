@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         std::unique_ptr<zorvAcquisitionAbstract> loaded(zorvAcquisitionFactory::createAcquisition(parameters));
         const auto end = std::chrono::steady_clock::now();
         const auto& volume = static_cast<const zorvAcquisition&>(*loaded);
-        volume.printAttributes();
+        volume.printAttributes(std::cout);
         std::cout.flush();
         std::cerr << volume.loadWarningLines() << std::flush;
         printSummary(volume, std::chrono::duration<double, std::milli>(end - start).count());

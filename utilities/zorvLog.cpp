@@ -1,5 +1,7 @@
 #include "zorvLog.h"
 
+#include "zorvTerminalText.h"
+
 #include <array>
 #include <cstdio>
 #include <map>
@@ -122,7 +124,7 @@ void zorvLog::write(Level level, const std::string& text) const
 {
     const std::shared_ptr<const Route> route = currentRoute().get();
     if (route->takes(m_category, level)) {
-        route->write(m_category, level, text);
+        route->write(m_category, level, zorvTerminalText::withoutControls(text));
     }
 }
 

@@ -61,7 +61,10 @@ public:
     Line critical() const { return Line(*this, Level::Critical); }
 
     // One message of one line. Every message's text passes here, whichever
-    // way it was composed and whichever route it takes.
+    // way it was composed and whichever route it takes; as it may hold a
+    // file's text, its control characters (a line end among them) are
+    // written as '?', so that no message rewrites the terminal or forges
+    // another.
     void write(Level level, const std::string& text) const;
     // Each line of `text` (a dump written into a stream) as a message.
     void writeLines(Level level, const std::string& text) const;

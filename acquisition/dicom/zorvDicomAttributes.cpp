@@ -53,7 +53,7 @@ double zorvDicomAttributes::declaredSliceSpacing(const gdcm::DataSet& dataSet)
         if (!presentWithValue(dataSet, tag))
             continue;
         const double value = decimalText(dataSet, tag);
-        if (std::isfinite(value) && value > 0)
+        if (zorvDecimalString::isLength(value))
             return value;
     }
     return 0;

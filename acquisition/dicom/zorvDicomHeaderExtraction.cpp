@@ -16,11 +16,6 @@
 
 namespace {
 
-bool isPositive(double value)
-{
-    return std::isfinite(value) && value > 0;
-}
-
 // An optional text of the record: set from a present element (empty when
 // the element is), left unset when the element is absent.
 template <std::uint16_t Group, std::uint16_t Element, class Record>
@@ -125,7 +120,7 @@ template <class Record> void zorvDicomHeaderExtraction::getPixelSpacing(Record& 
     refuseUnusablePixelSpacing();
     std::vector<double> listed;
     const bool usable = zorvDicomAttributes::numbersOf(ds, gdcm::Tag(0x0028, 0x0030), listed) && listed.size() == 2 &&
-                        isPositive(listed[0]) && isPositive(listed[1]);
+                        zorvDecimalString::isLength(listed[0]) && zorvDecimalString::isLength(listed[1]);
     frameStepAgainstNormal = false;
     // Which of GDCM's spacings the record keeps.
     bool acrossGiven = !usable;
@@ -164,7 +159,7 @@ template <class Record> void zorvDicomHeaderExtraction::getPixelSpacing(Record& 
         std::vector<double> measured;
         const zorvDicomFileFacts::Value& own = zorvFrameValues::of(facts, 0, &zorvFrameValues::Geometry::pixelSpacing, facts.pixelSpacing);
         if (own.present && zorvDecimalString::numbers(own.bytes, measured) && measured.size() == 2 &&
-            isPositive(measured[0]) && isPositive(measured[1])) {
+            zorvDecimalString::isLength(measured[0]) && zorvDecimalString::isLength(measured[1])) {
             // A single frame's spacing is kept as a slice's is.
             const bool slice = !file.multiFrame();
             record.setPixelSpacing(0, slice ? static_cast<float>(measured[1]) : measured[1]);
@@ -186,7 +181,7 @@ template <class Record> void zorvDicomHeaderExtraction::getPixelSpacing(Record& 
             record.setPixelSpacing(2, zorvDicomAttributes::decimalText(ds, spacingBetweenSlices));
     }
     for (unsigned short i = 0; i < 3; ++i)
-        if (!isPositive(record.getPixelSpacing(i)))
+        if (!zorvDecimalString::isLength(record.getPixelSpacing(i)))
             throw std::runtime_error("zorvDicomProcessor::getPixelSpacing -> The file " + fileName +
                                      " gives no usable voxel spacing!");
     refuseUnconfirmed("getPixelSpacing", fileName,
@@ -201,8 +196,8 @@ void zorvDicomHeaderExtraction::refuseUnusablePixelSpacing() const
         byFrames ? zorvFrameValues::of(facts, 0, &zorvFrameValues::Geometry::pixelSpacing, facts.pixelSpacing) : facts.pixelSpacing;
     std::vector<double> numbers;
     if (!zorvFrameValues::hasValue(given) ||
-        (zorvDecimalString::numbers(given.bytes, numbers) && numbers.size() == 2 && isPositive(numbers[0]) &&
-         isPositive(numbers[1])))
+        (zorvDecimalString::numbers(given.bytes, numbers) && numbers.size() == 2 && zorvDecimalString::isLength(numbers[0]) &&
+         zorvDecimalString::isLength(numbers[1])))
         return;
     throw std::runtime_error("zorvDicomProcessor::getPixelSpacing -> The file " + fileName +
                              " gives no usable voxel spacing: its Pixel Spacing" + (byFrames ? " of frame 1" : "") +

@@ -1,6 +1,7 @@
 #include "zorvDicomProcessor.h"
 
 #include "zorvAcquisition.h"
+#include "zorvAcquisitionDicomLog.h"
 #include "zorvDecimalString.h"
 #include "zorvDicomAttributes.h"
 #include "zorvDicomFileHandle.h"
@@ -27,7 +28,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -167,11 +167,11 @@ char* zorvDicomProcessor::reallocMem(char* old, std::uint64_t oldLength, std::ui
 void zorvDicomProcessor::processDicomImage()
 {
     if (isDirectory) {
-        std::cout << "The directory " << path << " is being processed..." << std::endl;
+        zorvAcquisitionDicomLog().info() << "The directory " << path << " is being processed...";
         createAcquisition();
         processDicomDirectory();
     } else {
-        std::cout << "The file " << path << " is being processed..." << std::endl;
+        zorvAcquisitionDicomLog().info() << "The file " << path << " is being processed...";
         createGDCMDicomReader(path);
         if (!validateMediaStorageIsImage(*dicomFile)) {
             clean();
@@ -215,13 +215,23 @@ void zorvDicomProcessor::printDicomInfo(std::ostream& out) const
     out << std::string(62, '*') << std::endl;
 }
 
+void zorvDicomProcessor::logDump(const zorvAcquisition& record, bool withDicomInfo) const
+{
+    const zorvLog& log = zorvAcquisitionDicomLog();
+    if (!log.isEnabled(zorvLog::Level::Debug))
+        return;
+    std::ostringstream dump;
+    record.printAttributes(dump);
+    if (withDicomInfo)
+        printDicomInfo(dump);
+    log.writeLines(zorvLog::Level::Debug, dump.str());
+}
+
 void zorvDicomProcessor::processDicomFile()
 {
     fillRecordFromFile(*acquisition);
-    if (row.dumpsFile) {
-        acquisition->printAttributes();
-        printDicomInfo(std::cout);
-    }
+    if (row.dumpsFile)
+        logDump(*acquisition, true);
     finishFileVolume(*acquisition);
 }
 
@@ -474,7 +484,7 @@ void zorvDicomProcessor::finishDirectoryVolume(zorvAcquisition& record, const zo
     if (!matchesItsBuffer(record))
         throw std::runtime_error(row.filePrefix + std::string("Can't process Pixel Data!"));
     if (row.dumpsSeries)
-        record.printAttributes();
+        logDump(record, false);
     loadStep = "reorienting the volume to LPS";
     placed.reorient(record);
 }

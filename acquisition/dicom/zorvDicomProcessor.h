@@ -133,6 +133,10 @@ private:
     // whose voxels do not fill its dimensions never leaves), dumped where
     // the modality asks for it, and reoriented to LPS.
     void finishDirectoryVolume(zorvAcquisition& record, const zorvVoxelPlacement& placed) const;
+    // The dump a modality asks for: the record's attributes and, of a single
+    // file, the file's; logged at debug level, and composed only when that
+    // level is on.
+    void logDump(const zorvAcquisition& record, bool withDicomInfo) const;
     // GDCM's decoding of the open file's pixel data (in the helper's shared
     // memory, valid until its next decoding), or null.
     const char* decodedPixelData(std::uint64_t length);

@@ -20,11 +20,6 @@ std::string rescaleText(const zorvSampleConverter::Rescale& rescale)
     return text.str();
 }
 
-bool isPositive(double value)
-{
-    return std::isfinite(value) && value > 0;
-}
-
 } // namespace
 
 const zorvFrameValues::Value& zorvFrameValues::of(const zorvDicomFileFacts& facts, std::size_t k,
@@ -96,7 +91,7 @@ double zorvFrameValues::declaredFrameSpacing(const zorvDicomFileFacts& facts)
     for (const auto& [field, topLevel] : declared) {
         const Value& value = of(facts, 0, field, *topLevel);
         const double step = value.present ? std::strtod(value.bytes.c_str(), nullptr) : 0.0;
-        if (isPositive(step))
+        if (zorvDecimalString::isLength(step))
             return step;
     }
     return 0;

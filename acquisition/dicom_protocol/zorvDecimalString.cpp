@@ -41,3 +41,8 @@ std::vector<std::string> zorvDecimalString::values(const std::string& text)
     }
     return values;
 }
+
+bool zorvDecimalString::isLength(double number)
+{
+    return std::isfinite(number) && number > 0;
+}

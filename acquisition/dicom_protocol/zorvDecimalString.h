@@ -16,6 +16,9 @@ public:
     static std::string unpadded(const std::string& text);
     // The values of a multi-valued text of any kind, each unpadded.
     static std::vector<std::string> values(const std::string& text);
+    // Whether a number read may be a length (a spacing, a thickness): finite
+    // and above zero.
+    static bool isLength(double number);
 };
 
 #endif

@@ -1,8 +1,7 @@
 #include "zorvAcquisition.h"
 
+#include "zorvAcquisitionRecordLog.h"
 #include "zorvTerminalText.h"
-
-#include <iostream>
 
 namespace {
 
@@ -10,7 +9,7 @@ bool axisInRange(const char* operation, unsigned short axis)
 {
     if (axis <= 2)
         return true;
-    std::cerr << "zorvAcquisition::" << operation << " -> Index out of range! Value = " << axis << std::endl;
+    zorvAcquisitionRecordLog().warning() << "zorvAcquisition::" << operation << " -> Index out of range! Value = " << axis;
     return false;
 }
 
@@ -18,14 +17,14 @@ bool cellInRange(const char* operation, unsigned short row, unsigned short col)
 {
     if (row <= 2 && col <= 2)
         return true;
-    std::cerr << "zorvAcquisition::" << operation << " -> Index out of range! Value = [" << row << "][" << col << "]"
-              << std::endl;
+    zorvAcquisitionRecordLog().warning() << "zorvAcquisition::" << operation << " -> Index out of range! Value = ["
+                                         << row << "][" << col << "]";
     return false;
 }
 
-void printTriple(const char* label, const double* values)
+void printTriple(std::ostream& out, const char* label, const double* values)
 {
-    std::cout << label << "(" << values[0] << "," << values[1] << "," << values[2] << ")" << std::endl;
+    out << label << "(" << values[0] << "," << values[1] << "," << values[2] << ")" << std::endl;
 }
 
 } // namespace
@@ -48,25 +47,25 @@ std::string zorvAcquisition::loadWarningLines() const
     return lines;
 }
 
-void zorvAcquisition::printAttributes() const
+void zorvAcquisition::printAttributes(std::ostream& out) const
 {
-    std::cout << "************************* zorvAcquisition Attributes *************************" << std::endl;
-    zorvAcquisitionAbstract::printAttributes();
+    out << "************************* zorvAcquisition Attributes *************************" << std::endl;
+    zorvAcquisitionAbstract::printAttributes(out);
     const std::uint16_t* const size = geometry.dimensions;
-    std::cout << "Dimensions: (" << size[0] << "," << size[1] << "," << size[2] << ")" << std::endl;
-    printTriple("Origin: ", geometry.origin);
-    printTriple("Spacing: ", geometry.pixelSpacing);
-    std::cout << "Samples per pixel: " << voxelFormat.samplesPerPixel << std::endl;
-    std::cout << "Bits Allocated: " << voxelFormat.bitsAllocated << std::endl;
-    std::cout << "Bits Stored: " << voxelFormat.bitsStored << std::endl;
-    std::cout << "High Bit: " << voxelFormat.highBit << std::endl;
-    printTriple("X: ", geometry.dirCos[0]);
-    printTriple("Y: ", geometry.dirCos[1]);
-    printTriple("Z: ", geometry.dirCos[2]);
-    std::cout << "Rescale Slope: " << voxelFormat.rescaleSlope << std::endl;
-    std::cout << "Rescale Intercept: " << voxelFormat.rescaleIntercept << std::endl;
-    std::cout << "umin : " << umin << "; umax : " << umax << std::endl;
-    std::cout << std::string(78, '*') << std::endl;
+    out << "Dimensions: (" << size[0] << "," << size[1] << "," << size[2] << ")" << std::endl;
+    printTriple(out, "Origin: ", geometry.origin);
+    printTriple(out, "Spacing: ", geometry.pixelSpacing);
+    out << "Samples per pixel: " << voxelFormat.samplesPerPixel << std::endl;
+    out << "Bits Allocated: " << voxelFormat.bitsAllocated << std::endl;
+    out << "Bits Stored: " << voxelFormat.bitsStored << std::endl;
+    out << "High Bit: " << voxelFormat.highBit << std::endl;
+    printTriple(out, "X: ", geometry.dirCos[0]);
+    printTriple(out, "Y: ", geometry.dirCos[1]);
+    printTriple(out, "Z: ", geometry.dirCos[2]);
+    out << "Rescale Slope: " << voxelFormat.rescaleSlope << std::endl;
+    out << "Rescale Intercept: " << voxelFormat.rescaleIntercept << std::endl;
+    out << "umin : " << umin << "; umax : " << umax << std::endl;
+    out << std::string(78, '*') << std::endl;
 }
 
 unsigned short zorvAcquisition::getDimensions(unsigned short axis) const

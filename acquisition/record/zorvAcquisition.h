@@ -13,7 +13,7 @@
 // The volume record: geometry, pixel format, rescale values, voxels (x
 // fastest, then y, then z; 1 byte per voxel for 8 bits allocated, 2 in host
 // order for 16), value range, noise threshold and descriptive texts. Axis
-// arguments above 2 are reported on standard error and ignored.
+// arguments above 2 are logged as warnings and ignored.
 class zorvAcquisition : public zorvAcquisitionAbstract
 {
 public:
@@ -22,7 +22,9 @@ public:
     zorvAcquisition(const zorvAcquisition&) = delete;
     zorvAcquisition& operator=(const zorvAcquisition&) = delete;
 
-    void printAttributes() const;
+    // Writes the base's dump, then the geometry, voxel format and value
+    // range, to out.
+    void printAttributes(std::ostream& out) const;
 
     unsigned short getDimensions(unsigned short axis) const;
     void setDimensions(unsigned short axis, unsigned short value);

@@ -2,7 +2,6 @@
 
 #include "zorvTerminalText.h"
 
-#include <iostream>
 
 short zorvAcquisitionAbstract::m_id_counter = 0;
 
@@ -13,23 +12,33 @@ zorvAcquisitionAbstract::zorvAcquisitionAbstract()
 
 zorvAcquisitionAbstract::~zorvAcquisitionAbstract() = default;
 
-void zorvAcquisitionAbstract::printAttributes() const
+namespace {
+
+// The name the dump gives a type; a CT record's dump names none.
+const char* typeName(int type)
 {
-    std::cout << "************************* zorvAcquisitionAbstract Attributes *************************" << std::endl;
-    std::cout << "Acquisition path: " << path << std::endl;
     switch (type) {
     case NO_ACQUISITION:
-        std::cout << "Type: NO_ACQUISITION" << std::endl;
-        break;
+        return "NO_ACQUISITION";
     case MRI_T1_T2_ACQUISITION:
-        std::cout << "Type: MRI_T1_T2_ACQUISITION" << std::endl;
-        break;
+        return "MRI_T1_T2_ACQUISITION";
     case PET_ACQUISITION:
-        std::cout << "Type: PET_ACQUISITION" << std::endl;
-        break;
+        return "PET_ACQUISITION";
     default:
-        break;
+        return nullptr;
     }
-    std::cout << "Modality: " << zorvTerminalText::withoutControls(modality) << std::endl;
-    std::cout << std::string(86, '*') << std::endl;
+}
+
+} // namespace
+
+// The path and the modality come from the user's files: they are written
+// as they may be printed.
+void zorvAcquisitionAbstract::printAttributes(std::ostream& out) const
+{
+    out << "************************* zorvAcquisitionAbstract Attributes *************************" << std::endl;
+    out << "Acquisition path: " << zorvTerminalText::withoutControls(path) << std::endl;
+    if (const char* name = typeName(type))
+        out << "Type: " << name << std::endl;
+    out << "Modality: " << zorvTerminalText::withoutControls(modality) << std::endl;
+    out << std::string(86, '*') << std::endl;
 }

@@ -1,6 +1,7 @@
 #ifndef ZORV_ACQUISITION_ABSTRACT_H
 #define ZORV_ACQUISITION_ABSTRACT_H
 
+#include <ostream>
 #include <string>
 
 enum zorvAcquisitionType
@@ -20,7 +21,8 @@ public:
     zorvAcquisitionAbstract();
     virtual ~zorvAcquisitionAbstract();
 
-    void printAttributes() const;
+    // Writes the path, type and modality to out, as a dump of a few lines.
+    void printAttributes(std::ostream& out) const;
 
     std::string path;
     std::string modality;

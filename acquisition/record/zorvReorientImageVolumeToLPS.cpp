@@ -1,12 +1,12 @@
 #include "zorvReorientImageVolumeToLPS.h"
 
 #include "zorvAcquisition.h"
+#include "zorvAcquisitionRecordLog.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <iostream>
 #include <vector>
 
 namespace {
@@ -122,8 +122,8 @@ void permuteGeometry(zorvAcquisition& record, const Permutation& p)
 
 void printRow(const char* label, const zorvAcquisition& record, unsigned short row)
 {
-    std::cout << label << "(" << record.getDirCos(row, 0) << "," << record.getDirCos(row, 1) << ","
-              << record.getDirCos(row, 2) << ")" << std::endl;
+    zorvAcquisitionRecordLog().debug() << label << "(" << record.getDirCos(row, 0) << "," << record.getDirCos(row, 1)
+                                       << "," << record.getDirCos(row, 2) << ")";
 }
 
 } // namespace
@@ -226,10 +226,11 @@ void printResult(const zorvAcquisition& record)
     printRow("reorientX: ", record, 0);
     printRow("reorientY: ", record, 1);
     printRow("reorientZ: ", record, 2);
-    std::cout << "reorientSpacings: (" << record.getPixelSpacing(0) << "," << record.getPixelSpacing(1) << ","
-              << record.getPixelSpacing(2) << ")" << std::endl;
-    std::cout << "reorientDims: (" << record.getDimensions(0) << "," << record.getDimensions(1) << ","
-              << record.getDimensions(2) << ")" << std::endl;
+    const zorvLog& log = zorvAcquisitionRecordLog();
+    log.debug() << "reorientSpacings: (" << record.getPixelSpacing(0) << "," << record.getPixelSpacing(1) << ","
+                << record.getPixelSpacing(2) << ")";
+    log.debug() << "reorientDims: (" << record.getDimensions(0) << "," << record.getDimensions(1) << ","
+                << record.getDimensions(2) << ")";
 }
 
 } // namespace
@@ -240,7 +241,8 @@ namespace {
 // without them the voxels are already where the plan puts them.
 bool reorientBy(zorvAcquisition& record, const zorvReorientImageVolumeToLPS::Plan& plan, const Volume* voxels)
 {
-    std::cout << "Reorient the samples in LPS-reference ..." << std::endl;
+    const zorvLog& log = zorvAcquisitionRecordLog();
+    log.debug() << "Reorient the samples in LPS-reference ...";
     if (voxels) {
         std::vector<char> scratch(2 * voxels->dims[0] * voxels->dims[1]);
         for (int i = 0; i < 3; ++i)
@@ -248,14 +250,14 @@ bool reorientBy(zorvAcquisition& record, const zorvReorientImageVolumeToLPS::Pla
                 reverseAlong(*voxels, i, scratch);
     }
     flipGeometry(record, plan);
-    std::cout << "code = " << static_cast<int>(plan.code) << std::endl;
+    log.debug() << "code = " << static_cast<int>(plan.code);
     if (plan.code == 6)
         return true;
     // Two rows dominated by the same axis (ties, a zero row, a rotation of
     // 45 degrees): the volume stays as the reversals left it, which its
     // record still describes.
     if (const Permutation* p = permutationOf(plan)) {
-        std::cout << p->name << std::endl;
+        log.debug() << p->name;
         if (voxels)
             permuteVoxels(*voxels, *p);
         permuteGeometry(record, *p);

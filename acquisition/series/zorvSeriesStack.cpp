@@ -1,6 +1,7 @@
 #include "zorvSeriesStack.h"
 
 #include "zorvAcquisition.h"
+#include "zorvAcquisitionSeriesLog.h"
 #include "zorvDicomAttributes.h"
 #include "zorvDicomDirectoryScan.h"
 #include "zorvDicomFileHandle.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 #include <limits>
 #include <set>
 #include <stdexcept>
@@ -75,16 +75,16 @@ zorvVoxelPlacement zorvSeriesStack::assemble(zorvDicomProcessor& processor, zorv
                                      ": " + entry.reason);
     const zorvFolderSeries folder(*scan);
     const std::set<std::string>& uids = folder.uids();
-    std::cout << "Sorter:" << std::endl;
-    std::cout << "number of files:" << scan->listed() << std::endl;
-
-    std::cout << "There are " << uids.size() << " different volume data" << std::endl;
+    const zorvLog& log = zorvAcquisitionSeriesLog();
+    log.info() << "Sorter:";
+    log.info() << "number of files:" << scan->listed();
+    log.info() << "There are " << uids.size() << " different volume data";
     zorvLoadProgress::publish("loading all files in current directory: " + processor.getPath(), 0);
     if (folder.images().empty())
         throw std::runtime_error(zorvDicomProcessor::DIRECTORY_PREFIX + std::string("No DICOM file found in ") +
                                  processor.getPath() + "!");
     if (!uids.empty())
-        std::cout << "Serie: " << folder.kept() << std::endl;
+        log.info() << "Serie: " << folder.kept();
 
     // An image of another modality fails the load, whichever series it
     // belongs to.

@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -11,12 +12,19 @@ zorvLog::Level next(zorvLog::Level level) { return static_cast<zorvLog::Level>(s
 } // namespace
 
 LogCapture::LogCapture(std::string category, zorvLog::Level lowest)
-    : m_category(std::move(category)), m_lowest(lowest)
+    : LogCapture(std::vector<std::string>{std::move(category)}, lowest)
 {
-    for (zorvLog::Level level = m_lowest;; level = next(level)) {
-        m_wasEnabled.push_back(zorvLog::setEnabled(m_category, level, true));
-        if (level == kHighest) {
-            break;
+}
+
+LogCapture::LogCapture(std::vector<std::string> categories, zorvLog::Level lowest)
+    : m_categories(std::move(categories)), m_lowest(lowest)
+{
+    for (const std::string& category : m_categories) {
+        for (zorvLog::Level level = m_lowest;; level = next(level)) {
+            m_wasEnabled.push_back(zorvLog::setEnabled(category, level, true));
+            if (level == kHighest) {
+                break;
+            }
         }
     }
     const zorvLog::Route standardError = zorvLog::standardError();
@@ -35,10 +43,14 @@ LogCapture::LogCapture(std::string category, zorvLog::Level lowest)
 LogCapture::~LogCapture()
 {
     zorvLog::setRoute(m_previous);
-    zorvLog::Level level = m_lowest;
-    for (const bool wasEnabled : m_wasEnabled) {
-        zorvLog::setEnabled(m_category, level, wasEnabled);
-        level = next(level);
+    auto wasEnabled = m_wasEnabled.begin();
+    for (const std::string& category : m_categories) {
+        for (zorvLog::Level level = m_lowest;; level = next(level)) {
+            zorvLog::setEnabled(category, level, *wasEnabled++);
+            if (level == kHighest) {
+                break;
+            }
+        }
     }
 }
 
@@ -50,5 +62,5 @@ std::string LogCapture::text() const
 
 bool LogCapture::captures(const std::string& category, zorvLog::Level level) const
 {
-    return category == m_category && level >= m_lowest;
+    return level >= m_lowest && std::find(m_categories.begin(), m_categories.end(), category) != m_categories.end();
 }

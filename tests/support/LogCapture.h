@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-// Collects, while it lives, the messages of one category of zorvLog from a
-// level up, which it enables for the time, in place of the route to
+// Collects, while it lives, the messages of some categories of zorvLog from
+// a level up, which it enables for the time, in place of the route to
 // standard error: the other categories' messages go on there as before.
 class LogCapture
 {
 public:
     explicit LogCapture(std::string category, zorvLog::Level lowest = zorvLog::Level::Debug);
+    explicit LogCapture(std::vector<std::string> categories, zorvLog::Level lowest = zorvLog::Level::Debug);
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
@@ -24,9 +25,10 @@ public:
 private:
     bool captures(const std::string& category, zorvLog::Level level) const;
 
-    const std::string m_category;
+    const std::vector<std::string> m_categories;
     const zorvLog::Level m_lowest;
-    // Whether each level from the lowest up was on before.
+    // Whether each level from the lowest up was on before, category by
+    // category.
     std::vector<bool> m_wasEnabled;
     zorvLog::Route m_previous;
     mutable std::mutex m_mutex;

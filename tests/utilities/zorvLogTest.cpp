@@ -113,6 +113,20 @@ TEST(zorvLog, ARouteTakesTheMessagesItWantsInPlaceOfStandardErrorUntilReplaced)
     EXPECT_FALSE(mine.takes("any", Level::Debug));
 }
 
+// A message may hold a file's text: its control characters reach no route,
+// whether it was composed or written whole, so it can neither rewrite the
+// terminal nor forge a line of its own; letters of other scripts stay.
+TEST(zorvLog, ControlCharactersOfAMessageAreShownAsQuestionMarks)
+{
+    const zorvLog log("zorv.test.controls");
+    testing::internal::CaptureStderr();
+    log.warning() << "Patient: \x1b[2JDoe\nzorv.gui.viewer: forged";
+    log.write(Level::Warning, "M\xc3\xbcller\rend\x7f");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "zorv.test.controls: Patient: ?[2JDoe?zorv.gui.viewer: forged\n"
+              "zorv.test.controls: M\xc3\xbcller?end?\n");
+}
+
 // Threads that log at once, while the route is replaced under them: each
 // message arrives whole, on a line of its own.
 TEST(zorvLog, MessagesOfSeveralThreadsStayWholeLines)

@@ -3,7 +3,7 @@
 
 #include "AcquisitionTestSupport.h"
 #include "ScratchDirectory.h"
-#include "StreamCapture.h"
+#include "LogCapture.h"
 #include "SyntheticDicom.h"
 #include "ValueCases.h"
 #include "zorvAcquisitionFactory.h"
@@ -142,7 +142,7 @@ TEST_P(TrueValues, AreKeptWithTheStoredPrecision)
     file.text(0x0028, 0x1053, "DS", c.slope).text(0x0028, 0x1052, "DS", c.intercept);
     ScratchDirectory dir;
     file.write(dir.file("image.dcm"));
-    const StreamCapture err(std::cerr);
+    const LogCapture warnings(zorvtest::loaderLogCategories(), zorvLog::Level::Warning);
     zorvAcquisitionParameters parameters;
     parameters.path = dir.file("image.dcm");
     const std::unique_ptr<zorvAcquisition> record(
@@ -157,7 +157,7 @@ TEST_P(TrueValues, AreKeptWithTheStoredPrecision)
     for (std::size_t i = 0; i < values.size(); ++i)
         EXPECT_NEAR(values[i], slope * c.stored[i] + intercept, 1e-6 * std::fabs(slope * c.stored[i] + intercept))
             << i;
-    EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(warnings.text(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -593,11 +593,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {1, 1, 33}, {0, 0, 1}, nullptr}),
     [](const testing::TestParamInfo<GeometryCase>& info) { return std::string(info.param.label); });
 
-TEST(zorvModalityProcessorsTest, LoadsPrintWhatTheyProcess)
+TEST(zorvModalityProcessorsTest, LoadsLogWhatTheyProcess)
 {
     ScratchDirectory dir;
     fourVoxels("MR", {1, 2, 3, 4}).write(dir.file("a.dcm"));
-    const StreamCapture out(std::cout);
+    const LogCapture out(zorvtest::loaderLogCategories());
     zorvAcquisitionParameters parameters;
     parameters.path = dir.file("a.dcm");
     delete zorvAcquisitionFactory::createAcquisition(parameters);

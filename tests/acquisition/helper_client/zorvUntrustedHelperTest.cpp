@@ -9,7 +9,7 @@
 #include "AcquisitionTestSupport.h"
 #include "GeometryCases.h"
 #include "ScratchDirectory.h"
-#include "StreamCapture.h"
+#include "LogCapture.h"
 #include "SyntheticDicom.h"
 #include "zorvAcquisitionFactory.h"
 #include "zorvAcquisitionParameters.h"
@@ -207,13 +207,13 @@ std::string shownByLoading(const std::string& path, bool loads)
         return loadError(path);
     std::string printed;
     try {
-        const StreamCapture out(std::cout);
-        const StreamCapture err(std::cerr);
+        const LogCapture log(zorvtest::loaderLogCategories());
         zorvAcquisitionParameters parameters;
         parameters.path = path;
         const std::unique_ptr<zorvAcquisitionAbstract> loaded(zorvAcquisitionFactory::createAcquisition(parameters));
-        loaded->printAttributes();
-        printed = out.text() + err.text() + static_cast<const zorvAcquisition&>(*loaded).loadWarningLines();
+        std::ostringstream dump;
+        loaded->printAttributes(dump);
+        printed = log.text() + dump.str() + static_cast<const zorvAcquisition&>(*loaded).loadWarningLines();
     } catch (const std::exception& error) {
         ADD_FAILURE() << path << " was refused: " << error.what();
     }
@@ -418,8 +418,7 @@ struct Loaded
 Loaded loaded(const std::string& path)
 {
     Loaded result;
-    const StreamCapture out(std::cout);
-    const StreamCapture err(std::cerr);
+    const LogCapture log(zorvtest::loaderLogCategories());
     try {
         zorvAcquisitionParameters parameters;
         parameters.path = path;
@@ -427,7 +426,7 @@ Loaded loaded(const std::string& path)
     } catch (const std::runtime_error& error) {
         result.error = error.what();
     }
-    result.printed = out.text() + err.text();
+    result.printed = log.text();
     return result;
 }
 

@@ -12,7 +12,6 @@
 
 #include "AcquisitionTestSupport.h"
 #include "GeometryCases.h"
-#include "StreamCapture.h"
 #include "ValueCases.h"
 #include "zorvCTDicomProcessor.h"
 #include "zorvDicomHelperPool.h"
@@ -434,8 +433,6 @@ int sampleOf(const Decoded& d, std::size_t i)
 // ones by one offset.
 std::unique_ptr<zorvAcquisition> loadStoredValues(const std::string& file)
 {
-    const StreamCapture out(std::cout);
-    const StreamCapture err(std::cerr);
     zorvCTDicomProcessor processor(file);
     processor.processDicomImage();
     return std::unique_ptr<zorvAcquisition>(processor.getAcquisition());

@@ -1,4 +1,4 @@
-#include "StreamCapture.h"
+#include "LogCapture.h"
 #include "zorvAcquisition.h"
 #include "zorvReorientImageVolumeToLPS.h"
 
@@ -52,7 +52,7 @@ std::uint16_t voxel(const zorvAcquisition& r, unsigned x, unsigned y, unsigned z
 
 std::string reorient(zorvAcquisition& record)
 {
-    const StreamCapture out(std::cout);
+    const LogCapture out("zorv.acquisition.record");
     EXPECT_TRUE(zorvReorientImageVolumeToLPS::reorient(&record));
     return out.text();
 }

@@ -5,7 +5,7 @@
 #include "GeometryCases.h"
 #include "LoadProgressRecord.h"
 #include "ScratchDirectory.h"
-#include "StreamCapture.h"
+#include "LogCapture.h"
 #include "SyntheticDicom.h"
 #include "UnstartableThreads.h"
 #include "ValueCases.h"
@@ -167,7 +167,7 @@ TEST(zorvDicomSeriesTest, KeepsTheSeriesWhoseUidSortsFirstAndOnlyIt)
     // The same UID padded with a blank instead of a NUL.
     slices.push_back(slice(3, 1).bytes(0x0020, 0x000E, "UI", {'1', '.', '2', '.', '3', '.', '1', ' '}));
     writeShuffled(dir, slices);
-    const StreamCapture out(std::cout);
+    const LogCapture out("zorv.acquisition.series", zorvLog::Level::Info);
     const zorvtest::LoadProgressRecord progress;
     const auto record = [&] {
         zorvAcquisitionParameters parameters;

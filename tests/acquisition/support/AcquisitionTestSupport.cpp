@@ -1,6 +1,5 @@
 #include "AcquisitionTestSupport.h"
 
-#include "StreamCapture.h"
 #include "zorvAcquisitionFactory.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +22,15 @@ std::string testData(const std::string& relative)
 
 std::unique_ptr<zorvAcquisition> load(const std::string& path)
 {
-    const StreamCapture out(std::cout);
-    const StreamCapture err(std::cerr);
     zorvAcquisitionParameters parameters;
     parameters.path = path;
     return std::unique_ptr<zorvAcquisition>(
         static_cast<zorvAcquisition*>(zorvAcquisitionFactory::createAcquisition(parameters)));
+}
+
+std::vector<std::string> loaderLogCategories()
+{
+    return {"zorv.acquisition.record", "zorv.acquisition.dicom", "zorv.acquisition.series"};
 }
 
 std::string loadError(const std::string& path)

@@ -14,9 +14,12 @@ namespace zorvtest {
 // A file or folder of the prepared test data.
 std::string testData(const std::string& relative);
 
-// Loads through the factory, as the viewer does, with the loader's
-// diagnostics kept off the test's output.
+// Loads through the factory, as the viewer does.
 std::unique_ptr<zorvAcquisition> load(const std::string& path);
+
+// The log categories of the loader's libraries, for a LogCapture of all
+// that a load logs.
+std::vector<std::string> loaderLogCategories();
 
 // The error text of a load that must fail; fails the test when it loads.
 std::string loadError(const std::string& path);

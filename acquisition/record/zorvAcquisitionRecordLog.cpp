@@ -1,0 +1,7 @@
+#include "zorvAcquisitionRecordLog.h"
+
+const zorvLog& zorvAcquisitionRecordLog()
+{
+    static const zorvLog instance("zorv.acquisition.record");
+    return instance;
+}

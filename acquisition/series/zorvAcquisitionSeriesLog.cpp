@@ -1,0 +1,7 @@
+#include "zorvAcquisitionSeriesLog.h"
+
+const zorvLog& zorvAcquisitionSeriesLog()
+{
+    static const zorvLog instance("zorv.acquisition.series");
+    return instance;
+}
