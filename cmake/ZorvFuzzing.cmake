@@ -64,7 +64,13 @@ function(zorv_add_fuzzer name)
     set(leaks_at_exit 1)
   endif()
 
-  add_executable(${name}_replay ${ARG_SOURCES} "${CMAKE_SOURCE_DIR}/cmake/ZorvFuzzReplayMain.cpp")
+  # The replay main declares the driver's LLVMFuzzerInitialize weak, which
+  # only the link resolves: in one unity source after the driver's
+  # definition the declaration would not be weak, and the main's test
+  # whether the driver defines it would always hold.
+  set(replay_main "${CMAKE_SOURCE_DIR}/cmake/ZorvFuzzReplayMain.cpp")
+  set_source_files_properties(${replay_main} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  add_executable(${name}_replay ${ARG_SOURCES} ${replay_main})
   target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
   if(ARG_REGRESSIONS)
     add_test(NAME ${name}_regressions COMMAND ${name}_replay "${ARG_REGRESSIONS}")
