@@ -1,5 +1,14 @@
 # Warnings and sanitizers for every target of the project.
 add_compile_options(-Wall -Wextra)
+# The trees tools/zorv.sh builds, but for the one of `run`, make every
+# warning an error, so that none goes unseen in a build log; the outside
+# headers are system headers (imported targets, SYSTEM include
+# directories, /usr/include), whose warnings the compiler keeps to
+# itself. Off by default: another compiler warns of other things.
+option(ZORV_WARNINGS_AS_ERRORS "Make the compiler's warnings errors" OFF)
+if(ZORV_WARNINGS_AS_ERRORS)
+  add_compile_options(-Werror)
+endif()
 
 if(ZORV_SANITIZE)
   string(REPLACE ";" "," _zorv_sanitizers "${ZORV_SANITIZE}")

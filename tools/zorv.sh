@@ -163,18 +163,20 @@ configure() {
 CLANG=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
 
 # The options of the main tree as <command> builds it: the viewer alone for
-# `run`, everything else with its tests and benchmark programs.
+# `run`, everything else with its tests and benchmark programs, and with
+# warnings as errors (those commands share the tree; a user's compiler may
+# warn where the project's does not).
 main_options() {
     local tests=ON
     [ "$1" = run ] && tests=OFF
     echo "${CLANG[@]}" -DZORV_WITH_GUI=ON -DZORV_BUILD_TESTS=$tests -DZORV_BUILD_BENCH=$tests -DZORV_FUZZ=OFF \
-        -DZORV_SANITIZE=
+        -DZORV_SANITIZE= -DZORV_WARNINGS_AS_ERRORS=$tests
 }
 
 # The sanitizer trees hold the GL-free libraries and their tests.
 sanitizer_options() {
     echo "${CLANG[@]}" -DZORV_WITH_GUI=OFF -DZORV_BUILD_TESTS=ON -DZORV_BUILD_BENCH=OFF -DZORV_FUZZ=OFF \
-        -DZORV_SANITIZE="$1"
+        -DZORV_SANITIZE="$1" -DZORV_WARNINGS_AS_ERRORS=ON
 }
 
 # configure_and_build <dir> [--target <target>] <options...>
@@ -442,7 +444,8 @@ run_tsan() {
 build_fuzzers() {
     local dir=$1
     configure_and_build "$dir" --target zorv_fuzzers "${CLANG[@]}" -DZORV_WITH_GUI=ON \
-        -DZORV_BUILD_TESTS=ON -DZORV_BUILD_BENCH=OFF -DZORV_FUZZ=ON -DZORV_SANITIZE=address,undefined
+        -DZORV_BUILD_TESTS=ON -DZORV_BUILD_BENCH=OFF -DZORV_FUZZ=ON -DZORV_SANITIZE=address,undefined \
+        -DZORV_WARNINGS_AS_ERRORS=ON
 }
 
 # The inputs a driver starts from, in <dir>, each file named by its content

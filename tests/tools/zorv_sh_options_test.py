@@ -2,7 +2,8 @@
 """Every command of tools/zorv.sh configures the main tree with each option
 it depends on, so the README's commands work in any order on one build
 folder: the viewer alone after `run`, the tests and the benchmark programs
-after any other command, whatever the folder held before."""
+after any other command, with warnings as errors there only, whatever the
+folder held before."""
 import os
 import re
 import subprocess
@@ -49,6 +50,7 @@ class CommandsInAnyOrder(unittest.TestCase):
         # build builds no test.
         self.assertEqual(self.cached("ZORV_BUILD_TESTS"), "OFF")
         self.assertEqual(self.cached("ZORV_BUILD_BENCH"), "OFF")
+        self.assertEqual(self.cached("ZORV_WARNINGS_AS_ERRORS"), "OFF")
 
     def test_bench_and_build_after_run_have_the_benchmarks_and_tests(self):
         for command in ("bench", "build"):
@@ -56,6 +58,7 @@ class CommandsInAnyOrder(unittest.TestCase):
                 self.configure_as("run")
                 self.configure_as(command)
                 self.assertEqual(self.cached("ZORV_BUILD_BENCH"), "ON")
+                self.assertEqual(self.cached("ZORV_WARNINGS_AS_ERRORS"), "ON")
                 self.assertGreater(self.count_tests(), 0)
 
 
