@@ -251,7 +251,6 @@ TEST_P(UntrustedHelper, RefusesTheFileWithItsReasonAndLeavesNothingBehind)
 }
 
 const milliseconds USUAL{20000};
-const milliseconds SHORT{2000};
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, UntrustedHelper,
