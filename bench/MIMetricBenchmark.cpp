@@ -23,7 +23,8 @@ CImg<int> phantom(double shift)
 {
     CImg<int> image(kWidth, kHeight, kDepth, 1, 0);
     image.voxelSpacing[0] = image.voxelSpacing[1] = image.voxelSpacing[2] = 1.0;
-    cimg_forXYZ(image, x, y, z) {
+    cimg_forXYZ(image, x, y, z)
+    {
         const double u = (x - 90.0 - shift) / 70.0, v = (y - 108.0) / 90.0, w = (z - 90.0) / 75.0;
         const double r = std::sqrt(u * u + v * v + w * w);
         double value = 0.0;

@@ -48,11 +48,10 @@ void printSummary(const zorvAcquisition& v, double milliseconds)
 {
     std::printf("volume %ux%ux%u spacing %g %g %g origin %g %g %g bits %u range %d %d hash %016" PRIx64
                 " load_ms %g peak_mb %.1f helper_peak_mb %.1f\n",
-                v.getDimensions(0), v.getDimensions(1), v.getDimensions(2), v.getPixelSpacing(0),
-                v.getPixelSpacing(1), v.getPixelSpacing(2), v.getOrigin(0), v.getOrigin(1), v.getOrigin(2),
-                v.getBitsAllocated(), v.getUmin(), v.getUmax(),
-                fnv1aWords(v.getImageBuffer(), v.getImageBufferLength()), milliseconds, peakMegabytes(RUSAGE_SELF),
-                peakMegabytes(RUSAGE_CHILDREN));
+                v.getDimensions(0), v.getDimensions(1), v.getDimensions(2), v.getPixelSpacing(0), v.getPixelSpacing(1),
+                v.getPixelSpacing(2), v.getOrigin(0), v.getOrigin(1), v.getOrigin(2), v.getBitsAllocated(), v.getUmin(),
+                v.getUmax(), fnv1aWords(v.getImageBuffer(), v.getImageBufferLength()), milliseconds,
+                peakMegabytes(RUSAGE_SELF), peakMegabytes(RUSAGE_CHILDREN));
 }
 
 } // namespace

@@ -18,9 +18,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -108,7 +108,8 @@ public:
     void stop(std::vector<double>* cpu, std::vector<double>* wall) const
     {
         cpu->push_back(1000.0 * (threadSeconds() - cpuStart));
-        wall->push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count());
+        wall->push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count());
     }
 
 private:
@@ -155,8 +156,8 @@ int main()
         collapseTimer.stop(&collapse, &collapseWall);
         collapsedFaces = faceCount(*mesh);
     }
-    std::printf("decimated to %ld faces, short edges collapsed to %ld faces, %d runs\n", decimatedFaces,
-                collapsedFaces, kRuns);
+    std::printf("decimated to %ld faces, short edges collapsed to %ld faces, %d runs\n", decimatedFaces, collapsedFaces,
+                kRuns);
     std::printf("wall build_ms %.2f decimate_ms %.2f collapse_ms %.2f\n", median(buildWall), median(decimateWall),
                 median(collapseWall));
     std::printf("mesh build_ms %.2f decimate_ms %.2f collapse_ms %.2f faces %ld\n", median(build), median(decimate),

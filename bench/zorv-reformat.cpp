@@ -21,9 +21,9 @@
 
 #include <GL/glew.h>
 
-#include "QWidgetOpenGL3D.h"
 #include "Decimate.h"
 #include "GLBenchMain.h"
+#include "QWidgetOpenGL3D.h"
 #include "zorvAbstractRender.h"
 #include "zorvAcquisition.h"
 #include "zorvControl.h"
@@ -43,9 +43,9 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <memory>
-#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,8 +121,7 @@ double buildAlone(QWidgetOpenGL3D& view)
 {
     std::vector<unsigned char> mask = view.paintMask();
     const auto* volume = static_cast<const zorvAcquisition*>(view.getRendered()->getAcquisition());
-    zorvSurfaceBuilder::DepthView depth{zorvControl::depthMap3D, view.width(), view.height(), zorvControl::mvpMesh,
-                                        {}};
+    zorvSurfaceBuilder::DepthView depth{zorvControl::depthMap3D, view.width(), view.height(), zorvControl::mvpMesh, {}};
     std::copy(std::begin(zorvControl::viewportMesh), std::end(zorvControl::viewportMesh), depth.viewport.begin());
     zorvSurfaceBuilder::VolumeExtent extent{};
     for (unsigned short axis = 0; axis < 3; ++axis) {
@@ -133,8 +132,8 @@ double buildAlone(QWidgetOpenGL3D& view)
     zorvSurfaceBuilder builder(decimate);
     const auto start = std::chrono::steady_clock::now();
     zorvSurfaceBuilder::fillSeletedRegion(mask.data(), view.width(), view.height());
-    const std::unique_ptr<zorvHalfMesh> surface = builder.buildMesh({mask.data(), view.width(), view.height()}, depth,
-                                                                    extent);
+    const std::unique_ptr<zorvHalfMesh> surface =
+        builder.buildMesh({mask.data(), view.width(), view.height()}, depth, extent);
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 

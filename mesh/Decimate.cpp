@@ -5,12 +5,12 @@
 #include <limits>
 #include <ostream>
 
-using zorvEntities::HalfEdge;
-using zorvEntities::Point3D;
-using zorvEntities::Vertex;
 using zorvEntities::destination;
+using zorvEntities::HalfEdge;
 using zorvEntities::oppositeSigns;
+using zorvEntities::Point3D;
 using zorvEntities::positionOf;
+using zorvEntities::Vertex;
 
 namespace {
 
@@ -34,8 +34,8 @@ float length(float dx, float dy, float dz)
 // The error of the position p under the quadric Q, from its upper triangle.
 double quadricError(const float* Q, double x, double y, double z)
 {
-    return Q[0] * x * x + 2 * Q[1] * x * y + 2 * Q[2] * x * z + 2 * Q[3] * x + Q[5] * y * y + 2 * Q[6] * y * z
-           + 2 * Q[7] * y + Q[10] * z * z + 2 * Q[11] * z + Q[15];
+    return Q[0] * x * x + 2 * Q[1] * x * y + 2 * Q[2] * x * z + 2 * Q[3] * x + Q[5] * y * y + 2 * Q[6] * y * z +
+           2 * Q[7] * y + Q[10] * z * z + 2 * Q[11] * z + Q[15];
 }
 
 double quadricError(const float* Q, const Point3D& p)
@@ -45,8 +45,7 @@ double quadricError(const float* Q, const Point3D& p)
 
 } // namespace
 
-Decimate::Decimate()
-    : m_targetMesh(nullptr), m_nextSerial(0)
+Decimate::Decimate() : m_targetMesh(nullptr), m_nextSerial(0)
 {
 }
 
@@ -70,8 +69,8 @@ float Decimate::computeArea(const Point3D* p1, const Point3D* p2, const Point3D*
     const float cx = static_cast<float>(uy * vz - uz * vy);
     const float cy = static_cast<float>(uz * vx - ux * vz);
     const float cz = static_cast<float>(ux * vy - uy * vx);
-    const double crossLength = std::sqrt(static_cast<double>(cx) * cx + static_cast<double>(cy) * cy
-                                         + static_cast<double>(cz) * cz);
+    const double crossLength =
+        std::sqrt(static_cast<double>(cx) * cx + static_cast<double>(cy) * cy + static_cast<double>(cz) * cz);
     return static_cast<float>(crossLength * 0.5);
 }
 
@@ -148,8 +147,8 @@ void Decimate::computePlane(long a, long b, long c, float* plane) const
     const float u[3] = {p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
     const float v[3] = {p3.x - p1.x, p3.y - p1.y, p3.z - p1.z};
     float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    const double normalLength = std::sqrt(static_cast<double>(n[0]) * n[0] + static_cast<double>(n[1]) * n[1]
-                                          + static_cast<double>(n[2]) * n[2]);
+    const double normalLength = std::sqrt(static_cast<double>(n[0]) * n[0] + static_cast<double>(n[1]) * n[1] +
+                                          static_cast<double>(n[2]) * n[2]);
     if (normalLength > 2.2250738585072014e-308) {
         for (float& component : n)
             component = static_cast<float>(component / normalLength);
@@ -210,8 +209,8 @@ float Decimate::computeCofactor(const float* M, int row, int col) const
     const int* r = kept[row];
     const int* c = kept[col];
     const auto m = [M, r, c](int i, int j) { return static_cast<double>(M[4 * r[i] + c[j]]); };
-    const double determinant = m(0, 0) * m(1, 1) * m(2, 2) + m(0, 1) * m(1, 2) * m(2, 0) + m(0, 2) * m(1, 0) * m(2, 1)
-                               - m(0, 2) * m(1, 1) * m(2, 0) - m(0, 0) * m(1, 2) * m(2, 1) - m(0, 1) * m(1, 0) * m(2, 2);
+    const double determinant = m(0, 0) * m(1, 1) * m(2, 2) + m(0, 1) * m(1, 2) * m(2, 0) + m(0, 2) * m(1, 0) * m(2, 1) -
+                               m(0, 2) * m(1, 1) * m(2, 0) - m(0, 0) * m(1, 2) * m(2, 1) - m(0, 1) * m(1, 0) * m(2, 2);
     return static_cast<float>((row + col) % 2 == 0 ? determinant : -determinant);
 }
 
@@ -331,8 +330,7 @@ bool anyFaceThatStays(HalfEdge* h, Visit visit)
                const Vertex* next = g->next->origin;
                const Vertex* prev = g->prev->origin;
                return next != kept && prev != kept && visit(positionOf(next), positionOf(prev));
-           })
-           != nullptr;
+           }) != nullptr;
 }
 
 } // namespace
@@ -348,9 +346,8 @@ bool Decimate::turnsAFaceOver(HalfEdge* h, bool* degenerate) const
     *degenerate = false;
     anyFaceThatStays(h, [&](const Point3D& next, const Point3D& prev) {
         *degenerate = *degenerate || triangleQuality(*this, kept, next, prev) < 0.3f;
-        turned = turned
-                 || oppositeSigns(computeSignedFaceArea(&removed, &next, &prev),
-                                  computeSignedFaceArea(&kept, &next, &prev));
+        turned = turned || oppositeSigns(computeSignedFaceArea(&removed, &next, &prev),
+                                         computeSignedFaceArea(&kept, &next, &prev));
         return *degenerate && turned;
     });
     return turned;
@@ -486,8 +483,8 @@ void Decimate::printHeap(std::ostream& out) const
     out << "Tamanho heap:" << m_heap.size() << std::endl;
     for (std::size_t i = 0; i < m_heap.size(); ++i) {
         const HeapEntry& entry = isValid(i) ? m_heap[i] : kInvalidEntry;
-        out << "(" << entry.first.first << ", " << entry.first.second << ")" << " = " << entry.second << " "
-            << std::endl;
+        out << "(" << entry.first.first << ", " << entry.first.second << ")"
+            << " = " << entry.second << " " << std::endl;
     }
     out << std::endl;
 }

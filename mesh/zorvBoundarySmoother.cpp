@@ -6,8 +6,8 @@
 #include <cmath>
 
 using zorvEntities::HalfEdge;
-using zorvEntities::Point3D;
 using zorvEntities::oppositeSigns;
+using zorvEntities::Point3D;
 
 namespace {
 
@@ -26,7 +26,9 @@ float smoothed(float p, float previous, float next)
 
 } // namespace
 
-zorvBoundarySmoother::zorvBoundarySmoother(Decimate& decimate) : m_decimate(decimate) {}
+zorvBoundarySmoother::zorvBoundarySmoother(Decimate& decimate) : m_decimate(decimate)
+{
+}
 
 void zorvBoundarySmoother::laplacianSmooth(zorvHalfMesh* mesh, int passes)
 {

@@ -18,8 +18,8 @@ struct HalfEdge {
     HalfEdge* prev;
     HalfEdge* twin;
     Vertex* origin;
-    Loop* loop;  // a triangle face or an outer loop
-    Edge* edge;  // shared with the twin
+    Loop* loop; // a triangle face or an outer loop
+    Edge* edge; // shared with the twin
 };
 
 struct Vertex {
@@ -31,7 +31,7 @@ struct Vertex {
 };
 
 struct Edge {
-    long id;        // always taken from nextId()
+    long id; // always taken from nextId()
     void* geom;
     HalfEdge* half; // one of the two half-edges of the edge
 };

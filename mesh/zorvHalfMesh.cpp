@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <ostream>
 
+using zorvEntities::destination;
 using zorvEntities::Edge;
 using zorvEntities::HalfEdge;
+using zorvEntities::isFace;
+using zorvEntities::isOuter;
 using zorvEntities::Loop;
 using zorvEntities::Point3D;
 using zorvEntities::Vertex;
-using zorvEntities::destination;
-using zorvEntities::isFace;
-using zorvEntities::isOuter;
 
 namespace {
 
@@ -40,8 +40,7 @@ void printMissingVertex(const char* operation, long id)
 
 } // namespace
 
-zorvHalfMesh::zorvHalfMesh()
-    : outerLoop(new Loop{zorvEntities::nextId(), zorvEntities::OUTER_LOOP, nullptr, nullptr})
+zorvHalfMesh::zorvHalfMesh() : outerLoop(new Loop{zorvEntities::nextId(), zorvEntities::OUTER_LOOP, nullptr, nullptr})
 {
     hashFaces[outerLoop->id] = outerLoop;
 }
@@ -259,8 +258,8 @@ bool zorvHalfMesh::isManifoldTriangle(HalfEdge* h1, HalfEdge* h2, HalfEdge* h3, 
         // Only a triangular hole can be closed without relinking the rim.
         return t1->next == t3 && t3->next == t2 && t2->next == t1;
     }
-    return storeExternalHalfToConnect(h1, h2, h3, links) && storeExternalHalfToConnect(h2, h3, h1, links)
-           && storeExternalHalfToConnect(h3, h1, h2, links);
+    return storeExternalHalfToConnect(h1, h2, h3, links) && storeExternalHalfToConnect(h2, h3, h1, links) &&
+           storeExternalHalfToConnect(h3, h1, h2, links);
 }
 
 // The rim links of a new side h that runs between `preceding` and

@@ -167,10 +167,9 @@ private:
                             LinkList* links) const;
     bool storeExternalHalfToConnect(zorvEntities::HalfEdge* h, zorvEntities::HalfEdge* following,
                                     zorvEntities::HalfEdge* preceding, LinkList* links) const;
-    void storeInternalHalfToConnect(zorvEntities::HalfEdge* t1, zorvEntities::HalfEdge* t2,
-                                    zorvEntities::HalfEdge* t3, LinkList* links) const;
-    void connectVerticeToHalf(zorvEntities::HalfEdge* h1, zorvEntities::HalfEdge* h2,
-                              zorvEntities::HalfEdge* h3);
+    void storeInternalHalfToConnect(zorvEntities::HalfEdge* t1, zorvEntities::HalfEdge* t2, zorvEntities::HalfEdge* t3,
+                                    LinkList* links) const;
+    void connectVerticeToHalf(zorvEntities::HalfEdge* h1, zorvEntities::HalfEdge* h2, zorvEntities::HalfEdge* h3);
     long connectFaceToHalf(long id, zorvEntities::HalfEdge* half, void* geom);
     static void applyLinks(const LinkList& links);
 

@@ -9,15 +9,15 @@
 #include <cmath>
 #include <unordered_map>
 
+using zorvEntities::destination;
 using zorvEntities::Edge;
 using zorvEntities::HalfEdge;
-using zorvEntities::Loop;
-using zorvEntities::Point3D;
-using zorvEntities::Vertex;
-using zorvEntities::destination;
-using zorvEntities::positionOf;
 using zorvEntities::isFace;
 using zorvEntities::isOuter;
+using zorvEntities::Loop;
+using zorvEntities::Point3D;
+using zorvEntities::positionOf;
+using zorvEntities::Vertex;
 
 namespace {
 
@@ -33,10 +33,7 @@ float squaredDistance(const Point3D& a, const Point3D& b)
 
 // An edge's two half-edges and the other sides of their loops.
 struct EdgeSides {
-    explicit EdgeSides(HalfEdge* edge)
-        : e(edge), t(edge->twin), en(e->next), ep(e->prev), tn(t->next), tp(t->prev)
-    {
-    }
+    explicit EdgeSides(HalfEdge* edge) : e(edge), t(edge->twin), en(e->next), ep(e->prev), tn(t->next), tp(t->prev) {}
     HalfEdge* e;
     HalfEdge* t;
     HalfEdge* en;
@@ -205,8 +202,8 @@ bool zorvHalfMesh::isDegenerate(HalfEdge* h)
     const Point3D& p1 = positionOf(h->next->origin);
     const Point3D& p2 = positionOf(h->prev->origin);
     const float area = computeArea(h->origin->id, h->next->origin->id, h->prev->origin->id);
-    const float quality = std::fabs(area) * 6.928203230275509f
-                          / (squaredDistance(p0, p1) + squaredDistance(p0, p2) + squaredDistance(p2, p1));
+    const float quality = std::fabs(area) * 6.928203230275509f /
+                          (squaredDistance(p0, p1) + squaredDistance(p0, p2) + squaredDistance(p2, p1));
     return quality < 0.49f;
 }
 

@@ -88,9 +88,8 @@ void zorvSurfaceBuilder::fillSeletedRegion(unsigned char* mask, int width, int h
         if (first >= end - 1) {
             continue;
         }
-        unsigned char* const last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first),
-                                                 painted)
-                                        .base();
+        unsigned char* const last =
+            std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first), painted).base();
         std::fill(first, last, 1);
     }
     // The first and last painted row of every column, then every pixel
@@ -131,7 +130,7 @@ int zorvSurfaceBuilder::gridStep(int viewportHeight)
 }
 
 std::unique_ptr<zorvHalfMesh> zorvSurfaceBuilder::buildMesh(const Mask& mask, const DepthView& view,
-                                                           const VolumeExtent& volume)
+                                                            const VolumeExtent& volume)
 {
     float largest = 0.0f;
     for (int axis = 0; axis < 3; ++axis) {

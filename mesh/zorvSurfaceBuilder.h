@@ -72,12 +72,11 @@ public:
 
     // Window position to object position through the inverse of m, without
     // the division by w; (0, 0, 0) when w is 0.
-    static void glhfUnproject(float winx, float winy, float winz, const vmath::Matrix4<float>& m,
-                              const int* viewport, float* out);
+    static void glhfUnproject(float winx, float winy, float winz, const vmath::Matrix4<float>& m, const int* viewport,
+                              float* out);
     // Object position to window x, y (pixels) and depth (0..1); no division
     // by w, the matrices being orthographic.
-    static void glProject(float x, float y, float z, const vmath::Matrix4<float>& m, const int* viewport,
-                          float* out);
+    static void glProject(float x, float y, float z, const vmath::Matrix4<float>& m, const int* viewport, float* out);
 
     // The steps of a build over the grid of the view's size: vertices at
     // the painted nodes in front of the background (the number of painted

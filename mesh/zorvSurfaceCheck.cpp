@@ -29,8 +29,8 @@ HalfEdgeSet halfEdgesOf(const zorvHalfMesh& mesh)
 bool linksHold(const HalfEdgeSet& halves)
 {
     for (const HalfEdge* h : halves) {
-        if (!halves.count(h->next) || !halves.count(h->prev) || !halves.count(h->twin) || h->twin->twin != h
-            || h->next->prev != h)
+        if (!halves.count(h->next) || !halves.count(h->prev) || !halves.count(h->twin) || h->twin->twin != h ||
+            h->next->prev != h)
             return false;
     }
     return true;
@@ -63,8 +63,8 @@ bool turnsClose(const HalfEdgeSet& halves)
     std::vector<HalfEdge*> fan;
     for (const auto& entry : leaving) {
         HalfEdge* start = entry.first->half;
-        if (!halves.count(start) || start->origin != entry.first
-            || !zorvEntities::walkAroundVertex(start, halves.size() + 1, &fan) || fan.size() != entry.second)
+        if (!halves.count(start) || start->origin != entry.first ||
+            !zorvEntities::walkAroundVertex(start, halves.size() + 1, &fan) || fan.size() != entry.second)
             return false;
     }
     return true;

@@ -13,9 +13,12 @@ int nodesAlong(int pixels, int step)
 } // namespace
 
 zorvSurfaceGrid::zorvSurfaceGrid(int width, int height, int step)
-    : m_width(std::max(width, 0)), m_height(std::max(height, 0)), m_step(std::max(step, 1)),
-      m_columns(nodesAlong(m_width, m_step)), m_rows(nodesAlong(m_height, m_step)),
-      m_ids(static_cast<std::size_t>(m_columns) * static_cast<std::size_t>(m_rows), 0)
+    : m_width(std::max(width, 0))
+    , m_height(std::max(height, 0))
+    , m_step(std::max(step, 1))
+    , m_columns(nodesAlong(m_width, m_step))
+    , m_rows(nodesAlong(m_height, m_step))
+    , m_ids(static_cast<std::size_t>(m_columns) * static_cast<std::size_t>(m_rows), 0)
 {
 }
 

@@ -12,15 +12,15 @@ class zorvHalfMesh;
 class zorvSurfacePeeler {
 public:
     struct Step {
-        float offsetMm;   // one crop step
-        float depthMm;    // depth to peel to
-        float largestMm;  // the volume's largest extent: 2 model units
+        float offsetMm;  // one crop step
+        float depthMm;   // depth to peel to
+        float largestMm; // the volume's largest extent: 2 model units
     };
 
     // Fills layers 0, 1, ... of the two arrays (up to `capacity`) and
     // returns the number filled. The surface itself ends at the last layer.
-    static int peel(zorvHalfMesh* surface, const Step& step, std::vector<float>* faces,
-                    std::vector<float>* rims, int capacity);
+    static int peel(zorvHalfMesh* surface, const Step& step, std::vector<float>* faces, std::vector<float>* rims,
+                    int capacity);
     // The layer count that peel gives for these settings.
     static int layerCount(const Step& step, int capacity);
 };

@@ -10,8 +10,8 @@
 #include <map>
 
 using zorvEntities::HalfEdge;
-using zorvEntities::Point3D;
 using zorvEntities::oppositeSigns;
+using zorvEntities::Point3D;
 using zorvEntities::Vertex;
 
 namespace {

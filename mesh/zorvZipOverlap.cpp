@@ -11,7 +11,9 @@ using zorvEntities::HalfEdge;
 using zorvEntities::Point3D;
 using zorvEntities::Vertex;
 
-zorvZipOverlap::zorvZipOverlap(const View& view) : m_view(view) {}
+zorvZipOverlap::zorvZipOverlap(const View& view) : m_view(view)
+{
+}
 
 // Ten samples along the edge from a towards b.
 bool zorvZipOverlap::covered(const float* depthMap, const Point3D& a, const Point3D& b) const
@@ -19,8 +21,8 @@ bool zorvZipOverlap::covered(const float* depthMap, const Point3D& a, const Poin
     float t = 0.0f;
     for (int k = 0; k < 10; ++k, t += 0.1f) {
         float window[3];
-        zorvSurfaceBuilder::glProject(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z),
-                                      m_view.mvp, m_view.viewport.data(), window);
+        zorvSurfaceBuilder::glProject(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z), m_view.mvp,
+                                      m_view.viewport.data(), window);
         // Each coordinate is tested on its own: a sample right of the map
         // must not wrap into the next row.
         if (!(window[0] >= 0.0f && window[1] >= 0.0f)) {
@@ -182,8 +184,8 @@ std::set<zorvEntities::Loop*> cutOff(const std::vector<HalfEdge*>& chain)
 // Whether cutting off the region leaves one sound rim: the chain passes no
 // vertex twice, and the region meets the old rim exactly along the run
 // from start to end, so that the chain can take the run's place.
-bool cutLeavesOneRim(const std::vector<HalfEdge*>& chain, const std::set<zorvEntities::Loop*>& region,
-                     HalfEdge* start, HalfEdge* end)
+bool cutLeavesOneRim(const std::vector<HalfEdge*>& chain, const std::set<zorvEntities::Loop*>& region, HalfEdge* start,
+                     HalfEdge* end)
 {
     std::set<const Vertex*> passed = {start->origin, end->origin};
     for (const HalfEdge* h : chain) {

@@ -50,8 +50,12 @@ float angleAt(const HalfEdge* c)
 
 zorvZipStitcher::zorvZipStitcher(const zorvZipOverlap::View& view, const float* depthMap1, const float* depthMap2,
                                  Decimate& decimate)
-    : m_overlap(view), m_depthMap1(depthMap1), m_depthMap2(depthMap2), m_decimate(decimate), m_zipFinished(true),
-      m_searchLimit(zorvSurfaceTopology::kWalkLimit)
+    : m_overlap(view)
+    , m_depthMap1(depthMap1)
+    , m_depthMap2(depthMap2)
+    , m_decimate(decimate)
+    , m_zipFinished(true)
+    , m_searchLimit(zorvSurfaceTopology::kWalkLimit)
 {
 }
 
@@ -114,8 +118,8 @@ int zorvZipStitcher::zipMesh(std::vector<zorvHalfMesh*>* meshes)
     return Joined;
 }
 
-int zorvZipStitcher::linkMeshes(zorvHalfMesh* target, zorvHalfMesh* absorbed, HalfEdge* a1, HalfEdge* a2,
-                                HalfEdge* b1, HalfEdge* b2)
+int zorvZipStitcher::linkMeshes(zorvHalfMesh* target, zorvHalfMesh* absorbed, HalfEdge* a1, HalfEdge* a2, HalfEdge* b1,
+                                HalfEdge* b2)
 {
     m_zipFinished = false;
     copyVerticesFacesEdges(target, absorbed);
@@ -221,8 +225,7 @@ HalfEdge* zorvZipStitcher::minDistanceEdge2Vertice(zorvHalfMesh* mesh, HalfEdge*
     return minDistanceEdge2Vertice(mesh, e, cursor, stop->origin->id);
 }
 
-HalfEdge* zorvZipStitcher::minDistanceEdge2Vertice(zorvHalfMesh* mesh, HalfEdge* e, HalfEdge* cursor,
-                                                   long stopVertex)
+HalfEdge* zorvZipStitcher::minDistanceEdge2Vertice(zorvHalfMesh* mesh, HalfEdge* e, HalfEdge* cursor, long stopVertex)
 {
     HalfEdge* best = nullptr;
     float bestDistance = kMatchDistance;

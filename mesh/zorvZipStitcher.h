@@ -36,8 +36,8 @@ public:
     // Whether a stitching is under way; the fronts are drawn meanwhile.
     bool zipFinished() const { return m_zipFinished; }
 
-    int linkMeshes(zorvHalfMesh* target, zorvHalfMesh* absorbed, zorvEntities::HalfEdge* a1,
-                   zorvEntities::HalfEdge* a2, zorvEntities::HalfEdge* b1, zorvEntities::HalfEdge* b2);
+    int linkMeshes(zorvHalfMesh* target, zorvHalfMesh* absorbed, zorvEntities::HalfEdge* a1, zorvEntities::HalfEdge* a2,
+                   zorvEntities::HalfEdge* b1, zorvEntities::HalfEdge* b2);
     static void copyVerticesFacesEdges(zorvHalfMesh* target, zorvHalfMesh* absorbed);
     void matchVertices(zorvHalfMesh* mesh, zorvEntities::HalfEdge* d1, zorvEntities::HalfEdge* d2,
                        zorvEntities::HalfEdge* o1, zorvEntities::HalfEdge* o2,

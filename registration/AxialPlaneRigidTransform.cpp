@@ -1,7 +1,6 @@
 #include "AxialPlaneRigidTransform.h"
 
-AxialPlaneRigidTransform::AxialPlaneRigidTransform()
-    : RigidTransform(3)
+AxialPlaneRigidTransform::AxialPlaneRigidTransform() : RigidTransform(3)
 {
 }
 
@@ -23,6 +22,7 @@ void AxialPlaneRigidTransform::printParameters(std::ostream& out) const
 
 const RigidTransform::ParameterOrder& AxialPlaneRigidTransform::parameterOrder()
 {
-    static const ParameterOrder order = {&AxialPlaneRigidTransform::dx, &AxialPlaneRigidTransform::dy, &AxialPlaneRigidTransform::thetaz};
+    static const ParameterOrder order = {&AxialPlaneRigidTransform::dx, &AxialPlaneRigidTransform::dy,
+                                         &AxialPlaneRigidTransform::thetaz};
     return order;
 }

@@ -57,7 +57,8 @@ void FloatingAxisAlignment::alignPerAxis(const double delivered[3], double align
         aligned[l] = delivered[m_source[l]];
 }
 
-void FloatingAxisAlignment::alignIndex(const double index[3], const std::uint16_t dimensions[3], double aligned[3]) const
+void FloatingAxisAlignment::alignIndex(const double index[3], const std::uint16_t dimensions[3],
+                                       double aligned[3]) const
 {
     for (int l = 0; l < 3; ++l) {
         const int axis = m_source[l];

@@ -12,9 +12,12 @@ namespace {
 CImg<double> axisKernel(char axis, int n)
 {
     switch (axis) {
-    case 'y': return CImg<double>(1, n, 1, 1, 0.0);
-    case 'z': return CImg<double>(1, 1, n, 1, 0.0);
-    default: return CImg<double>(n, 1, 1, 1, 0.0);
+    case 'y':
+        return CImg<double>(1, n, 1, 1, 0.0);
+    case 'z':
+        return CImg<double>(1, 1, n, 1, 0.0);
+    default:
+        return CImg<double>(n, 1, 1, 1, 0.0);
     }
 }
 
@@ -35,12 +38,7 @@ double tapOffset(int j, int n, double spacing)
 } // namespace
 
 GradientWeight::GradientWeight()
-    : referenceGradient(3)
-    , floatingGradient(3)
-    , enabled(true)
-    , sigma(3.0)
-    , gradientType(Gaussian)
-    , maxThreads(12)
+    : referenceGradient(3), floatingGradient(3), enabled(true), sigma(3.0), gradientType(Gaussian), maxThreads(12)
 {
 }
 
@@ -80,9 +78,12 @@ void GradientWeight::calculateGradients(CImg<int>& reference, CImg<int>& floatin
 CImgList<double> GradientWeight::calculateGradient(const CImg<int>& image, GradientType kind) const
 {
     switch (kind) {
-    case CentralDifferences: return centralDifferences(image);
-    case Deriche: return dericheGradient(image);
-    default: return gaussianGradientComponents(image);
+    case CentralDifferences:
+        return centralDifferences(image);
+    case Deriche:
+        return dericheGradient(image);
+    default:
+        return gaussianGradientComponents(image);
     }
 }
 
@@ -90,15 +91,16 @@ CImgList<double> GradientWeight::centralDifferences(const CImg<int>& image) cons
 {
     CImgList<double> gradient(3, image.width(), image.height(), image.depth(), 1, 0.0);
     const int last[3] = {image.width() - 1, image.height() - 1, image.depth() - 1};
-    cimg_forXYZ(image, x, y, z) {
+    cimg_forXYZ(image, x, y, z)
+    {
         const int p[3] = {x, y, z};
         for (int axis = 0; axis < 3; ++axis) {
             int next[3] = {x, y, z};
             int previous[3] = {x, y, z};
             next[axis] = std::min(p[axis] + 1, last[axis]);
             previous[axis] = std::max(p[axis] - 1, 0);
-            const double difference = static_cast<double>(image(next[0], next[1], next[2]))
-                                      - image(previous[0], previous[1], previous[2]);
+            const double difference =
+                static_cast<double>(image(next[0], next[1], next[2])) - image(previous[0], previous[1], previous[2]);
             gradient[axis](x, y, z) = difference * 0.5 / image.voxelSpacing[axis];
         }
     }
@@ -257,7 +259,8 @@ CImg<double> GradientWeight::gaussianGradient1D(double spacing, char axis, doubl
 CImg<double> GradientWeight::gaussianGradient(const CImg<int>& image, char axis, double sigma, int n) const
 {
     CImg<double> kernel(n, n, n, 1, 0.0);
-    cimg_forXYZ(kernel, i, j, k) {
+    cimg_forXYZ(kernel, i, j, k)
+    {
         const double tx = tapOffset(i, n, image.voxelSpacing[0]);
         const double ty = tapOffset(j, n, image.voxelSpacing[1]);
         const double tz = tapOffset(k, n, image.voxelSpacing[2]);
@@ -279,7 +282,8 @@ void GradientWeight::convolveSlice(const CImg<int>& image, const CImg<double>& k
         out.assign(image.width(), image.height(), image.depth(), 1);
     // out(p) = sum over m of image(p + m) kernel[half - m]: a true
     // convolution centred on tap half; the terms beyond the volume are 0.
-    cimg_forXY(image, x, y) {
+    cimg_forXY(image, x, y)
+    {
         const int p[3] = {x, y, z};
         double sum = 0.0;
         for (int m = half - (taps - 1); m <= half; ++m) {

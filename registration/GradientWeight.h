@@ -54,8 +54,8 @@ public:
     // Slice z of the convolution of image with a kernel along its axis (zero
     // beyond the volume) into out, which has the image's size.
     void convolveSlice(const CImg<int>& image, const CImg<double>& kernel, int z, CImg<double>& out) const;
-    void convolve3dsep(const CImg<int>& image, const CImg<double>& kx, const CImg<double>& ky,
-                       const CImg<double>& kz, CImg<double>& out) const;
+    void convolve3dsep(const CImg<int>& image, const CImg<double>& kx, const CImg<double>& ky, const CImg<double>& kz,
+                       CImg<double>& out) const;
     void padimg(CImg<double>& image, int a, int b, int c) const;
 
     // The x and y passes of every component over one slice of the volume,

@@ -30,8 +30,8 @@ inline void addToCell(double* floatingCells, int r, int referenceBins, long refe
 template <class Bin>
 class PartialVolumeCounter {
 public:
-    PartialVolumeCounter(const Bin* bins, int width, int height, int depth, double* cells,
-                         MIMetric::CellLayout layout, int referenceBins)
+    PartialVolumeCounter(const Bin* bins, int width, int height, int depth, double* cells, MIMetric::CellLayout layout,
+                         int referenceBins)
         : bins(bins)
         , rowStride(width)
         , sliceStride(static_cast<long>(width) * height)
@@ -95,8 +95,8 @@ private:
     // from a volume whose every value is.
     bool inBins(int r) const
     {
-        return std::is_same<Bin, std::uint8_t>::value
-               || static_cast<unsigned>(r) < static_cast<unsigned>(referenceBins);
+        return std::is_same<Bin, std::uint8_t>::value ||
+               static_cast<unsigned>(r) < static_cast<unsigned>(referenceBins);
     }
 
     // Whether the eight corners from first on share one bin, which is then
@@ -105,10 +105,9 @@ private:
     {
         const Bin a = first[0];
         bin = a;
-        return ((first[1] ^ a) | (first[rowStride] ^ a) | (first[rowStride + 1] ^ a) | (first[sliceStride] ^ a)
-                | (first[sliceStride + 1] ^ a) | (first[sliceStride + rowStride] ^ a)
-                | (first[sliceStride + rowStride + 1] ^ a))
-               == 0;
+        return ((first[1] ^ a) | (first[rowStride] ^ a) | (first[rowStride + 1] ^ a) | (first[sliceStride] ^ a) |
+                (first[sliceStride + 1] ^ a) | (first[sliceStride + rowStride] ^ a) |
+                (first[sliceStride + rowStride + 1] ^ a)) == 0;
     }
 
     const Bin* bins;
@@ -130,8 +129,8 @@ inline bool PartialVolumeCounter<std::uint8_t>::oneBin(const std::uint8_t* first
         std::memcpy(&value, p, sizeof value);
         return static_cast<std::uint64_t>(value);
     };
-    const std::uint64_t corners = pair(first) | pair(first + rowStride) << 16 | pair(first + sliceStride) << 32
-                                  | pair(first + sliceStride + rowStride) << 48;
+    const std::uint64_t corners = pair(first) | pair(first + rowStride) << 16 | pair(first + sliceStride) << 32 |
+                                  pair(first + sliceStride + rowStride) << 48;
     bin = first[0];
     return corners == static_cast<std::uint64_t>(bin) * 0x0101010101010101ull;
 }
@@ -256,9 +255,9 @@ void MIMetric::prepareLevel(const CImg<int>& reference, const CImg<int>&)
 
 const std::uint8_t* MIMetric::preparedBins(const CImg<int>& reference) const
 {
-    const bool same = binsSource && reference.data() == binsSource && reference.width() == binsSize[0]
-                      && reference.height() == binsSize[1] && reference.depth() == binsSize[2]
-                      && reference.spectrum() == 1;
+    const bool same = binsSource && reference.data() == binsSource && reference.width() == binsSize[0] &&
+                      reference.height() == binsSize[1] && reference.depth() == binsSize[2] &&
+                      reference.spectrum() == 1;
     return same ? referenceBins.data() : nullptr;
 }
 
@@ -309,16 +308,17 @@ void MIMetric::countPartialVolume(const CImg<int>& reference, const Bin* bins, c
     if (!gradientWeight.isEnabled()) {
         // Without weighting every weight is 0: the sum stays as it is.
         MappedVoxels::forEach(reference, floating, transform, slices, box,
-            [&](int f, double, double, double, double, double, double, double u, double v, double w) {
-                if (static_cast<unsigned>(f) < static_cast<unsigned>(floatingBins))
-                    counter.add(f, u, v, w);
-            });
+                              [&](int f, double, double, double, double, double, double, double u, double v, double w) {
+                                  if (static_cast<unsigned>(f) < static_cast<unsigned>(floatingBins))
+                                      counter.add(f, u, v, w);
+                              });
         return;
     }
     // Accumulated locally: workers writing one shared cache line per sample
     // would not scale.
     double sum = weightSum;
-    MappedVoxels::forEach(reference, floating, transform, slices, box,
+    MappedVoxels::forEach(
+        reference, floating, transform, slices, box,
         [&](int f, double px, double py, double pz, double X, double Y, double Z, double u, double v, double w) {
             if (static_cast<unsigned>(f) >= static_cast<unsigned>(floatingBins))
                 return;
@@ -329,8 +329,8 @@ void MIMetric::countPartialVolume(const CImg<int>& reference, const Bin* bins, c
 }
 
 void MIMetric::calculateJointHistogram(const CImg<int>& reference, const CImg<int>& floating,
-                                       const Transform& transform, std::pair<int, int> slices,
-                                       CImg<double>& histogram, double& weightSum) const
+                                       const Transform& transform, std::pair<int, int> slices, CImg<double>& histogram,
+                                       double& weightSum) const
 {
     if (histogram.width() == numBinsFloating && histogram.height() == numBinsReference)
         count(reference, floating, transform, slices, histogram.data(), CellLayout{1, numBinsFloating}, weightSum);
@@ -355,7 +355,8 @@ void MIMetric::count(const CImg<int>& reference, const CImg<int>& floating, cons
             countPartialVolume(reference, reference.data(), floating, transform, slices, cells, layout, sum);
         break;
     case HPV:
-        MappedVoxels::forEach(reference, floating, transform, slices, MappedVoxels::Box{width, height, depth},
+        MappedVoxels::forEach(
+            reference, floating, transform, slices, MappedVoxels::Box{width, height, depth},
             [&](int f, double px, double py, double pz, double X, double Y, double Z, double u, double v, double w) {
                 if (!(u < width && v < height && w < depth) || !accept(f))
                     return;
@@ -365,13 +366,13 @@ void MIMetric::count(const CImg<int>& reference, const CImg<int>& floating, cons
             });
         break;
     default:
-        MappedVoxels::forEach(reference, floating, transform, slices,
-                              MappedVoxels::Box{width - 1.0, height - 1.0, depth - 1.0},
+        MappedVoxels::forEach(
+            reference, floating, transform, slices, MappedVoxels::Box{width - 1.0, height - 1.0, depth - 1.0},
             [&](int f, double px, double py, double pz, double X, double Y, double Z, double u, double v, double w) {
                 if (!accept(f))
                     return;
-                const int r = static_cast<int>(reference._linear_atXYZ(static_cast<float>(u), static_cast<float>(v),
-                                                                       static_cast<float>(w)));
+                const int r = static_cast<int>(
+                    reference._linear_atXYZ(static_cast<float>(u), static_cast<float>(v), static_cast<float>(w)));
                 addToCell(cells + f * layout.floatingStride, r, numBinsReference, layout.referenceStride, 1.0);
                 if (weighted)
                     sum += gradientWeight.calculateWeight(px, py, pz, X, Y, Z);
@@ -413,8 +414,8 @@ void MIMetric::threadEntryPoint(const CImg<int>& reference, const CImg<int>& flo
               CellLayout{numBinsReference, 1}, record.weightSum);
 }
 
-void MIMetric::parallelizeHistogram(const CImg<int>& reference, const CImg<int>& floating,
-                                    const Transform& transform, CImg<double>& histogram, double& weightSum) const
+void MIMetric::parallelizeHistogram(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform,
+                                    CImg<double>& histogram, double& weightSum) const
 {
     histogram.assign(numBinsFloating, numBinsReference, 1, 1, 0.0);
     weightSum = 0.0;
@@ -441,8 +442,8 @@ void MIMetric::parallelizeHistogram(const CImg<int>& reference, const CImg<int>&
     const int blocks = (floatingBins + binsPerBlock - 1) / binsPerBlock;
     workers.forEachSlice(blocks, workerRecords, [&](ThreadParameters&, int block) {
         const int firstBin = block * binsPerBlock;
-        const long cellsInBlock = static_cast<long>(std::min(firstBin + binsPerBlock, floatingBins) - firstBin)
-                                  * referenceBins;
+        const long cellsInBlock =
+            static_cast<long>(std::min(firstBin + binsPerBlock, floatingBins) - firstBin) * referenceBins;
         double* const sum = workerRecords.front().histogram.data(0, firstBin);
         for (std::size_t worker = 1; worker < workerRecords.size(); ++worker) {
             const double* const part = workerRecords[worker].histogram.data(0, firstBin);
@@ -462,8 +463,7 @@ void MIMetric::parallelizeHistogram(const CImg<int>& reference, const CImg<int>&
     weightSum = total / static_cast<double>(floating.size());
 }
 
-double MIMetric::fillJointHistogram(const CImg<int>& reference, const CImg<int>& floating,
-                                    const Transform& transform)
+double MIMetric::fillJointHistogram(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform)
 {
     double weightSum = 0.0;
     parallelizeHistogram(reference, floating, transform, jointHistogram, weightSum);
@@ -577,9 +577,9 @@ void MIMetric::fuseImages()
 
 std::ostream& MIMetric::printResult(std::ostream& stream) const
 {
-    const std::pair<const char*, const CImg<double>*> lines[6] = {
-        {"I1fR = [", &I1fR}, {"I1rF = [", &I1rF}, {"I2fR = [", &I2fR},
-        {"I2rF = [", &I2rF}, {"I3fR = [", &I3fR}, {"I3rF = [", &I3rF}};
+    const std::pair<const char*, const CImg<double>*> lines[6] = {{"I1fR = [", &I1fR}, {"I1rF = [", &I1rF},
+                                                                  {"I2fR = [", &I2fR}, {"I2rF = [", &I2rF},
+                                                                  {"I3fR = [", &I3fR}, {"I3rF = [", &I3rF}};
     for (int i = 0; i < 6; ++i) {
         printVector(stream, lines[i].first, *lines[i].second);
         if (i < 5)

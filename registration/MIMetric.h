@@ -52,8 +52,8 @@ public:
                               CImg<double>& histogram, double& weightSum) const;
     // Counts one floating slice into the worker's record; the first slice of
     // a record clears it.
-    void threadEntryPoint(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform,
-                          int slice, bool firstOfRecord, ThreadParameters& record) const;
+    void threadEntryPoint(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform, int slice,
+                          bool firstOfRecord, ThreadParameters& record) const;
     void calculateMarginalHistograms(CImg<double>& floatingMarginal, CImg<double>& referenceMarginal,
                                      const CImg<double>& joint) const;
     void displayJointHistogram() const;
@@ -114,8 +114,8 @@ private:
                       long referenceStride) const;
     template <class Bin>
     void countPartialVolume(const CImg<int>& reference, const Bin* bins, const CImg<int>& floating,
-                            const Transform& transform, std::pair<int, int> slices, double* cells,
-                            CellLayout layout, double& weightSum) const;
+                            const Transform& transform, std::pair<int, int> slices, double* cells, CellLayout layout,
+                            double& weightSum) const;
 
     // The reference level's bins, one byte each (reads of a quarter of the
     // memory), made by prepareLevel when every bin fits in a byte.

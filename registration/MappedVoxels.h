@@ -98,8 +98,8 @@ private:
             while (x1 > x0 && !insideAt(x1))
                 --x1;
             for (int x = x0; x <= x1; ++x)
-                sample(voxel[x], x * sx, py, pz, start[0] + x * step[0], start[1] + x * step[1],
-                       start[2] + x * step[2], at(x, 0), at(x, 1), at(x, 2));
+                sample(voxel[x], x * sx, py, pz, start[0] + x * step[0], start[1] + x * step[1], start[2] + x * step[2],
+                       at(x, 0), at(x, 1), at(x, 2));
         });
     }
 
@@ -108,8 +108,7 @@ private:
                            std::pair<int, int> slices, const Box& box, Sample& sample)
     {
         const double sx = floating.voxelSpacing[0];
-        const double rsx = reference.voxelSpacing[0], rsy = reference.voxelSpacing[1],
-                     rsz = reference.voxelSpacing[2];
+        const double rsx = reference.voxelSpacing[0], rsy = reference.voxelSpacing[1], rsz = reference.voxelSpacing[2];
         const int width = floating.width();
         forEachRow(floating, slices, [&](double py, double pz, const int* voxel) {
             for (int x = 0; x < width; ++x) {

@@ -8,10 +8,7 @@
 #include <cmath>
 #include <vector>
 
-NCCMetric::NCCMetric()
-    : numBinsReference(256)
-    , numBinsFloating(256)
-    , maxThreads(8)
+NCCMetric::NCCMetric() : numBinsReference(256), numBinsFloating(256), maxThreads(8)
 {
 }
 
@@ -39,14 +36,14 @@ void NCCMetric::calculateFormulaComponents(const CImg<int>& reference, const CIm
     const MappedVoxels::Box box{reference.width() - 1.0, reference.height() - 1.0, reference.depth() - 1.0};
     double fr = sumFR, rr = sumRR, ff = sumFF;
     MappedVoxels::forEach(reference, floating, transform, slices, box,
-        [&](int f, double, double, double, double, double, double, double u, double v, double w) {
-            const long long r = static_cast<int>(
-                reference._linear_atXYZ(static_cast<float>(u), static_cast<float>(v), static_cast<float>(w)));
-            const long long F = f;
-            fr += static_cast<double>(F * r);
-            rr += static_cast<double>(r * r);
-            ff += static_cast<double>(F * F);
-        });
+                          [&](int f, double, double, double, double, double, double, double u, double v, double w) {
+                              const long long r = static_cast<int>(reference._linear_atXYZ(
+                                  static_cast<float>(u), static_cast<float>(v), static_cast<float>(w)));
+                              const long long F = f;
+                              fr += static_cast<double>(F * r);
+                              rr += static_cast<double>(r * r);
+                              ff += static_cast<double>(F * F);
+                          });
     sumFR = fr;
     sumRR = rr;
     sumFF = ff;
@@ -55,8 +52,8 @@ void NCCMetric::calculateFormulaComponents(const CImg<int>& reference, const CIm
 void NCCMetric::threadEntryPoint(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform,
                                  int slice, ThreadParameters& record) const
 {
-    calculateFormulaComponents(reference, floating, transform, std::make_pair(slice, slice), record.sumFR,
-                               record.sumRR, record.sumFF);
+    calculateFormulaComponents(reference, floating, transform, std::make_pair(slice, slice), record.sumFR, record.sumRR,
+                               record.sumFF);
 }
 
 double NCCMetric::calculate(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform)

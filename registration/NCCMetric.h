@@ -26,12 +26,11 @@ public:
     void preprocessImages(CImg<int>& reference, CImg<int>& floating) override;
     void parseConfig(const RegistrationConfig& config) override;
 
-    void calculateFormulaComponents(const CImg<int>& reference, const CImg<int>& floating,
-                                    const Transform& transform, std::pair<int, int> slices, double& sumFR,
-                                    double& sumRR, double& sumFF) const;
+    void calculateFormulaComponents(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform,
+                                    std::pair<int, int> slices, double& sumFR, double& sumRR, double& sumFF) const;
     // Adds one floating slice to the worker's sums.
-    void threadEntryPoint(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform,
-                          int slice, ThreadParameters& record) const;
+    void threadEntryPoint(const CImg<int>& reference, const CImg<int>& floating, const Transform& transform, int slice,
+                          ThreadParameters& record) const;
 
 private:
     int numBinsReference;

@@ -30,10 +30,7 @@ std::string bracketedComponents(const std::vector<double>& x)
 } // namespace
 
 NEWUOAOptimizer::NEWUOAOptimizer(int parameterCount)
-    : Optimizer(parameterCount)
-    , rhoBegin(0.5)
-    , totalCalls(0)
-    , doneCalls(0)
+    : Optimizer(parameterCount), rhoBegin(0.5), totalCalls(0), doneCalls(0)
 {
 }
 

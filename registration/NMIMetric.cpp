@@ -8,7 +8,8 @@ namespace {
 double entropy(const CImg<double>& probabilities, double floor)
 {
     double h = 0.0;
-    cimg_for(probabilities, p, double) {
+    cimg_for(probabilities, p, double)
+    {
         if (*p > floor)
             h -= *p * std::log2(*p);
     }
@@ -17,10 +18,7 @@ double entropy(const CImg<double>& probabilities, double floor)
 
 } // namespace
 
-NMIMetric::NMIMetric()
-    : floatingEntropy(0.0)
-    , referenceEntropy(0.0)
-    , jointEntropy(0.0)
+NMIMetric::NMIMetric() : floatingEntropy(0.0), referenceEntropy(0.0), jointEntropy(0.0)
 {
 }
 

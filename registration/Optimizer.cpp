@@ -16,7 +16,8 @@ void saveAscii(const CImg<double>& image, const char* fileName)
 {
     std::FILE* const file = cimg_library::cimg::fopen(fileName, "w");
     std::fprintf(file, "%u %u %u %u\n", image.width(), image.height(), image.depth(), image.spectrum());
-    cimg_forYZC(image, y, z, c) {
+    cimg_forYZC(image, y, z, c)
+    {
         cimg_forX(image, x) std::fprintf(file, "%g ", image(x, y, z, c));
         std::fputc('\n', file);
     }

@@ -110,16 +110,15 @@ void checkAxisSizes(const char* name, const CImg<int>& image, double resample, c
                              smallestAxisSize(resample, factors, levels, false)};
     if (image.width() >= smallest[0] && image.height() >= smallest[1] && image.depth() >= smallest[2])
         return;
-    throw std::runtime_error(std::string("RegistrationFramework::loadImages -> the ") + name + " volume of "
-                             + sizeText(image.width(), image.height(), image.depth())
-                             + " voxels is too small to register: it needs at least "
-                             + sizeText(smallest[0], smallest[1], smallest[2]) + " voxels");
+    throw std::runtime_error(std::string("RegistrationFramework::loadImages -> the ") + name + " volume of " +
+                             sizeText(image.width(), image.height(), image.depth()) +
+                             " voxels is too small to register: it needs at least " +
+                             sizeText(smallest[0], smallest[1], smallest[2]) + " voxels");
 }
 
 } // namespace
 
-RegistrationFramework::RegistrationFramework()
-    : RegistrationFramework(RegistrationConfig())
+RegistrationFramework::RegistrationFramework() : RegistrationFramework(RegistrationConfig())
 {
 }
 
@@ -135,8 +134,12 @@ RegistrationFramework::RegistrationFramework(const RegistrationConfig& config)
     , floatingResample(1.0)
     , maxThreads(1)
     , preparedLevel(-1)
-    , r_cx(0.0), r_cy(0.0), r_cz(0.0)
-    , f_cx(0.0), f_cy(0.0), f_cz(0.0)
+    , r_cx(0.0)
+    , r_cy(0.0)
+    , r_cz(0.0)
+    , f_cx(0.0)
+    , f_cy(0.0)
+    , f_cz(0.0)
 {
     init(config);
 }
@@ -182,9 +185,9 @@ void RegistrationFramework::parseConfig(const RegistrationConfig& config)
     // Nothing below could run with these: an empty pyramid has no first
     // transform, and a factor below 1 cannot reduce an image.
     const auto belowOne = [](int factor) { return factor < 1; };
-    if (floatingLevelFactors.empty() || referenceLevelFactors.empty() || transformPyramid.empty()
-        || std::any_of(floatingLevelFactors.begin(), floatingLevelFactors.end(), belowOne)
-        || std::any_of(referenceLevelFactors.begin(), referenceLevelFactors.end(), belowOne))
+    if (floatingLevelFactors.empty() || referenceLevelFactors.empty() || transformPyramid.empty() ||
+        std::any_of(floatingLevelFactors.begin(), floatingLevelFactors.end(), belowOne) ||
+        std::any_of(referenceLevelFactors.begin(), referenceLevelFactors.end(), belowOne))
         throw std::runtime_error("RegistrationFramework::parseConfig -> the pyramid options need at least one "
                                  "transform and one reduction factor of at least 1 per volume");
 
@@ -470,8 +473,8 @@ void RegistrationFramework::getTransformInverseMatrix(double out[4][4]) const
 void RegistrationFramework::writeSummary(std::ostream& out) const
 {
     currentTransform->printParameters(out);
-    out << "floatingPermuteAxes = '" << floatingPermuteAxes << "'; floatingFlipAxes = '" << floatingFlipAxes
-        << "';" << std::endl;
+    out << "floatingPermuteAxes = '" << floatingPermuteAxes << "'; floatingFlipAxes = '" << floatingFlipAxes << "';"
+        << std::endl;
 }
 
 void RegistrationFramework::saveOutput()
@@ -509,7 +512,8 @@ void RegistrationFramework::saveLog()
 void RegistrationFramework::calculateCentroid(const CImg<int>& image, double& cx, double& cy, double& cz) const
 {
     long long total = 0;
-    cimg_forXYZ(image, x, y, z) {
+    cimg_forXYZ(image, x, y, z)
+    {
         const int value = image(x, y, z);
         total += value;
         if (value != 0) {
@@ -531,7 +535,8 @@ void RegistrationFramework::calculateCentroid(const CImg<int>& image, double fra
     zorvRegistrationLog().debug() << "Threshold: " << threshold;
     double sums[3] = {0.0, 0.0, 0.0};
     long long count = 0;
-    cimg_forXYZ(image, x, y, z) {
+    cimg_forXYZ(image, x, y, z)
+    {
         if (image(x, y, z) >= threshold) {
             sums[0] += x;
             sums[1] += y;

@@ -42,15 +42,14 @@ public:
     // std::runtime_error when a volume is too small for the pyramid and the
     // metric's resampling; preAlign is not read here.
     void loadImages(int bitsR, const std::uint16_t dimsR[3], const double spacingR[3], const double dirCosR[3][3],
-                    double cx, double cy, double cz, const unsigned char* bufferR,
-                    int bitsF, const std::uint16_t dimsF[3], const double spacingF[3], const double dirCosF[3][3],
+                    double cx, double cy, double cz, const unsigned char* bufferR, int bitsF,
+                    const std::uint16_t dimsF[3], const double spacingF[3], const double dirCosF[3][3],
                     const unsigned char* bufferF, const std::vector<double>& preAlign);
     // The same, rotating about the middle of the reference volume and, with
     // the option initCentered, starting from coinciding centroids.
     void loadImages(int bitsR, const std::uint16_t dimsR[3], const double spacingR[3], const double dirCosR[3][3],
-                    const unsigned char* bufferR,
-                    int bitsF, const std::uint16_t dimsF[3], const double spacingF[3], const double dirCosF[3][3],
-                    const unsigned char* bufferF);
+                    const unsigned char* bufferR, int bitsF, const std::uint16_t dimsF[3], const double spacingF[3],
+                    const double dirCosF[3][3], const unsigned char* bufferF);
     // A voxel buffer of 8 or 16 bits as an int image, converted on at most
     // the given number of threads; other widths give an image of zeros.
     static void loadDicom(cimg_library::CImg<int>& image, int bitsAllocated, const std::uint16_t dims[3],
@@ -94,7 +93,8 @@ public:
     void saveLog();
 
     void calculateCentroid(const cimg_library::CImg<int>& image, double& cx, double& cy, double& cz) const;
-    void calculateCentroid(const cimg_library::CImg<int>& image, double fraction, double& cx, double& cy, double& cz) const;
+    void calculateCentroid(const cimg_library::CImg<int>& image, double fraction, double& cx, double& cy,
+                           double& cz) const;
     void alignCentroids();
     void getReferenceCentroid(double& cx, double& cy, double& cz) const;
     void getFloatingCentroid(double& cx, double& cy, double& cz) const;

@@ -44,20 +44,12 @@ void rotationMatrix(double thetax, double thetay, double thetaz, double (&r)[3][
 
 } // namespace
 
-RigidTransform::RigidTransform()
-    : RigidTransform(6)
+RigidTransform::RigidTransform() : RigidTransform(6)
 {
 }
 
 RigidTransform::RigidTransform(int parameterCount)
-    : thetax(0.0)
-    , thetay(0.0)
-    , thetaz(0.0)
-    , dx(0.0)
-    , dy(0.0)
-    , dz(0.0)
-    , forwardAffine()
-    , inverseAffine()
+    : thetax(0.0), thetay(0.0), thetaz(0.0), dx(0.0), dy(0.0), dz(0.0), forwardAffine(), inverseAffine()
 {
     dimension = parameterCount;
     internalDimension = 16;
@@ -72,7 +64,7 @@ void RigidTransform::inverseMapper(double x, double y, double z, double& xo, dou
 
 const RigidTransform::ParameterOrder& RigidTransform::parameterOrder()
 {
-    static const ParameterOrder order = {&RigidTransform::dx, &RigidTransform::dy, &RigidTransform::thetaz,
+    static const ParameterOrder order = {&RigidTransform::dx, &RigidTransform::dy,     &RigidTransform::thetaz,
                                          &RigidTransform::dz, &RigidTransform::thetax, &RigidTransform::thetay};
     return order;
 }
@@ -204,17 +196,17 @@ void RigidTransform::calculateRotationMatrix()
     const double d[3] = {dx, dy, dz};
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            forwardAffine[i][j] = r[i][0] * preAlignParameters[0][j] + r[i][1] * preAlignParameters[1][j]
-                                  + r[i][2] * preAlignParameters[2][j];
+            forwardAffine[i][j] = r[i][0] * preAlignParameters[0][j] + r[i][1] * preAlignParameters[1][j] +
+                                  r[i][2] * preAlignParameters[2][j];
         }
-        forwardAffine[i][3] = r[i][0] * preAlignParameters[0][3] + r[i][1] * preAlignParameters[1][3]
-                              + r[i][2] * preAlignParameters[2][3] + d[i] + q[i]
-                              - (r[i][0] * q[0] + r[i][1] * q[1] + r[i][2] * q[2]);
+        forwardAffine[i][3] = r[i][0] * preAlignParameters[0][3] + r[i][1] * preAlignParameters[1][3] +
+                              r[i][2] * preAlignParameters[2][3] + d[i] + q[i] -
+                              (r[i][0] * q[0] + r[i][1] * q[1] + r[i][2] * q[2]);
     }
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j)
             inverseAffine[i][j] = forwardAffine[j][i];
-        inverseAffine[i][3] = -(forwardAffine[0][i] * forwardAffine[0][3] + forwardAffine[1][i] * forwardAffine[1][3]
-                                + forwardAffine[2][i] * forwardAffine[2][3]);
+        inverseAffine[i][3] = -(forwardAffine[0][i] * forwardAffine[0][3] + forwardAffine[1][i] * forwardAffine[1][3] +
+                                forwardAffine[2][i] * forwardAffine[2][3]);
     }
 }

@@ -3,7 +3,6 @@
 
 #include "Transform.h"
 
-
 // The rigid transform shared by every transform class: rotation angles in
 // degrees about x, y and z and a translation. Its parameter vector is
 // dx, dy, thetaz, dz, thetax, thetay; the derived classes optimise a subset.

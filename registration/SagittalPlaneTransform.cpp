@@ -1,7 +1,6 @@
 #include "SagittalPlaneTransform.h"
 
-SagittalPlaneTransform::SagittalPlaneTransform()
-    : RigidTransform(4)
+SagittalPlaneTransform::SagittalPlaneTransform() : RigidTransform(4)
 {
 }
 
@@ -18,11 +17,13 @@ void SagittalPlaneTransform::getParameters(std::vector<double>& parameters) cons
 void SagittalPlaneTransform::printParameters(std::ostream& out) const
 {
     printCenter(out);
-    out << "dx = " << dx << "; thetax = " << thetax << "; thetay = " << thetay << "; thetaz = " << thetaz << ";" << std::endl;
+    out << "dx = " << dx << "; thetax = " << thetax << "; thetay = " << thetay << "; thetaz = " << thetaz << ";"
+        << std::endl;
 }
 
 const RigidTransform::ParameterOrder& SagittalPlaneTransform::parameterOrder()
 {
-    static const ParameterOrder order = {&SagittalPlaneTransform::dx, &SagittalPlaneTransform::thetaz, &SagittalPlaneTransform::thetax, &SagittalPlaneTransform::thetay};
+    static const ParameterOrder order = {&SagittalPlaneTransform::dx, &SagittalPlaneTransform::thetaz,
+                                         &SagittalPlaneTransform::thetax, &SagittalPlaneTransform::thetay};
     return order;
 }

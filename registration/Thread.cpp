@@ -2,11 +2,7 @@
 
 #include "zorvThreadStart.h"
 
-Thread::Thread(EntryFunction entry, void* argument)
-    : handle()
-    , entry(entry)
-    , argument(argument)
-    , running(false)
+Thread::Thread(EntryFunction entry, void* argument) : handle(), entry(entry), argument(argument), running(false)
 {
 }
 

@@ -1,7 +1,6 @@
 #include "TranslationAndAxialRotationTransform.h"
 
-TranslationAndAxialRotationTransform::TranslationAndAxialRotationTransform()
-    : RigidTransform(4)
+TranslationAndAxialRotationTransform::TranslationAndAxialRotationTransform() : RigidTransform(4)
 {
 }
 
@@ -23,6 +22,8 @@ void TranslationAndAxialRotationTransform::printParameters(std::ostream& out) co
 
 const RigidTransform::ParameterOrder& TranslationAndAxialRotationTransform::parameterOrder()
 {
-    static const ParameterOrder order = {&TranslationAndAxialRotationTransform::dx, &TranslationAndAxialRotationTransform::dy, &TranslationAndAxialRotationTransform::thetaz, &TranslationAndAxialRotationTransform::dz};
+    static const ParameterOrder order = {
+        &TranslationAndAxialRotationTransform::dx, &TranslationAndAxialRotationTransform::dy,
+        &TranslationAndAxialRotationTransform::thetaz, &TranslationAndAxialRotationTransform::dz};
     return order;
 }

@@ -1,7 +1,6 @@
 #include "TranslationTransform.h"
 
-TranslationTransform::TranslationTransform()
-    : RigidTransform(3)
+TranslationTransform::TranslationTransform() : RigidTransform(3)
 {
 }
 
@@ -23,6 +22,7 @@ void TranslationTransform::printParameters(std::ostream& out) const
 
 const RigidTransform::ParameterOrder& TranslationTransform::parameterOrder()
 {
-    static const ParameterOrder order = {&TranslationTransform::dx, &TranslationTransform::dy, &TranslationTransform::dz};
+    static const ParameterOrder order = {&TranslationTransform::dx, &TranslationTransform::dy,
+                                         &TranslationTransform::dz};
     return order;
 }

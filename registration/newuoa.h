@@ -26,8 +26,8 @@ namespace newuoa_detail {
 // Published BIGLAG: a step of length delta from xopt that gives a large
 // modulus to the knew-th Lagrange function; sets d and alpha.
 template <class Real>
-void biglag(int n, int npt, const Real* xopt, const Real* xpt, const Real* bmat, const Real* zmat, int idz,
-            int ndim, int knew, Real delta, Real* d, Real& alpha, Real* hcol, Real* gc, Real* gd, Real* s, Real* w)
+void biglag(int n, int npt, const Real* xopt, const Real* xpt, const Real* bmat, const Real* zmat, int idz, int ndim,
+            int knew, Real delta, Real* d, Real& alpha, Real* hcol, Real* gc, Real* gd, Real* s, Real* w)
 {
 #define XOPT(i) NEWUOA_V(xopt, i)
 #define XPT(k, j) NEWUOA_M(xpt, npt, k, j)
@@ -968,7 +968,8 @@ Real min_newuoa(int n, Real* x, Func& objective, Real rhobeg, Real rhoend, int m
     const Real half = 0.5, one = 1.0, tenth = 0.1, zero = 0.0;
     const int nftest = std::max(maxfun, 1);
     Real rhosq, recip, reciq, f = zero, fbeg = zero, fopt = zero, temp, rho = zero, delta = zero, diffa = zero;
-    Real diffb = zero, diffc = zero, xoptsq = zero, dsq, dnorm = zero, ratio = zero, crvmin = zero, tempq, sum, sumz, dstep = zero, alpha = zero;
+    Real diffb = zero, diffc = zero, xoptsq = zero, dsq, dnorm = zero, ratio = zero, crvmin = zero, tempq, sum, sumz,
+         dstep = zero, alpha = zero;
     Real suma, sumb, beta = zero, bsum, dx, vquad, diff = zero, fsave, detrat, hdiag, distsq, gqsq, gisq;
     Real xipt = zero, xjpt = zero;
     int nf, nfm, nfmm, itemp, ipt = 0, jpt = 0, kopt = 1, idz = 1, itest = 0, nfsav = 0, knew = 0, ih, ktemp, ksave;
@@ -1181,8 +1182,8 @@ L120:
     // The model step when knew is positive; bigden may choose another d
     // later if this one cancels badly in the denominator.
     if (knew > 0)
-        newuoa_detail::biglag(n, npt, xopt, xpt, bmat, zmat, idz, ndim, knew, dstep, d, alpha, vlag, &VLAG(npt + 1),
-                              w, &W(np), &W(np + n));
+        newuoa_detail::biglag(n, npt, xopt, xpt, bmat, zmat, idz, ndim, knew, dstep, d, alpha, vlag, &VLAG(npt + 1), w,
+                              &W(np), &W(np + n));
 
     // vlag and beta for the current d; the first npt components of
     // W_check are held in w.

@@ -34,8 +34,8 @@ void checkGeometry(const ImgFormat& volume, const std::string& name)
     for (int axis = 0; axis < 3; ++axis) {
         const double spacing = volume.pixelSpacing[axis];
         if (!(std::isfinite(spacing) && spacing > 0.0))
-            reject("registering", "the " + name + " volume's voxel spacing along " + "xyz"[axis]
-                                      + " is " + std::to_string(spacing) + "; it must be positive and finite");
+            reject("registering", "the " + name + " volume's voxel spacing along " + "xyz"[axis] + " is " +
+                                      std::to_string(spacing) + "; it must be positive and finite");
         for (int column = 0; column < 3; ++column)
             if (!std::isfinite(volume.dirCos[axis][column]))
                 reject("registering", "the " + name + " volume's direction cosines are not finite");
@@ -50,12 +50,12 @@ void checkVolume(const ImgFormat* volume, const std::string& name)
     if (!volume->workingBuffer)
         reject("registering", "the " + name + " volume has no working buffer");
     if (volume->bitsAllocated != 8 && volume->bitsAllocated != 16)
-        reject("registering", "the " + name + " volume has " + std::to_string(volume->bitsAllocated)
-                                  + " bits allocated; only 8 and 16 can be registered");
+        reject("registering", "the " + name + " volume has " + std::to_string(volume->bitsAllocated) +
+                                  " bits allocated; only 8 and 16 can be registered");
     const std::size_t needed = voxelCount(*volume) * (volume->bitsAllocated / 8);
     if (volume->imageBufferLength < needed)
-        reject("registering", "the " + name + " volume's buffer holds " + std::to_string(volume->imageBufferLength)
-                                  + " bytes, its dimensions need " + std::to_string(needed));
+        reject("registering", "the " + name + " volume's buffer holds " + std::to_string(volume->imageBufferLength) +
+                                  " bytes, its dimensions need " + std::to_string(needed));
     checkGeometry(*volume, name);
 }
 
@@ -102,10 +102,9 @@ void zorvRegistration::registering(ImgFormat* reference, ImgFormat* floating, do
         preAlign[4 * i + 3] = reference->pixelSpacing[i] * rc[i] - rotated;
     }
 
-    framework.loadImages(reference->bitsAllocated, reference->dimensions, reference->pixelSpacing,
-                         reference->dirCos, rc[0], rc[1], rc[2], reference->workingBuffer,
-                         floating->bitsAllocated, floating->dimensions, floating->pixelSpacing, floating->dirCos,
-                         floating->workingBuffer, preAlign);
+    framework.loadImages(reference->bitsAllocated, reference->dimensions, reference->pixelSpacing, reference->dirCos,
+                         rc[0], rc[1], rc[2], reference->workingBuffer, floating->bitsAllocated, floating->dimensions,
+                         floating->pixelSpacing, floating->dirCos, floating->workingBuffer, preAlign);
     framework.run(preAlign);
     framework.getTransformMatrix(forward);
     framework.getTransformInverseMatrix(inverse);

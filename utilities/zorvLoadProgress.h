@@ -7,8 +7,7 @@
 // knows nothing of the windows: a program that shows progress (the viewer,
 // through its shared view state) listens; without a listener the load
 // tells no one. A load runs in one thread, which is the one that calls.
-class zorvLoadProgress
-{
+class zorvLoadProgress {
 public:
     virtual ~zorvLoadProgress() = default;
     // The step the load is at and how far it is, from 0 to 1.

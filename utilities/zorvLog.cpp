@@ -15,9 +15,15 @@ using Level = zorvLog::Level;
 
 constexpr std::size_t kLevels = 4;
 
-std::size_t indexOf(Level level) { return static_cast<std::size_t>(level); }
+std::size_t indexOf(Level level)
+{
+    return static_cast<std::size_t>(level);
+}
 
-bool onByDefault(Level level) { return level >= Level::Warning; }
+bool onByDefault(Level level)
+{
+    return level >= Level::Warning;
+}
 
 // The levels of the categories that setEnabled has changed; the others are
 // as by default.
@@ -116,9 +122,14 @@ zorvLog::Line::~Line()
     }
 }
 
-zorvLog::zorvLog(std::string category) : m_category(std::move(category)) {}
+zorvLog::zorvLog(std::string category) : m_category(std::move(category))
+{
+}
 
-bool zorvLog::isEnabled(Level level) const { return currentRoute().get()->takes(m_category, level); }
+bool zorvLog::isEnabled(Level level) const
+{
+    return currentRoute().get()->takes(m_category, level);
+}
 
 void zorvLog::write(Level level, const std::string& text) const
 {
@@ -152,4 +163,7 @@ zorvLog::Route zorvLog::standardError()
             writeToStandardError};
 }
 
-zorvLog::Route zorvLog::setRoute(Route route) { return currentRoute().replace(std::move(route)); }
+zorvLog::Route zorvLog::setRoute(Route route)
+{
+    return currentRoute().replace(std::move(route));
+}

@@ -7,8 +7,7 @@
 // first touch of a fresh 4 KiB page costs more than the work done in it, and
 // a study allocates, fills and frees volumes of tens of megabytes over and
 // over (working copies, int images, resampling passes, pyramid levels).
-class zorvVolumeMemory
-{
+class zorvVolumeMemory {
 public:
     // Called once at start-up: freed blocks of up to 32 MiB stay in the heap
     // for the next ones, and the heap's next gigabyte of address space is

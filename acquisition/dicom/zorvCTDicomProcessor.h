@@ -5,8 +5,7 @@
 
 // The processor of Modality CT: the one processor with CT's row of
 // the modality table, for callers that name the modality.
-class zorvCTDicomProcessor : public zorvDicomProcessor
-{
+class zorvCTDicomProcessor : public zorvDicomProcessor {
 public:
     explicit zorvCTDicomProcessor(const std::string& path);
 };

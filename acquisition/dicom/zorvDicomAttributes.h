@@ -10,8 +10,7 @@
 // The attributes of an open file's data set (the loader's own reading of
 // it, zorvDicomFileHandle) as the header extraction and the dumps read
 // them.
-class zorvDicomAttributes
-{
+class zorvDicomAttributes {
 public:
     // Reads an attribute only when its element is present, holds a value
     // and has a value representation the attribute can take: GDCM's own

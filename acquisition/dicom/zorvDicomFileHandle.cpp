@@ -2,7 +2,6 @@
 
 #include "zorvDicomHelperProcess.h"
 
-
 namespace {
 
 // The attributes the header extraction reads, every one of them as the
@@ -55,8 +54,7 @@ std::string withoutPixelData(const zorvDicomFileFacts& facts)
 } // namespace
 
 std::unique_ptr<zorvDicomFileHandle> zorvDicomFileHandle::open(zorvDicomHelperProcess& helper,
-                                                               const zorvDicomWalkedFile& walked,
-                                                               std::string& why)
+                                                               const zorvDicomWalkedFile& walked, std::string& why)
 {
     if (walked.verdict != zorvDicomFileCheck::READABLE) {
         why = walked.reason;
@@ -66,8 +64,8 @@ std::unique_ptr<zorvDicomFileHandle> zorvDicomFileHandle::open(zorvDicomHelperPr
     if (!why.empty())
         return nullptr;
     std::shared_ptr<const zorvDicomHeader> header;
-    const zorvDicomHelperProcess::Reply reply = helper.open(walked.name, walked.facts.contentLength, header,
-                                                            &walked.facts, !readsItsPixelData(walked));
+    const zorvDicomHelperProcess::Reply reply =
+        helper.open(walked.name, walked.facts.contentLength, header, &walked.facts, !readsItsPixelData(walked));
     if (reply.status != zorvDicomHelperProcess::Reply::DONE) {
         why = reply.reason;
         return nullptr;
@@ -80,10 +78,11 @@ std::unique_ptr<zorvDicomFileHandle> zorvDicomFileHandle::open(zorvDicomHelperPr
     return handle;
 }
 
-zorvDicomFileHandle::zorvDicomFileHandle(const zorvDicomWalkedFile& walked,
-                                         std::shared_ptr<const zorvDicomHeader> read)
-    : walk(walked), header(std::move(read)), dataSet(dataSetOf(walked.facts)),
-      description(zorvDicomImageDescription::of(walked.facts))
+zorvDicomFileHandle::zorvDicomFileHandle(const zorvDicomWalkedFile& walked, std::shared_ptr<const zorvDicomHeader> read)
+    : walk(walked)
+    , header(std::move(read))
+    , dataSet(dataSetOf(walked.facts))
+    , description(zorvDicomImageDescription::of(walked.facts))
 {
 }
 

@@ -1,9 +1,9 @@
 #ifndef ZORV_DICOM_FILE_HANDLE_H
 #define ZORV_DICOM_FILE_HANDLE_H
 
-#include "zorvDicomWalkedFile.h"
 #include "zorvDicomHeader.h"
 #include "zorvDicomImageDescription.h"
+#include "zorvDicomWalkedFile.h"
 
 #include <gdcmDataSet.h>
 
@@ -18,13 +18,12 @@ class zorvDicomHelperProcess;
 // taken over by the file it reads: the attributes (the Modality, the
 // texts, those that place and rescale the image) are the walk's, and the
 // helper's answer had to fit them (zorvDicomHelperReplyCheck).
-struct zorvDicomFileHandle
-{
+struct zorvDicomFileHandle {
     // Opens a walked file through helper. A file the walk found not to be
     // DICOM or damaged never reaches GDCM. Null when the file cannot be
     // read, with why saying what was wrong with it.
-    static std::unique_ptr<zorvDicomFileHandle> open(zorvDicomHelperProcess& helper,
-                                                     const zorvDicomWalkedFile& walked, std::string& why);
+    static std::unique_ptr<zorvDicomFileHandle> open(zorvDicomHelperProcess& helper, const zorvDicomWalkedFile& walked,
+                                                     std::string& why);
 
     zorvDicomFileHandle(const zorvDicomWalkedFile& walked, std::shared_ptr<const zorvDicomHeader> header);
 

@@ -37,11 +37,12 @@ zorvDicomHeaderExtraction::zorvDicomHeaderExtraction(const zorvDicomFileHandle& 
 void zorvDicomHeaderExtraction::refuseUnconfirmed(const char* step, const std::string& fileName, const std::string& why)
 {
     if (!why.empty())
-        throw std::runtime_error("zorvDicomProcessor::" + std::string(step) + " -> Failed to read: " + fileName +
-                                 ": " + why);
+        throw std::runtime_error("zorvDicomProcessor::" + std::string(step) + " -> Failed to read: " + fileName + ": " +
+                                 why);
 }
 
-template <class Record> void zorvDicomHeaderExtraction::getPatientInfo(Record& record) const
+template <class Record>
+void zorvDicomHeaderExtraction::getPatientInfo(Record& record) const
 {
     const gdcm::DataSet& ds = file.dataSet;
     bool hasModalityElement = false;
@@ -49,7 +50,8 @@ template <class Record> void zorvDicomHeaderExtraction::getPatientInfo(Record& r
     if (hasModalityElement) {
         gdcm::Attribute<0x0008, 0x9209> contrast{};
         if (ds.FindDataElement(contrast.GetTag()))
-            record.modality = modality + "-" + (zorvDicomAttributes::read(ds, contrast) ? std::string(contrast.GetValue()) : "");
+            record.modality =
+                modality + "-" + (zorvDicomAttributes::read(ds, contrast) ? std::string(contrast.GetValue()) : "");
         else
             record.modality = modality;
     }
@@ -73,7 +75,8 @@ template <class Record> void zorvDicomHeaderExtraction::getPatientInfo(Record& r
 // groups, where those put them. GDCM's origin stands in only where the file
 // gives none of these, and must then be one the file gives (its Detector
 // Information's, say) or GDCM's default.
-template <class Record> void zorvDicomHeaderExtraction::getImageOrigin(Record& record) const
+template <class Record>
+void zorvDicomHeaderExtraction::getImageOrigin(Record& record) const
 {
     const zorvDicomHeader& image = *file.header;
     const zorvDicomFileFacts& facts = file.walk.facts;
@@ -81,7 +84,8 @@ template <class Record> void zorvDicomHeaderExtraction::getImageOrigin(Record& r
     // first frame, whatever its SOP class: GDCM looks for an NM file's
     // position in its Detector Information only.
     gdcm::Attribute<0x0020, 0x0032> position{};
-    if ((!file.multiFrame() || !zorvFrameValues::placedByFrames(facts)) && zorvDicomAttributes::read(file.dataSet, position)) {
+    if ((!file.multiFrame() || !zorvFrameValues::placedByFrames(facts)) &&
+        zorvDicomAttributes::read(file.dataSet, position)) {
         for (unsigned short i = 0; i < 3; ++i)
             record.setOrigin(i, position.GetValue(i));
         return;
@@ -90,7 +94,8 @@ template <class Record> void zorvDicomHeaderExtraction::getImageOrigin(Record& r
     // frame along the normal); where no frame gives one, nothing is known.
     if (zorvFrameValues::placedByFrames(facts)) {
         std::vector<double> numbers;
-        const zorvDicomFileFacts::Value& first = zorvFrameValues::of(facts, 0, &zorvFrameValues::Geometry::position, facts.imagePosition);
+        const zorvDicomFileFacts::Value& first =
+            zorvFrameValues::of(facts, 0, &zorvFrameValues::Geometry::position, facts.imagePosition);
         const bool placed = first.present && zorvDecimalString::numbers(first.bytes, numbers) && numbers.size() == 3;
         for (unsigned short i = 0; i < 3; ++i)
             record.setOrigin(i, placed ? numbers[i] : 0.0);
@@ -109,7 +114,8 @@ template <class Record> void zorvDicomHeaderExtraction::getImageOrigin(Record& r
 // step between the frames of a classic multi-frame file is its Spacing
 // Between Slices; where it gives none, GDCM's step stands in (its Frame
 // Time, say).
-template <class Record> void zorvDicomHeaderExtraction::getPixelSpacing(Record& record)
+template <class Record>
+void zorvDicomHeaderExtraction::getPixelSpacing(Record& record)
 {
     const gdcm::DataSet& ds = file.dataSet;
     const zorvDicomHeader& image = *file.header;
@@ -140,7 +146,8 @@ template <class Record> void zorvDicomHeaderExtraction::getPixelSpacing(Record& 
         // GDCM answers 1 where it reads no step between the frames (from a
         // Frame Time, say): the step the file declares then holds, its Slice
         // Thickness (or a Spacing Between Slices of 0 and no thickness).
-        if (alongGiven && record.getPixelSpacing(2) == 1.0 && !zorvFrameValues::readsFrameStepElsewhere(file.walk.facts)) {
+        if (alongGiven && record.getPixelSpacing(2) == 1.0 &&
+            !zorvFrameValues::readsFrameStepElsewhere(file.walk.facts)) {
             const double declared = zorvDicomAttributes::declaredSliceSpacing(ds);
             if (declared > 0) {
                 record.setPixelSpacing(2, declared);
@@ -157,7 +164,8 @@ template <class Record> void zorvDicomHeaderExtraction::getPixelSpacing(Record& 
         // The first frame's Pixel Measures, as the file gives them; the
         // step between several frames is placeFrames' to find.
         std::vector<double> measured;
-        const zorvDicomFileFacts::Value& own = zorvFrameValues::of(facts, 0, &zorvFrameValues::Geometry::pixelSpacing, facts.pixelSpacing);
+        const zorvDicomFileFacts::Value& own =
+            zorvFrameValues::of(facts, 0, &zorvFrameValues::Geometry::pixelSpacing, facts.pixelSpacing);
         if (own.present && zorvDecimalString::numbers(own.bytes, measured) && measured.size() == 2 &&
             zorvDecimalString::isLength(measured[0]) && zorvDecimalString::isLength(measured[1])) {
             // A single frame's spacing is kept as a slice's is.
@@ -193,11 +201,12 @@ void zorvDicomHeaderExtraction::refuseUnusablePixelSpacing() const
     const zorvDicomFileFacts& facts = file.walk.facts;
     const bool byFrames = zorvFrameValues::placedByFrames(facts);
     const zorvDicomFileFacts::Value& given =
-        byFrames ? zorvFrameValues::of(facts, 0, &zorvFrameValues::Geometry::pixelSpacing, facts.pixelSpacing) : facts.pixelSpacing;
+        byFrames ? zorvFrameValues::of(facts, 0, &zorvFrameValues::Geometry::pixelSpacing, facts.pixelSpacing)
+                 : facts.pixelSpacing;
     std::vector<double> numbers;
     if (!zorvFrameValues::hasValue(given) ||
-        (zorvDecimalString::numbers(given.bytes, numbers) && numbers.size() == 2 && zorvDecimalString::isLength(numbers[0]) &&
-         zorvDecimalString::isLength(numbers[1])))
+        (zorvDecimalString::numbers(given.bytes, numbers) && numbers.size() == 2 &&
+         zorvDecimalString::isLength(numbers[0]) && zorvDecimalString::isLength(numbers[1])))
         return;
     throw std::runtime_error("zorvDicomProcessor::getPixelSpacing -> The file " + fileName +
                              " gives no usable voxel spacing: its Pixel Spacing" + (byFrames ? " of frame 1" : "") +
@@ -207,7 +216,8 @@ void zorvDicomHeaderExtraction::refuseUnusablePixelSpacing() const
 // The samples as the file describes them (GDCM's answer fits that). GDCM
 // reads some values of Bits Allocated that are no sample size as one (255
 // as 8): such a file is refused for its own value.
-template <class Record> void zorvDicomHeaderExtraction::getPixelFormat(Record& record)
+template <class Record>
+void zorvDicomHeaderExtraction::getPixelFormat(Record& record)
 {
     const zorvDicomImageDescription& format = file.description;
     const int stored = format.bitsAllocated;
@@ -227,7 +237,8 @@ template <class Record> void zorvDicomHeaderExtraction::getPixelFormat(Record& r
 // groups of a multi-frame file; GDCM's default, axial, otherwise). Cosines
 // that are no orientation are never used as they are: the image is taken
 // as axial, and the record says so.
-template <class Record> void zorvDicomHeaderExtraction::getOrientation(Record& record) const
+template <class Record>
+void zorvDicomHeaderExtraction::getOrientation(Record& record) const
 {
     static const double AXIAL[6] = {1, 0, 0, 0, 1, 0};
     zorvSeriesGeometry::Orientation taken;
@@ -276,9 +287,11 @@ template <class Record> void zorvDicomHeaderExtraction::getOrientation(Record& r
 // of the volume through them. A slope between 0 and 1 is kept: the
 // voxels' values are the file's, not twice or four times them. These are
 // the first frame's; the voxels' scale (zorvVolumeScale) replaces them.
-template <class Record> void zorvDicomHeaderExtraction::getRescaleSlopeIntercept(Record& record) const
+template <class Record>
+void zorvDicomHeaderExtraction::getRescaleSlopeIntercept(Record& record) const
 {
-    const zorvSampleConverter::Rescale rescale = zorvFrameValues::rescaleOf(file.walk.facts, 0, zorvFrameValues::noRescale());
+    const zorvSampleConverter::Rescale rescale =
+        zorvFrameValues::rescaleOf(file.walk.facts, 0, zorvFrameValues::noRescale());
     zorvFrameValues::checkRescale(rescale, fileName);
     record.setRescaleSlope(static_cast<float>(rescale.slope));
     record.setRescaleIntercept(static_cast<float>(rescale.intercept));

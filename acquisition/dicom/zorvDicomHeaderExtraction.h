@@ -10,20 +10,25 @@ struct zorvDicomFileHandle;
 // rescale. Each value comes from the loader's own reading of the file;
 // GDCM's stands in only where the file gives none, and then only as far
 // as the file bears it out (zorvDicomHelperReplyCheck).
-class zorvDicomHeaderExtraction
-{
+class zorvDicomHeaderExtraction {
 public:
     zorvDicomHeaderExtraction(const zorvDicomFileHandle& file, const std::string& fileName);
 
-    template <class Record> void getPatientInfo(Record& record) const;
-    template <class Record> void getImageOrigin(Record& record) const;
+    template <class Record>
+    void getPatientInfo(Record& record) const;
+    template <class Record>
+    void getImageOrigin(Record& record) const;
     // Also finds whether the frames of a classic multi-frame file run
     // against the normal, which getOrientation then turns round.
-    template <class Record> void getPixelSpacing(Record& record);
+    template <class Record>
+    void getPixelSpacing(Record& record);
     // Also finds the samples' scalar type.
-    template <class Record> void getPixelFormat(Record& record);
-    template <class Record> void getOrientation(Record& record) const;
-    template <class Record> void getRescaleSlopeIntercept(Record& record) const;
+    template <class Record>
+    void getPixelFormat(Record& record);
+    template <class Record>
+    void getOrientation(Record& record) const;
+    template <class Record>
+    void getRescaleSlopeIntercept(Record& record) const;
 
     // The gdcm::PixelFormat scalar type getPixelFormat found, -1 before.
     int scalarType() const { return samples; }

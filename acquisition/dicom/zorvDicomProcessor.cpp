@@ -293,8 +293,8 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record)
     header.getOrientation(record);
     // The first kept frame lies that many steps from the first stored one.
     for (unsigned short i = 0; i < 3; ++i)
-        record.setOrigin(i, record.getOrigin(i) + keptFrames.slicesFromFirst() * record.getPixelSpacing(2) *
-                                                      record.getDirCos(2, i));
+        record.setOrigin(i, record.getOrigin(i) +
+                                keptFrames.slicesFromFirst() * record.getPixelSpacing(2) * record.getDirCos(2, i));
     header.getRescaleSlopeIntercept(record);
     if (!isDirectory && dicomFile->walk.facts.modalityLutSequence)
         warnOfModalityLut(record, {openFileName});
@@ -326,8 +326,8 @@ void zorvDicomProcessor::warnOfModalityLut(zorvAcquisition& record, const std::v
         (one ? "The file " + files.front() + " maps its"
              : "The files " + files.front() + " and " + std::to_string(files.size() - 1) +
                    " more of this series map their") +
-        " stored values through a Modality LUT Sequence, which the viewer does not apply: " +
-        (one ? "its" : "their") + " voxels hold the values as stored, not the values the table gives.");
+        " stored values through a Modality LUT Sequence, which the viewer does not apply: " + (one ? "its" : "their") +
+        " voxels hold the values as stored, not the values the table gives.");
 }
 
 // Little-endian raw Pixel Data is taken as stored, read from where it lies
@@ -507,7 +507,7 @@ void zorvDicomProcessor::readSliceInPlace(zorvSeriesSlice& slice, std::size_t in
     const zorvDicomFileFacts& facts = slice.entry->facts;
     const bool shorter = facts.pixelDataLength < slice.length;
     if (shorter || !zorvPixelDataCheck::zeroAt(slice.entry->name, facts.pixelDataOffset + slice.length,
-                                                facts.pixelDataLength - slice.length)) {
+                                               facts.pixelDataLength - slice.length)) {
         slice.error = PIXEL_PREFIX + std::string("The Pixel Data of ") + slice.entry->name + " is " +
                       (shorter ? "shorter" : "longer") + " than its dimensions need!";
         return;

@@ -33,8 +33,7 @@ struct zorvSeriesSlice;
 // series assembly the load gives it, through the steps below. GDCM reads
 // and decodes the files in the DICOM helper program (zorvDicomHelperPool);
 // native pixel data is read here, straight from the files.
-class zorvDicomProcessor
-{
+class zorvDicomProcessor {
 public:
     zorvDicomProcessor(const std::string& path, const zorvModality& modality);
     virtual ~zorvDicomProcessor();

@@ -4,8 +4,7 @@
 #include <string>
 
 // A file's value as the loader's messages quote it.
-class zorvDicomText
-{
+class zorvDicomText {
 public:
     // Without its padding or control characters, and cut where a malformed
     // one runs long.

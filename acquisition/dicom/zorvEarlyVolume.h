@@ -16,11 +16,9 @@
 // faulted in. The reading and the kernel's zeroing of fresh pages, the
 // larger part of stacking a series, then overlap that wait instead of
 // following it; the header decides later whether what was read is used.
-class zorvEarlyVolume
-{
+class zorvEarlyVolume {
 public:
-    struct Slice
-    {
+    struct Slice {
         std::string file;
         // Where its stored bytes lie in the file, when they are to be read.
         std::size_t offset = 0;

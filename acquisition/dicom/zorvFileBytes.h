@@ -5,8 +5,7 @@
 #include <string>
 
 // Bytes read straight from a file where they lie, as native pixel data is.
-class zorvFileBytes
-{
+class zorvFileBytes {
 public:
     // length bytes from offset into out; false when the file cannot be
     // opened or ends before them.

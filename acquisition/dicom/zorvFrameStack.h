@@ -14,8 +14,7 @@ struct zorvDicomFileHandle;
 // the normal (in the sense from the first stored frame to the last, so that
 // a file stored in order loads as it is stored) and held to the rules of a
 // series' slices. Planar NM views are no slices of one volume.
-class zorvFrameStack
-{
+class zorvFrameStack {
 public:
     zorvFrameStack(const zorvDicomFileHandle& file, const std::string& fileName);
 

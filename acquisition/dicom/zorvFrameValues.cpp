@@ -77,9 +77,12 @@ int zorvFrameValues::scalarTypeOf(const zorvDicomFileFacts& facts)
 {
     const bool isSignedData = zorvDicomFileFacts::valueOr(facts.pixelRepresentation, 0) == 1;
     switch (zorvDicomFileFacts::valueOr(facts.bitsAllocated, 8)) {
-    case 8: return isSignedData ? gdcm::PixelFormat::INT8 : gdcm::PixelFormat::UINT8;
-    case 16: return isSignedData ? gdcm::PixelFormat::INT16 : gdcm::PixelFormat::UINT16;
-    default: return -1;
+    case 8:
+        return isSignedData ? gdcm::PixelFormat::INT8 : gdcm::PixelFormat::UINT8;
+    case 16:
+        return isSignedData ? gdcm::PixelFormat::INT16 : gdcm::PixelFormat::UINT16;
+    default:
+        return -1;
     }
 }
 

@@ -13,8 +13,7 @@
 // read them: a frame's own functional groups hold over those its frames
 // share, which hold over the data set's top level. A slice of a series is
 // the one frame of its file.
-class zorvFrameValues
-{
+class zorvFrameValues {
 public:
     using Value = zorvDicomFileFacts::Value;
     using Geometry = zorvDicomFileFacts::FrameGeometry;

@@ -1,8 +1,8 @@
 #include "zorvKeptFrames.h"
 
 #include "zorvDecimalString.h"
-#include "zorvDicomWalkedFile.h"
 #include "zorvDicomFileFacts.h"
+#include "zorvDicomWalkedFile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,17 +19,20 @@ using Numbers = std::map<std::uint32_t, std::vector<std::uint16_t>>;
 // The indices of the NM Multi-frame module, by the tag of their vector
 // (their count is the element after it), named as the file's elements
 // are.
-struct Kind
-{
+struct Kind {
     std::uint32_t vector;
     const char* name;
     const char* title;
 };
 
-const Kind KINDS[] = {{0x00540010, "energy window", "Energy Window"}, {0x00540020, "detector", "Detector"},
-                      {0x00540030, "phase", "Phase"},                 {0x00540050, "rotation", "Rotation"},
-                      {0x00540060, "R-R interval", "R-R Interval"},   {0x00540070, "time slot", "Time Slot"},
-                      {0x00540080, "slice", "Slice"},                 {0x00540100, "time slice", "Time Slice"}};
+const Kind KINDS[] = {{0x00540010, "energy window", "Energy Window"},
+                      {0x00540020, "detector", "Detector"},
+                      {0x00540030, "phase", "Phase"},
+                      {0x00540050, "rotation", "Rotation"},
+                      {0x00540060, "R-R interval", "R-R Interval"},
+                      {0x00540070, "time slot", "Time Slot"},
+                      {0x00540080, "slice", "Slice"},
+                      {0x00540100, "time slice", "Time Slice"}};
 const std::uint32_t SLICES = 0x00540080;
 // More frames than a volume holds are refused elsewhere.
 const std::size_t MOST_FRAMES = 65535;
@@ -174,8 +177,7 @@ std::string numbersOfPointer(const Facts& facts, std::size_t frames, Numbers& nu
         std::size_t made = 1;
         for (const std::size_t count : counts)
             made = std::min(made * count, most);
-        return ", where its counts (" + factors + ") make " + (made == most ? "more than " : "") +
-               std::to_string(made);
+        return ", where its counts (" + factors + ") make " + (made == most ? "more than " : "") + std::to_string(made);
     }
     std::size_t stride = 1;
     for (std::size_t r = runs.size(); r-- > 0; stride *= counts[r]) {
@@ -268,7 +270,7 @@ std::string zorvKeptFrames::planarKindOf(const zorvDicomFileFacts& facts)
         return slices && slices->vectorGiven ? std::string() : "no Image Type of reconstructed slices";
     }
     return type[2].find("RECON") != std::string::npos && type[2].find("TOMO") != std::string::npos ? std::string()
-                                                                                                    : type[2];
+                                                                                                   : type[2];
 }
 
 zorvKeptFrames zorvKeptFrames::of(const zorvDicomFileFacts& facts, std::size_t frames, const std::string& name)

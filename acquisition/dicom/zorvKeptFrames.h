@@ -20,8 +20,7 @@ struct zorvDicomFileFacts;
 // Increment Pointer and counts (the vectors it lists index the frames, the
 // last listed varying fastest); otherwise the file is refused, and the
 // refusal says why.
-class zorvKeptFrames
-{
+class zorvKeptFrames {
 public:
     // The kept frames of a file of the given number of frames, named name
     // in the warning and the refusal.

@@ -5,8 +5,7 @@
 
 // The processor of Modality MR and NM: the one processor with MR and NM's row of
 // the modality table, for callers that name the modality.
-class zorvMRIDicomProcessor : public zorvDicomProcessor
-{
+class zorvMRIDicomProcessor : public zorvDicomProcessor {
 public:
     explicit zorvMRIDicomProcessor(const std::string& path);
 };

@@ -22,7 +22,8 @@ const zorvModality& zorvModality::mri()
 
 const zorvModality& zorvModality::pet()
 {
-    static const zorvModality row{{"PT"}, PET_ACQUISITION, "zorvPETDicomProcessor::processFile -> ", false, false, true};
+    static const zorvModality row{{"PT"}, PET_ACQUISITION, "zorvPETDicomProcessor::processFile -> ",
+                                  false,  false,           true};
     return row;
 }
 

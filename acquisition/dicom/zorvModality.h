@@ -9,8 +9,7 @@
 // What a modality changes in a DICOM load, one row for each family of
 // modalities the viewer shows; the one processor (zorvDicomProcessor)
 // takes its row and decides nothing else by modality.
-struct zorvModality
-{
+struct zorvModality {
     // The Modality values of the family.
     std::vector<std::string> values;
     zorvAcquisitionType type;

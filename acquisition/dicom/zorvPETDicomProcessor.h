@@ -5,8 +5,7 @@
 
 // The processor of Modality PT: the one processor with PT's row of
 // the modality table, for callers that name the modality.
-class zorvPETDicomProcessor : public zorvDicomProcessor
-{
+class zorvPETDicomProcessor : public zorvDicomProcessor {
 public:
     explicit zorvPETDicomProcessor(const std::string& path);
 };

@@ -22,8 +22,7 @@ std::uint64_t storedLengthOf(const zorvDicomImageDescription& image, std::uint64
 // sample: bounds no image can pass, so they hold for any claim. The other
 // codecs have no such bound; beyond 32 MB one that no real image comes near
 // keeps GDCM from filling memory on a header's word.
-struct Expansion
-{
+struct Expansion {
     std::uint64_t ratio;
     std::uint64_t anyClaim;
 };

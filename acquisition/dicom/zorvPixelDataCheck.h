@@ -9,8 +9,7 @@ struct zorvDicomImageDescription;
 
 // What the loader checks of a file's pixel data before it reads or decodes
 // any of it.
-class zorvPixelDataCheck
-{
+class zorvPixelDataCheck {
 public:
     // Why an image's pixel data cannot be what its header says, or
     // nothing; loaded is what the record is to hold of it.

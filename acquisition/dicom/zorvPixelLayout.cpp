@@ -1,7 +1,7 @@
 #include "zorvPixelLayout.h"
 
-#include "zorvDicomWalkedFile.h"
 #include "zorvDicomFileFacts.h"
+#include "zorvDicomWalkedFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,13 +20,13 @@ zorvPixelLayout zorvPixelLayout::of(const zorvDicomFileFacts& facts)
     // the attribute says.
     layout.planar = layout.samplesPerPixel > 1 && facts.planarConfiguration == 1 && !facts.encapsulated;
     const std::string pi = zorvDicomWalkedFile::photometricOf(facts);
-    layout.ybrFull = layout.samplesPerPixel == 3 && facts.pixelRepresentation != 1 &&
-                     (pi == "YBR_FULL" || pi == "YBR_FULL_422");
+    layout.ybrFull =
+        layout.samplesPerPixel == 3 && facts.pixelRepresentation != 1 && (pi == "YBR_FULL" || pi == "YBR_FULL_422");
     return layout;
 }
 
-zorvSampleConverter::Range zorvPixelLayout::convert(const zorvSampleConverter::Format& format,
-                                                    const unsigned char* in, std::size_t length, char* out) const
+zorvSampleConverter::Range zorvPixelLayout::convert(const zorvSampleConverter::Format& format, const unsigned char* in,
+                                                    std::size_t length, char* out) const
 {
     if (!rearranges())
         return zorvSampleConverter::copy(format, in, length, out);

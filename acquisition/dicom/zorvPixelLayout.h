@@ -13,8 +13,7 @@ struct zorvDicomFileFacts;
 // other; YBR_FULL (and YBR_FULL_422, which GDCM hands out expanded) holds
 // luminance and two chroma differences. Such data is put into the
 // record's layout before its samples are taken out of their stored bits.
-class zorvPixelLayout
-{
+class zorvPixelLayout {
 public:
     static zorvPixelLayout of(const zorvDicomFileFacts& facts);
 

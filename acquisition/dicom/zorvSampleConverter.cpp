@@ -58,8 +58,7 @@ unsigned storedWidth(const zorvSampleConverter::Format& format)
 // with mask, flipped (MONOCHROME1) and, when signed, sign-extended from
 // their top stored bit, without a branch: with that bit flipped, less its
 // value (sign).
-struct Extraction
-{
+struct Extraction {
     unsigned shift;
     unsigned mask;
     unsigned flip;
@@ -88,7 +87,8 @@ struct Extraction
 // samples go sixteen at a time through a block on the stack, whose loop
 // the compiler makes vector instructions of: it has no remainder and
 // cannot overlap the input. The extremes are kept per place in the block.
-zorvSampleConverter::Range convert16(const Extraction& extraction, const unsigned char* in, std::size_t count, std::uint16_t* out)
+zorvSampleConverter::Range convert16(const Extraction& extraction, const unsigned char* in, std::size_t count,
+                                     std::uint16_t* out)
 {
     constexpr std::size_t BLOCK = 16;
     const Extraction e = extraction;
@@ -141,8 +141,8 @@ zorvSampleConverter::Rescale zorvSampleConverter::ofCopied(const Format& format,
             isSigned(format.scalarType) ? rescale.intercept - rescale.slope : rescale.intercept + rescale.slope * mask};
 }
 
-zorvSampleConverter::Range zorvSampleConverter::copy(const Format& format, const unsigned char* in,
-                                                     std::size_t length, char* out)
+zorvSampleConverter::Range zorvSampleConverter::copy(const Format& format, const unsigned char* in, std::size_t length,
+                                                     char* out)
 {
     Range range;
     const Extraction extraction(format);

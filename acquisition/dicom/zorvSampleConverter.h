@@ -15,11 +15,9 @@
 // - map, once the ranges of the whole volume are known (zorvVolumeScale):
 //   every value replaced by its voxel.
 // Both are free of shared state.
-class zorvSampleConverter
-{
+class zorvSampleConverter {
 public:
-    struct Format
-    {
+    struct Format {
         int scalarType;
         unsigned bitsStored;
         // The bit of the highest stored bit; the stored bits lie from
@@ -30,20 +28,15 @@ public:
     };
 
     // A file's Rescale Slope and Intercept, as it writes them.
-    struct Rescale
-    {
+    struct Rescale {
         double slope;
         double intercept;
 
-        bool operator==(const Rescale& other) const
-        {
-            return slope == other.slope && intercept == other.intercept;
-        }
+        bool operator==(const Rescale& other) const { return slope == other.slope && intercept == other.intercept; }
         bool operator!=(const Rescale& other) const { return !(*this == other); }
     };
 
-    struct Range
-    {
+    struct Range {
         int lowest = std::numeric_limits<int>::max();
         int highest = std::numeric_limits<int>::min();
 
@@ -56,8 +49,7 @@ public:
     // + offset, or fitted, as the nearest of the voxels step apart from
     // lowest of the true value slope x value + intercept (within 0 and
     // top).
-    struct Mapping
-    {
+    struct Mapping {
         bool fitted = false;
         std::int64_t factor = 1;
         std::int64_t offset = 0;

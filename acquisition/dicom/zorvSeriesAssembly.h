@@ -10,8 +10,7 @@ class zorvDicomProcessor;
 // loads a directory: the processor reads each file, the assembly chooses
 // and orders them (acquisition/series). The processor finishes the volume
 // it leaves, reoriented as the returned placement says.
-class zorvSeriesAssembly
-{
+class zorvSeriesAssembly {
 public:
     virtual ~zorvSeriesAssembly() = default;
     virtual zorvVoxelPlacement assemble(zorvDicomProcessor& processor, zorvAcquisition& record) = 0;

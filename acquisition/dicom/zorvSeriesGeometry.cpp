@@ -147,10 +147,18 @@ std::string pixelSpacingText(const zorvSeriesGeometry::Text& spacing)
 } // namespace
 
 const zorvSeriesGeometry::Wording zorvSeriesGeometry::SERIES = {
-    "file ", "files ", "series", "slices of this series", "No file of this series",
+    "file ",
+    "files ",
+    "series",
+    "slices of this series",
+    "No file of this series",
     "the slices are stacked in the order of their sort keys"};
-const zorvSeriesGeometry::Wording zorvSeriesGeometry::FRAMES = {
-    "", "", "file", "frames of this file", "No frame of this file", "the frames are stacked in the order they are stored"};
+const zorvSeriesGeometry::Wording zorvSeriesGeometry::FRAMES = {"",
+                                                                "",
+                                                                "file",
+                                                                "frames of this file",
+                                                                "No frame of this file",
+                                                                "the frames are stacked in the order they are stored"};
 
 zorvSeriesGeometry::Text zorvSeriesGeometry::textOf(const zorvDicomFileFacts::Value& value)
 {
@@ -253,8 +261,7 @@ zorvSeriesGeometry::Verdict zorvSeriesGeometry::check(const std::vector<Slice>& 
         return verdict;
     }
 
-    const double tolerance =
-        std::min(std::max(GAP_TOLERANCE * mean, POSITION_ROUNDING_MM), GAP_TOLERANCE_LIMIT * mean);
+    const double tolerance = std::min(std::max(GAP_TOLERANCE * mean, POSITION_ROUNDING_MM), GAP_TOLERANCE_LIMIT * mean);
     bool even = true;
     for (std::size_t k = 0; k < slices.size(); ++k)
         even = even && std::fabs(distances[k] - span * double(k) / double(gaps.size())) <= tolerance;
@@ -270,14 +277,15 @@ zorvSeriesGeometry::Verdict zorvSeriesGeometry::check(const std::vector<Slice>& 
     }
     verdict.spacing = mean;
     verdict.againstNormal = span < 0;
-    const auto widest = std::max_element(gaps.begin(), gaps.end(),
-                                         [](double a, double b) { return std::fabs(a) < std::fabs(b); });
-    const auto narrowest = std::min_element(gaps.begin(), gaps.end(),
-                                            [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+    const auto widest =
+        std::max_element(gaps.begin(), gaps.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+    const auto narrowest =
+        std::min_element(gaps.begin(), gaps.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); });
     const std::size_t wide = std::size_t(widest - gaps.begin());
-    verdict.warnings.push_back(std::string("The ") + w.images + " are not evenly spaced: the gaps between them run from " +
-                               mm(std::fabs(*narrowest)) + " to " + mm(std::fabs(*widest)) + " mm, the widest between " +
-                               slices[wide].name + " and " + slices[wide + 1].name + ". They are shown " + mm(mean) +
+    verdict.warnings.push_back(std::string("The ") + w.images +
+                               " are not evenly spaced: the gaps between them run from " + mm(std::fabs(*narrowest)) +
+                               " to " + mm(std::fabs(*widest)) + " mm, the widest between " + slices[wide].name +
+                               " and " + slices[wide + 1].name + ". They are shown " + mm(mean) +
                                " mm apart, so distances across the slices are not to scale." +
                                passedOverInGaps(slices, distances, positions[0], normal, passedOver));
     return verdict;

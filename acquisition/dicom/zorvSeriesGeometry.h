@@ -15,19 +15,16 @@
 // parallel and in order but unevenly spaced loads with a warning, and so
 // does one whose slices give no position at all. The orientation of one
 // file is checked here too. No GDCM: the texts are the files' own.
-class zorvSeriesGeometry
-{
+class zorvSeriesGeometry {
 public:
     // An Image Position or Image Orientation as the file stores it;
     // absent when the file lacks it or holds it empty.
-    struct Text
-    {
+    struct Text {
         bool present = false;
         std::string value;
     };
 
-    struct Slice
-    {
+    struct Slice {
         std::string name;
         Text position;
         Text orientation;
@@ -41,8 +38,7 @@ public:
     // Whether two Image Orientations are one, as the loader takes them.
     static bool sameOrientation(const Text& a, const Text& b);
 
-    struct Verdict
-    {
+    struct Verdict {
         // Why the slices are not one volume; empty when they load.
         std::string refusal;
         // When they load: the distance between slices along the normal and
@@ -76,8 +72,7 @@ public:
 
     // The images of a stack in a message's words: the files of a series,
     // or the frames of a multi-frame file (their names say "frame k of").
-    struct Wording
-    {
+    struct Wording {
         // Before a name and before two names: "file ", "files ".
         const char* one;
         const char* two;
@@ -110,12 +105,10 @@ public:
     // the first to the last; as they are when one gives no position.
     static std::vector<std::size_t> orderAlongNormal(const std::vector<Slice>& slices, const double normal[3]);
 
-
     // An Image Orientation's six direction cosines (row direction, then
     // column direction) as the loader takes them: two vectors at right
     // angles, normalised where they are not of unit length.
-    struct Orientation
-    {
+    struct Orientation {
         // What keeps them from being an orientation, in words that follow
         // the value ("is all zero"); empty when they are one.
         std::string fault;

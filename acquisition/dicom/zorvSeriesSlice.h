@@ -10,8 +10,7 @@
 
 // One file of a series, in stacking order, as the series assembly stacks
 // it and the processor reads its pixel data.
-struct zorvSeriesSlice
-{
+struct zorvSeriesSlice {
     const zorvDicomWalkedFile* entry = nullptr;
     // Its bytes' place in the stacked volume.
     std::uint64_t offset = 0;

@@ -25,8 +25,7 @@ bool fitsFloat(double value)
 
 } // namespace
 
-zorvVolumeScale::zorvVolumeScale(const std::vector<Part>& parts, unsigned bytesPerVoxel)
-    : mappings(parts.size())
+zorvVolumeScale::zorvVolumeScale(const std::vector<Part>& parts, unsigned bytesPerVoxel) : mappings(parts.size())
 {
     const std::int64_t top = bytesPerVoxel == 1 ? 255 : 65535;
     for (zorvSampleConverter::Mapping& mapping : mappings)
@@ -111,8 +110,8 @@ bool zorvVolumeScale::scaleFitted(const std::vector<Part>& parts, std::int64_t t
     voxelRange = zorvSampleConverter::Range();
     for (std::size_t k = 0; k < parts.size(); ++k) {
         zorvSampleConverter::Mapping& mapping = mappings[k];
-        mapping = zorvSampleConverter::Mapping{true, 1, 0, parts[k].rescale.slope, parts[k].rescale.intercept,
-                                               recordIntercept, recordSlope, top};
+        mapping = zorvSampleConverter::Mapping{
+            true, 1, 0, parts[k].rescale.slope, parts[k].rescale.intercept, recordIntercept, recordSlope, top};
         if (!parts[k].values.empty()) {
             voxelRange.widen(int(mapping.voxelOf(parts[k].values.lowest)));
             voxelRange.widen(int(mapping.voxelOf(parts[k].values.highest)));

@@ -21,11 +21,9 @@ class zorvAcquisition;
 //   16-bit range, as precisely as 65536 levels hold them.
 // An 8-bit volume whose parts fit no such exact scale within 256 voxels,
 // and one whose true values single precision cannot hold, has no scale.
-class zorvVolumeScale
-{
+class zorvVolumeScale {
 public:
-    struct Part
-    {
+    struct Part {
         zorvSampleConverter::Rescale rescale;
         // The values copied; empty for a part without voxels.
         zorvSampleConverter::Range values;

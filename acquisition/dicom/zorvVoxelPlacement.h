@@ -15,8 +15,7 @@ class zorvAcquisition;
 // twice, or, where no plan is made, one after the other, to be reoriented
 // once they are all in. Its operations are free of shared state: slices
 // are placed from several threads at once.
-class zorvVoxelPlacement
-{
+class zorvVoxelPlacement {
 public:
     // The slices are placed as the record's geometry will be reoriented;
     // its dimensions and direction cosines must be final.

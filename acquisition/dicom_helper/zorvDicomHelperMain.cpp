@@ -10,8 +10,8 @@
 #include <gdcmTrace.h>
 
 #include <csignal>
-#include <new>
 #include <fcntl.h>
+#include <new>
 #include <sys/prctl.h>
 #include <unistd.h>
 

@@ -17,8 +17,7 @@
 
 namespace {
 
-struct FilterRelease
-{
+struct FilterRelease {
     void operator()(scmp_filter_ctx filter) const { seccomp_release(filter); }
 };
 using Filter = std::unique_ptr<void, FilterRelease>;
@@ -57,7 +56,9 @@ void dropCapabilities()
 }
 
 // The calls decoding makes, derived from what GDCM and its codecs (charls,
-// openjpeg, libjpeg, zlib) call on the test corpora.
+// openjpeg, libjpeg, zlib) call on the test corpora; laid out by hand, a
+// kind of call a row.
+// clang-format off
 const int ALLOWED[] = {
     SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(preadv), SCMP_SYS(write), SCMP_SYS(writev),
     SCMP_SYS(lseek), SCMP_SYS(close), SCMP_SYS(fstat), SCMP_SYS(poll), SCMP_SYS(ppoll),
@@ -69,6 +70,7 @@ const int ALLOWED[] = {
     SCMP_SYS(getrandom), SCMP_SYS(sysinfo), SCMP_SYS(uname), SCMP_SYS(getrlimit),
     SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday), SCMP_SYS(time),
     SCMP_SYS(nanosleep), SCMP_SYS(clock_nanosleep)};
+// clang-format on
 
 // Calls that look at paths or devices: they fail, as on a machine where
 // nothing may be opened.
@@ -87,8 +89,8 @@ bool addRules(scmp_filter_ctx filter, int filesSocket)
     const auto pid = scmp_datum_t(::getpid());
     const bool added =
         // fstat as glibc makes it; with a path it fails like a stat.
-        seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1,
-                         SCMP_A3(SCMP_CMP_EQ, AT_EMPTY_PATH, 0)) == 0 &&
+        seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1, SCMP_A3(SCMP_CMP_EQ, AT_EMPTY_PATH, 0)) ==
+            0 &&
         seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(newfstatat), 1,
                          SCMP_A3(SCMP_CMP_NE, AT_EMPTY_PATH, 0)) == 0 &&
         // Limits can be read (the thread library does), not set.

@@ -18,8 +18,7 @@
 // else (kill, fork, exec, sockets, ptrace, resizing files, setting limits,
 // another process's memory) ends the helper with SIGSYS, which the loader
 // reports as a forbidden system call.
-class zorvDicomHelperSandbox
-{
+class zorvDicomHelperSandbox {
 public:
     // filesSocket is the socket the loader hands each file's descriptor
     // over; it is the one socket the helper may receive from. Empty when

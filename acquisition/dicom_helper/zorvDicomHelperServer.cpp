@@ -41,7 +41,7 @@ zorvDicomHeader::Element elementOf(const gdcm::DataElement& element)
 
 std::uint64_t fileSizeOf(int fd)
 {
-    struct stat info{};
+    struct stat info {};
     return ::fstat(fd, &info) == 0 ? std::uint64_t(info.st_size) : 0;
 }
 
@@ -88,9 +88,12 @@ zorvDicomHelperMessage zorvDicomHelperServer::answer(zorvDicomHelperMessage& req
         ready.putText(unconfined);
         return ready;
     }
-    case zorvDicomHelperMessage::OPEN: return open(request);
-    case zorvDicomHelperMessage::DECODE: return decode(request);
-    default: return failure("unknown request");
+    case zorvDicomHelperMessage::OPEN:
+        return open(request);
+    case zorvDicomHelperMessage::DECODE:
+        return decode(request);
+    default:
+        return failure("unknown request");
     }
 }
 
@@ -170,9 +173,12 @@ std::string zorvDicomHelperServer::contentForGdcm(int fd, std::uint64_t contentL
     fileBits = zorvStoredBits::of(facts, facts.bitsAllocated < 0 ? 0 : unsigned(facts.bitsAllocated));
     if (facts.transferSyntax != RLE_LOSSLESS || !fileBits.valid() || fileBits.allocated != 8 || fileBits.stored == 8)
         return std::string();
+    // An element a row: its tag, VR, length and value.
+    // clang-format off
     const unsigned char description[] = {0x28, 0, 0x00, 0x01, 'U', 'S', 2, 0, 8, 0,
                                          0x28, 0, 0x01, 0x01, 'U', 'S', 2, 0, std::uint8_t(fileBits.stored), 0,
                                          0x28, 0, 0x02, 0x01, 'U', 'S', 2, 0, std::uint8_t(fileBits.highBit), 0};
+    // clang-format on
     std::string content = contentOf(fd, contentLength);
     const std::size_t at = content.find(std::string(reinterpret_cast<const char*>(description), sizeof description));
     if (at == std::string::npos)
@@ -255,7 +261,7 @@ zorvDicomHelperMessage zorvDicomHelperServer::decode(zorvDicomHelperMessage& req
     gdcm::Image& image = reader->GetImage();
     if (image.GetBufferLength() != length)
         return failure("GDCM would decode another length than the header gives");
-    struct stat info{};
+    struct stat info {};
     if (::fstat(voxels, &info) != 0 || std::uint64_t(info.st_size) != length)
         return failure("the shared memory does not fit the image");
     void* out = ::mmap(nullptr, std::size_t(length), PROT_READ | PROT_WRITE, MAP_SHARED, voxels, 0);

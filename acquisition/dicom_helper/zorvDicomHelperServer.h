@@ -20,8 +20,7 @@ class zorvDicomHelperMessage;
 // loop) ends this process only. RLE is decoded here rather than by GDCM
 // (zorvRleDecoder), and samples whose stored bits GDCM would lose come
 // whole (zorvStoredBits).
-class zorvDicomHelperServer
-{
+class zorvDicomHelperServer {
 public:
     // requests and replies are the pipe ends, voxels the shared memory,
     // files the socket each file's descriptor comes over; unconfined says

@@ -7,8 +7,7 @@
 // Values of a DICOM Decimal String (numbers separated by backslashes) as
 // the loader reads them: each value must be one finite number, with
 // nothing but padding after it.
-class zorvDecimalString
-{
+class zorvDecimalString {
 public:
     // The numbers of text, when every value is one; false otherwise.
     static bool numbers(const std::string& text, std::vector<double>& numbers);

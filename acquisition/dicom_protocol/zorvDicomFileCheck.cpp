@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <set>
-#include <vector>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -24,8 +24,7 @@ const char* const IMPLICIT_LITTLE = "1.2.840.10008.1.2";
 const char* const EXPLICIT_BIG = "1.2.840.10008.1.2.2";
 const char* const DEFLATED = "1.2.840.10008.1.2.1.99";
 
-struct Syntax
-{
+struct Syntax {
     bool explicitVR;
     bool bigEndian;
     // Explicit VR where an element has a valid one, implicit VR elsewhere:
@@ -34,23 +33,18 @@ struct Syntax
     bool mixed = false;
 };
 
-struct Rejection
-{
+struct Rejection {
     zorvDicomFileCheck::Verdict verdict;
     const char* why;
 };
 
 // The file could be opened but not read to its end.
-struct ReadFailure
-{
-};
+struct ReadFailure {};
 
 // Thrown on the first element of a data set read as explicit VR whose value
 // representation is not one: the data set is then walked again as GDCM
 // retries it.
-struct NotExplicit
-{
-};
+struct NotExplicit {};
 
 bool isLongVR(const char* vr)
 {
@@ -63,9 +57,9 @@ bool isLongVR(const char* vr)
 
 bool isKnownVR(const char* vr)
 {
-    static const char* const all[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL", "IS", "LO", "LT", "OB",
-                                      "OD", "OF", "OL", "OV", "OW", "PN", "SH", "SL", "SQ", "SS", "ST", "SV", "TM",
-                                      "UC", "UI", "UL", "UN", "UR", "US", "UT", "UV"};
+    static const char* const all[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL", "IS", "LO", "LT",
+                                      "OB", "OD", "OF", "OL", "OV", "OW", "PN", "SH", "SL", "SQ", "SS", "ST",
+                                      "SV", "TM", "UC", "UI", "UL", "UN", "UR", "US", "UT", "UV"};
     for (const char* a : all)
         if (vr[0] == a[0] && vr[1] == a[1])
             return true;
@@ -91,8 +85,7 @@ std::string trimmedText(const unsigned char* value, std::size_t length)
 // Bytes of the file under check. The walk touches element headers and a few
 // short values only, so a file is read through a window that moves on
 // demand instead of as a whole.
-class ByteSource
-{
+class ByteSource {
 public:
     virtual ~ByteSource() = default;
     std::size_t size() const { return length; }
@@ -106,8 +99,7 @@ protected:
     std::size_t length = 0;
 };
 
-class MemorySource : public ByteSource
-{
+class MemorySource : public ByteSource {
 public:
     MemorySource(const unsigned char* bytes, std::size_t size) : bytes(bytes) { length = size; }
     const unsigned char* at(std::size_t pos, std::size_t) override { return bytes + pos; }
@@ -116,8 +108,7 @@ private:
     const unsigned char* bytes;
 };
 
-class FileSource : public ByteSource
-{
+class FileSource : public ByteSource {
 public:
     // Opened without waiting, so that a FIFO put in a file's place is
     // refused rather than waited on.
@@ -173,8 +164,7 @@ private:
     std::size_t windowLength = 0;
 };
 
-class Walker
-{
+class Walker {
 public:
     Walker(ByteSource& source, zorvDicomFileFacts& facts)
         : contentEnd(source.size()), source(source), size(source.size()), facts(facts)
@@ -381,8 +371,7 @@ private:
         }
     }
 
-    struct Header
-    {
+    struct Header {
         std::uint16_t group;
         std::uint16_t element;
         char vr[2];
@@ -445,70 +434,174 @@ private:
             // in GDCM's own choice of the media storage.
             facts.sopClass = textAt(h);
             break;
-        case 0x00080060: keep(facts.modality, h); break;
-        case 0x0020000E: keep(facts.seriesUid, h); break;
-        case 0x00181060: keep(facts.triggerTime, h); break;
-        case 0x00201041: keep(facts.sliceLocation, h); break;
-        case 0x00200013: keep(facts.instanceNumber, h); break;
-        case 0x00200032: keep(facts.imagePosition, h); break;
-        case 0x00200037: keep(facts.imageOrientation, h); break;
-        case 0x00280004: keep(facts.photometric, h); break;
-        case 0x00281052: keep(facts.rescaleIntercept, h); break;
-        case 0x00281053: keep(facts.rescaleSlope, h); break;
-        case 0x0008103E: keep(facts.seriesDescription, h); break;
-        case 0x00200052: keep(facts.frameOfReferenceUid, h); break;
-        case 0x00209128: keep(facts.temporalPositionIndex, h); break;
-        case 0x00200100: keep(facts.temporalPositionIdentifier, h); break;
-        case 0x00200012: keep(facts.acquisitionNumber, h); break;
-        case 0x00189087: keep(facts.diffusionBValue, h); break;
-        case 0x00180086: keep(facts.echoNumbers, h); break;
-        case 0x00180081: keep(facts.echoTime, h); break;
-        case 0x00180082: keep(facts.inversionTime, h); break;
-        case 0x00080032: keep(facts.acquisitionTime, h); break;
-        case 0x00080008: keep(facts.imageType, h); break;
-        case 0x00280009: keepTags(facts.frameIncrementPointer, h, syntax); break;
-        case 0x00089209: keep(facts.acquisitionContrast, h); break;
-        case 0x00080080: keep(facts.institutionName, h); break;
-        case 0x00081090: keep(facts.manufacturerModel, h); break;
-        case 0x00100010: keep(facts.patientName, h); break;
-        case 0x00100020: keep(facts.patientId, h); break;
-        case 0x00100030: keep(facts.patientBirthDate, h); break;
-        case 0x00081030: keep(facts.studyDescription, h); break;
-        case 0x00280030: keep(facts.pixelSpacing, h); break;
-        case 0x00180050: keep(facts.sliceThickness, h); break;
-        case 0x00180088: keep(facts.spacingBetweenSlices, h); break;
-        case 0x00181164: keep(facts.imagerPixelSpacing, h); break;
-        case 0x00182010: keep(facts.nominalScannedPixelSpacing, h); break;
-        case 0x00181063: keep(facts.frameTime, h); break;
-        case 0x3004000C: keep(facts.gridFrameOffsets, h); break;
-        case 0x00280008: keep(facts.numberOfFrames, h); break;
-        case 0x00280002: facts.samplesPerPixel = unsignedAt(h, syntax); break;
-        case 0x00280006: facts.planarConfiguration = unsignedAt(h, syntax); break;
-        case 0x00280010: facts.rows = unsignedAt(h, syntax); break;
-        case 0x00280011: facts.columns = unsignedAt(h, syntax); break;
-        case 0x00280100: facts.bitsAllocated = unsignedAt(h, syntax); break;
-        case 0x00280101: facts.bitsStored = unsignedAt(h, syntax); break;
-        case 0x00280102: facts.highBit = unsignedAt(h, syntax); break;
+        case 0x00080060:
+            keep(facts.modality, h);
+            break;
+        case 0x0020000E:
+            keep(facts.seriesUid, h);
+            break;
+        case 0x00181060:
+            keep(facts.triggerTime, h);
+            break;
+        case 0x00201041:
+            keep(facts.sliceLocation, h);
+            break;
+        case 0x00200013:
+            keep(facts.instanceNumber, h);
+            break;
+        case 0x00200032:
+            keep(facts.imagePosition, h);
+            break;
+        case 0x00200037:
+            keep(facts.imageOrientation, h);
+            break;
+        case 0x00280004:
+            keep(facts.photometric, h);
+            break;
+        case 0x00281052:
+            keep(facts.rescaleIntercept, h);
+            break;
+        case 0x00281053:
+            keep(facts.rescaleSlope, h);
+            break;
+        case 0x0008103E:
+            keep(facts.seriesDescription, h);
+            break;
+        case 0x00200052:
+            keep(facts.frameOfReferenceUid, h);
+            break;
+        case 0x00209128:
+            keep(facts.temporalPositionIndex, h);
+            break;
+        case 0x00200100:
+            keep(facts.temporalPositionIdentifier, h);
+            break;
+        case 0x00200012:
+            keep(facts.acquisitionNumber, h);
+            break;
+        case 0x00189087:
+            keep(facts.diffusionBValue, h);
+            break;
+        case 0x00180086:
+            keep(facts.echoNumbers, h);
+            break;
+        case 0x00180081:
+            keep(facts.echoTime, h);
+            break;
+        case 0x00180082:
+            keep(facts.inversionTime, h);
+            break;
+        case 0x00080032:
+            keep(facts.acquisitionTime, h);
+            break;
+        case 0x00080008:
+            keep(facts.imageType, h);
+            break;
+        case 0x00280009:
+            keepTags(facts.frameIncrementPointer, h, syntax);
+            break;
+        case 0x00089209:
+            keep(facts.acquisitionContrast, h);
+            break;
+        case 0x00080080:
+            keep(facts.institutionName, h);
+            break;
+        case 0x00081090:
+            keep(facts.manufacturerModel, h);
+            break;
+        case 0x00100010:
+            keep(facts.patientName, h);
+            break;
+        case 0x00100020:
+            keep(facts.patientId, h);
+            break;
+        case 0x00100030:
+            keep(facts.patientBirthDate, h);
+            break;
+        case 0x00081030:
+            keep(facts.studyDescription, h);
+            break;
+        case 0x00280030:
+            keep(facts.pixelSpacing, h);
+            break;
+        case 0x00180050:
+            keep(facts.sliceThickness, h);
+            break;
+        case 0x00180088:
+            keep(facts.spacingBetweenSlices, h);
+            break;
+        case 0x00181164:
+            keep(facts.imagerPixelSpacing, h);
+            break;
+        case 0x00182010:
+            keep(facts.nominalScannedPixelSpacing, h);
+            break;
+        case 0x00181063:
+            keep(facts.frameTime, h);
+            break;
+        case 0x3004000C:
+            keep(facts.gridFrameOffsets, h);
+            break;
+        case 0x00280008:
+            keep(facts.numberOfFrames, h);
+            break;
+        case 0x00280002:
+            facts.samplesPerPixel = unsignedAt(h, syntax);
+            break;
+        case 0x00280006:
+            facts.planarConfiguration = unsignedAt(h, syntax);
+            break;
+        case 0x00280010:
+            facts.rows = unsignedAt(h, syntax);
+            break;
+        case 0x00280011:
+            facts.columns = unsignedAt(h, syntax);
+            break;
+        case 0x00280100:
+            facts.bitsAllocated = unsignedAt(h, syntax);
+            break;
+        case 0x00280101:
+            facts.bitsStored = unsignedAt(h, syntax);
+            break;
+        case 0x00280102:
+            facts.highBit = unsignedAt(h, syntax);
+            break;
         case 0x00281101:
         case 0x00281102:
-        case 0x00281103: facts.paletteDescriptors |= colourBit(h, 0x1101); break;
+        case 0x00281103:
+            facts.paletteDescriptors |= colourBit(h, 0x1101);
+            break;
         case 0x00281201:
         case 0x00281202:
-        case 0x00281203: facts.paletteData |= colourBit(h, 0x1201); break;
+        case 0x00281203:
+            facts.paletteData |= colourBit(h, 0x1201);
+            break;
         case 0x00281221:
         case 0x00281222:
-        case 0x00281223: facts.paletteData |= colourBit(h, 0x1221); break;
-        case 0x7FE00008: facts.floatPixelBits = 32; break;
-        case 0x7FE00009: facts.floatPixelBits = 64; break;
-        case 0xE07F1000: facts.swappedByteOrder = true; break;
-        case 0x00280103: facts.pixelRepresentation = unsignedAt(h, syntax); break;
+        case 0x00281223:
+            facts.paletteData |= colourBit(h, 0x1221);
+            break;
+        case 0x7FE00008:
+            facts.floatPixelBits = 32;
+            break;
+        case 0x7FE00009:
+            facts.floatPixelBits = 64;
+            break;
+        case 0xE07F1000:
+            facts.swappedByteOrder = true;
+            break;
+        case 0x00280103:
+            facts.pixelRepresentation = unsignedAt(h, syntax);
+            break;
         case 0x7FE00010:
             facts.hasPixelData = true;
             facts.pixelDataOffset = h.value;
             facts.pixelDataLength = h.length;
             facts.pixelDataInPlace = !syntax.bigEndian && !mixedReading;
             break;
-        default: noteFrameIndex(h, syntax); break;
+        default:
+            noteFrameIndex(h, syntax);
+            break;
         }
     }
 
@@ -533,10 +626,7 @@ private:
 
     // A value of unsigned shorts (or of tags, pairs of them) as the syntax
     // stores them: of VR US (AT) or one the file does not give.
-    static bool holdsWords(const Header& h, const char* vr = "US")
-    {
-        return !h.hasVR || is(h, vr) || is(h, "UN");
-    }
+    static bool holdsWords(const Header& h, const char* vr = "US") { return !h.hasVR || is(h, vr) || is(h, "UN"); }
 
     // A vector is kept whole, a value for each frame (where other values
     // keep their first 256 bytes).
@@ -606,14 +696,29 @@ private:
         const std::uint32_t macro = sequences[1];
         zorvDicomFileFacts::Value* value = nullptr;
         switch (tagOf(h)) {
-        case 0x00200032: value = macro == 0x00209113 ? &frame->position : nullptr; break;
-        case 0x00200037: value = macro == 0x00209116 ? &frame->orientation : nullptr; break;
-        case 0x00280030: value = macro == 0x00289110 ? &frame->pixelSpacing : nullptr; break;
-        case 0x00180050: value = macro == 0x00289110 ? &frame->sliceThickness : nullptr; break;
-        case 0x00180088: value = macro == 0x00289110 ? &frame->spacingBetweenSlices : nullptr; break;
-        case 0x00281052: value = macro == PIXEL_VALUE_TRANSFORMATION ? &frame->rescaleIntercept : nullptr; break;
-        case 0x00281053: value = macro == PIXEL_VALUE_TRANSFORMATION ? &frame->rescaleSlope : nullptr; break;
-        default: break;
+        case 0x00200032:
+            value = macro == 0x00209113 ? &frame->position : nullptr;
+            break;
+        case 0x00200037:
+            value = macro == 0x00209116 ? &frame->orientation : nullptr;
+            break;
+        case 0x00280030:
+            value = macro == 0x00289110 ? &frame->pixelSpacing : nullptr;
+            break;
+        case 0x00180050:
+            value = macro == 0x00289110 ? &frame->sliceThickness : nullptr;
+            break;
+        case 0x00180088:
+            value = macro == 0x00289110 ? &frame->spacingBetweenSlices : nullptr;
+            break;
+        case 0x00281052:
+            value = macro == PIXEL_VALUE_TRANSFORMATION ? &frame->rescaleIntercept : nullptr;
+            break;
+        case 0x00281053:
+            value = macro == PIXEL_VALUE_TRANSFORMATION ? &frame->rescaleSlope : nullptr;
+            break;
+        default:
+            break;
         }
         if (value && !value->present)
             keep(*value, h);
@@ -647,9 +752,9 @@ private:
     // items.
     bool isImplicitFrameSequence(const Header& h, Syntax syntax) const
     {
-        static const std::uint32_t tags[] = {
-            SHARED_GROUPS, PER_FRAME_GROUPS, 0x00209113, 0x00209116, 0x00289110, PIXEL_VALUE_TRANSFORMATION,
-            DETECTOR_INFORMATION, ULTRASOUND_REGIONS};
+        static const std::uint32_t tags[] = {SHARED_GROUPS,        PER_FRAME_GROUPS,  0x00209113,
+                                             0x00209116,           0x00289110,        PIXEL_VALUE_TRANSFORMATION,
+                                             DETECTOR_INFORMATION, ULTRASOUND_REGIONS};
         if (h.hasVR || h.length < 8 || std::find(std::begin(tags), std::end(tags), tagOf(h)) == std::end(tags))
             return false;
         return readU16(h.value, syntax.bigEndian) == 0xFFFE && readU16(h.value + 2, syntax.bigEndian) == 0xE000;
@@ -657,8 +762,7 @@ private:
 
     // The sequences the walk is inside, outermost first, while it walks
     // their items.
-    class Nesting
-    {
+    class Nesting {
     public:
         Nesting(std::vector<std::uint32_t>& stack, std::uint32_t tag) : stack(stack) { stack.push_back(tag); }
         ~Nesting() { stack.pop_back(); }
@@ -677,10 +781,7 @@ private:
 
     // The bit of a palette colour whose table element (red's tag given)
     // holds a value.
-    static unsigned colourBit(const Header& h, std::uint16_t red)
-    {
-        return h.length > 0 ? 1u << (h.element - red) : 0;
-    }
+    static unsigned colourBit(const Header& h, std::uint16_t red) { return h.length > 0 ? 1u << (h.element - red) : 0; }
 
     // GDCM keeps the first of two elements of one tag and skips the other,
     // so what the check learns must come from the first too.

@@ -16,11 +16,9 @@ struct zorvDicomFileFacts;
 // it to GDCM, which would read into the missing bytes. Whatever GDCM
 // makes of a sound file is its own business; it reads it in the DICOM
 // helper, where a fault ends that process only.
-class zorvDicomFileCheck
-{
+class zorvDicomFileCheck {
 public:
-    enum Verdict
-    {
+    enum Verdict {
         // Nothing in the file looks like DICOM (a text file on a CD).
         NOT_DICOM,
         // DICOM, but truncated or malformed, or it cannot be read.

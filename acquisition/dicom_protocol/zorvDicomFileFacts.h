@@ -11,11 +11,9 @@
 // directory load chooses, sorts and stacks its files by, and where the
 // pixel data lies, so that a later slice needs no second parse. Only
 // attributes of the top-level data set count.
-struct zorvDicomFileFacts
-{
+struct zorvDicomFileFacts {
     // A value as stored: its bytes and, in explicit VR files, its VR.
-    struct Value
-    {
+    struct Value {
         bool present = false;
         char vr[2] = {0, 0};
         std::string bytes;
@@ -61,8 +59,7 @@ struct zorvDicomFileFacts
     // on, the element after its vector's), and the Frame Increment
     // Pointer, which lists the vectors that index the frames. A vector is
     // kept whole, up to a value for each of 65535 frames.
-    struct FrameIndex
-    {
+    struct FrameIndex {
         // -1 where the file gives no count.
         int count = -1;
         bool vectorGiven = false;
@@ -103,8 +100,7 @@ struct zorvDicomFileFacts
     // groups (Plane Position, Plane Orientation and Pixel Measures), with
     // the rescale of its Pixel Value Transformation: the shared one, and
     // each frame's in the order the frames are stored.
-    struct FrameGeometry
-    {
+    struct FrameGeometry {
         Value position;
         Value orientation;
         Value pixelSpacing;

@@ -13,10 +13,8 @@ class zorvDicomHelperMessage;
 // hands it to the loader: whether it read the file, its media storage, the
 // image description GDCM derived, and the attributes the loader reads
 // itself, each as GDCM holds it (value representation and bytes).
-struct zorvDicomHeader
-{
-    struct Element
-    {
+struct zorvDicomHeader {
+    struct Element {
         std::uint16_t group = 0;
         std::uint16_t element = 0;
         // gdcm::VR::VRType as GDCM set it (INVALID where an implicit file
@@ -29,8 +27,7 @@ struct zorvDicomHeader
 
     // The attributes the helper hands over: those the loader's own walk
     // keeps of the top-level data set (as value), which GDCM's must match.
-    struct Wanted
-    {
+    struct Wanted {
         std::uint16_t group;
         std::uint16_t element;
         const char* name;

@@ -12,8 +12,7 @@
 
 namespace {
 
-struct Frame
-{
+struct Frame {
     std::uint32_t kind;
     std::uint32_t length;
 };
@@ -22,8 +21,7 @@ using Clock = std::chrono::steady_clock;
 
 // How a transfer waits: for ever (the helper's blocking end), or by a
 // deadline, asking the watch every WATCH_INTERVAL.
-struct Wait
-{
+struct Wait {
     const Clock::time_point* deadline;
     const zorvDicomHelperMessage::Watch* watch;
 };
@@ -85,8 +83,7 @@ zorvDicomHelperMessage::Received readFully(int fd, void* out, std::size_t size, 
 // A write to a pipe whose reader has gone raises SIGPIPE, which would end
 // the whole viewer: the signal is held back in this thread for the write,
 // and one it caused is taken off again before it is let through.
-class SigpipeHeld
-{
+class SigpipeHeld {
 public:
     SigpipeHeld()
     {
@@ -228,8 +225,7 @@ zorvDicomHelperMessage::Received zorvDicomHelperMessage::receive(int fd)
     return receiveUntil(fd, nullptr, nullptr);
 }
 
-zorvDicomHelperMessage::Received zorvDicomHelperMessage::receive(int fd, Clock::time_point deadline,
-                                                                 const Watch& watch)
+zorvDicomHelperMessage::Received zorvDicomHelperMessage::receive(int fd, Clock::time_point deadline, const Watch& watch)
 {
     return receiveUntil(fd, &deadline, &watch);
 }

@@ -14,11 +14,9 @@
 // each is), so no byte order is agreed on; a reader still checks every length against
 // what is left, as a message from a dying or hostile helper may end
 // anywhere or hold anything.
-class zorvDicomHelperMessage
-{
+class zorvDicomHelperMessage {
 public:
-    enum Kind : std::uint32_t
-    {
+    enum Kind : std::uint32_t {
         // Loader to helper.
         OPEN = 1,
         DECODE = 2,
@@ -51,8 +49,7 @@ public:
     bool getText(std::string& text);
     bool atEnd() const { return position == payload.size(); }
 
-    enum Received
-    {
+    enum Received {
         RECEIVED,
         // The other end is gone, or the message was cut short.
         CLOSED,

@@ -1,7 +1,7 @@
 #include "zorvDicomImageDescription.h"
 
-#include "zorvDicomWalkedFile.h"
 #include "zorvDicomFileFacts.h"
+#include "zorvDicomWalkedFile.h"
 #include "zorvStoredBits.h"
 
 #include <gdcmPixelFormat.h>
@@ -23,8 +23,7 @@ long framesOf(const zorvDicomFileFacts::Value& value)
     return frames > 0 ? frames : 0;
 }
 
-struct Type
-{
+struct Type {
     int bits;
     int unsignedType;
     int signedType;
@@ -44,10 +43,19 @@ const Type TYPES[] = {{1, gdcm::PixelFormat::SINGLEBIT, gdcm::PixelFormat::SINGL
 // takes over the file's Samples per Pixel; 0 for one GDCM does not know.
 unsigned samplesOf(const std::string& photometric)
 {
-    static const std::pair<const char*, unsigned> known[] = {
-        {"MONOCHROME1", 1}, {"MONOCHROME2", 1}, {"PALETTE COLOR", 1}, {"RGB", 3},
-        {"HSV", 3}, {"YBR_FULL", 3}, {"YBR_FULL_422", 3}, {"YBR_PARTIAL_422", 3},
-        {"YBR_PARTIAL_420", 3}, {"YBR_ICT", 3}, {"YBR_RCT", 3}, {"ARGB", 4}, {"CMYK", 4}};
+    static const std::pair<const char*, unsigned> known[] = {{"MONOCHROME1", 1},
+                                                             {"MONOCHROME2", 1},
+                                                             {"PALETTE COLOR", 1},
+                                                             {"RGB", 3},
+                                                             {"HSV", 3},
+                                                             {"YBR_FULL", 3},
+                                                             {"YBR_FULL_422", 3},
+                                                             {"YBR_PARTIAL_422", 3},
+                                                             {"YBR_PARTIAL_420", 3},
+                                                             {"YBR_ICT", 3},
+                                                             {"YBR_RCT", 3},
+                                                             {"ARGB", 4},
+                                                             {"CMYK", 4}};
     for (const auto& [name, samples] : known)
         if (photometric == name)
             return samples;
@@ -72,9 +80,9 @@ zorvDicomImageDescription zorvDicomImageDescription::of(const zorvDicomFileFacts
     image.pixelRepresentation = unsigned(zorvDicomFileFacts::valueOr(facts.pixelRepresentation, 0));
     const unsigned allocated = unsigned(zorvDicomFileFacts::valueOr(facts.bitsAllocated, 0));
     const zorvStoredBits own = zorvStoredBits::of(facts, allocated);
-    image.bitsStored = own.valid() ? own.stored
+    image.bitsStored = own.valid()                                                        ? own.stored
                        : facts.bitsStored >= 1 && unsigned(facts.bitsStored) <= allocated ? unsigned(facts.bitsStored)
-                                                                                           : allocated;
+                                                                                          : allocated;
     image.highBit = own.valid() ? own.highBit : image.bitsStored > 0 ? image.bitsStored - 1 : 0;
     image.scalarTypeName = "UNKNOWN";
     for (const Type& type : TYPES) {

@@ -11,8 +11,7 @@ struct zorvDicomFileFacts;
 // loader records of a file's pixel data comes from here; the DICOM
 // helper's answer must fit it (zorvDicomHelperReplyCheck), and of that
 // answer the loader takes the decoded samples only.
-struct zorvDicomImageDescription
-{
+struct zorvDicomImageDescription {
     static zorvDicomImageDescription of(const zorvDicomFileFacts& facts);
 
     // Columns and Rows, -1 where the file gives none.

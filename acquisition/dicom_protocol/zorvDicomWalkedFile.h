@@ -11,8 +11,7 @@
 // its facts say of the image it holds. Every step of a load reads a file's
 // elements from here, never from GDCM's answer: the directory scan walks
 // each file of a folder once, and a single file is walked as it is opened.
-struct zorvDicomWalkedFile
-{
+struct zorvDicomWalkedFile {
     std::string name;
     zorvDicomFileCheck::Verdict verdict = zorvDicomFileCheck::NOT_DICOM;
     // What the walk found wrong, for a file that is not readable.

@@ -11,11 +11,9 @@
 // and more than one sample, so the DICOM helper decodes RLE itself. A frame
 // decodes to the samples of each pixel side by side, each in little-endian
 // byte order, as the volume record holds them.
-class zorvRleDecoder
-{
+class zorvRleDecoder {
 public:
-    struct Image
-    {
+    struct Image {
         unsigned rows;
         unsigned columns;
         unsigned samplesPerPixel;

@@ -6,8 +6,7 @@ struct zorvDicomFileFacts;
 // Where a sample keeps its value: Bits Stored bits of its Bits Allocated,
 // the highest at High Bit, as a file gives them. The loader and the DICOM
 // helper read samples by the same rule.
-struct zorvStoredBits
-{
+struct zorvStoredBits {
     // What a file gives for samples of `allocated` bits: High Bit, when it
     // has none, just below Bits Stored. Not valid when it gives another
     // size of sample, no Bits Stored, or bits outside its samples.

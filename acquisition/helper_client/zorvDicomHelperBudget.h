@@ -10,8 +10,7 @@
 // without end; the load as a whole gets a base time and a little more for
 // every byte a request reads or decodes, far less than a request's own
 // allowance, so that only the helpers' first answers can be slow.
-class zorvDicomHelperBudget
-{
+class zorvDicomHelperBudget {
 public:
     using Clock = std::chrono::steady_clock;
 

@@ -9,7 +9,7 @@ zorvDicomHelperMemory::zorvDicomHelperMemory(std::uint64_t total) : total(total)
 
 std::uint64_t zorvDicomHelperMemory::machineShare()
 {
-    struct sysinfo machine{};
+    struct sysinfo machine {};
     if (::sysinfo(&machine) != 0)
         return UINT64_MAX;
     return std::uint64_t(machine.totalram) * machine.mem_unit / 2;

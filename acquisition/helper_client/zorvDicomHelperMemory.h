@@ -13,8 +13,7 @@
 // since it started (what it took then it may still hold); a helper alone
 // gets what it asks for, so that a share smaller than one helper's need
 // refuses no file a single helper would read.
-class zorvDicomHelperMemory
-{
+class zorvDicomHelperMemory {
 public:
     explicit zorvDicomHelperMemory(std::uint64_t total);
 

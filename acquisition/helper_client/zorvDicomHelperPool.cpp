@@ -37,8 +37,8 @@ std::shared_ptr<zorvDicomHelperPool> zorvDicomHelperPool::acquire()
 }
 
 zorvDicomHelperPool::zorvDicomHelperPool()
-    : budget(std::make_shared<zorvDicomHelperBudget>()),
-      memory(std::make_shared<zorvDicomHelperMemory>(zorvDicomHelperProcess::limits().loadAddressSpace != 0
+    : budget(std::make_shared<zorvDicomHelperBudget>())
+    , memory(std::make_shared<zorvDicomHelperMemory>(zorvDicomHelperProcess::limits().loadAddressSpace != 0
                                                          ? zorvDicomHelperProcess::limits().loadAddressSpace
                                                          : zorvDicomHelperMemory::machineShare()))
 {

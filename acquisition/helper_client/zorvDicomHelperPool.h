@@ -20,8 +20,7 @@ class zorvDicomHelperProcess;
 // for a helper another thread is done with. The helpers end with the last holder
 // of the pool; a caller that holds one across loads (a fuzz driver) keeps
 // them running between loads.
-class zorvDicomHelperPool
-{
+class zorvDicomHelperPool {
 public:
     // The pool some caller holds, or a new one, for a load that begins now:
     // what its helpers know of the files of earlier loads is dropped, as

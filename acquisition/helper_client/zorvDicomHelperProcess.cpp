@@ -1,11 +1,11 @@
 #include "zorvDicomHelperProcess.h"
 
-#include "zorvDicomWalkedFile.h"
 #include "zorvDicomHelperBudget.h"
 #include "zorvDicomHelperMemory.h"
 #include "zorvDicomHelperMessage.h"
 #include "zorvDicomHelperReplyCheck.h"
 #include "zorvDicomHelperWatch.h"
+#include "zorvDicomWalkedFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -133,7 +133,7 @@ std::uint64_t powerOfTwoAbove(std::uint64_t value)
 
 std::uint64_t fileSizeOf(const std::string& fileName)
 {
-    struct stat info{};
+    struct stat info {};
     return ::stat(fileName.c_str(), &info) == 0 ? std::uint64_t(info.st_size) : 0;
 }
 
@@ -182,8 +182,7 @@ std::string elapsedText(Clock::duration time)
 } // namespace
 
 // What one request may take, and what comes with it.
-struct zorvDicomHelperProcess::Exchange
-{
+struct zorvDicomHelperProcess::Exchange {
     Clock::time_point deadline;
     // The load's deadline came before the request's own.
     bool loadDeadline = false;
@@ -264,9 +263,9 @@ bool zorvDicomHelperProcess::start()
         closeDescriptor(toHelper[1]);
         closeDescriptor(fromHelper[0]);
         closeDescriptor(filesPair[0]);
-        startFailure = error == ENOENT ? "the DICOM reader " + program + " is missing (it belongs beside the program)"
-                                       : "the DICOM reader " + program + " cannot be started (" +
-                                             std::strerror(error) + ")";
+        startFailure = error == ENOENT
+                           ? "the DICOM reader " + program + " is missing (it belongs beside the program)"
+                           : "the DICOM reader " + program + " cannot be started (" + std::strerror(error) + ")";
         return false;
     }
     requests = toHelper[1];
@@ -451,8 +450,8 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::greet(const Exchange& what
         !ready.atEnd() || build != zorvDicomHelperMessage::build())
         return stopped("the DICOM reader " + program + " belongs to another build of the viewer");
     if (!unconfined.empty())
-        return stopped(std::string(CANNOT_START) + ": it cannot be confined here: " +
-                       zorvDicomHelperReplyCheck::printable(unconfined));
+        return stopped(std::string(CANNOT_START) +
+                       ": it cannot be confined here: " + zorvDicomHelperReplyCheck::printable(unconfined));
     greeted = true;
     return Reply{Reply::DONE, std::string()};
 }
@@ -460,11 +459,14 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::greet(const Exchange& what
 std::string zorvDicomHelperProcess::silence(bool requestSent) const
 {
     switch (zorvDicomHelperWatch::look(child, requestSent)) {
-    case zorvDicomHelperWatch::ENDED: return "ended";
-    case zorvDicomHelperWatch::STOPPED: return FROM_OUTSIDE;
+    case zorvDicomHelperWatch::ENDED:
+        return "ended";
+    case zorvDicomHelperWatch::STOPPED:
+        return FROM_OUTSIDE;
     case zorvDicomHelperWatch::WAITING_FOR_REQUEST:
         return std::string(STOPPED_ON_FILE) + ": it waits for a request instead of answering";
-    case zorvDicomHelperWatch::MAY_ANSWER: break;
+    case zorvDicomHelperWatch::MAY_ANSWER:
+        break;
     }
     return std::string();
 }
@@ -537,7 +539,8 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::exchange(const zorvDicomHe
         lost = ended;
         if (!ended)
             return Reply{Reply::STOPPED, std::string(STOPPED_ON_FILE) + ": it does not take the files it is given"};
-        return Reply{Reply::STOPPED, wasKilled(status) ? KILLED : "the DICOM reader ended before it was given the file"};
+        return Reply{Reply::STOPPED,
+                     wasKilled(status) ? KILLED : "the DICOM reader ended before it was given the file"};
     }
     bool requestSent = false;
     std::string silent;
@@ -584,8 +587,7 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::decode(const std::string& 
     return againIfLost([&] { return decodeOnce(fileName, contentLength, length, decoded); });
 }
 
-zorvDicomHelperProcess::Reply zorvDicomHelperProcess::openOnce(const std::string& fileName,
-                                                               std::uint64_t contentLength,
+zorvDicomHelperProcess::Reply zorvDicomHelperProcess::openOnce(const std::string& fileName, std::uint64_t contentLength,
                                                                std::shared_ptr<const zorvDicomHeader>& header,
                                                                const zorvDicomFileFacts* walked, bool withPixelData)
 {
@@ -604,7 +606,7 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::openOnce(const std::string
         return Reply{Reply::DECLINED, std::string("it cannot be read (") + std::strerror(errno) + ")"};
     // A folder put in the file's place would give the helper somewhere to
     // look up paths from.
-    struct stat opened{};
+    struct stat opened {};
     if (::fstat(file, &opened) != 0 || S_ISDIR(opened.st_mode)) {
         ::close(file);
         return Reply{Reply::DECLINED, "it is a folder"};
@@ -652,8 +654,7 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::decodeOnce(const std::stri
         return Reply{Reply::DECLINED, "GDCM cannot read it as an image"};
     // Fresh pages for every decoding: the previous voxels must not show
     // through where GDCM leaves bytes unwritten.
-    if (!copied.reserve(std::size_t(length)) || ::ftruncate(voxels, 0) != 0 ||
-        ::ftruncate(voxels, off_t(length)) != 0)
+    if (!copied.reserve(std::size_t(length)) || ::ftruncate(voxels, 0) != 0 || ::ftruncate(voxels, off_t(length)) != 0)
         return Reply{Reply::DECLINED, "there is no memory for its voxels"};
     zorvDicomHelperMessage request(zorvDicomHelperMessage::DECODE);
     request.putU64(length);
@@ -666,7 +667,7 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::decodeOnce(const std::stri
         return Reply{Reply::DECLINED, zorvDicomHelperReplyCheck::printable(why)};
     if (reply.kind() != zorvDicomHelperMessage::DECODED || !reply.atEnd())
         return stopped(std::string(STOPPED_ON_FILE) + ": its answer cannot be read");
-    struct stat shared{};
+    struct stat shared {};
     const bool fits = ::fstat(voxels, &shared) == 0 && std::uint64_t(shared.st_size) == length &&
                       copied.copyFrom(voxels, std::size_t(length));
     ::ftruncate(voxels, 0);

@@ -34,11 +34,9 @@ struct zorvDicomFileFacts;
 // time; a helper that ended, however it ended, is ended with everything it
 // started and started afresh for the next request. Used by one thread at a
 // time.
-class zorvDicomHelperProcess
-{
+class zorvDicomHelperProcess {
 public:
-    struct Limits
-    {
+    struct Limits {
         // Time for a request: base, and more for every byte read or decoded.
         std::chrono::milliseconds time{20000};
         double bytesPerSecond = 20e6;
@@ -75,10 +73,8 @@ public:
     zorvDicomHelperProcess(const zorvDicomHelperProcess&) = delete;
     zorvDicomHelperProcess& operator=(const zorvDicomHelperProcess&) = delete;
 
-    struct Reply
-    {
-        enum Status
-        {
+    struct Reply {
+        enum Status {
             DONE,
             // GDCM answered that it cannot do it.
             DECLINED,
@@ -96,9 +92,8 @@ public:
     // The same file asked for again is answered from the last reply.
     // walked, when given, is the loader's own reading of the file, which
     // the answer must agree with.
-    Reply open(const std::string& fileName, std::uint64_t contentLength,
-               std::shared_ptr<const zorvDicomHeader>& header, const zorvDicomFileFacts* walked = nullptr,
-               bool withPixelData = true);
+    Reply open(const std::string& fileName, std::uint64_t contentLength, std::shared_ptr<const zorvDicomHeader>& header,
+               const zorvDicomFileFacts* walked = nullptr, bool withPixelData = true);
     // GDCM's decoding of fileName's pixel data, length bytes as the header
     // gave them, opening the file first unless it is the open one. The
     // voxels stay until the next decoding or the object's end.

@@ -78,8 +78,8 @@ std::string sampleDisagreement(const zorvDicomHeader& header, const zorvDicomIma
                "-bit " + (own.pixelRepresentation == 1 ? "signed" : "unsigned") + " integers (" +
                own.sampleFormatText() + ")";
     if (header.pixelRepresentation != own.pixelRepresentation)
-        return "the Pixel Representation as " + std::to_string(header.pixelRepresentation) +
-               " where the file gives " + std::to_string(own.pixelRepresentation);
+        return "the Pixel Representation as " + std::to_string(header.pixelRepresentation) + " where the file gives " +
+               std::to_string(own.pixelRepresentation);
     return std::string();
 }
 
@@ -111,8 +111,10 @@ std::string pixelDataDisagreement(const zorvDicomHeader& header, const zorvDicom
     // where GDCM's count wraps (the loader refuses larger images itself).
     const std::uint64_t length = own.decodedLength(header.numberOfDimensions == 3 ? header.dimensions[2] : 1);
     if (own.scalarType >= 0 && own.bitsAllocated % 8 == 0 && length <= UINT32_MAX && header.bufferLength != length)
-        return std::to_string(header.bufferLength) + " bytes of decoded image where the file's Columns, Rows, "
-               "Number of Frames, Samples per Pixel and Bits Allocated give " + std::to_string(length);
+        return std::to_string(header.bufferLength) +
+               " bytes of decoded image where the file's Columns, Rows, "
+               "Number of Frames, Samples per Pixel and Bits Allocated give " +
+               std::to_string(length);
     return std::string();
 }
 
@@ -153,9 +155,10 @@ std::string elementDisagreement(const zorvDicomHeader& header, const zorvDicomFi
             return "a " + name + " (" + quoted(given->bytes) + ") that the file does not hold";
         const bool sequence = own.vr[0] == 'S' && own.vr[1] == 'Q';
         // The walk keeps the start of a long value.
-        const bool sameBytes = given->hasValue ? given->bytes.compare(0, own.bytes.size(), own.bytes) == 0 &&
-                                                     (own.bytes.size() == 256 || given->bytes.size() == own.bytes.size())
-                                               : own.bytes.empty() || sequence;
+        const bool sameBytes = given->hasValue
+                                   ? given->bytes.compare(0, own.bytes.size(), own.bytes) == 0 &&
+                                         (own.bytes.size() == 256 || given->bytes.size() == own.bytes.size())
+                                   : own.bytes.empty() || sequence;
         if (!sameBytes)
             return "the " + name + " as " + quoted(given->bytes) + " where the file gives " + quoted(own.bytes);
         if (own.vr[0] == 0)
@@ -355,15 +358,14 @@ std::string zorvDicomHelperReplyCheck::unconfirmedOrientation(const zorvDicomHea
 }
 
 std::string zorvDicomHelperReplyCheck::disagreement(const zorvDicomHeader& header, const zorvDicomFileFacts& walked,
-                                                   bool withPixelData)
+                                                    bool withPixelData)
 {
     if (!header.read)
         return std::string();
     const zorvDicomImageDescription own = zorvDicomImageDescription::of(walked);
     for (const std::string& why : {imageDisagreement(header, walked, own), sampleDisagreement(header, own),
                                    pixelDataDisagreement(header, walked, own, withPixelData),
-                                   mediaStorageDisagreement(header, walked),
-                                   elementDisagreement(header, walked)})
+                                   mediaStorageDisagreement(header, walked), elementDisagreement(header, walked)})
         if (!why.empty())
             return DOES_NOT_FIT + why;
     return std::string();

@@ -16,8 +16,7 @@ struct zorvDicomHeader;
 // GDCM's stands in only as far as the file bears it out. Every refusal
 // says that the reader's answer does not fit the file and names the
 // element; the helper's texts reach the user only bounded and printable.
-class zorvDicomHelperReplyCheck
-{
+class zorvDicomHelperReplyCheck {
 public:
     // Why header does not fit the file the walk read, or nothing: the
     // image's columns, rows, frames and samples (zorvDicomImageDescription),
@@ -40,8 +39,8 @@ public:
     // The spacing across the image (between columns and rows) and along it
     // (between frames) are checked apart, as the loader may take one from
     // the file and the other from GDCM.
-    static std::string unconfirmedSpacing(const zorvDicomHeader& header, const zorvDicomFileFacts& walked,
-                                          bool across, bool along);
+    static std::string unconfirmedSpacing(const zorvDicomHeader& header, const zorvDicomFileFacts& walked, bool across,
+                                          bool along);
     static std::string unconfirmedOrigin(const zorvDicomHeader& header, const zorvDicomFileFacts& walked);
     static std::string unconfirmedOrientation(const zorvDicomHeader& header, const zorvDicomFileFacts& walked);
 

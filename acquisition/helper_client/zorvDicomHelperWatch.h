@@ -10,16 +10,9 @@
 // whole request has reached it. Each means that no answer will come, which
 // is then known long before the request's deadline. Nothing here reaps the
 // helper, so that its process group stays its own until it is ended.
-class zorvDicomHelperWatch
-{
+class zorvDicomHelperWatch {
 public:
-    enum State
-    {
-        MAY_ANSWER,
-        ENDED,
-        STOPPED,
-        WAITING_FOR_REQUEST
-    };
+    enum State { MAY_ANSWER, ENDED, STOPPED, WAITING_FOR_REQUEST };
 
     // requestSent: the whole request lies in the helper's pipe, so that a
     // helper reading its requests waits for nothing the loader will send.

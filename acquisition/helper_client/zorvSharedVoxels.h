@@ -7,8 +7,7 @@
 // Voxels the DICOM helper decoded into the loader's shared memory, copied
 // out of it. The loader maps none of that memory: a helper can shrink it at
 // any time, and a mapping past its end would fault in the viewer.
-class zorvSharedVoxels
-{
+class zorvSharedVoxels {
 public:
     // Room for length bytes; false when there is no memory for them. The
     // buffer is kept for the next copy.

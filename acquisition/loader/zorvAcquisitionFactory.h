@@ -8,8 +8,7 @@ class zorvAcquisitionAbstract;
 // The one entry of every load. Returns a finished record (a zorvAcquisition)
 // or throws std::runtime_error with the loader's text; whatever is thrown,
 // nothing of the failed load survives.
-class zorvAcquisitionFactory
-{
+class zorvAcquisitionFactory {
 public:
     zorvAcquisitionFactory() = default;
 

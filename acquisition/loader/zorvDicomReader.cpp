@@ -24,8 +24,8 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
-#include <system_error>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace {
 
@@ -80,8 +80,7 @@ std::unique_ptr<zorvEarlyVolume> earlyVolumeOfFrames(const zorvDicomWalkedFile& 
     const zorvKeptFrames kept = zorvKeptFrames::of(facts, frames, walked.name);
     const std::uint64_t frameLength = length / frames;
     if (!zorvDicomFileHandle::readsItsPixelData(walked) || length == 0 || !kept.refusal().empty() ||
-        frameLength * kept.count(frames) > std::numeric_limits<std::uint32_t>::max() ||
-        facts.pixelDataLength < length)
+        frameLength * kept.count(frames) > std::numeric_limits<std::uint32_t>::max() || facts.pixelDataLength < length)
         return nullptr;
     std::vector<zorvEarlyVolume::Slice> slices(kept.count(frames));
     for (std::size_t k = 0; k < slices.size(); ++k)

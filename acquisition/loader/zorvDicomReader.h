@@ -14,8 +14,7 @@ struct zorvDicomFileHandle;
 // Checks the path, opens its first DICOM file, makes sure it is an image,
 // chooses the modality processor from its Modality and runs it. The DICOM
 // helpers that read the files with GDCM start as the import does.
-class zorvDicomReader
-{
+class zorvDicomReader {
 public:
     zorvDicomReader();
     ~zorvDicomReader();

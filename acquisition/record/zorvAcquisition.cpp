@@ -9,7 +9,8 @@ bool axisInRange(const char* operation, unsigned short axis)
 {
     if (axis <= 2)
         return true;
-    zorvAcquisitionRecordLog().warning() << "zorvAcquisition::" << operation << " -> Index out of range! Value = " << axis;
+    zorvAcquisitionRecordLog().warning() << "zorvAcquisition::" << operation
+                                         << " -> Index out of range! Value = " << axis;
     return false;
 }
 
@@ -32,8 +33,14 @@ void printTriple(std::ostream& out, const char* label, const double* values)
 // Fields the loader writes start defined too, so a record is never read
 // with indeterminate values.
 zorvAcquisition::zorvAcquisition()
-    : equalizationMap(nullptr), equalizationMapSize(0), geometry{}, voxelFormat{0, 0, 0, 0, 1, 0},
-      imageBufferLength(0), umin(0), umax(0), threshold(0)
+    : equalizationMap(nullptr)
+    , equalizationMapSize(0)
+    , geometry{}
+    , voxelFormat{0, 0, 0, 0, 1, 0}
+    , imageBufferLength(0)
+    , umin(0)
+    , umax(0)
+    , threshold(0)
 {
 }
 

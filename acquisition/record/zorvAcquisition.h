@@ -14,8 +14,7 @@
 // fastest, then y, then z; 1 byte per voxel for 8 bits allocated, 2 in host
 // order for 16), value range, noise threshold and descriptive texts. Axis
 // arguments above 2 are logged as warnings and ignored.
-class zorvAcquisition : public zorvAcquisitionAbstract
-{
+class zorvAcquisition : public zorvAcquisitionAbstract {
 public:
     zorvAcquisition();
     ~zorvAcquisition() override;

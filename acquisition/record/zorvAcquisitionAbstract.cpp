@@ -2,11 +2,9 @@
 
 #include "zorvTerminalText.h"
 
-
 short zorvAcquisitionAbstract::m_id_counter = 0;
 
-zorvAcquisitionAbstract::zorvAcquisitionAbstract()
-    : type(NO_ACQUISITION), id(m_id_counter++)
+zorvAcquisitionAbstract::zorvAcquisitionAbstract() : type(NO_ACQUISITION), id(m_id_counter++)
 {
 }
 

@@ -4,19 +4,12 @@
 #include <ostream>
 #include <string>
 
-enum zorvAcquisitionType
-{
-    NO_ACQUISITION = 0,
-    MRI_T1_T2_ACQUISITION = 1,
-    PET_ACQUISITION = 2,
-    CT_ACQUISITION = 3
-};
+enum zorvAcquisitionType { NO_ACQUISITION = 0, MRI_T1_T2_ACQUISITION = 1, PET_ACQUISITION = 2, CT_ACQUISITION = 3 };
 
 // Base of a loaded volume: what renderers and windows hold. The id keys the
 // volume's shared textures; ids are never reused, not even after a failed
 // load, so a texture can never be taken for another volume's.
-class zorvAcquisitionAbstract
-{
+class zorvAcquisitionAbstract {
 public:
     zorvAcquisitionAbstract();
     virtual ~zorvAcquisitionAbstract();

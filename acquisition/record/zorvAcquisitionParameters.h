@@ -4,8 +4,7 @@
 #include <string>
 
 // What the view model asks the factory to load: a DICOM file or a directory.
-struct zorvAcquisitionParameters
-{
+struct zorvAcquisitionParameters {
     std::string path;
 };
 

@@ -25,8 +25,7 @@ int dominantAxis(const double row[3])
     return 2;
 }
 
-struct Volume
-{
+struct Volume {
     char* voxels;
     std::size_t width; // bytes per voxel
     std::size_t dims[3];
@@ -71,8 +70,7 @@ void reverseAlong(const Volume& v, int axis, std::vector<char>& scratch)
 
 // The permutations of the orientation code: new axis k takes old axis
 // source[k].
-struct Permutation
-{
+struct Permutation {
     unsigned char code;
     const char* name;
     int source[3];

@@ -11,8 +11,7 @@ class zorvAcquisition;
 // component is negative, and the axes are then permuted into L, P, S order.
 // Dimensions, spacing, direction cosines, origin and voxels change together,
 // so the record always describes the voxels it holds.
-class zorvReorientImageVolumeToLPS
-{
+class zorvReorientImageVolumeToLPS {
 public:
     zorvReorientImageVolumeToLPS() = default;
 
@@ -21,8 +20,7 @@ public:
     // The reorientation of a record whose geometry is known before its
     // voxels are: a series can then place every slice where the
     // reorientation would move it, and the volume is never copied.
-    struct Plan
-    {
+    struct Plan {
         unsigned char code = 0;
         bool flip[3] = {false, false, false};
         // New axis k takes old axis source[k].

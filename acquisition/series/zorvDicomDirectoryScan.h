@@ -11,8 +11,7 @@
 // (on all cores) with what the walk learnt of it. A directory
 // load chooses, sorts and stacks its files from this alone; only the files
 // it opens with GDCM are parsed again.
-class zorvDicomDirectoryScan
-{
+class zorvDicomDirectoryScan {
 public:
     explicit zorvDicomDirectoryScan(const std::string& directory);
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <system_error>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace {
 
@@ -25,7 +25,7 @@ std::string unreachable(const std::string& name, int error)
 }
 
 std::string describeEntries(const std::vector<zorvDirectoryListing::Skipped>& entries, std::size_t most,
-                     const std::function<bool(const zorvDirectoryListing::Skipped&)>& which)
+                            const std::function<bool(const zorvDirectoryListing::Skipped&)>& which)
 {
     std::string text;
     std::size_t shown = 0;

@@ -13,11 +13,9 @@
 // nothing or to a file seen already under another name is passed over, and a
 // link back into a folder walked already is not followed, so links that
 // loop end the walk. What is passed over is kept with the reason.
-class zorvDirectoryListing
-{
+class zorvDirectoryListing {
 public:
-    struct Skipped
-    {
+    struct Skipped {
         std::string name;
         std::string reason;
         // A folder that could not be listed or an entry that could not be
@@ -42,8 +40,7 @@ public:
     std::string describeUnread(std::size_t most = 8) const;
 
 private:
-    struct Identity
-    {
+    struct Identity {
         unsigned long long device;
         unsigned long long inode;
         bool operator<(const Identity& other) const

@@ -28,15 +28,8 @@ bool sortNumber(const Facts::Value& value, bool integer, double& number)
 
 // An attribute that may tell apart the images of a series at one
 // position, most telling first, and how its value is stored.
-struct Distinction
-{
-    enum Kind
-    {
-        NUMBER,
-        UNSIGNED32,
-        DOUBLE64,
-        TEXT
-    };
+struct Distinction {
+    enum Kind { NUMBER, UNSIGNED32, DOUBLE64, TEXT };
     const char* name;
     Facts::Value Facts::*field;
     Kind kind;
@@ -57,8 +50,7 @@ const Distinction DISTINCTIONS[] = {
 
 // A file's value of a distinction: a number where it reads as one, its
 // text otherwise.
-struct Distinct
-{
+struct Distinct {
     bool present = false;
     bool numeric = false;
     double number = 0;
@@ -132,8 +124,8 @@ Distinct distinctOf(const Entry& entry, const Distinction& d)
     }
     distinct.shown = zorvDicomText::valueInMessage(value.bytes);
     std::vector<double> numbers;
-    distinct.numeric = d.kind != Distinction::TEXT && zorvDecimalString::numbers(value.bytes, numbers) &&
-                       numbers.size() == 1;
+    distinct.numeric =
+        d.kind != Distinction::TEXT && zorvDecimalString::numbers(value.bytes, numbers) && numbers.size() == 1;
     if (distinct.numeric)
         distinct.number = numbers.front();
     return distinct;
@@ -185,8 +177,7 @@ zorvFolderSeries::SortKeys zorvFolderSeries::SortKeys::of(const Facts::Value& tr
     keys.hasSliceLocation = sortNumber(sliceLocation, false, keys.sliceLocation);
     keys.hasInstanceNumber = sortNumber(instanceNumber, true, keys.instanceNumber);
     std::vector<double> numbers;
-    keys.hasPosition =
-        position.present && zorvDecimalString::numbers(position.bytes, numbers) && numbers.size() == 3;
+    keys.hasPosition = position.present && zorvDecimalString::numbers(position.bytes, numbers) && numbers.size() == 3;
     if (keys.hasPosition)
         std::copy(numbers.begin(), numbers.end(), keys.position);
     return keys;
@@ -251,8 +242,8 @@ zorvFolderSeries::zorvFolderSeries(const zorvDicomDirectoryScan& scan) : taking(
     bool undecided = false;
     sortKept(files, undecided);
     const bool volumeFiles = files.size() > 1 && std::any_of(files.begin(), files.end(), [](const Entry* file) {
-        return zorvDicomWalkedFile::framesOf(file->facts) > 1;
-    });
+                                 return zorvDicomWalkedFile::framesOf(file->facts) > 1;
+                             });
     if (volumeFiles)
         stackVolumeFiles(files);
     else
@@ -290,16 +281,14 @@ void zorvFolderSeries::sortKept(std::vector<const Entry*>& files, bool& undecide
 // is stacked, with a warning that names the rest.
 void zorvFolderSeries::stackVolumeFiles(const std::vector<const Entry*>& files)
 {
-    const auto single = std::find_if(files.begin(), files.end(), [](const Entry* file) {
-        return zorvDicomWalkedFile::framesOf(file->facts) == 1;
-    });
+    const auto single = std::find_if(files.begin(), files.end(),
+                                     [](const Entry* file) { return zorvDicomWalkedFile::framesOf(file->facts) == 1; });
     if (single != files.end()) {
         const Entry* several = *std::find_if(files.begin(), files.end(), [](const Entry* file) {
             return zorvDicomWalkedFile::framesOf(file->facts) > 1;
         });
         refused = "The file " + several->name + " holds " +
-                  std::to_string(zorvDicomWalkedFile::framesOf(several->facts)) + " frames where " +
-                  (*single)->name +
+                  std::to_string(zorvDicomWalkedFile::framesOf(several->facts)) + " frames where " + (*single)->name +
                   " holds one image: the series mixes single images with files of several frames and is not one "
                   "volume!";
         return;
@@ -307,8 +296,8 @@ void zorvFolderSeries::stackVolumeFiles(const std::vector<const Entry*>& files)
     stacked = {files.front()};
     said.push_back("This series holds " + std::to_string(files.size()) +
                    " files of several frames, each a volume of its own: loaded is the first, " + files.front()->name +
-                   " (" + std::to_string(zorvDicomWalkedFile::framesOf(files.front()->facts)) +
-                   " frames); left out " + (files.size() == 2 ? "is " : "are ") + files[1]->name +
+                   " (" + std::to_string(zorvDicomWalkedFile::framesOf(files.front()->facts)) + " frames); left out " +
+                   (files.size() == 2 ? "is " : "are ") + files[1]->name +
                    (files.size() > 2 ? " and " + filesText(files.size() - 2) + " more" : std::string()) + ".");
 }
 
@@ -370,8 +359,8 @@ void zorvFolderSeries::stackImages(const std::vector<const Entry*>& files, bool 
     std::vector<std::vector<const Entry*>> atPositions = positionsWithin(zorvSeriesGeometry::SAME_POSITION_MM);
     if (atPositions.size() > 1) {
         const double mean = (distances[along.back()] - distances[along.front()]) / double(atPositions.size() - 1);
-        atPositions = positionsWithin(std::max(zorvSeriesGeometry::SAME_POSITION_MM,
-                                               zorvSeriesGeometry::GAP_TOLERANCE * mean));
+        atPositions =
+            positionsWithin(std::max(zorvSeriesGeometry::SAME_POSITION_MM, zorvSeriesGeometry::GAP_TOLERANCE * mean));
     }
     if (atPositions.size() < files.size()) {
         stackOneOfSeveral(atPositions);
@@ -416,9 +405,9 @@ void zorvFolderSeries::stackOneOfSeveral(const std::vector<std::vector<const Ent
                                      " and " + valueIn(b) + ")"
                                : std::string()) +
                   ", where " +
-                  (other->size() == 1 ? "the file " + other->front()->name + " lies alone at its position"
-                                      : std::to_string(other->size()) + " files lie at the position of " +
-                                            other->front()->name) +
+                  (other->size() == 1
+                       ? "the file " + other->front()->name + " lies alone at its position"
+                       : std::to_string(other->size()) + " files lie at the position of " + other->front()->name) +
                   ": the series holds several images at some positions (echoes, time points or the like) and is not "
                   "one volume!";
         return;
@@ -434,22 +423,23 @@ void zorvFolderSeries::stackOneOfSeveral(const std::vector<std::vector<const Ent
         stacked.push_back(images.front());
     const std::vector<const Entry*>& shown = ordered[std::size_t(several - atPositions.begin())];
     const std::size_t left = stacked.size() * (count - 1);
-    const std::string where = atPositions.size() == 1 ? "at its one position"
-                                                      : "at each of its " + std::to_string(atPositions.size()) +
-                                                            " positions";
+    const std::string where = atPositions.size() == 1
+                                  ? "at its one position"
+                                  : "at each of its " + std::to_string(atPositions.size()) + " positions";
     if (!distinction) {
         said.push_back("This series holds " + std::to_string(count) + " images " + where +
                        " (echoes, time points or the like), which none of their attributes tells apart: loaded is "
-                       "the first at each position in the order of their sort keys, as " + shown[0]->name +
-                       "; left out are the others, as " + shown[1]->name + " (" + filesText(left) + ").");
+                       "the first at each position in the order of their sort keys, as " +
+                       shown[0]->name + "; left out are the others, as " + shown[1]->name + " (" + filesText(left) +
+                       ").");
         return;
     }
     const std::string name = distinction->name;
     said.push_back("This series holds " + std::to_string(count) + " images " + where +
                    " (echoes, time points or the like), told apart by their " + name +
-                   ": loaded is the first at each position in the order of their " + name + ", as " +
-                   shown[0]->name + " (" + name + " " + valueIn(shown[0]) + "); left out are the others, as " +
-                   shown[1]->name + " (" + name + " " + valueIn(shown[1]) + "; " + filesText(left) + ").");
+                   ": loaded is the first at each position in the order of their " + name + ", as " + shown[0]->name +
+                   " (" + name + " " + valueIn(shown[0]) + "); left out are the others, as " + shown[1]->name + " (" +
+                   name + " " + valueIn(shown[1]) + "; " + filesText(left) + ").");
 }
 
 // Positions are coordinates in a Frame of Reference: slices of several
@@ -469,8 +459,7 @@ void zorvFolderSeries::warnOfFramesOfReference()
         if (uid != firstUid) {
             said.push_back("The files " + first->name + " and " + file->name +
                            " of this series give different Frame of Reference UIDs (" +
-                           zorvDicomText::valueInMessage(firstUid) + " and " +
-                           zorvDicomText::valueInMessage(uid) +
+                           zorvDicomText::valueInMessage(firstUid) + " and " + zorvDicomText::valueInMessage(uid) +
                            "): their positions belong to different frames of reference, so where the slices lie "
                            "relative to each other is not known for certain.");
             return;

@@ -17,14 +17,12 @@
 // files of many frames, one volume of it is stacked, and warnings say
 // which and what was left. It reads nothing but the scan's facts: no
 // pixel data, no GDCM.
-class zorvFolderSeries
-{
+class zorvFolderSeries {
 public:
     using Entry = zorvDicomWalkedFile;
 
     // The attributes a file is sorted by, as numbers.
-    struct SortKeys
-    {
+    struct SortKeys {
         bool hasTriggerTime = false;
         bool hasSliceLocation = false;
         bool hasInstanceNumber = false;

@@ -24,8 +24,7 @@ namespace {
 
 // Ends the load's progress whichever way the load ends, so that its
 // display always stops.
-class ProgressEnd
-{
+class ProgressEnd {
 public:
     ProgressEnd() = default;
     ~ProgressEnd() { zorvLoadProgress::end(); }
@@ -266,8 +265,8 @@ void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& reco
         const std::size_t end = std::min(usable, begin + chunk);
         workers.forEachIndexRethrowing(end - begin, [&](std::size_t i) {
             zorvSeriesSlice& slice = slices[begin + i];
-            processor.readSlice(slice, begin + i, readAhead && earlyVolume->holds(begin + i, slice.entry->name),
-                                volume, placement);
+            processor.readSlice(slice, begin + i, readAhead && earlyVolume->holds(begin + i, slice.entry->name), volume,
+                                placement);
         });
         for (std::size_t k = begin; k < end; ++k) {
             zorvSeriesSlice& slice = slices[k];

@@ -19,8 +19,7 @@ class zorvEarlyVolume;
 // into the record, the volume allocated once and every later slice
 // converted straight into its place, several at a time, then the whole on
 // one scale. Progress and errors follow the stacking order.
-class zorvSeriesStack : public zorvSeriesAssembly
-{
+class zorvSeriesStack : public zorvSeriesAssembly {
 public:
     // scan: the folder as the reader scanned it; early: the volume the
     // reader started to fill for the series it expects (or null).

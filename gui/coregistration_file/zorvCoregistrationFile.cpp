@@ -13,7 +13,8 @@ std::string zorvCoregistrationFile::format(const Contents& contents)
     char number[32];
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
-            std::snprintf(number, sizeof number, "%g ", static_cast<double>(contents.matrix[static_cast<size_t>(4 * r + c)]));
+            std::snprintf(number, sizeof number, "%g ",
+                          static_cast<double>(contents.matrix[static_cast<size_t>(4 * r + c)]));
             text += number;
         }
         text += '\n';

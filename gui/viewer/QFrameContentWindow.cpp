@@ -6,10 +6,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-QFrameContentWindow::QFrameContentWindow(QWidget* parent)
-    : QFrame(parent)
-    , m_countWidgets(0)
-    , m_maxWidgets(kSlots)
+QFrameContentWindow::QFrameContentWindow(QWidget* parent) : QFrame(parent), m_countWidgets(0), m_maxWidgets(kSlots)
 {
     QGridLayout* grid = new QGridLayout(this);
     grid->setSpacing(1);

@@ -27,10 +27,14 @@ const QLoggingCategory& qtCategoryNamed(const std::string& name)
 QtMsgType qtTypeOf(zorvLog::Level level)
 {
     switch (level) {
-    case zorvLog::Level::Debug: return QtDebugMsg;
-    case zorvLog::Level::Info: return QtInfoMsg;
-    case zorvLog::Level::Warning: return QtWarningMsg;
-    case zorvLog::Level::Critical: break;
+    case zorvLog::Level::Debug:
+        return QtDebugMsg;
+    case zorvLog::Level::Info:
+        return QtInfoMsg;
+    case zorvLog::Level::Warning:
+        return QtWarningMsg;
+    case zorvLog::Level::Critical:
+        break;
     }
     return QtCriticalMsg;
 }
@@ -40,10 +44,18 @@ void writeToQt(const std::string& name, zorvLog::Level level, const std::string&
     const QLoggingCategory& category = qtCategoryNamed(name);
     const QMessageLogger logger;
     switch (level) {
-    case zorvLog::Level::Debug: logger.debug(category, "%s", text.c_str()); break;
-    case zorvLog::Level::Info: logger.info(category, "%s", text.c_str()); break;
-    case zorvLog::Level::Warning: logger.warning(category, "%s", text.c_str()); break;
-    case zorvLog::Level::Critical: logger.critical(category, "%s", text.c_str()); break;
+    case zorvLog::Level::Debug:
+        logger.debug(category, "%s", text.c_str());
+        break;
+    case zorvLog::Level::Info:
+        logger.info(category, "%s", text.c_str());
+        break;
+    case zorvLog::Level::Warning:
+        logger.warning(category, "%s", text.c_str());
+        break;
+    case zorvLog::Level::Critical:
+        logger.critical(category, "%s", text.c_str());
+        break;
     }
 }
 
@@ -51,8 +63,7 @@ void writeToQt(const std::string& name, zorvLog::Level level, const std::string&
 
 zorvLog::Route QLogRoute::route()
 {
-    return {[](const std::string& name, zorvLog::Level level) {
-                return qtCategoryNamed(name).isEnabled(qtTypeOf(level));
-            },
-            writeToQt};
+    return {
+        [](const std::string& name, zorvLog::Level level) { return qtCategoryNamed(name).isEnabled(qtTypeOf(level)); },
+        writeToQt};
 }

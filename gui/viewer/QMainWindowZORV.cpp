@@ -27,12 +27,12 @@
 #include "zorvTFBuffer.h"
 #include "zorvViewUpdater.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QByteArray>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopWidget>
 #include <QDir>
@@ -508,7 +508,8 @@ bool QMainWindowZORV::showLoadWarnings()
     for (std::string line; std::getline(each, line);) {
         qCWarning(zorvGuiViewerLog, "%s", line.c_str());
     }
-    m_labelStatus->setText(QString::fromLocal8Bit(lines.c_str()).trimmed().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    m_labelStatus->setText(
+        QString::fromLocal8Bit(lines.c_str()).trimmed().replace(QLatin1Char('\n'), QLatin1Char(' ')));
     m_progressBar->setMaximum(100);
     m_progressBar->setValue(100);
     m_progressBar->show();
@@ -659,8 +660,7 @@ void QMainWindowZORV::progressStatusForced()
     // During a registration the bar follows the run; what the loader left
     // belongs to the last load.
     const bool registering = m_registrationProgress != nullptr;
-    m_labelStatus->setText(registering ? tr("Registering")
-                                       : QString::fromLatin1(zorvControl::m_progressLabel.c_str()));
+    m_labelStatus->setText(registering ? tr("Registering") : QString::fromLatin1(zorvControl::m_progressLabel.c_str()));
     m_progressBar->setMaximum(100);
     m_progressBar->show();
     const int percent = registering ? std::clamp(static_cast<int>(m_registrationProgress->progress), 0, 100)
@@ -696,6 +696,8 @@ void QMainWindowZORV::showWholeStatus(const QString& text)
 void QMainWindowZORV::enableComponents(int n)
 {
     const bool enable = n != 0;
+    // Packed by hand, in the form's order.
+    // clang-format off
     QWidget* const controls[] = {
         ui->m_pushButtonBack, ui->m_pushButtonFirst, ui->m_pushButtonLast, ui->m_pushButtonNext,
         ui->m_pushButtonPause, ui->m_pushButtonPlay, ui->m_pushButtonPrint, ui->m_pushButtonSavePreferences,
@@ -711,6 +713,7 @@ void QMainWindowZORV::enableComponents(int n)
         ui->m_checkBoxEnableThreshold, ui->m_checkBoxCursor, ui->m_radioButtonMouseRotationPlane2D,
         ui->m_radioButtonMouseMovePlane2D,
     };
+    // clang-format on
     for (QWidget* control : controls) {
         control->setEnabled(enable);
     }
@@ -727,8 +730,7 @@ void QMainWindowZORV::on_m_tabWidget_reg_currentChanged(int index)
     // the slice views first, which draw fastest.
     const std::array<QWidgetOpenGL*, 4> views = currentTabViews();
     QWidgetOpenGL::RepaintHold hold({views[1], views[2], views[3]});
-    const bool registration =
-        index >= 0 && ui->m_tabWidget_reg->tabText(index) == QLatin1String(kRegistrationTitle);
+    const bool registration = index >= 0 && ui->m_tabWidget_reg->tabText(index) == QLatin1String(kRegistrationTitle);
     ui->m_checkBoxEnableThreshold->setEnabled(!registration);
     ui->m_horizontalSliderBlender->setEnabled(registration);
     ui->m_spinBoxBlender->setEnabled(registration);
@@ -929,11 +931,11 @@ void QMainWindowZORV::readRegisteredState(int index, const zorvAcquisition* volu
     const bool floating = zorvControl::isCoregisteredFloatingVolume(currentIdMod());
 
     QWidget* const linked[] = {
-        ui->m_sliderAxialSlice, ui->m_sliderCoronalSlice, ui->m_sliderSagitalSlice, ui->m_sliderClipXLeft,
-        ui->m_sliderClipXRight, ui->m_sliderClipYBottom, ui->m_sliderClipYTop, ui->m_sliderClipZBack,
-        ui->m_sliderClipZFront, ui->m_spinBoxXLeftClipping, ui->m_spinBoxXRightClipping,
-        ui->m_spinBoxYBottomClipping, ui->m_spinBoxYTopClipping, ui->m_spinBoxZBackClipping,
-        ui->m_spinBoxZFrontClipping,
+        ui->m_sliderAxialSlice,     ui->m_sliderCoronalSlice,    ui->m_sliderSagitalSlice,
+        ui->m_sliderClipXLeft,      ui->m_sliderClipXRight,      ui->m_sliderClipYBottom,
+        ui->m_sliderClipYTop,       ui->m_sliderClipZBack,       ui->m_sliderClipZFront,
+        ui->m_spinBoxXLeftClipping, ui->m_spinBoxXRightClipping, ui->m_spinBoxYBottomClipping,
+        ui->m_spinBoxYTopClipping,  ui->m_spinBoxZBackClipping,  ui->m_spinBoxZFrontClipping,
     };
     for (QWidget* control : linked) {
         control->setEnabled(!floating);
@@ -1153,8 +1155,8 @@ void QMainWindowZORV::createTransferFunctionPopup(int study)
 
     connect(editor, SIGNAL(transferFunctionChanged(unsigned char*)), this, SLOT(updateTransferTexture(unsigned char*)));
 
-    QFileDialog* openDialog =
-        new QFileDialog(this, tr("Abrir Arquivo TransferFunction"), QString(), QStringLiteral("Transferfunctions *.tff"));
+    QFileDialog* openDialog = new QFileDialog(this, tr("Abrir Arquivo TransferFunction"), QString(),
+                                              QStringLiteral("Transferfunctions *.tff"));
     openDialog->setFileMode(QFileDialog::ExistingFile);
     openDialog->setAcceptMode(QFileDialog::AcceptOpen);
     QFileDialog* saveDialog = new QFileDialog(this, tr("Salvar Arquivo TransferFunction"), QString(),
@@ -1186,7 +1188,7 @@ void QMainWindowZORV::createNewTabWidget(std::vector<zorvAbstractRender*> render
         connect(ui->m_comboBoxFBOSize, SIGNAL(activated(int)), view3D, SLOT(setFBOSize(int)));
         connect(ui->m_comboBoxSteps, SIGNAL(currentIndexChanged(int)), view3D, SLOT(setSteps(int)));
         QSlider* const clipSliders[] = {ui->m_sliderClipXLeft, ui->m_sliderClipXRight, ui->m_sliderClipYBottom,
-                                        ui->m_sliderClipYTop, ui->m_sliderClipZBack, ui->m_sliderClipZFront};
+                                        ui->m_sliderClipYTop,  ui->m_sliderClipZBack,  ui->m_sliderClipZFront};
         for (QSlider* slider : clipSliders) {
             connect(slider, SIGNAL(sliderPressed()), view3D, SLOT(setFixedLowSteps()));
             connect(slider, SIGNAL(sliderReleased()), view3D, SLOT(unsetFixedLowSteps()));
@@ -1196,8 +1198,7 @@ void QMainWindowZORV::createNewTabWidget(std::vector<zorvAbstractRender*> render
             connect(view3D, SIGNAL(releaseMouseOnWidget()), this, SLOT(releaseMousefromWidget()));
             connect(view3D, SIGNAL(reformattingMessage(QString)), this, SLOT(showReformattingMessage(QString)));
         }
-        QWidgetOpenGL2D* const slices[] = {m_widgetsAxial[study], m_widgetsSagittal[study],
-                                           m_widgetsCoronal[study]};
+        QWidgetOpenGL2D* const slices[] = {m_widgetsAxial[study], m_widgetsSagittal[study], m_widgetsCoronal[study]};
         connect(view3D, SIGNAL(lastFocus(int)), this, SLOT(lastFocusWidget(int)));
         for (QWidgetOpenGL2D* view : slices) {
             connect(view, SIGNAL(lastFocus(int)), this, SLOT(lastFocusWidget(int)));
@@ -1289,9 +1290,8 @@ int QMainWindowZORV::createRegistrationPage()
     m_frames.push_back(frame);
 
     QWidgetOpenGLRegistration3D* view3D = m_widgetsRegistration3D.back();
-    QWidgetOpenGLRegistration2D* const slices[] = {m_widgetsRegistrationAxial.back(),
-                                                   m_widgetsRegistrationSagittal.back(),
-                                                   m_widgetsRegistrationCoronal.back()};
+    QWidgetOpenGLRegistration2D* const slices[] = {
+        m_widgetsRegistrationAxial.back(), m_widgetsRegistrationSagittal.back(), m_widgetsRegistrationCoronal.back()};
     for (QWidgetOpenGLRegistration2D* slice : slices) {
         view3D->addWidget2D(slice);
     }
@@ -1326,9 +1326,8 @@ void QMainWindowZORV::setTabInBar(int tab, bool shown)
 void QMainWindowZORV::connectRegistrationControls()
 {
     QWidgetOpenGLRegistration3D* view3D = m_widgetsRegistration3D.back();
-    QWidgetOpenGLRegistration2D* const slices[] = {m_widgetsRegistrationAxial.back(),
-                                                   m_widgetsRegistrationSagittal.back(),
-                                                   m_widgetsRegistrationCoronal.back()};
+    QWidgetOpenGLRegistration2D* const slices[] = {
+        m_widgetsRegistrationAxial.back(), m_widgetsRegistrationSagittal.back(), m_widgetsRegistrationCoronal.back()};
     connect(m_groupMouseTools3D, SIGNAL(buttonClicked(int)), view3D, SLOT(setIdButtomMenuMouseTools(int)));
     connect(ui->m_horizontalSliderBlender, SIGNAL(valueChanged(int)), view3D, SLOT(setBlendingFactor(int)));
     for (QWidgetOpenGLRegistration2D* slice : slices) {
@@ -1368,8 +1367,7 @@ void QMainWindowZORV::reportRegistrationFailure(const QString& failure)
         m_labelStatus->clear();
         return;
     }
-    const QString refusal =
-        tr("The volumes could not be registered: %1.\nThe studies stay unregistered.").arg(failure);
+    const QString refusal = tr("The volumes could not be registered: %1.\nThe studies stay unregistered.").arg(failure);
     m_labelStatus->setText(QString(refusal).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     m_dialogs->information(this, tr("Alert"), refusal);
 }
@@ -1405,8 +1403,8 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     // first report.
     showDrawn(&dialog);
 
-    zorvModel::zorvWindow* window = m_model->createAcqRegistrationWindow(
-        m_firstModelWindow + checked[0], m_firstModelWindow + checked[1], &listener);
+    zorvModel::zorvWindow* window = m_model->createAcqRegistrationWindow(m_firstModelWindow + checked[0],
+                                                                         m_firstModelWindow + checked[1], &listener);
     if (!window) {
         zorvControl::forgetCoregistration();
         startStatusClear();
@@ -1453,8 +1451,8 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     // views draw once as they are all set; the dialog goes, leaving its
     // picture, and the views' frames, the 3D view's with the others, and the
     // rest of the tab take its place in one step.
-    QWidgetOpenGL::RepaintHold hold({m_widgetsRegistrationAxial.back(), m_widgetsRegistrationSagittal.back(),
-                                     m_widgetsRegistrationCoronal.back()});
+    QWidgetOpenGL::RepaintHold hold(
+        {m_widgetsRegistrationAxial.back(), m_widgetsRegistrationSagittal.back(), m_widgetsRegistrationCoronal.back()});
     hold.beforeShowing([this, &dialog, regTab] {
         hideLeavingItsPixels(&dialog, this, regTab);
         dialog.reset();
@@ -1469,8 +1467,8 @@ void QMainWindowZORV::on_m_pushButtonRegister_clicked()
     // Before the new views take up the cursor, which they then find in
     // their slices and leave where it is.
     setSliceControls(currentVolume(), referenceSlices);
-    keepCursorWithItsCheckBox({m_widgetsRegistrationAxial.back(), m_widgetsRegistrationSagittal.back(),
-                               m_widgetsRegistrationCoronal.back()});
+    keepCursorWithItsCheckBox(
+        {m_widgetsRegistrationAxial.back(), m_widgetsRegistrationSagittal.back(), m_widgetsRegistrationCoronal.back()});
     // Every view of the tab, whether a control asked it or not.
     updateWindowsInCurrentTab();
     startStatusClear();
@@ -1812,8 +1810,7 @@ void QMainWindowZORV::sendClipBox()
                      clipFraction(ui->m_sliderClipZFront, true), clipFraction(ui->m_sliderClipZBack, false));
 }
 
-void QMainWindowZORV::updateClipping3D(float xLeft, float xRight, float yBottom, float yTop, float zFront,
-                                       float zBack)
+void QMainWindowZORV::updateClipping3D(float xLeft, float xRight, float yBottom, float yTop, float zFront, float zBack)
 {
     if (QWidgetOpenGLRegistration3D* registration = currentRegistration3D()) {
         registration->setClippingValues(xLeft, xRight, yBottom, yTop, zFront, zBack);
@@ -1881,8 +1878,7 @@ void QMainWindowZORV::connectClipAndSliceControls()
     for (const SliceAxis axis : {Axial, Coronal, Sagittal}) {
         const SliceControl control = sliceControl(axis);
         connect(control.slider, &QSlider::valueChanged, this, [this, axis](int value) { sliceStep(axis, value); });
-        connect(control.slider, &QSlider::sliderPressed, this,
-                [this, view = control.view] { lastFocusWidget(view); });
+        connect(control.slider, &QSlider::sliderPressed, this, [this, view = control.view] { lastFocusWidget(view); });
         connect(control.spin, QOverload<int>::of(&QSpinBox::valueChanged), control.slider, &QSlider::setValue);
     }
 }
@@ -2379,8 +2375,8 @@ void QMainWindowZORV::on_m_radioButtonNeurological_clicked()
 
 void QMainWindowZORV::on_m_pushButtonSaveImage_clicked()
 {
-    setSaveImageToFileIntoWidget(m_dialogs->getSaveFileName(this, tr("Save image"), QString(),
-                                                            tr("Image Files (*.png *.jpg *.bmp)")));
+    setSaveImageToFileIntoWidget(
+        m_dialogs->getSaveFileName(this, tr("Save image"), QString(), tr("Image Files (*.png *.jpg *.bmp)")));
 }
 
 void QMainWindowZORV::setSaveImageToFileIntoWidget(QString fileName)

@@ -13,8 +13,7 @@ QString QStandardDialogService::getSaveFileName(QWidget* parent, const QString& 
     return QFileDialog::getSaveFileName(parent, caption, directory, filter);
 }
 
-QString QStandardDialogService::getExistingDirectory(QWidget* parent, const QString& caption,
-                                                     const QString& directory)
+QString QStandardDialogService::getExistingDirectory(QWidget* parent, const QString& caption, const QString& directory)
 {
     return QFileDialog::getExistingDirectory(parent, caption, directory,
                                              QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
@@ -25,8 +24,7 @@ void QStandardDialogService::information(QWidget* parent, const QString& title, 
     QMessageBox::information(parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
-QMessageBox::StandardButton QStandardDialogService::question(QWidget* parent, const QString& title,
-                                                             const QString& text,
+QMessageBox::StandardButton QStandardDialogService::question(QWidget* parent, const QString& title, const QString& text,
                                                              QMessageBox::StandardButtons buttons,
                                                              QMessageBox::StandardButton defaultButton)
 {

@@ -257,8 +257,7 @@ QWidgetOpenGL::PointerAhead QWidgetOpenGL::pointerAhead()
             return PointerAhead::Buttons;
         }
     }
-    return QPoint(pointer->root_x, pointer->root_y) != s_pointerSeen.place ? PointerAhead::Moved
-                                                                              : PointerAhead::No;
+    return QPoint(pointer->root_x, pointer->root_y) != s_pointerSeen.place ? PointerAhead::Moved : PointerAhead::No;
 }
 
 void QWidgetOpenGL::updateGL()

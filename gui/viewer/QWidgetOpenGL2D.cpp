@@ -10,8 +10,7 @@
 
 QWidgetOpenGL2D::QWidgetOpenGL2D(zorvAbstractRender* renderer, const QGLFormat& format, QWidget* parent,
                                  const QGLWidget* shareWidget, Qt::WindowFlags flags)
-    : QWidgetOpenGLSlice(format, parent, shareWidget, flags)
-    , m_renderer(nullptr)
+    : QWidgetOpenGLSlice(format, parent, shareWidget, flags), m_renderer(nullptr)
 {
     if (renderer) {
         const int type = renderer->getType();
@@ -26,8 +25,9 @@ QWidgetOpenGL2D::QWidgetOpenGL2D(zorvAbstractRender* renderer, const QGLFormat& 
 void QWidgetOpenGL2D::saveImageToFile(QString filename)
 {
     const QImage frame = grabFrameBuffer(false);
-    frame.scaled(static_cast<int>(width() * 2.0), static_cast<int>(height() * 2.0), Qt::IgnoreAspectRatio,
-                 Qt::FastTransformation)
+    frame
+        .scaled(static_cast<int>(width() * 2.0), static_cast<int>(height() * 2.0), Qt::IgnoreAspectRatio,
+                Qt::FastTransformation)
         .save(filename);
 }
 
@@ -83,9 +83,9 @@ void QWidgetOpenGL2D::move2DPlaneMouseTools(QMouseEvent* event)
         return;
     }
     const vmath::Vector3<float> u = coordinatesMousePosition(event);
-    m_planeTranslationMatrix = vmath::Matrix4<float>::createTranslation(u.x - m_lastPlaneUnprojected.x,
-                                                                        u.y - m_lastPlaneUnprojected.y, 0.0f) *
-                               m_planeTranslationMatrix;
+    m_planeTranslationMatrix =
+        vmath::Matrix4<float>::createTranslation(u.x - m_lastPlaneUnprojected.x, u.y - m_lastPlaneUnprojected.y, 0.0f) *
+        m_planeTranslationMatrix;
     m_renderer->setPlaneTranslationMatrix(m_planeTranslationMatrix);
     m_lastPlaneUnprojected = vmath::Vector2<float>(u.x, u.y);
     updateGL();

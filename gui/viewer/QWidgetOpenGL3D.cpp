@@ -381,8 +381,8 @@ void QWidgetOpenGL3D::findOverlappedFaces(zorvHalfMesh* mesh, float* depthMap, s
     zorvZipOverlap(zipView()).findOverlappedFaces(mesh, depthMap, overlapped);
 }
 
-int QWidgetOpenGL3D::transition_vertices(zorvHalfMesh* mesh, std::set<long> overlapped,
-                                         zorvEntities::HalfEdge** start, zorvEntities::HalfEdge** end)
+int QWidgetOpenGL3D::transition_vertices(zorvHalfMesh* mesh, std::set<long> overlapped, zorvEntities::HalfEdge** start,
+                                         zorvEntities::HalfEdge** end)
 {
     return zorvZipOverlap(zipView()).transition_vertices(mesh, overlapped, start, end);
 }
@@ -440,8 +440,7 @@ float QWidgetOpenGL3D::distanceEdge2Vertice(zorvHalfMesh* mesh, zorvEntities::Ha
     return zorvZipStitcher::distanceEdge2Vertice(mesh, e, h);
 }
 
-float QWidgetOpenGL3D::distanceVertice2Vertice(zorvHalfMesh* mesh, zorvEntities::HalfEdge* a,
-                                               zorvEntities::HalfEdge* b)
+float QWidgetOpenGL3D::distanceVertice2Vertice(zorvHalfMesh* mesh, zorvEntities::HalfEdge* a, zorvEntities::HalfEdge* b)
 {
     return zorvZipStitcher::distanceVertice2Vertice(mesh, a, b);
 }
@@ -495,15 +494,16 @@ void QWidgetOpenGL3D::meninge(zorvHalfMesh* mesh, std::ostream& out)
         return;
     }
     const vmath::Vector4<float>& scale = m_renderer->getScaleFactors();
-    const zorvSurfaceTools::Volume probed{{volume->getDimensions(0), volume->getDimensions(1), volume->getDimensions(2)},
-                                          {scale.x, scale.y, scale.z},
-                                          reinterpret_cast<const unsigned char*>(volume->getImageBuffer()),
-                                          volume->getBitsAllocated()};
+    const zorvSurfaceTools::Volume probed{
+        {volume->getDimensions(0), volume->getDimensions(1), volume->getDimensions(2)},
+        {scale.x, scale.y, scale.z},
+        reinterpret_cast<const unsigned char*>(volume->getImageBuffer()),
+        volume->getBitsAllocated()};
     zorvSurfaceTools::meninge(mesh, probed, zorvControl::displace_offset, zorvControl::max_dim_physical, out);
 }
 
-void QWidgetOpenGL3D::getIntensity(unsigned short dx, unsigned short dy, unsigned short dz, float* position,
-                                   int* index, float fx, float fy, float fz)
+void QWidgetOpenGL3D::getIntensity(unsigned short dx, unsigned short dy, unsigned short dz, float* position, int* index,
+                                   float fx, float fy, float fz)
 {
     zorvSurfaceTools::getIntensity(dx, dy, dz, position, index, fx, fy, fz);
 }

@@ -66,8 +66,8 @@ public:
     void getFront(zorvEntities::HalfEdge* start, zorvEntities::HalfEdge* end,
                   std::vector<zorvEntities::HalfEdge*>* front);
     int zipMesh(zorvHalfMesh* first, zorvHalfMesh* second);
-    int linkMeshes(zorvHalfMesh* target, zorvHalfMesh* absorbed, zorvEntities::HalfEdge* a1,
-                   zorvEntities::HalfEdge* a2, zorvEntities::HalfEdge* b1, zorvEntities::HalfEdge* b2);
+    int linkMeshes(zorvHalfMesh* target, zorvHalfMesh* absorbed, zorvEntities::HalfEdge* a1, zorvEntities::HalfEdge* a2,
+                   zorvEntities::HalfEdge* b1, zorvEntities::HalfEdge* b2);
     void copyVerticesFacesEdges(zorvHalfMesh* target, zorvHalfMesh* absorbed);
     void matchVertices(zorvHalfMesh* mesh, zorvEntities::HalfEdge* d1, zorvEntities::HalfEdge* d2,
                        zorvEntities::HalfEdge* o1, zorvEntities::HalfEdge* o2,
@@ -93,11 +93,10 @@ public:
     void meninge(zorvHalfMesh* mesh, std::ostream& out);
     void getIntensity(unsigned short dx, unsigned short dy, unsigned short dz, float* position, int* index, float fx,
                       float fy, float fz);
-    zorvEntities::HalfEdge* findMinDistance(zorvHalfMesh* a, zorvHalfMesh* b,
-                                            std::vector<zorvEntities::HalfEdge*> list, long vertex,
-                                            float maxDistance);
-    zorvEntities::HalfEdge* findMinDistance(zorvHalfMesh* mesh, std::vector<zorvEntities::HalfEdge*> list,
+    zorvEntities::HalfEdge* findMinDistance(zorvHalfMesh* a, zorvHalfMesh* b, std::vector<zorvEntities::HalfEdge*> list,
                                             long vertex, float maxDistance);
+    zorvEntities::HalfEdge* findMinDistance(zorvHalfMesh* mesh, std::vector<zorvEntities::HalfEdge*> list, long vertex,
+                                            float maxDistance);
     zorvEntities::HalfEdge* findExtremeR(zorvHalfMesh* a, zorvHalfMesh* b, std::vector<zorvEntities::HalfEdge*> la,
                                          std::vector<zorvEntities::HalfEdge*> lb, int* position, float maxDistance);
     zorvEntities::HalfEdge* findExtremeL(zorvHalfMesh* a, zorvHalfMesh* b, std::vector<zorvEntities::HalfEdge*> la,

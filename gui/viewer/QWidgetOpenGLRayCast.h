@@ -56,8 +56,7 @@ signals:
     void lastFocus(int view);
 
 protected:
-    QWidgetOpenGLRayCast(const QGLFormat& format, QWidget* parent, const QGLWidget* shareWidget,
-                         Qt::WindowFlags flags);
+    QWidgetOpenGLRayCast(const QGLFormat& format, QWidget* parent, const QGLWidget* shareWidget, Qt::WindowFlags flags);
 
     // Set by the subclass's constructor once the renderer's type is known.
     void setFrame(zorvRayCastFrame* frame) { m_frame = frame; }

@@ -8,8 +8,7 @@
 QWidgetOpenGLRegistration2D::QWidgetOpenGLRegistration2D(zorvAbstractRender* renderer, const QGLFormat& format,
                                                          QWidget* parent, const QGLWidget* shareWidget,
                                                          Qt::WindowFlags flags)
-    : QWidgetOpenGLSlice(format, parent, shareWidget, flags)
-    , m_renderer(nullptr)
+    : QWidgetOpenGLSlice(format, parent, shareWidget, flags), m_renderer(nullptr)
 {
     setRenderer(renderer);
 }

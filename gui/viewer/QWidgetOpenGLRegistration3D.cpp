@@ -10,8 +10,7 @@
 QWidgetOpenGLRegistration3D::QWidgetOpenGLRegistration3D(zorvAbstractRender* renderer, const QGLFormat& format,
                                                          QWidget* parent, const QGLWidget* shareWidget,
                                                          Qt::WindowFlags flags)
-    : QWidgetOpenGLRayCast(format, parent, shareWidget, flags)
-    , m_renderer(nullptr)
+    : QWidgetOpenGLRayCast(format, parent, shareWidget, flags), m_renderer(nullptr)
 {
     if (renderer && renderer->getType() == ZORV_RENDERER_REGISTRATION_3D_GL_330_CORE) {
         m_renderer = static_cast<zorvRenderRegistration3D*>(renderer);

@@ -53,8 +53,7 @@ signals:
     void updateCursor();
 
 protected:
-    QWidgetOpenGLSlice(const QGLFormat& format, QWidget* parent, const QGLWidget* shareWidget,
-                       Qt::WindowFlags flags);
+    QWidgetOpenGLSlice(const QGLFormat& format, QWidget* parent, const QGLWidget* shareWidget, Qt::WindowFlags flags);
 
     // Set by the subclass's constructor once the renderer's type is known.
     void setSliceRenderer(zorvAbstractRender* rendered, zorvSliceViewRenderer* renderer);

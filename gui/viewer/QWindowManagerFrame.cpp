@@ -29,8 +29,7 @@ ReplyPointer<Reply> replyTo(Reply* (*reply)(xcb_connection_t*, Cookie, xcb_gener
 
 } // namespace
 
-QWindowManagerFrame::QWindowManagerFrame(QWidget* window)
-    : m_frame(0)
+QWindowManagerFrame::QWindowManagerFrame(QWidget* window) : m_frame(0)
 {
     if (!QX11Info::isPlatformX11()) {
         return;

@@ -7,8 +7,7 @@
 #include <utility>
 
 RegistrationProgressDialogUpdater::RegistrationProgressDialogUpdater(QProgressDialog* dialog, Clock clock)
-    : m_dialog(dialog)
-    , m_clock(std::move(clock))
+    : m_dialog(dialog), m_clock(std::move(clock))
 {
 }
 

@@ -724,9 +724,9 @@ void Ui_QMainWindowZORV::setupSliceGroup()
     compactGroup(horizontalLayout_slices);
     compactRows(gridLayout_slicesLeft);
     compactRows(gridLayout_slicesRight);
-    for (QWidget* control : std::initializer_list<QWidget*>{m_labelAxialSlice, m_labelSagitalSlice, m_labelCoronalSlice,
-                                                            label_6, m_checkBoxSynchronizeWithClipping,
-                                                            m_checkBoxCursor}) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_labelAxialSlice, m_labelSagitalSlice, m_labelCoronalSlice, label_6,
+                                         m_checkBoxSynchronizeWithClipping, m_checkBoxCursor}) {
         compactControl(control);
     }
     horizontalLayout_slices->addLayout(gridLayout_slicesLeft);
@@ -842,11 +842,10 @@ void Ui_QMainWindowZORV::setupStudyRow()
     QTreeWidgetItem* header = new QTreeWidgetItem();
     header->setIcon(0, QIcon(QStringLiteral(":/volume")));
     m_tree_widget->setHeaderItem(header);
-    m_tree_widget->setStyleSheet(QStringLiteral(
-        "/* thumbnails of the loaded volumes */\n"
-        "QTreeWidget {\n"
-        "background-color: rgb(60, 60, 60);\n"
-        "}"));
+    m_tree_widget->setStyleSheet(QStringLiteral("/* thumbnails of the loaded volumes */\n"
+                                                "QTreeWidget {\n"
+                                                "background-color: rgb(60, 60, 60);\n"
+                                                "}"));
     m_tree_widget->setDragEnabled(true);
     m_tree_widget->setDragDropMode(QAbstractItemView::DragOnly);
     m_tree_widget->setDropIndicatorShown(false);
@@ -874,6 +873,8 @@ void Ui_QMainWindowZORV::setupStudyRow()
 
 void Ui_QMainWindowZORV::setTabOrder(QMainWindow* window)
 {
+    // Packed by hand, in the order the focus takes.
+    // clang-format off
     QWidget* const order[] = {
         m_radioButtonMouseRotation3D, m_radioButtonMouseMove3D, m_radioButtonMouseScale3D,
         m_pushButtonResetMouseTools3D, m_spinBoxXLeftClipping, m_sliderClipXLeft, m_spinBoxXRightClipping,
@@ -886,6 +887,7 @@ void Ui_QMainWindowZORV::setTabOrder(QMainWindow* window)
         m_checkBoxEnableThreshold, m_spinBoxThreshold, m_horizontalSliderThreshold, m_comboBoxFBOSize,
         m_comboBoxSteps,
     };
+    // clang-format on
     for (size_t i = 1; i < sizeof(order) / sizeof(order[0]); ++i) {
         window->setTabOrder(order[i - 1], order[i]);
     }
@@ -949,8 +951,8 @@ void Ui_QMainWindowZORV::retranslateUi(QMainWindow* window)
     m_tree_widget->headerItem()->setText(0, tr("Thumbnails"));
     pushButton->setText(tr("h"));
 
-    const char* const fboItems[] = {"1/8 of Rendertarget", "1/4 of Rendertarget", "1/2 of Rendertarget",
-                                    "Rendertarget", "2x Rendertarget", "4x Rendertarget", "8x Rendertarget"};
+    const char* const fboItems[] = {"1/8 of Rendertarget", "1/4 of Rendertarget", "1/2 of Rendertarget", "Rendertarget",
+                                    "2x Rendertarget",     "4x Rendertarget",     "8x Rendertarget"};
     m_comboBoxFBOSize->clear();
     int index = 0;
     for (const char* item : fboItems) {
@@ -982,9 +984,8 @@ void Ui_QMainWindowZORV::retranslateUi(QMainWindow* window)
 void Ui_QMainWindowZORV::retranslateTips()
 {
     m_menuBar->setToolTip(tip("Load volume in DICOM format."));
-    m_pushButtonOpenFile->setToolTip(
-        richText(QStringLiteral("<span style=\" color:#ffffff;\">") + tr("Open a single volume file.") +
-                 QStringLiteral("</span>")));
+    m_pushButtonOpenFile->setToolTip(richText(QStringLiteral("<span style=\" color:#ffffff;\">") +
+                                              tr("Open a single volume file.") + QStringLiteral("</span>")));
     m_pushButtonOpenDirectory->setToolTip(tip("Open a folder of slices building a single volume."));
     m_pushButtonSaveImage->setToolTip(tip("Save the view in focus."));
     m_pushButtonSavePreferences->setToolTip(tip("Save the working session (not impelmented yet)."));

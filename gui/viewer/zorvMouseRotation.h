@@ -12,8 +12,7 @@ public:
     // q becomes r x q, r the 3-degree turn about `axis` (normalised here).
     // An undefined axis (the pointer did not move) leaves q at `lastGood`
     // with 0.001 added to its w and returns false.
-    static bool turn(vmath::Quaternion<float>& q, const vmath::Quaternion<float>& lastGood,
-                     vmath::Vector3<float> axis);
+    static bool turn(vmath::Quaternion<float>& q, const vmath::Quaternion<float>& lastGood, vmath::Vector3<float> axis);
 
     // The rotation of q's direction in the upper-left 3x3 of `m`; the rest of
     // `m` is kept. q itself may have grown through the fallback of `turn`,

@@ -17,8 +17,7 @@ const char* const kFileProblem = "something went wrong";
 
 } // namespace
 
-GradientEditor::GradientEditor(QWidget* parent)
-    : QWidget(parent)
+GradientEditor::GradientEditor(QWidget* parent) : QWidget(parent)
 {
     auto* vbox = new QVBoxLayout(this);
     vbox->setSpacing(1);

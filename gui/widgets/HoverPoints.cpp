@@ -76,8 +76,8 @@ QRectF HoverPoints::boundingRect() const
 
 QRectF HoverPoints::pointRect(const QPointF& center) const
 {
-    return QRectF(center.x() - m_pointSize.width() / 2, center.y() - m_pointSize.height() / 2,
-                  m_pointSize.width(), m_pointSize.height());
+    return QRectF(center.x() - m_pointSize.width() / 2, center.y() - m_pointSize.height() / 2, m_pointSize.width(),
+                  m_pointSize.height());
 }
 
 void HoverPoints::setPoints(const QPolygonF& points)
@@ -122,8 +122,8 @@ void HoverPoints::firePointChange()
         if (tracking) {
             for (int i = 0; i < m_points.size(); ++i) {
                 const QPointF& p = m_points.at(i);
-                if (std::fabs(p.x() - dragged.x()) < kSamePointTolerance
-                    && std::fabs(p.y() - dragged.y()) < kSamePointTolerance) {
+                if (std::fabs(p.x() - dragged.x()) < kSamePointTolerance &&
+                    std::fabs(p.y() - dragged.y()) < kSamePointTolerance) {
                     m_currentIndex = i;
                     break;
                 }
@@ -200,8 +200,8 @@ int HoverPoints::insertionIndex(const QPointF& position) const
         return 0;
     }
     for (int i = 0; i < m_points.size(); ++i) {
-        const bool after = m_sortOrder == SortByX ? m_points.at(i).x() > position.x()
-                                                  : m_points.at(i).y() > position.y();
+        const bool after =
+            m_sortOrder == SortByX ? m_points.at(i).x() > position.x() : m_points.at(i).y() > position.y();
         if (after) {
             return i;
         }

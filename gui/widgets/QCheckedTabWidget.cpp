@@ -5,9 +5,7 @@
 #include <QCheckBox>
 #include <QTabBar>
 
-QCheckedTabWidget::QCheckedTabWidget(QWidget* parent)
-    : QTabWidget(parent)
-    , m_tabBar(tabBar())
+QCheckedTabWidget::QCheckedTabWidget(QWidget* parent) : QTabWidget(parent), m_tabBar(tabBar())
 {
 }
 

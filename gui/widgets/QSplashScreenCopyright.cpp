@@ -12,8 +12,7 @@ constexpr int kDefaultTimeLimit = 5000;
 } // namespace
 
 QSplashScreenCopyright::QSplashScreenCopyright(QWidget* parent)
-    : QWidget(parent)
-    , ui(std::make_unique<Ui_QSplashScreenCopyright>())
+    : QWidget(parent), ui(std::make_unique<Ui_QSplashScreenCopyright>())
 {
     ui->setupUi(this);
     m_timer = new QTimer(this);

@@ -46,9 +46,7 @@ int pixelIndex(double coordinate, int size)
 } // namespace
 
 ShadeWidget::ShadeWidget(ShadeType type, QWidget* parent)
-    : QWidget(parent)
-    , m_shadeType(type)
-    , m_alphaGradient(0, 0, 0, 0)
+    : QWidget(parent), m_shadeType(type), m_alphaGradient(0, 0, 0, 0)
 {
     if (m_shadeType == ShadeAlpha) {
         QPalette pal = palette();

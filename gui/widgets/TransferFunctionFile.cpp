@@ -22,9 +22,7 @@ bool isSpace(char c)
 // The text's numbers one by one, each a run of bytes between white space.
 class Tokens {
 public:
-    explicit Tokens(const QByteArray& text)
-        : m_next(text.constData())
-        , m_end(text.constData() + text.size())
+    explicit Tokens(const QByteArray& text) : m_next(text.constData()), m_end(text.constData() + text.size())
     {
         // An editor that marks its files as UTF-8 puts a byte order mark first.
         if (text.startsWith("\xEF\xBB\xBF")) {
@@ -90,10 +88,7 @@ bool parsedWhole(std::string_view text, std::from_chars_result result)
 
 class Parser {
 public:
-    explicit Parser(const QByteArray& text)
-        : m_tokens(text)
-    {
-    }
+    explicit Parser(const QByteArray& text) : m_tokens(text) {}
 
     std::optional<TransferFunctionFile::Curves> run()
     {
@@ -128,8 +123,7 @@ private:
     {
         const std::string_view token = m_tokens.next();
         if (token.empty()) {
-            return refuse(first ? std::string("the file is empty")
-                                : "the file ends before the " + curve() + " curve");
+            return refuse(first ? std::string("the file is empty") : "the file ends before the " + curve() + " curve");
         }
         const std::string_view digits = withoutPlus(token);
         std::uint64_t count = 0;
@@ -138,8 +132,9 @@ private:
             result.ec == std::errc::result_out_of_range && result.ptr == digits.data() + digits.size();
         if (!overflows && !parsedWhole(digits, result)) {
             const std::string_view magnitude = token.substr(1);
-            const bool negative = token[0] == '-' && !magnitude.empty() &&
-                                  std::all_of(magnitude.begin(), magnitude.end(), [](char c) { return c >= '0' && c <= '9'; });
+            const bool negative =
+                token[0] == '-' && !magnitude.empty() &&
+                std::all_of(magnitude.begin(), magnitude.end(), [](char c) { return c >= '0' && c <= '9'; });
             return refuse(countText(token) + (negative ? " is negative" : " is not a whole number"));
         }
         if (overflows || count > static_cast<std::uint64_t>(TransferFunctionFile::kMaxPoints)) {
@@ -158,8 +153,8 @@ private:
     std::optional<float> readValue(int point, int count)
     {
         const std::string_view token = m_tokens.next();
-        const std::string where = "point " + std::to_string(point + 1) + " of " + std::to_string(count) +
-                                  " of the " + curve() + " curve";
+        const std::string where =
+            "point " + std::to_string(point + 1) + " of " + std::to_string(count) + " of the " + curve() + " curve";
         if (token.empty()) {
             return refuse("the file ends inside " + where);
         }
@@ -185,10 +180,7 @@ private:
 
     std::string curve() const { return m_curve; }
 
-    std::string countText(std::string_view token) const
-    {
-        return "the " + curve() + " curve's count " + quoted(token);
-    }
+    std::string countText(std::string_view token) const { return "the " + curve() + " curve's count " + quoted(token); }
 
     std::nullopt_t refuse(const std::string& reason)
     {

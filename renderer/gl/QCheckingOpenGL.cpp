@@ -9,9 +9,12 @@ namespace {
 const char* profileText(QGLFormat::OpenGLContextProfile profile)
 {
     switch (profile) {
-    case QGLFormat::CoreProfile: return "CoreProfile";
-    case QGLFormat::CompatibilityProfile: return "CompatibilityProfile";
-    case QGLFormat::NoProfile: break;
+    case QGLFormat::CoreProfile:
+        return "CoreProfile";
+    case QGLFormat::CompatibilityProfile:
+        return "CompatibilityProfile";
+    case QGLFormat::NoProfile:
+        break;
     }
     return "NoProfile";
 }

@@ -19,11 +19,16 @@ namespace {
 const char* stageName(GLenum type)
 {
     switch (type) {
-    case GL_VERTEX_SHADER: return "vertex";
-    case GL_FRAGMENT_SHADER: return "fragment";
-    case GL_GEOMETRY_SHADER: return "geometry";
-    case GL_TESS_CONTROL_SHADER: return "tessControl";
-    default: return "unknown";
+    case GL_VERTEX_SHADER:
+        return "vertex";
+    case GL_FRAGMENT_SHADER:
+        return "fragment";
+    case GL_GEOMETRY_SHADER:
+        return "geometry";
+    case GL_TESS_CONTROL_SHADER:
+        return "tessControl";
+    default:
+        return "unknown";
     }
 }
 
@@ -34,8 +39,7 @@ void printUnableToOpen(const std::string& name)
 
 } // namespace
 
-QManagementResource::QManagementResource()
-    : m_nameTypeShader(nullptr), m_shader(0), m_fromResource(false)
+QManagementResource::QManagementResource() : m_nameTypeShader(nullptr), m_shader(0), m_fromResource(false)
 {
 }
 
@@ -48,7 +52,7 @@ GLuint QManagementResource::compileResourceFileShader(TypeOfShader type, std::st
 }
 
 GLuint QManagementResource::compileResourceFileShader(TypeOfShader type, std::string name,
-                                                     const std::string& commonName)
+                                                      const std::string& commonName)
 {
     m_fromResource = true;
     m_resourceName = std::move(name);
@@ -152,8 +156,17 @@ void QManagementResource::printSourceCode(std::ostream& out) const
         << m_source << std::endl;
 }
 
-const char* QManagementResource::getNameTypeShader() const { return m_nameTypeShader; }
+const char* QManagementResource::getNameTypeShader() const
+{
+    return m_nameTypeShader;
+}
 
-void QManagementResource::setNameTypeShader(TypeOfShader type) { m_nameTypeShader = stageName(type); }
+void QManagementResource::setNameTypeShader(TypeOfShader type)
+{
+    m_nameTypeShader = stageName(type);
+}
 
-const char* QManagementResource::getSourceCode() const { return m_source.c_str(); }
+const char* QManagementResource::getSourceCode() const
+{
+    return m_source.c_str();
+}

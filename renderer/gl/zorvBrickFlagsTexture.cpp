@@ -9,7 +9,8 @@
 #include "zorvOpenGLSharedTextureManager.h"
 #include "zorvTexture.h"
 
-zorvBrickFlagsTexture::zorvBrickFlagsTexture() : m_id(0), m_volumeGeneration(0), m_tableGeneration(0), m_threshold(-1.0f)
+zorvBrickFlagsTexture::zorvBrickFlagsTexture()
+    : m_id(0), m_volumeGeneration(0), m_tableGeneration(0), m_threshold(-1.0f)
 {
 }
 
@@ -54,6 +55,6 @@ void zorvBrickFlagsTexture::bind(zorvGLStateGuard& state, zorvManagementShader& 
     state.bindTexture(unit, GL_TEXTURE_3D, valid ? m_texture->name() : 0);
     program.setUniform("brick_flags", unit);
     const float brick = static_cast<float>(zorvEmptySpaceMap::kBrick);
-    program.setUniform("brick_size", vmath::Vector3<float>(brick / dimensions[0], brick / dimensions[1],
-                                                           brick / dimensions[2]));
+    program.setUniform("brick_size",
+                       vmath::Vector3<float>(brick / dimensions[0], brick / dimensions[1], brick / dimensions[2]));
 }

@@ -4,13 +4,15 @@
 
 #include <utility>
 
-zorvBufferObject::zorvBufferObject(GLenum target)
-    : m_target(target), m_name(0), m_size(0)
+zorvBufferObject::zorvBufferObject(GLenum target) : m_target(target), m_name(0), m_size(0)
 {
     glGenBuffers(1, &m_name);
 }
 
-zorvBufferObject::~zorvBufferObject() { release(); }
+zorvBufferObject::~zorvBufferObject()
+{
+    release();
+}
 
 zorvBufferObject::zorvBufferObject(zorvBufferObject&& other) noexcept
     : m_target(other.m_target), m_name(std::exchange(other.m_name, 0)), m_size(std::exchange(other.m_size, 0))
@@ -36,7 +38,10 @@ void zorvBufferObject::release()
     }
 }
 
-void zorvBufferObject::bind() const { glBindBuffer(m_target, m_name); }
+void zorvBufferObject::bind() const
+{
+    glBindBuffer(m_target, m_name);
+}
 
 namespace {
 

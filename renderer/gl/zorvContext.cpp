@@ -1,7 +1,6 @@
 #include "zorvContext.h"
 
-zorvContext::zorvContext(const QGLFormat& format, QWidget* parent, const QGLWidget* shareWidget,
-                         Qt::WindowFlags flags)
+zorvContext::zorvContext(const QGLFormat& format, QWidget* parent, const QGLWidget* shareWidget, Qt::WindowFlags flags)
     : QGLWidget(format, parent, shareWidget, flags)
 {
 }

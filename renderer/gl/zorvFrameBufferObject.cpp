@@ -26,25 +26,28 @@ zorvFrameBufferObject::zorvFrameBufferObject(int width, int height, const Colour
 }
 
 zorvFrameBufferObject::zorvFrameBufferObject(int width, int height, const ColourFormat& colour, bool withDepth)
-    : m_colour(colour),
-      m_fbo(0),
-      m_texture(colour.target, 0),
-      m_depthTexture(colour.target, 0),
-      m_width(width),
-      m_height(height)
+    : m_colour(colour)
+    , m_fbo(0)
+    , m_texture(colour.target, 0)
+    , m_depthTexture(colour.target, 0)
+    , m_width(width)
+    , m_height(height)
 {
     build(width, height, withDepth);
 }
 
-zorvFrameBufferObject::~zorvFrameBufferObject() { destroy(); }
+zorvFrameBufferObject::~zorvFrameBufferObject()
+{
+    destroy();
+}
 
 zorvFrameBufferObject::zorvFrameBufferObject(zorvFrameBufferObject&& other) noexcept
-    : m_colour(other.m_colour),
-      m_fbo(std::exchange(other.m_fbo, 0)),
-      m_texture(std::move(other.m_texture)),
-      m_depthTexture(std::move(other.m_depthTexture)),
-      m_width(other.m_width),
-      m_height(other.m_height)
+    : m_colour(other.m_colour)
+    , m_fbo(std::exchange(other.m_fbo, 0))
+    , m_texture(std::move(other.m_texture))
+    , m_depthTexture(std::move(other.m_depthTexture))
+    , m_width(other.m_width)
+    , m_height(other.m_height)
 {
 }
 
@@ -134,11 +137,20 @@ bool zorvFrameBufferObject::releasing()
     return true;
 }
 
-GLuint zorvFrameBufferObject::getFbo() const { return m_fbo; }
+GLuint zorvFrameBufferObject::getFbo() const
+{
+    return m_fbo;
+}
 
-GLuint zorvFrameBufferObject::getTexture() const { return m_texture.name(); }
+GLuint zorvFrameBufferObject::getTexture() const
+{
+    return m_texture.name();
+}
 
-GLuint zorvFrameBufferObject::getDepthTexture() const { return m_depthTexture.name(); }
+GLuint zorvFrameBufferObject::getDepthTexture() const
+{
+    return m_depthTexture.name();
+}
 
 void zorvFrameBufferObject::resizing(int width, int height)
 {

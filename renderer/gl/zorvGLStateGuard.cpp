@@ -71,9 +71,15 @@ void zorvGLStateGuard::setCapability(GLenum capability, bool enabled)
     }
 }
 
-void zorvGLStateGuard::enable(GLenum capability) { setCapability(capability, true); }
+void zorvGLStateGuard::enable(GLenum capability)
+{
+    setCapability(capability, true);
+}
 
-void zorvGLStateGuard::disable(GLenum capability) { setCapability(capability, false); }
+void zorvGLStateGuard::disable(GLenum capability)
+{
+    setCapability(capability, false);
+}
 
 void zorvGLStateGuard::blendFunc(GLenum source, GLenum destination)
 {
@@ -123,7 +129,10 @@ void zorvGLStateGuard::viewport(GLint x, GLint y, GLsizei width, GLsizei height)
     glViewport(x, y, width, height);
 }
 
-void zorvGLStateGuard::viewport(const std::array<int, 4>& box) { viewport(box[0], box[1], box[2], box[3]); }
+void zorvGLStateGuard::viewport(const std::array<int, 4>& box)
+{
+    viewport(box[0], box[1], box[2], box[3]);
+}
 
 void zorvGLStateGuard::polygonMode(GLenum mode)
 {

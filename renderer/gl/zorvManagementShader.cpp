@@ -7,18 +7,20 @@
 #include <utility>
 #include <vector>
 
-zorvManagementShader::zorvManagementShader()
-    : m_shaders{0, 0, 0, 0}, m_count(0), m_program(0), m_linkStatus(GL_FALSE)
+zorvManagementShader::zorvManagementShader() : m_shaders{0, 0, 0, 0}, m_count(0), m_program(0), m_linkStatus(GL_FALSE)
 {
 }
 
-zorvManagementShader::~zorvManagementShader() { destroy(); }
+zorvManagementShader::~zorvManagementShader()
+{
+    destroy();
+}
 
 zorvManagementShader::zorvManagementShader(zorvManagementShader&& other) noexcept
-    : m_uniforms(std::move(other.m_uniforms)),
-      m_count(other.m_count),
-      m_program(std::exchange(other.m_program, 0)),
-      m_linkStatus(std::exchange(other.m_linkStatus, GL_FALSE))
+    : m_uniforms(std::move(other.m_uniforms))
+    , m_count(other.m_count)
+    , m_program(std::exchange(other.m_program, 0))
+    , m_linkStatus(std::exchange(other.m_linkStatus, GL_FALSE))
 {
     std::copy(std::begin(other.m_shaders), std::end(other.m_shaders), m_shaders);
 }
@@ -53,19 +55,18 @@ void zorvManagementShader::linkOwnedStages()
 }
 
 std::unique_ptr<zorvManagementShader> zorvManagementShader::fromResources(const std::string& vertex,
-                                                                         const std::string& fragment)
+                                                                          const std::string& fragment)
 {
     return fromResourcesWithCommon(vertex, fragment, std::string());
 }
 
-std::unique_ptr<zorvManagementShader> zorvManagementShader::fromResources(const std::string& vertex,
-                                                                         const std::string& geometry,
-                                                                         const std::string& fragment)
+std::unique_ptr<zorvManagementShader>
+zorvManagementShader::fromResources(const std::string& vertex, const std::string& geometry, const std::string& fragment)
 {
     auto program = std::make_unique<zorvManagementShader>();
-    for (const auto& stage : {std::make_pair(GLenum(GL_VERTEX_SHADER), &vertex),
-                              std::make_pair(GLenum(GL_GEOMETRY_SHADER), &geometry),
-                              std::make_pair(GLenum(GL_FRAGMENT_SHADER), &fragment)}) {
+    for (const auto& stage :
+         {std::make_pair(GLenum(GL_VERTEX_SHADER), &vertex), std::make_pair(GLenum(GL_GEOMETRY_SHADER), &geometry),
+          std::make_pair(GLenum(GL_FRAGMENT_SHADER), &fragment)}) {
         QManagementResource loader;
         program->setShader(loader.compileResourceFileShader(stage.first, *stage.second));
     }
@@ -74,8 +75,8 @@ std::unique_ptr<zorvManagementShader> zorvManagementShader::fromResources(const 
 }
 
 std::unique_ptr<zorvManagementShader> zorvManagementShader::fromResourcesWithCommon(const std::string& vertex,
-                                                                                   const std::string& fragment,
-                                                                                   const std::string& fragmentCommon)
+                                                                                    const std::string& fragment,
+                                                                                    const std::string& fragmentCommon)
 {
     auto program = std::make_unique<zorvManagementShader>();
     QManagementResource vertexLoader;
@@ -89,7 +90,7 @@ std::unique_ptr<zorvManagementShader> zorvManagementShader::fromResourcesWithCom
 }
 
 std::unique_ptr<zorvManagementShader> zorvManagementShader::fromSources(const std::string& vertex,
-                                                                       const std::string& fragment)
+                                                                        const std::string& fragment)
 {
     auto program = std::make_unique<zorvManagementShader>();
     QManagementResource vertexCompiler;
@@ -111,7 +112,10 @@ void zorvManagementShader::setShader(GLuint shader)
     m_shaders[m_count++] = shader;
 }
 
-bool zorvManagementShader::linking() { return link(m_shaders, m_count); }
+bool zorvManagementShader::linking()
+{
+    return link(m_shaders, m_count);
+}
 
 bool zorvManagementShader::linking(GLuint s1)
 {
@@ -165,9 +169,15 @@ bool zorvManagementShader::binding()
     return true;
 }
 
-void zorvManagementShader::releasing() { glUseProgram(0); }
+void zorvManagementShader::releasing()
+{
+    glUseProgram(0);
+}
 
-GLuint zorvManagementShader::getProgram() const { return m_program; }
+GLuint zorvManagementShader::getProgram() const
+{
+    return m_program;
+}
 
 void zorvManagementShader::shaderInformation(const char* name, GLuint program)
 {

@@ -38,14 +38,11 @@ public:
     // ":/raytrace_vert"), compiled through QManagementResource; the variant
     // with `fragmentCommon` inserts that resource's code into the fragment
     // stage after its version line.
-    static std::unique_ptr<zorvManagementShader> fromResources(const std::string& vertex,
+    static std::unique_ptr<zorvManagementShader> fromResources(const std::string& vertex, const std::string& fragment);
+    static std::unique_ptr<zorvManagementShader> fromResources(const std::string& vertex, const std::string& geometry,
                                                                const std::string& fragment);
-    static std::unique_ptr<zorvManagementShader> fromResources(const std::string& vertex,
-                                                               const std::string& geometry,
-                                                               const std::string& fragment);
-    static std::unique_ptr<zorvManagementShader> fromResourcesWithCommon(const std::string& vertex,
-                                                                         const std::string& fragment,
-                                                                         const std::string& fragmentCommon);
+    static std::unique_ptr<zorvManagementShader>
+    fromResourcesWithCommon(const std::string& vertex, const std::string& fragment, const std::string& fragmentCommon);
     // The same from the GLSL texts of the two stages, held in memory.
     static std::unique_ptr<zorvManagementShader> fromSources(const std::string& vertex, const std::string& fragment);
 

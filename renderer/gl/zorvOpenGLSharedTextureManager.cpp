@@ -66,8 +66,8 @@ std::vector<unsigned char> rgbaCopy(const zorvOpenGLSharedTextureManager::zorv1D
 
 std::unique_ptr<zorvEmptySpaceMap> bricksOf(const zorvOpenGLSharedTextureManager::zorv3DPendingData& data)
 {
-    if (!data.data || data.format != GL_RED || data.type != GL_UNSIGNED_SHORT || data.width <= 0 ||
-        data.height <= 0 || data.depth <= 0) {
+    if (!data.data || data.format != GL_RED || data.type != GL_UNSIGNED_SHORT || data.width <= 0 || data.height <= 0 ||
+        data.depth <= 0) {
         return nullptr;
     }
     auto bricks = std::make_unique<zorvEmptySpaceMap>();
@@ -143,8 +143,7 @@ void zorvOpenGLSharedTextureManager::set1DTextureData(short id, int internalForm
 }
 
 void zorvOpenGLSharedTextureManager::set3DTextureData(short id, int internalFormat, int width, int height, int depth,
-                                                      GLenum format, GLenum type, void* data,
-                                                      zorvResourceType resource)
+                                                      GLenum format, GLenum type, void* data, zorvResourceType resource)
 {
     std::unique_ptr<unsigned short[]> voxels(static_cast<unsigned short*>(data));
     if (id < 0) {
@@ -165,20 +164,18 @@ GLuint zorvOpenGLSharedTextureManager::get3DTexture(unsigned short id, zorvResou
     return fetch(m_3DTextures, id, resource);
 }
 
-unsigned int zorvOpenGLSharedTextureManager::get1DTextureGeneration(unsigned short id,
-                                                                   zorvResourceType resource) const
+unsigned int zorvOpenGLSharedTextureManager::get1DTextureGeneration(unsigned short id, zorvResourceType resource) const
 {
     return generationOf(m_1DTextures, id, resource);
 }
 
-unsigned int zorvOpenGLSharedTextureManager::get3DTextureGeneration(unsigned short id,
-                                                                   zorvResourceType resource) const
+unsigned int zorvOpenGLSharedTextureManager::get3DTextureGeneration(unsigned short id, zorvResourceType resource) const
 {
     return generationOf(m_3DTextures, id, resource);
 }
 
 const std::vector<unsigned char>& zorvOpenGLSharedTextureManager::get1DTextureTable(unsigned short id,
-                                                                                  zorvResourceType resource) const
+                                                                                    zorvResourceType resource) const
 {
     static const std::vector<unsigned char> none;
     const zorv1DTextureElem* element = findElement(m_1DTextures, static_cast<short>(id), resource);
@@ -186,7 +183,7 @@ const std::vector<unsigned char>& zorvOpenGLSharedTextureManager::get1DTextureTa
 }
 
 const zorvEmptySpaceMap* zorvOpenGLSharedTextureManager::get3DTextureBricks(unsigned short id,
-                                                                           zorvResourceType resource) const
+                                                                            zorvResourceType resource) const
 {
     const zorv3DTextureElem* element = findElement(m_3DTextures, static_cast<short>(id), resource);
     return element == nullptr ? nullptr : element->bricks.get();

@@ -57,7 +57,7 @@ public:
         short id;
         zorvTexture texture; // holds no name until the first upload
         std::unique_ptr<zorv3DPendingData> pending;
-        unsigned int generation;             // recordings so far
+        unsigned int generation;                   // recordings so far
         std::unique_ptr<zorvEmptySpaceMap> bricks; // value ranges of the uploaded voxels
     };
 
@@ -74,8 +74,8 @@ public:
     // internal format GL_R16 (asked for as such, or as the unsized GL_RED,
     // which would let a driver keep 8 bits).
     // A negative id is ignored (and the data released).
-    void set3DTextureData(short id, int internalFormat, int width, int height, int depth, GLenum format,
-                          GLenum type, void* data, zorvResourceType resource);
+    void set3DTextureData(short id, int internalFormat, int width, int height, int depth, GLenum format, GLenum type,
+                          void* data, zorvResourceType resource);
 
     // The texture name of this volume and kind, 0 when nothing was recorded.
     // Data recorded since the last request is uploaded first, in the

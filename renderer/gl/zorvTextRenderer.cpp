@@ -56,8 +56,12 @@ void printNotABmp(const char* where)
 } // namespace
 
 zorvTextRenderer::zorvTextRenderer()
-    : m_gridHeight(0), m_gridWidth(0), m_defaultGlyphWidth(1), m_defaultGlyphHeight(1), m_inverseGridWidth(0.f),
-      m_inverseGridHeight(0.f)
+    : m_gridHeight(0)
+    , m_gridWidth(0)
+    , m_defaultGlyphWidth(1)
+    , m_defaultGlyphHeight(1)
+    , m_inverseGridWidth(0.f)
+    , m_inverseGridHeight(0.f)
 {
     setGrid(4, 4);
 }
@@ -188,7 +192,10 @@ void zorvTextRenderer::deleteText(short index)
     m_items.erase(m_items.begin() + index);
 }
 
-zorvTextRenderer::_text_info* zorvTextRenderer::getTextInfo(short index) { return item(index); }
+zorvTextRenderer::_text_info* zorvTextRenderer::getTextInfo(short index)
+{
+    return item(index);
+}
 
 zorvTextRenderer::_text_info* zorvTextRenderer::item(short index)
 {
@@ -254,7 +261,10 @@ char* zorvTextRenderer::loadResourceFile(const char* path, unsigned int* size)
     return bytes;
 }
 
-GLuint zorvTextRenderer::loadBMPImage(const char* path) { return loadAtlas(path).release(); }
+GLuint zorvTextRenderer::loadBMPImage(const char* path)
+{
+    return loadAtlas(path).release();
+}
 
 zorvTexture zorvTextRenderer::loadAtlas(const char* path)
 {
@@ -266,8 +276,7 @@ zorvTexture zorvTextRenderer::loadAtlas(const char* path)
         return texture;
     }
     const char* const data = bytes.get();
-    if (data[0] != 'B' || data[1] != 'M' || readLittleEndian32(data, 30) != 0 ||
-        readLittleEndian16(data, 28) != 24) {
+    if (data[0] != 'B' || data[1] != 'M' || readLittleEndian32(data, 30) != 0 || readLittleEndian16(data, 28) != 24) {
         printNotABmp("loadBMPImage");
         return texture;
     }

@@ -32,13 +32,13 @@ public:
         _text_info(const _text_info&) = delete;
         _text_info& operator=(const _text_info&) = delete;
 
-        char* text = nullptr;             // owned, NUL-terminated copy
-        unsigned short length = 0;        // string length modulo 65536
-        unsigned short row = 0;           // top edge, pixels down from the top
-        unsigned short column = 0;        // left edge, pixels from the left
-        unsigned short glyph_height = 1;  // pixels
-        unsigned short glyph_width = 1;   // pixels, also the advance
-        unsigned short right_margin = 0;  // pixels kept free when right-aligned
+        char* text = nullptr;            // owned, NUL-terminated copy
+        unsigned short length = 0;       // string length modulo 65536
+        unsigned short row = 0;          // top edge, pixels down from the top
+        unsigned short column = 0;       // left edge, pixels from the left
+        unsigned short glyph_height = 1; // pixels
+        unsigned short glyph_width = 1;  // pixels, also the advance
+        unsigned short right_margin = 0; // pixels kept free when right-aligned
         float color[4] = {1.f, 1.f, 1.f, 1.f};
         float render_size[2] = {1.f, 1.f};   // half a glyph in normalised device coordinates
         float render_origin[2] = {0.f, 0.f}; // centre of the first glyph, normalised device coordinates

@@ -2,18 +2,19 @@
 
 #include <utility>
 
-zorvTexture::zorvTexture(GLenum target)
-    : m_target(target), m_name(0)
+zorvTexture::zorvTexture(GLenum target) : m_target(target), m_name(0)
 {
     glGenTextures(1, &m_name);
 }
 
-zorvTexture::zorvTexture(GLenum target, GLuint adopted)
-    : m_target(target), m_name(adopted)
+zorvTexture::zorvTexture(GLenum target, GLuint adopted) : m_target(target), m_name(adopted)
 {
 }
 
-zorvTexture::~zorvTexture() { destroy(); }
+zorvTexture::~zorvTexture()
+{
+    destroy();
+}
 
 zorvTexture::zorvTexture(zorvTexture&& other) noexcept
     : m_target(other.m_target), m_name(std::exchange(other.m_name, 0))
@@ -38,13 +39,25 @@ void zorvTexture::destroy()
     }
 }
 
-GLuint zorvTexture::release() { return std::exchange(m_name, 0); }
+GLuint zorvTexture::release()
+{
+    return std::exchange(m_name, 0);
+}
 
-void zorvTexture::bind() const { glBindTexture(m_target, m_name); }
+void zorvTexture::bind() const
+{
+    glBindTexture(m_target, m_name);
+}
 
-void zorvTexture::unbind() const { glBindTexture(m_target, 0); }
+void zorvTexture::unbind() const
+{
+    glBindTexture(m_target, 0);
+}
 
-void zorvTexture::activateUnit(int unit) { glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit)); }
+void zorvTexture::activateUnit(int unit)
+{
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+}
 
 void zorvTexture::setSampling(GLenum filter, GLenum wrap) const
 {

@@ -6,7 +6,10 @@
 
 namespace {
 
-const void* byteOffset(std::size_t offset) { return reinterpret_cast<const void*>(offset); }
+const void* byteOffset(std::size_t offset)
+{
+    return reinterpret_cast<const void*>(offset);
+}
 
 // The array buffer binding is no part of a vertex array: an attribute set
 // through it puts back the buffer found there.
@@ -19,16 +22,17 @@ GLuint arrayBuffer()
 
 } // namespace
 
-zorvVertexArray::zorvVertexArray()
-    : m_name(0)
+zorvVertexArray::zorvVertexArray() : m_name(0)
 {
     glGenVertexArrays(1, &m_name);
 }
 
-zorvVertexArray::~zorvVertexArray() { release(); }
+zorvVertexArray::~zorvVertexArray()
+{
+    release();
+}
 
-zorvVertexArray::zorvVertexArray(zorvVertexArray&& other) noexcept
-    : m_name(std::exchange(other.m_name, 0))
+zorvVertexArray::zorvVertexArray(zorvVertexArray&& other) noexcept : m_name(std::exchange(other.m_name, 0))
 {
 }
 
@@ -49,8 +53,8 @@ void zorvVertexArray::release()
     }
 }
 
-void zorvVertexArray::setAttribute(zorvAttributeLocation location, const zorvBufferObject& buffer,
-                                   GLint components, GLsizei stride, std::size_t offset)
+void zorvVertexArray::setAttribute(zorvAttributeLocation location, const zorvBufferObject& buffer, GLint components,
+                                   GLsizei stride, std::size_t offset)
 {
     const GLuint previous = arrayBuffer();
     bind();
@@ -80,9 +84,15 @@ void zorvVertexArray::setIndices(const zorvBufferObject& indices)
     unbind();
 }
 
-void zorvVertexArray::bind() const { glBindVertexArray(m_name); }
+void zorvVertexArray::bind() const
+{
+    glBindVertexArray(m_name);
+}
 
-void zorvVertexArray::unbind() { glBindVertexArray(0); }
+void zorvVertexArray::unbind()
+{
+    glBindVertexArray(0);
+}
 
 void zorvVertexArray::drawElements(GLenum mode, GLsizei count, std::size_t firstIndex) const
 {

@@ -12,11 +12,20 @@ zorvAbstractRender::zorvAbstractRender()
 
 zorvAbstractRender::~zorvAbstractRender() = default;
 
-zorvRendererType zorvAbstractRender::getType() const { return m_type; }
+zorvRendererType zorvAbstractRender::getType() const
+{
+    return m_type;
+}
 
-void zorvAbstractRender::setType(const zorvRendererType& type) { m_type = type; }
+void zorvAbstractRender::setType(const zorvRendererType& type)
+{
+    m_type = type;
+}
 
-short zorvAbstractRender::getId() const { return m_id; }
+short zorvAbstractRender::getId() const
+{
+    return m_id;
+}
 
 void zorvAbstractRender::printFPS(std::ostream& out)
 {

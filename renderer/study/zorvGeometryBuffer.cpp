@@ -1,7 +1,6 @@
 #include "zorvGeometryBuffer.h"
 
-zorvGeometryBuffer::zorvGeometryBuffer()
-    : m_vbo(GL_ARRAY_BUFFER), m_ibo(GL_ELEMENT_ARRAY_BUFFER)
+zorvGeometryBuffer::zorvGeometryBuffer() : m_vbo(GL_ARRAY_BUFFER), m_ibo(GL_ELEMENT_ARRAY_BUFFER)
 {
     m_vao.setIndices(m_ibo);
 }
@@ -11,7 +10,10 @@ void zorvGeometryBuffer::setVertices(const void* data, GLsizeiptr bytes, GLenum 
     m_vbo.allocate(data, bytes, usage);
 }
 
-void zorvGeometryBuffer::updateVertices(const void* data, GLsizeiptr bytes) { m_vbo.update(data, bytes); }
+void zorvGeometryBuffer::updateVertices(const void* data, GLsizeiptr bytes)
+{
+    m_vbo.update(data, bytes);
+}
 
 void zorvGeometryBuffer::setIndices(const GLushort* indices, GLsizei count, GLenum usage)
 {
@@ -24,7 +26,10 @@ void zorvGeometryBuffer::setAttribute(zorvAttributeLocation location, GLint comp
     m_vao.setAttribute(location, m_vbo, components, stride, offset);
 }
 
-void zorvGeometryBuffer::bind() const { m_vao.bind(); }
+void zorvGeometryBuffer::bind() const
+{
+    m_vao.bind();
+}
 
 void zorvGeometryBuffer::drawElements(GLenum mode, GLsizei count, std::size_t firstIndex) const
 {

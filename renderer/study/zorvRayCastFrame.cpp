@@ -33,18 +33,18 @@ std::unique_ptr<zorvFrameBufferObject> makeFrameBuffer(int width, int height)
 } // namespace
 
 zorvRayCastFrame::zorvRayCastFrame()
-    : m_fboHeight(0),
-      m_fboWidth(0),
-      m_w(0),
-      m_h(0),
-      m_steps(0),
-      m_fixedLowSteps(false),
-      m_enableFixedLowSteps(false),
-      m_enableProgressiveRefinement(false),
-      m_fboScale(1.0f),
-      m_widget(nullptr),
-      m_cubeChanged(true),
-      m_textRenderer(std::make_unique<zorvTextRenderer>())
+    : m_fboHeight(0)
+    , m_fboWidth(0)
+    , m_w(0)
+    , m_h(0)
+    , m_steps(0)
+    , m_fixedLowSteps(false)
+    , m_enableFixedLowSteps(false)
+    , m_enableProgressiveRefinement(false)
+    , m_fboScale(1.0f)
+    , m_widget(nullptr)
+    , m_cubeChanged(true)
+    , m_textRenderer(std::make_unique<zorvTextRenderer>())
 {
 }
 
@@ -124,8 +124,8 @@ std::array<int, 4> zorvRayCastFrame::centredSquare() const
 
 std::unique_ptr<zorvGeometryBuffer> zorvRayCastFrame::makeViewportQuad()
 {
-    static const GLfloat quad[16] = {-1.0f, -1.0f, 0.0f, 0.0f, 1.0f, -1.0f, 1.0f, 0.0f,
-                                     1.0f,  1.0f,  1.0f, 1.0f, -1.0f, 1.0f, 0.0f, 1.0f};
+    static const GLfloat quad[16] = {-1.0f, -1.0f, 0.0f, 0.0f, 1.0f,  -1.0f, 1.0f, 0.0f,
+                                     1.0f,  1.0f,  1.0f, 1.0f, -1.0f, 1.0f,  0.0f, 1.0f};
     static const GLushort quadIndices[4] = {0, 1, 2, 3};
     auto plane = std::make_unique<zorvGeometryBuffer>();
     plane->setVertices(quad, sizeof(quad), GL_STATIC_DRAW);
@@ -207,13 +207,15 @@ bool zorvRayCastFrame::clipBoxAtCursor(const vmath::Vector3<float>& scale)
     return true;
 }
 
-void zorvRayCastFrame::drawCube() const { m_cube->draw(); }
+void zorvRayCastFrame::drawCube() const
+{
+    m_cube->draw();
+}
 
 void zorvRayCastFrame::preRender(const vmath::Matrix4<float>& mvp, const vmath::Vector4<float>& scale)
 {
     initDrawCube();
-    m_cube->drawFaces(*m_colorCubeShader, mvp, scale, *m_backFacesFBO, *m_frontFacesFBO, scaledWidth(),
-                      scaledHeight());
+    m_cube->drawFaces(*m_colorCubeShader, mvp, scale, *m_backFacesFBO, *m_frontFacesFBO, scaledWidth(), scaledHeight());
 }
 
 void zorvRayCastFrame::drawCursorCross(const vmath::Matrix4<float>& mvp, float armEnd)
@@ -274,8 +276,8 @@ void zorvRayCastFrame::DisplacementToCameraFront(const vmath::Matrix4<float>& m,
 {
     vmath::Vector3<float> corners[8];
     for (int corner = 0; corner < 8; ++corner) {
-        const vmath::Vector4<float> p(corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f,
-                                      corner & 4 ? 1.0f : -1.0f, 1.0f);
+        const vmath::Vector4<float> p(corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f, corner & 4 ? 1.0f : -1.0f,
+                                      1.0f);
         corners[corner] = (m * p).xyz();
     }
     DisplacementToCameraFront(corners, zMax, zMin);

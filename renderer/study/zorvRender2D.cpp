@@ -37,7 +37,9 @@ vmath::Vector3<float> transformHomogeneous(const vmath::Matrix4<float>& m, float
 
 } // namespace
 
-zorvRender2D::zorvRender2D() : m_acquisition(nullptr), m_scaleFactors{1.0f, 1.0f, 1.0f, 1.0f} {}
+zorvRender2D::zorvRender2D() : m_acquisition(nullptr), m_scaleFactors{1.0f, 1.0f, 1.0f, 1.0f}
+{
+}
 
 zorvRender2D::~zorvRender2D() = default;
 
@@ -126,7 +128,10 @@ void zorvRender2D::setAcquisition(zorvAcquisitionAbstract* acquisition)
     refreshSliceCount();
 }
 
-zorvAcquisitionAbstract* zorvRender2D::getAcquisition() { return m_acquisition; }
+zorvAcquisitionAbstract* zorvRender2D::getAcquisition()
+{
+    return m_acquisition;
+}
 
 void zorvRender2D::setSliced(int slice)
 {
@@ -140,14 +145,23 @@ unsigned short zorvRender2D::dimension(int volumeAxis) const
     return m_acquisition != nullptr ? m_acquisition->getDimensions(static_cast<unsigned short>(volumeAxis)) : 0;
 }
 
-float zorvRender2D::sliceTexCoord() const { return Geometry::sliceTexCoord(m_slice, m_sliceCount); }
+float zorvRender2D::sliceTexCoord() const
+{
+    return Geometry::sliceTexCoord(m_slice, m_sliceCount);
+}
 
 // ---------------------------------------------------------------------------
 // The slice quad
 
-short zorvRender2D::volumeId() const { return m_acquisition != nullptr ? m_acquisition->id : -1; }
+short zorvRender2D::volumeId() const
+{
+    return m_acquisition != nullptr ? m_acquisition->id : -1;
+}
 
-bool zorvRender2D::isFloatingVolume() const { return zorvControl::isCoregisteredFloatingVolume(volumeId()); }
+bool zorvRender2D::isFloatingVolume() const
+{
+    return zorvControl::isCoregisteredFloatingVolume(volumeId());
+}
 
 void zorvRender2D::ItlRenderSingleSlice()
 {
@@ -232,11 +246,20 @@ void zorvRender2D::ItlRenderSingleSliceZ()
     }
 }
 
-void zorvRender2D::renderRegisterSingleSliceX() { fillSingleSlice(kSagittal, true); }
+void zorvRender2D::renderRegisterSingleSliceX()
+{
+    fillSingleSlice(kSagittal, true);
+}
 
-void zorvRender2D::renderRegisterSingleSliceY() { fillSingleSlice(kCoronal, true); }
+void zorvRender2D::renderRegisterSingleSliceY()
+{
+    fillSingleSlice(kCoronal, true);
+}
 
-void zorvRender2D::renderRegisterSingleSliceZ() { fillSingleSlice(kAxial, true); }
+void zorvRender2D::renderRegisterSingleSliceZ()
+{
+    fillSingleSlice(kAxial, true);
+}
 
 // A registered slice samples the floating volume on the reference volume's
 // slice plane: the reference's extent and slice coordinate, each corner
@@ -246,7 +269,7 @@ void zorvRender2D::fillSingleSlice(int axis, bool registered)
     float t = sliceTexCoord();
     if (registered) {
         std::copy(zorvControl::m_reg_ref_scale, zorvControl::m_reg_ref_scale + 3, m_scaleFactors);
-        t = axis == kSagittal ? zorvControl::m_reg_x_axis_slice_tex
+        t = axis == kSagittal  ? zorvControl::m_reg_x_axis_slice_tex
             : axis == kCoronal ? zorvControl::m_reg_y_axis_slice_tex
                                : zorvControl::m_reg_z_axis_slice_tex;
     }
@@ -264,16 +287,28 @@ void zorvRender2D::fillSingleSlice(int axis, bool registered)
 // ---------------------------------------------------------------------------
 // Overlay texts
 
-void zorvRender2D::setText() { m_overlay->initialize(m_acquisition, m_axis, m_voxelOrder != 0); }
+void zorvRender2D::setText()
+{
+    m_overlay->initialize(m_acquisition, m_axis, m_voxelOrder != 0);
+}
 
-void zorvRender2D::renderText() { m_overlay->render(m_windowSize[0], m_windowSize[1]); }
+void zorvRender2D::renderText()
+{
+    m_overlay->render(m_windowSize[0], m_windowSize[1]);
+}
 
-std::string zorvRender2D::getSliceLabel() const { return m_overlay->sliceLabel(); }
+std::string zorvRender2D::getSliceLabel() const
+{
+    return m_overlay->sliceLabel();
+}
 
 // ---------------------------------------------------------------------------
 // Mouse, projections and the conversions between slices and model space
 
-void zorvRender2D::voxelStep(float* voxel) const { Geometry::voxelStep(*m_acquisition, voxel); }
+void zorvRender2D::voxelStep(float* voxel) const
+{
+    Geometry::voxelStep(*m_acquisition, voxel);
+}
 
 bool zorvRender2D::isMaster() const
 {
@@ -286,7 +321,10 @@ bool zorvRender2D::followsMaster() const
     return isFloatingVolume() && master >= 1 && master <= 3;
 }
 
-int zorvRender2D::followedAxis() const { return followsMaster() ? zorvControl::last_focus_cursor3D - 1 : m_axis; }
+int zorvRender2D::followedAxis() const
+{
+    return followsMaster() ? zorvControl::last_focus_cursor3D - 1 : m_axis;
+}
 
 float zorvRender2D::slicePosition(const float* voxel, int volumeAxis, bool fromOtherSide) const
 {
@@ -411,7 +449,10 @@ void zorvRender2D::updateSlaveFocus(float* voxel, float* cursor2D)
     }
 }
 
-void zorvRender2D::drawCursor(float* cursor2D) { drawCursorBars(cursor2D[0], cursor2D[1], 0.009f, 0.08f, 0.12f); }
+void zorvRender2D::drawCursor(float* cursor2D)
+{
+    drawCursorBars(cursor2D[0], cursor2D[1], 0.009f, 0.08f, 0.12f);
+}
 
 // ---------------------------------------------------------------------------
 // The reslicing plane

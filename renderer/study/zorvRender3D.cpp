@@ -2,14 +2,14 @@
 
 #include "QManagementResource.h"
 #include "zorvAcquisition.h"
+#include "zorvBrickFlagsTexture.h"
+#include "zorvBufferObject.h"
 #include "zorvClipBox.h"
 #include "zorvClipCube.h"
 #include "zorvControl.h"
-#include "zorvBrickFlagsTexture.h"
 #include "zorvFrameBufferObject.h"
 #include "zorvGLStateGuard.h"
 #include "zorvGeometryBuffer.h"
-#include "zorvBufferObject.h"
 #include "zorvHalfMesh.h"
 #include "zorvManagementShader.h"
 #include "zorvOpenGLSharedTextureManager.h"
@@ -90,19 +90,19 @@ void logGLError(const char* label)
 } // namespace
 
 zorvRender3D::zorvRender3D()
-    : m_enabledThreshold(false),
-      m_acquisition(nullptr),
-      m_transferFunction(nullptr),
-      m_initialized(false),
-      m_clip{},
-      m_noiseThreshold(0.0f),
-      m_threshold(0),
-      m_stateCursor3D(false),
-      m_brickFlags(std::make_unique<zorvBrickFlagsTexture>()),
-      m_zoom(1.0f),
-      m_depthMapWidth(0),
-      m_depthMapHeight(0),
-      m_cropProgramPrepared(false)
+    : m_enabledThreshold(false)
+    , m_acquisition(nullptr)
+    , m_transferFunction(nullptr)
+    , m_initialized(false)
+    , m_clip{}
+    , m_noiseThreshold(0.0f)
+    , m_threshold(0)
+    , m_stateCursor3D(false)
+    , m_brickFlags(std::make_unique<zorvBrickFlagsTexture>())
+    , m_zoom(1.0f)
+    , m_depthMapWidth(0)
+    , m_depthMapHeight(0)
+    , m_cropProgramPrepared(false)
 {
     createDepthMaps(kInitialDepthMapSize, kInitialDepthMapSize);
     zorvControl::depthMap_1 = m_depthMap1.data();
@@ -209,7 +209,7 @@ void zorvRender3D::buildPrograms()
         ":/raytrace_vert", ":/raytrace_with_planar_clipping_frag", ":/raytrace_common_frag");
     m_resultShader = zorvManagementShader::fromResources(":/drawresult_vert", ":/drawresult_frag");
     m_raycastCropShader = zorvManagementShader::fromResourcesWithCommon(":/raytrace_crop_vert", ":/raytrace_crop_frag",
-                                                                       ":/raytrace_common_frag");
+                                                                        ":/raytrace_common_frag");
     m_cursorShader = zorvManagementShader::fromResources(":/cursor3D_vert", ":/cursor3D_frag");
     m_strokeShader = zorvManagementShader::fromResources(":/line_cursor3D_vert", ":/line_cursor3D_frag");
     m_cursorDepthShader = zorvManagementShader::fromResources(":/position_is_color_vert", ":/cursor3D_depth_frag");
@@ -249,8 +249,7 @@ void zorvRender3D::resizeFBO(int width, int height)
     createDepthMaps(width, height);
 }
 
-void zorvRender3D::setClippingValues(float xLeft, float xRight, float yBottom, float yTop, float zFront,
-                                     float zBack)
+void zorvRender3D::setClippingValues(float xLeft, float xRight, float yBottom, float yTop, float zFront, float zBack)
 {
     if (zorvControl::m_coregister_ok) {
         if (!showsFloatingVolume()) {
@@ -464,7 +463,6 @@ void zorvRender3D::initDrawCube()
     m_cube->upload(uploaded);
 }
 
-
 zorvRender3D::VolumeTextures zorvRender3D::bindVolumeTextures(zorvGLStateGuard& state, zorvManagementShader& program,
                                                               bool withTable) const
 {
@@ -497,8 +495,8 @@ void zorvRender3D::bindEmptySpace(zorvGLStateGuard& state, zorvManagementShader&
 // What both ray-casting programs take alike: the volume's size, the sample
 // count, the volume and its transfer function (units 1 and 0), the brick
 // flags, the threshold and the reslicing plane.
-void zorvRender3D::setRayUniforms(zorvGLStateGuard& state, zorvManagementShader& program,
-                                  const zorvAcquisition& record, int brickUnit)
+void zorvRender3D::setRayUniforms(zorvGLStateGuard& state, zorvManagementShader& program, const zorvAcquisition& record,
+                                  int brickUnit)
 {
     program.setUniform("width", static_cast<int>(record.getDimensions(0)));
     program.setUniform("height", static_cast<int>(record.getDimensions(1)));
@@ -633,9 +631,9 @@ void zorvRender3D::readDepthMap()
     float zMax = 0.0f;
     float zMin = 0.0f;
     DisplacementToCameraFront(m_modelMatrix, &zMax, &zMin);
-    const Matrix mvp = Matrix::createOrtho(-kViewHalfExtent, kViewHalfExtent, -kViewHalfExtent, kViewHalfExtent, 0.0f,
-                                           zMax - zMin) *
-                       Matrix::createTranslation(0.0f, 0.0f, -zMax) * m_modelMatrix;
+    const Matrix mvp =
+        Matrix::createOrtho(-kViewHalfExtent, kViewHalfExtent, -kViewHalfExtent, kViewHalfExtent, 0.0f, zMax - zMin) *
+        Matrix::createTranslation(0.0f, 0.0f, -zMax) * m_modelMatrix;
     {
         zorvGLStateGuard state;
         state.disable(GL_BLEND);

@@ -58,8 +58,7 @@ public:
     // whole volume is -1, 1, -1, 1, 1, -1). A pair of equal bounds is
     // widened by lowering its first value by 0.01. While co-registered the
     // reference volume publishes its box and the floating volume follows it.
-    void setClippingValues(float xLeft, float xRight, float yBottom, float yTop, float zFront,
-                           float zBack) override;
+    void setClippingValues(float xLeft, float xRight, float yBottom, float yTop, float zFront, float zBack) override;
     // Takes over the transforms that co-registered 3D views share.
     void coordinateTransformationMatrices();
 

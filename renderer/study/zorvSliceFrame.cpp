@@ -43,16 +43,16 @@ std::unique_ptr<zorvGeometryBuffer> makeGeometry(const void* vertices, GLsizeipt
 } // namespace
 
 zorvSliceFrame::zorvSliceFrame()
-    : m_overlay(std::make_unique<zorvSliceOverlay>()),
-      m_transferFunction(nullptr),
-      m_axis(Geometry::kAxial),
-      m_slice(1),
-      m_sliceCount(0.0f),
-      m_voxelOrder(0),
-      m_viewport{0, 0, 0, 0},
-      m_windowSize{0, 0},
-      m_lineColor{0.0f, 0.0f, 0.0f, 0.0f},
-      m_initialized(false)
+    : m_overlay(std::make_unique<zorvSliceOverlay>())
+    , m_transferFunction(nullptr)
+    , m_axis(Geometry::kAxial)
+    , m_slice(1)
+    , m_sliceCount(0.0f)
+    , m_voxelOrder(0)
+    , m_viewport{0, 0, 0, 0}
+    , m_windowSize{0, 0}
+    , m_lineColor{0.0f, 0.0f, 0.0f, 0.0f}
+    , m_initialized(false)
 {
 }
 
@@ -69,7 +69,10 @@ void zorvSliceFrame::resize(int width, int height)
     updateText();
 }
 
-void zorvSliceFrame::setTransferFunction(zorvTFBuffer* transferFunction) { m_transferFunction = transferFunction; }
+void zorvSliceFrame::setTransferFunction(zorvTFBuffer* transferFunction)
+{
+    m_transferFunction = transferFunction;
+}
 
 void zorvSliceFrame::setAxis(int axis)
 {
@@ -93,9 +96,15 @@ void zorvSliceFrame::setVoxelOrder(int order)
     }
 }
 
-int zorvSliceFrame::slicedVolumeAxis() const { return Geometry::slicedVolumeAxis(m_axis); }
+int zorvSliceFrame::slicedVolumeAxis() const
+{
+    return Geometry::slicedVolumeAxis(m_axis);
+}
 
-void zorvSliceFrame::refreshSliceCount() { m_sliceCount = dimension(slicedVolumeAxis()); }
+void zorvSliceFrame::refreshSliceCount()
+{
+    m_sliceCount = dimension(slicedVolumeAxis());
+}
 
 void zorvSliceFrame::updateText()
 {
@@ -148,9 +157,15 @@ void zorvSliceFrame::initPlane()
     }
 }
 
-void zorvSliceFrame::drawPlane() { m_plane->drawElements(GL_TRIANGLE_FAN, 4, 0); }
+void zorvSliceFrame::drawPlane()
+{
+    m_plane->drawElements(GL_TRIANGLE_FAN, 4, 0);
+}
 
-void zorvSliceFrame::initLine() { m_line = makeGeometry(m_linePoints, sizeof m_linePoints, kQuadIndices, 4, false); }
+void zorvSliceFrame::initLine()
+{
+    m_line = makeGeometry(m_linePoints, sizeof m_linePoints, kQuadIndices, 4, false);
+}
 
 void zorvSliceFrame::initCursor()
 {
@@ -183,7 +198,10 @@ void zorvSliceFrame::drawTrace()
 // ---------------------------------------------------------------------------
 // Mouse and projections
 
-void zorvSliceFrame::setMousePosition(int x, int y) { m_pointer.moveTo(x, y); }
+void zorvSliceFrame::setMousePosition(int x, int y)
+{
+    m_pointer.moveTo(x, y);
+}
 
 void zorvSliceFrame::setStateCursor2D(bool on)
 {
@@ -197,13 +215,13 @@ void zorvSliceFrame::setStateCursor2D(bool on)
 void zorvSliceFrame::setMouseInitPosition(int x, int y)
 {
     int start[2];
-    Geometry::pressStart(m_axis, neurological(), zorvControl::m_position_mouse3D, m_modelViewMatrix,
-                         m_projectionMatrix, m_viewport, start);
+    Geometry::pressStart(m_axis, neurological(), zorvControl::m_position_mouse3D, m_modelViewMatrix, m_projectionMatrix,
+                         m_viewport, start);
     m_pointer.pressAt(x, y, start);
 }
 
-void zorvSliceFrame::glhfUnproject(float winx, float winy, float winz, vmath::Matrix4<float> m,
-                                   const int* viewport, float* out) const
+void zorvSliceFrame::glhfUnproject(float winx, float winy, float winz, vmath::Matrix4<float> m, const int* viewport,
+                                   float* out) const
 {
     Geometry::unproject(winx, winy, winz, m, viewport, out);
 }

@@ -12,7 +12,7 @@ constexpr float kTiny = 4.37114e-05f;
 
 } // namespace
 
-const unsigned short zorvSliceGeometry::cursorIndices[24] = {0, 2, 1, 2, 3, 1, 5, 7, 4, 7, 6, 4,
+const unsigned short zorvSliceGeometry::cursorIndices[24] = {0,  2,  1, 2,  3, 1, 5,  7,  4,  7,  6,  4,
                                                              11, 10, 9, 10, 8, 9, 12, 14, 15, 15, 13, 12};
 
 int zorvSliceGeometry::slicedVolumeAxis(int sliceAxis)

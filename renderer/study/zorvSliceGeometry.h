@@ -55,8 +55,7 @@ public:
     // Moves a cursor's model coordinate along a volume axis to the position
     // of `slice` unless it lies in that slice already, as sliceThrough finds
     // it: a cursor kept in its slice keeps its place in it.
-    static void moveIntoSlice(int slice, float voxel, float scale, bool fromOtherSide, int count,
-                              float& coordinate);
+    static void moveIntoSlice(int slice, float voxel, float scale, bool fromOtherSide, int count, float& coordinate);
 
     // Where a press starts a drag: the shared cursor `cursor` projected into
     // the view (x negated in neurological order, y always), in widget pixels
@@ -87,8 +86,8 @@ public:
     // The trace of the reslicing plane in a view: the segment of length 2
     // through (cx, cy) perpendicular to the plane normal as projected into
     // the view, (a, b), and a tick of length 0.1 along that normal.
-    static void planeTrace(float cx, float cy, float a, float b, vmath::Vector3<float>& p1,
-                           vmath::Vector3<float>& p2, vmath::Vector3<float>& centre, vmath::Vector3<float>& tick);
+    static void planeTrace(float cx, float cy, float a, float b, vmath::Vector3<float>& p1, vmath::Vector3<float>& p2,
+                           vmath::Vector3<float>& centre, vmath::Vector3<float>& tick);
     // The default trace of each view, as every slice view starts.
     static void defaultTrace(int sliceAxis, vmath::Vector3<float> out[4]);
     // The trace colour of each view.

@@ -46,7 +46,9 @@ void orientationLetters(int axis, bool neurological, const char** left, const ch
 
 } // namespace
 
-zorvSliceOverlay::zorvSliceOverlay() : m_text(std::make_unique<zorvTextRenderer>()) {}
+zorvSliceOverlay::zorvSliceOverlay() : m_text(std::make_unique<zorvTextRenderer>())
+{
+}
 
 zorvSliceOverlay::~zorvSliceOverlay() = default;
 

@@ -26,8 +26,7 @@ unsigned int voxelAt(const zorvAcquisition& volume, std::size_t index)
 } // namespace
 
 std::unique_ptr<unsigned short[]> zorvVolumeTexture::equalizedVoxels(const zorvAcquisition& volume,
-                                                                    const std::uint16_t* table,
-                                                                    unsigned int tableSize)
+                                                                     const std::uint16_t* table, unsigned int tableSize)
 {
     const std::size_t count = voxelCount(volume);
     auto voxels = std::make_unique<unsigned short[]>(count);

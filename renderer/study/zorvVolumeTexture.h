@@ -14,8 +14,8 @@ class zorvVolumeTexture {
 public:
     // A new array of columns x rows x slices values, x fastest. Voxels past
     // the table use its last entry; voxels past the record's buffer are 0.
-    static std::unique_ptr<unsigned short[]> equalizedVoxels(const zorvAcquisition& volume,
-                                                            const std::uint16_t* table, unsigned int tableSize);
+    static std::unique_ptr<unsigned short[]> equalizedVoxels(const zorvAcquisition& volume, const std::uint16_t* table,
+                                                             unsigned int tableSize);
 };
 
 #endif

@@ -45,14 +45,14 @@ std::vector<std::uint32_t> cumulative(std::vector<std::uint32_t> counts)
 
 } // namespace
 
-unsigned int zorvEqualizer::EqualizeHistogram(int width, int height, int depth, const unsigned short* voxels,
-                                              int bits, int max, unsigned short** table)
+unsigned int zorvEqualizer::EqualizeHistogram(int width, int height, int depth, const unsigned short* voxels, int bits,
+                                              int max, unsigned short** table)
 {
     const std::size_t levels = levelCount(bits);
     const std::size_t count = voxels ? voxelCount(width, height, depth) : 0;
-    const std::vector<std::uint32_t> cdf = cumulative(
-        bits <= 8 ? histogram(reinterpret_cast<const unsigned char*>(voxels), count, levels)
-                  : histogram(voxels, count, levels));
+    const std::vector<std::uint32_t> cdf =
+        cumulative(bits <= 8 ? histogram(reinterpret_cast<const unsigned char*>(voxels), count, levels)
+                             : histogram(voxels, count, levels));
 
     const auto firstNonZero = std::find_if(cdf.begin(), cdf.end(), [](std::uint32_t c) { return c != 0; });
     const std::uint32_t cmin = firstNonZero == cdf.end() ? 0 : *firstNonZero;

@@ -61,11 +61,20 @@ void zorvGrayScale::GetGrayScaleTF(int kind, int node1, int node2, int* size, un
 void zorvGrayScale::GetGrayScaleTF(int kind, int node1, int node2, int* size, unsigned char** table)
 {
     switch (kind) {
-    case 0: GetGrayScaleTFE(node1, node2, size, table); break;
-    case 1: GetGrayScaleTFL(node1, node2, size, table); break;
-    case 2: GetGrayScaleTFS(node1, node2, size, table); break;
-    case 3: GetGrayScaleTFC(node1, node2, size, table); break;
-    default: break;
+    case 0:
+        GetGrayScaleTFE(node1, node2, size, table);
+        break;
+    case 1:
+        GetGrayScaleTFL(node1, node2, size, table);
+        break;
+    case 2:
+        GetGrayScaleTFS(node1, node2, size, table);
+        break;
+    case 3:
+        GetGrayScaleTFC(node1, node2, size, table);
+        break;
+    default:
+        break;
     }
 }
 

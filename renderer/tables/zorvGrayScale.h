@@ -8,8 +8,7 @@ public:
     // Kind 4: a 256-entry ramp rising linearly from node1 to node2, both given
     // in voxel values of a `bits`-deep volume and scaled onto the 256
     // entries; 0 outside. Other kinds leave *size and *table untouched.
-    static void GetGrayScaleTF(int kind, int node1, int node2, int* size, unsigned char** table,
-                               unsigned short bits);
+    static void GetGrayScaleTF(int kind, int node1, int node2, int* size, unsigned char** table, unsigned short bits);
 
     // Kinds 0 to 3: the exponential, linear, square and cubic curves below,
     // over node2 - node1 + 2 entries. Other kinds leave both untouched.

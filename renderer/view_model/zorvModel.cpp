@@ -1,15 +1,15 @@
 #include "zorvModel.h"
 
+#include "zorvAbstractRender.h"
 #include "zorvAcquisition.h"
 #include "zorvAcquisitionFactory.h"
 #include "zorvEqualizer.h"
 #include "zorvGrayScale.h"
 #include "zorvLuminance.h"
 #include "zorvOpenGLSharedTextureManager.h"
-#include "zorvRendererFactory.h"
 #include "zorvRenderRegistration2D.h"
 #include "zorvRenderRegistration3D.h"
-#include "zorvAbstractRender.h"
+#include "zorvRendererFactory.h"
 #include "zorvTFBuffer.h"
 #include "zorvViewUpdater.h"
 #include "zorvVolumeTexture.h"
@@ -78,9 +78,9 @@ void keepLuminanceOfColour(zorvAcquisition& volume)
 
 void recordTransferFunction(short id, zorvTFBuffer& buffer, GLenum format)
 {
-    zorvOpenGLSharedTextureManager::getInstance()->set1DTextureData(
-        id, GL_RGBA, buffer.getBufferSize(), format, GL_UNSIGNED_BYTE, buffer.getTFBuffer(),
-        ZORV_RESOURCE_TRANSFER_FUNCTION);
+    zorvOpenGLSharedTextureManager::getInstance()->set1DTextureData(id, GL_RGBA, buffer.getBufferSize(), format,
+                                                                    GL_UNSIGNED_BYTE, buffer.getTFBuffer(),
+                                                                    ZORV_RESOURCE_TRANSFER_FUNCTION);
 }
 
 // Equalises the volume, keeps its table in the window and records the

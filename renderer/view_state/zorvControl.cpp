@@ -87,8 +87,7 @@ namespace {
 
 // What the progress timer shows of a load: its last step and fraction, the
 // fraction at its end once the load ended.
-class ShownLoadProgress : public zorvLoadProgress
-{
+class ShownLoadProgress : public zorvLoadProgress {
 public:
     void loadProgressed(const std::string& label, float fraction) override
     {
@@ -137,9 +136,15 @@ vmath::Vector3<float> zorvControl::cursorPointToCoordTexFactor(vmath::Vector3<fl
                                  cursorPointToCoordTexFactor(a.z, b.z));
 }
 
-bool zorvControl::isCoregisteredFloatingVolume(int id) { return m_coregister_ok && id >= 0 && id == m_float_volume_id; }
+bool zorvControl::isCoregisteredFloatingVolume(int id)
+{
+    return m_coregister_ok && id >= 0 && id == m_float_volume_id;
+}
 
-bool zorvControl::isCoregisteredReferenceVolume(int id) { return m_coregister_ok && id >= 0 && id == m_ref_volume_id; }
+bool zorvControl::isCoregisteredReferenceVolume(int id)
+{
+    return m_coregister_ok && id >= 0 && id == m_ref_volume_id;
+}
 
 void zorvControl::forgetCoregistration()
 {

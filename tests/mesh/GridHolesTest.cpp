@@ -196,8 +196,8 @@ TEST(SurfaceBuilderGridHoles, OnePassFillsRandomGridsOfOtherSizesAsTheWalksDid)
         int width;
         int height;
         int step;
-    } views[] = {{97, 61, 12}, {61, 97, 17}, {250, 131, 22}, {131, 250, 27}, {48, 48, 12},
-                 {300, 12, 12}, {12, 300, 12}, {1, 1, 12}, {30, 30, 1}};
+    } views[] = {{97, 61, 12},  {61, 97, 17},  {250, 131, 22}, {131, 250, 27}, {48, 48, 12},
+                 {300, 12, 12}, {12, 300, 12}, {1, 1, 12},     {30, 30, 1}};
     for (const auto& view : views) {
         for (int density : {3, 25, 60, 90}) {
             for (std::uint32_t seed = 0; seed < 8; ++seed) {
@@ -215,8 +215,8 @@ TEST(SurfaceBuilderGridHoles, OnePassFillsRandomGridsOfOtherSizesAsTheWalksDid)
                     }
                 };
                 EXPECT_TRUE(fillsAlike(view.width, view.height, view.step, sample))
-                    << view.width << " x " << view.height << " step " << view.step << " density " << density
-                    << " seed " << seed;
+                    << view.width << " x " << view.height << " step " << view.step << " density " << density << " seed "
+                    << seed;
             }
         }
     }

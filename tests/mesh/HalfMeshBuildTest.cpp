@@ -321,11 +321,10 @@ TEST(HalfMeshBuild, DiagnosticsWalkTheMesh)
 
     std::ostringstream face;
     mesh.checkPointersFace(10, face);
-    EXPECT_EQ(face.str(),
-              "check pointers next\n"
-              "2 half aponta para a face:10\n1 half aponta para a face:10\n3 half aponta para a face:10\n"
-              "check pointers prev\n"
-              "2 half aponta para a face:10\n3 half aponta para a face:10\n1 half aponta para a face:10\n");
+    EXPECT_EQ(face.str(), "check pointers next\n"
+                          "2 half aponta para a face:10\n1 half aponta para a face:10\n3 half aponta para a face:10\n"
+                          "check pointers prev\n"
+                          "2 half aponta para a face:10\n3 half aponta para a face:10\n1 half aponta para a face:10\n");
 
     std::ostringstream vertices;
     mesh.checkPointersVertex(99, vertices);
@@ -335,8 +334,8 @@ TEST(HalfMeshBuild, DiagnosticsWalkTheMesh)
     std::ostringstream outer;
     mesh.checkPointersLoopExternal(outer);
     const std::string rim = outer.str();
-    const bool anyStart = rim == "NEXT\n1 2 3 \nPREV\n1 3 2 \n" || rim == "NEXT\n2 3 1 \nPREV\n2 1 3 \n"
-                          || rim == "NEXT\n3 1 2 \nPREV\n3 2 1 \n";
+    const bool anyStart = rim == "NEXT\n1 2 3 \nPREV\n1 3 2 \n" || rim == "NEXT\n2 3 1 \nPREV\n2 1 3 \n" ||
+                          rim == "NEXT\n3 1 2 \nPREV\n3 2 1 \n";
     EXPECT_TRUE(anyStart) << rim;
 
     std::ostringstream dump;

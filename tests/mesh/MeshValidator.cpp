@@ -20,8 +20,10 @@ namespace {
 class Validator {
 public:
     explicit Validator(const zorvHalfMesh& mesh)
-        : vertices(mesh.getHashVertices()), edges(mesh.getHashEdges()), faces(mesh.getHashFaces()),
-          boundary(mesh.getBoundary())
+        : vertices(mesh.getHashVertices())
+        , edges(mesh.getHashEdges())
+        , faces(mesh.getHashFaces())
+        , boundary(mesh.getBoundary())
     {
         for (const auto& entry : vertices)
             liveVertices.insert(entry.second);
@@ -139,11 +141,11 @@ private:
                 report("edge record " + std::to_string(entry.first) + " names a half-edge of another record");
         }
         if (referenced.size() != liveEdges.size())
-            report("the edge table holds " + std::to_string(liveEdges.size()) + " records, the half-edges use "
-                   + std::to_string(referenced.size()));
+            report("the edge table holds " + std::to_string(liveEdges.size()) + " records, the half-edges use " +
+                   std::to_string(referenced.size()));
         if (halves.size() != 2 * liveEdges.size())
-            report(std::to_string(halves.size()) + " half-edges for " + std::to_string(liveEdges.size())
-                   + " edge records");
+            report(std::to_string(halves.size()) + " half-edges for " + std::to_string(liveEdges.size()) +
+                   " edge records");
     }
 
     // Faces have three half-edges of their own; an outer loop, the mesh's
@@ -213,8 +215,8 @@ private:
             if (!zorvEntities::walkAroundVertex(v->half, halves.size() + 1, &fan))
                 report(at + "the turn around it does not close");
             else if (static_cast<int>(fan.size()) != leaving[v])
-                report(at + "the turn meets " + std::to_string(fan.size()) + " of the "
-                       + std::to_string(leaving[v]) + " half-edges leaving it");
+                report(at + "the turn meets " + std::to_string(fan.size()) + " of the " + std::to_string(leaving[v]) +
+                       " half-edges leaving it");
         }
     }
 
@@ -293,8 +295,8 @@ private:
         long faceCount = 0;
         for (const auto& entry : faces)
             faceCount += entry.second->type == zorvEntities::FACE_LOOP ? 1 : 0;
-        return static_cast<int>(static_cast<long>(verticesInUse().size()) - static_cast<long>(halves.size() / 2)
-                                + faceCount);
+        return static_cast<int>(static_cast<long>(verticesInUse().size()) - static_cast<long>(halves.size() / 2) +
+                                faceCount);
     }
 
     int components() const

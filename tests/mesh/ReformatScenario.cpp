@@ -53,10 +53,7 @@ public:
     }
 
 private:
-    void problem(const std::string& step, const std::string& what)
-    {
-        m_outcome.problems.push_back(step + ": " + what);
-    }
+    void problem(const std::string& step, const std::string& what) { m_outcome.problems.push_back(step + ": " + what); }
 
     bool check(const std::string& step, const zorvHalfMesh& mesh, MeshShape shape)
     {

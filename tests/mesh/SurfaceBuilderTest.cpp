@@ -201,7 +201,7 @@ TEST(SurfaceBuilderGrid, EachCellGivesTheTrianglesOfItsPresentCorners)
         bool v, u, w, s;
         long faces;
     } cases[] = {
-        {true, true, true, true, 2}, {true, true, true, false, 1},  {false, true, true, true, 1},
+        {true, true, true, true, 2},  {true, true, true, false, 1}, {false, true, true, true, 1},
         {true, false, true, true, 0}, {true, true, false, true, 0},
     };
     for (const auto& c : cases) {

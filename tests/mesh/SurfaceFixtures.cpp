@@ -24,7 +24,11 @@ std::unique_ptr<zorvHalfMesh> flatSurface(const FlatGrid& grid)
 
 zorvZipOverlap::View squareView(int size)
 {
-    zorvZipOverlap::View view{size, size, vmath::Matrix4<float>(), {0, 0, size, size}, vmath::Matrix4<float>(),
+    zorvZipOverlap::View view{size,
+                              size,
+                              vmath::Matrix4<float>(),
+                              {0, 0, size, size},
+                              vmath::Matrix4<float>(),
                               vmath::Vector3<float>(0.0f, 0.0f, -1.0f)};
     view.mvp.at(0, 0) = 1.0f / 1.3f;
     view.mvp.at(1, 1) = 1.0f / 1.3f;

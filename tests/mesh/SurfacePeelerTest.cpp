@@ -24,8 +24,7 @@ TEST(SurfacePeeler, LayerCountFollowsTheDepthInSteps)
         {0.5f, 0.5f, 1},   // one step
         {0.5f, 1.25f, 3},  // two and a half steps
         {0.5f, 26.0f, 52}, // a whole number of steps: no extra layer
-        {0.5f, 0.0f, 0},
-        {0.1f, 500.0f, kCapacity},
+        {0.5f, 0.0f, 0},   {0.1f, 500.0f, kCapacity},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(zorvSurfacePeeler::layerCount({c.offset, c.depth, 100.0f}, kCapacity), c.layers) << c.depth;

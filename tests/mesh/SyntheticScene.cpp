@@ -36,9 +36,8 @@ SyntheticScene::SyntheticScene(Shape shape, ByteSource& source, int size)
     // lie in turned model space, and their normals are turned back for the
     // viewer test.
     if (source.byte() & 1) {
-        m_model = vmath::Matrix4<float>::createRotationAroundAxis(source.between(-40.0f, 40.0f),
-                                                                 source.between(-40.0f, 40.0f),
-                                                                 source.between(-90.0f, 90.0f));
+        m_model = vmath::Matrix4<float>::createRotationAroundAxis(
+            source.between(-40.0f, 40.0f), source.between(-40.0f, 40.0f), source.between(-90.0f, 90.0f));
     }
     m_mvp = orthographic() * m_model;
     for (int row = 0; row < size; ++row) {
@@ -77,8 +76,8 @@ zorvSurfaceBuilder::DepthView SyntheticScene::depthView() const
 
 zorvZipOverlap::View SyntheticScene::zipView() const
 {
-    return zorvZipOverlap::View{m_size, m_size, m_mvp, {0, 0, m_size, m_size}, m_model,
-                                vmath::Vector3<float>(0.0f, 0.0f, -1.0f)};
+    return zorvZipOverlap::View{
+        m_size, m_size, m_mvp, {0, 0, m_size, m_size}, m_model, vmath::Vector3<float>(0.0f, 0.0f, -1.0f)};
 }
 
 // The pen's path between two pixels as the 3D view fills it between two
@@ -205,8 +204,8 @@ std::vector<float> SyntheticScene::surfaceDepth(const zorvHalfMesh& mesh) const
                 if (b[0] < 0.0f || b[1] < 0.0f || b[2] < 0.0f)
                     continue;
                 const float depth = b[0] * w[0][2] + b[1] * w[1][2] + b[2] * w[2][2];
-                float& pixel = map[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size) +
-                                   static_cast<std::size_t>(x)];
+                float& pixel =
+                    map[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size) + static_cast<std::size_t>(x)];
                 pixel = std::min(pixel, std::max(0.0f, depth));
             }
         }

@@ -53,8 +53,7 @@ public:
 
 private:
     float volumeDepth(float xn, float yn) const;
-    void drawBlob(ByteSource& source, const Blob& blob, std::vector<unsigned char>* mask, int* penX,
-                  int* penY) const;
+    void drawBlob(ByteSource& source, const Blob& blob, std::vector<unsigned char>* mask, int* penX, int* penY) const;
     void line(int x0, int y0, int x1, int y1, std::vector<unsigned char>* mask) const;
 
     Shape m_shape;

@@ -63,7 +63,11 @@ TEST(ZipOverlap, SamplesBeyondTheMapCoverNothing)
 {
     // A 10 x 10 map covered in row 1 only. A face just right of the map,
     // in row 0, would reach row 1 if its column ran on into the next row.
-    zorvZipOverlap::View view{10, 10, vmath::Matrix4<float>(), {0, 0, 10, 10}, vmath::Matrix4<float>(),
+    zorvZipOverlap::View view{10,
+                              10,
+                              vmath::Matrix4<float>(),
+                              {0, 0, 10, 10},
+                              vmath::Matrix4<float>(),
                               vmath::Vector3<float>(0.0f, 0.0f, -1.0f)};
     std::vector<float> map(100, 1.0f);
     for (int x = 0; x < 10; ++x) {
@@ -194,7 +198,7 @@ TEST(ZipOverlap, TrimmingCutsWhatTheNewRimEnclosesAndLeavesASoundDisc)
     struct Case {
         const char* name;
         std::array<float, 4> overlap;
-        std::array<float, 4> other;  // an island cut out of the overlap, or a second overlap
+        std::array<float, 4> other; // an island cut out of the overlap, or a second overlap
         bool island;
     };
     const Case cases[] = {
@@ -225,8 +229,8 @@ TEST(ZipOverlap, TrimmingCutsWhatTheNewRimEnclosesAndLeavesASoundDisc)
             EXPECT_EQ(remaining.count(face), c.island ? 0u : 1u) << c.name;
         }
         const long removed = before - countFaces(*right);
-        EXPECT_EQ(removed, static_cast<long>(c.island ? overlapped.size() + other.size()
-                                                        : overlapped.size() - other.size()))
+        EXPECT_EQ(removed,
+                  static_cast<long>(c.island ? overlapped.size() + other.size() : overlapped.size() - other.size()))
             << c.name;
     }
 }
@@ -315,8 +319,8 @@ namespace {
 // are exact.
 struct Seam {
     Seam(float gap, float shift, int columnsA = 5, int columnsB = 5, float stepB = 0.125f)
-        : mesh(flatSurface({0.0f, 0.0f, columnsA, 2, 0.125f})),
-          other(flatSurface({shift, 0.125f + gap, columnsB, 2, stepB}))
+        : mesh(flatSurface({0.0f, 0.0f, columnsA, 2, 0.125f}))
+        , other(flatSurface({shift, 0.125f + gap, columnsB, 2, stepB}))
     {
         zorvZipStitcher::copyVerticesFacesEdges(mesh.get(), other.get());
         other->releaseRecords();

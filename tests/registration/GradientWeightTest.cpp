@@ -120,7 +120,7 @@ TEST(GradientWeight, OneAxisConvolutionIsATrueConvolutionWithZeroBorders)
     for (int z = 0; z < 4; ++z)
         image(0, 0, z) = z + 1;
     CImg<double> kernel(1, 1, 3, 1, 0.0);
-    kernel(0, 0, 0) = 1.0; // applies to the next voxel
+    kernel(0, 0, 0) = 1.0;   // applies to the next voxel
     kernel(0, 0, 2) = 100.0; // applies to the previous voxel
     CImg<double> out(1, 1, 4, 1, 0.0);
     weight.convolve3dsep1d(image, kernel, out);
@@ -191,7 +191,8 @@ TEST(GradientWeight, CornerVariantStaysInsideTheImage)
     CImg<int> reference = linear(g), floating = linear(g);
     weight.calculateGradients(reference, floating);
     const std::vector<double> corners = {0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.3};
-    EXPECT_NEAR(weight.calculateWeight(6, 6, 6, 6, 6, 6, corners), 1.5, 1e-6) << "last voxel: its cell reads the border";
+    EXPECT_NEAR(weight.calculateWeight(6, 6, 6, 6, 6, 6, corners), 1.5, 1e-6)
+        << "last voxel: its cell reads the border";
 }
 
 } // namespace

@@ -164,8 +164,7 @@ TEST(JointHistogram, ValuesOutsideTheBinsAreNotCounted)
     const CImg<int> floating = synthetic::volume(1, 1, 1, -3);
     CImg<double> h(kBins, kBins, 1, 1, 0.0);
     double sum = 0.0;
-    metric.calculateJointHistogram(numberedReference(), floating, rigidTransform({0, 0, 0, 0, 0, 0}), {0, 0}, h,
-                                   sum);
+    metric.calculateJointHistogram(numberedReference(), floating, rigidTransform({0, 0, 0, 0, 0, 0}), {0, 0}, h, sum);
     EXPECT_EQ(h.sum(), 0.0);
 }
 
@@ -180,7 +179,8 @@ TEST(JointHistogram, PartialVolumeMassEqualsTheSamplesUsed)
     double sum = 0.0;
     metric.calculateJointHistogram(reference, floating, t, {0, floating.depth() - 1}, h, sum);
     int used = 0;
-    cimg_forXYZ(floating, x, y, z) {
+    cimg_forXYZ(floating, x, y, z)
+    {
         double u, v, w;
         t.forwardMapper(x, y, z, u, v, w);
         used += u >= 0 && u <= 10 && v >= 0 && v <= 9 && w >= 0 && w <= 9;
@@ -219,10 +219,10 @@ TEST_P(InformationValues, MatchTheEntropiesOfThePair)
 
 INSTANTIATE_TEST_SUITE_P(
     Pairs, InformationValues,
-    ::testing::Values(
-        ValueCase{"SingleCell", [](int, int, int) { return 9; }, 0.0, 0.0, 0.0},
-        ValueCase{"TwoValues", [](int x, int, int) { return x < 2 ? 0 : 255; }, 1.0, 2.0, 1.0},
-        ValueCase{"FourValues", [](int x, int y, int) { return 10 * (x / 2) + 100 * (y / 2); }, 2.0, 2.0, 1.0}),
+    ::testing::Values(ValueCase{"SingleCell", [](int, int, int) { return 9; }, 0.0, 0.0, 0.0},
+                      ValueCase{"TwoValues", [](int x, int, int) { return x < 2 ? 0 : 255; }, 1.0, 2.0, 1.0},
+                      ValueCase{"FourValues", [](int x, int y, int) { return 10 * (x / 2) + 100 * (y / 2); }, 2.0, 2.0,
+                                1.0}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
 TEST(InformationValues, IndependentVolumesShareNothing)
@@ -246,7 +246,8 @@ TEST(InformationValues, IndependentVolumesShareNothing)
 TEST(InformationValues, NoSampleInsideGivesZeroNotNaN)
 {
     CImg<int> reference, floating;
-    identicalPair(4, 4, 2, [](int x, int, int) { return x; }, reference, floating);
+    identicalPair(
+        4, 4, 2, [](int x, int, int) { return x; }, reference, floating);
     const RigidTransform away = rigidTransform({500, 0, 0, 0, 0, 0});
     for (const char* name : {"MI", "NMI", "ECC"}) {
         const std::unique_ptr<Metric> metric(MetricFactory::getMetric(name));

@@ -163,7 +163,8 @@ TEST(NCCMetric, AFlatVolumeOrNoOverlapGivesZeroNotNaN)
 std::unique_ptr<MIMetric> fusedTwoValues()
 {
     CImg<int> reference, floating;
-    identicalPair(4, 4, 2, [](int x, int, int) { return x < 2 ? 0 : 255; }, reference, floating);
+    identicalPair(
+        4, 4, 2, [](int x, int, int) { return x < 2 ? 0 : 255; }, reference, floating);
     std::unique_ptr<MIMetric> metric(new MIMetric);
     metric->parseConfig(metricConfig(256, 1));
     metric->calculate(reference, floating, rigidTransform({0, 0, 0, 0, 0, 0}));
@@ -226,7 +227,8 @@ TEST(InformationVectors, ABinOnOneReferenceBinOfAQuarterCarriesTwoBits)
     // Reference: a quarter of the samples in bin 1, the rest in bin 2;
     // floating bin 5 exactly where the reference is 1.
     CImg<int> reference, floating;
-    identicalPair(4, 4, 1, [](int x, int y, int) { return x < 2 && y < 2 ? 1 : 2; }, reference, floating);
+    identicalPair(
+        4, 4, 1, [](int x, int y, int) { return x < 2 && y < 2 ? 1 : 2; }, reference, floating);
     cimg_forXY(floating, x, y) floating(x, y) = x < 2 && y < 2 ? 5 : (x + y) % 3 + 6;
     MIMetric metric;
     metric.parseConfig(metricConfig(16, 1));
@@ -260,7 +262,8 @@ TEST(InformationVectors, FractionsPrintInGeneralNotation)
 TEST(InformationVectors, EccAnswersLikeNmi)
 {
     CImg<int> reference, floating;
-    identicalPair(4, 4, 2, [](int x, int y, int) { return 40 * x + y; }, reference, floating);
+    identicalPair(
+        4, 4, 2, [](int x, int y, int) { return 40 * x + y; }, reference, floating);
     NMIMetric nmi;
     ECCMetric ecc;
     nmi.parseConfig(metricConfig(256, 1));

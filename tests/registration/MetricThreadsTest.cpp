@@ -47,8 +47,8 @@ struct Counted {
     }
     bool sameBitsAs(const CImg<double>& other) const
     {
-        return histogram.is_sameXYZC(other)
-               && std::memcmp(histogram.data(), other.data(), sizeof(double) * histogram.size()) == 0;
+        return histogram.is_sameXYZC(other) &&
+               std::memcmp(histogram.data(), other.data(), sizeof(double) * histogram.size()) == 0;
     }
 };
 
@@ -117,8 +117,8 @@ TEST(ParallelHistogram, OverwritesTheHistogramAndAveragesTheWeights)
     metric.parallelizeHistogram(pair.reference, pair.floating, pair.transform, histogram, weightSum);
     CImg<double> single(256, 256, 1, 1, 0.0);
     double unused = 0.0;
-    metric.calculateJointHistogram(pair.reference, pair.floating, pair.transform,
-                                   {0, pair.floating.depth() - 1}, single, unused);
+    metric.calculateJointHistogram(pair.reference, pair.floating, pair.transform, {0, pair.floating.depth() - 1},
+                                   single, unused);
     EXPECT_NEAR(histogram.sum(), single.sum(), 1e-9);
     EXPECT_EQ(weightSum, 0.0) << "no gradient weighting";
 }

@@ -18,11 +18,11 @@ TestVolume halve(const TestVolume& head);
 // curve to mimic another contrast, with noise inside the head and the
 // background left at 0.
 struct MovedHeadSpec {
-    double degrees[3];      // rotations about x, y and z
-    double millimetres[3];  // then this shift
+    double degrees[3];     // rotations about x, y and z
+    double millimetres[3]; // then this shift
     std::uint16_t dims[3];
     double spacing[3];
-    double noise;           // standard deviation, in voxel values
+    double noise; // standard deviation, in voxel values
 };
 
 class MovedHead {

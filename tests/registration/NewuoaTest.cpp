@@ -38,8 +38,8 @@ double rosenbrock(const std::vector<double>& x)
 
 double powellSingular(const std::vector<double>& x)
 {
-    return std::pow(x[0] + 10.0 * x[1], 2) + 5.0 * std::pow(x[2] - x[3], 2) + std::pow(x[1] - 2.0 * x[2], 4)
-           + 10.0 * std::pow(x[0] - x[3], 4);
+    return std::pow(x[0] + 10.0 * x[1], 2) + 5.0 * std::pow(x[2] - x[3], 2) + std::pow(x[1] - 2.0 * x[2], 4) +
+           10.0 * std::pow(x[0] - x[3], 4);
 }
 
 // The Chebyquad problem of the method's distribution; its least value is 0
@@ -76,11 +76,7 @@ struct Trigonometric {
     std::vector<double> solution, s, c, b;
 
     explicit Trigonometric(int size, unsigned seed)
-        : n(size)
-        , solution(size)
-        , s(2 * size * size)
-        , c(2 * size * size)
-        , b(2 * size)
+        : n(size), solution(size), s(2 * size * size), c(2 * size * size), b(2 * size)
     {
         std::mt19937 random(seed);
         std::uniform_int_distribution<int> coefficient(-100, 100);
@@ -134,12 +130,26 @@ std::vector<ConvergenceCase> convergenceCases()
         value += perturbation(random);
     return {
         {"Rosenbrock2", rosenbrock, {-1.2, 1.0}, 0.5, 1e-8, 2000, {1.0, 1.0}, 1e-12, 1e-5},
-        {"Rosenbrock6", rosenbrock, {-1.2, 1.0, -1.2, 1.0, -1.2, 1.0}, 0.5, 1e-8, 6000,
-         {1.0, 1.0, 1.0, 1.0, 1.0, 1.0}, 1e-10, 1e-4},
+        {"Rosenbrock6",
+         rosenbrock,
+         {-1.2, 1.0, -1.2, 1.0, -1.2, 1.0},
+         0.5,
+         1e-8,
+         6000,
+         {1.0, 1.0, 1.0, 1.0, 1.0, 1.0},
+         1e-10,
+         1e-4},
         {"PowellSingular", powellSingular, {3.0, -1.0, 0.0, 1.0}, 1.0, 1e-8, 5000, {}, 1e-10, 0.0},
         {"Chebyquad4", chebyquad, {0.2, 0.4, 0.6, 0.8}, 0.04, 1e-8, 2000, {}, 1e-12, 0.0},
-        {"Chebyquad6", chebyquad, {1 / 7.0, 2 / 7.0, 3 / 7.0, 4 / 7.0, 5 / 7.0, 6 / 7.0}, 1 / 35.0, 1e-8, 4000, {},
-         1e-12, 0.0},
+        {"Chebyquad6",
+         chebyquad,
+         {1 / 7.0, 2 / 7.0, 3 / 7.0, 4 / 7.0, 5 / 7.0, 6 / 7.0},
+         1 / 35.0,
+         1e-8,
+         4000,
+         {},
+         1e-12,
+         0.0},
         {"Trigonometric6", trigonometric, nearSolution, 0.1, 1e-8, 4000, trigonometric.solution, 1e-10, 1e-5},
     };
 }

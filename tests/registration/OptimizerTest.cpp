@@ -23,9 +23,7 @@ namespace {
 class PeakObjective : public OptimizerObjective {
 public:
     PeakObjective(Optimizer& optimizer, std::vector<double> peak, int cancelAt = 0)
-        : optimizer(optimizer)
-        , peak(std::move(peak))
-        , cancelAt(cancelAt)
+        : optimizer(optimizer), peak(std::move(peak)), cancelAt(cancelAt)
     {
     }
 

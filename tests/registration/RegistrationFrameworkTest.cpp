@@ -1,6 +1,6 @@
+#include "RegistrationFramework.h"
 #include "LogCapture.h"
 #include "RegistrationConfig.h"
-#include "RegistrationFramework.h"
 #include "TestListener.h"
 #include "TestVolume.h"
 #include "Transform.h"
@@ -120,7 +120,8 @@ TEST_P(FloatingAxes, AreAlignedWithTheReferenceAtLoad)
         EXPECT_EQ(framework.getFloatingDimensions()[l], floating.dims[source[l]]);
     }
     const std::string flips = c.flips;
-    cimg_forXYZ(image, x, y, z) {
+    cimg_forXYZ(image, x, y, z)
+    {
         int aligned[3] = {x, y, z};
         for (int l = 0; l < 3; ++l)
             if (flips.find(char('x' + l)) != std::string::npos)
@@ -258,8 +259,7 @@ TEST_P(VolumeSize, IsCheckedAgainstTheBuiltInPyramid)
 }
 
 const SizeCase sizeCases[] = {
-    {{16, 16, 8}, {16, 16, 8}, true},
-    {{4, 4, 1}, {5, 5, 3}, true},
+    {{16, 16, 8}, {16, 16, 8}, true},  {{4, 4, 1}, {5, 5, 3}, true},
     {{16, 16, 8}, {16, 16, 2}, false}, // 2 slices resample to 1
     {{16, 16, 8}, {4, 16, 8}, false},  // 4 voxels resample to 3, halve to 1
     {{3, 16, 8}, {16, 16, 8}, false},  // halves to 1

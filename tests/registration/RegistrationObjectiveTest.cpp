@@ -13,8 +13,8 @@ double scene(double x, double y, double z)
 {
     const struct {
         double x, y, z, radius, level;
-    } blobs[] = {{12, 14, 7, 5, 200}, {21, 10, 9, 3.5, 120}, {17, 22, 6, 4, 255}, {9, 24, 10, 2.5, 80},
-                 {4, 6, 8, 2.5, 160},   {27, 26, 7, 3, 60},    {26, 5, 8, 2.5, 220}, {5, 27, 6, 3, 140}};
+    } blobs[] = {{12, 14, 7, 5, 200}, {21, 10, 9, 3.5, 120}, {17, 22, 6, 4, 255},  {9, 24, 10, 2.5, 80},
+                 {4, 6, 8, 2.5, 160}, {27, 26, 7, 3, 60},    {26, 5, 8, 2.5, 220}, {5, 27, 6, 3, 140}};
     double value = 10.0;
     for (const auto& b : blobs) {
         const double d2 = (x - b.x) * (x - b.x) + (y - b.y) * (y - b.y) + (z - b.z) * (z - b.z);
@@ -26,7 +26,8 @@ double scene(double x, double y, double z)
 CImg<int> sampled(int width, int height, int depth, const Transform* t)
 {
     CImg<int> image = synthetic::volume(width, height, depth);
-    cimg_forXYZ(image, x, y, z) {
+    cimg_forXYZ(image, x, y, z)
+    {
         double X = x, Y = y, Z = z;
         if (t)
             t->forwardMapper(x, y, z, X, Y, Z);

@@ -96,8 +96,8 @@ TEST_F(RegistrationReport, OfAFinishedRunIsInFixedNotation)
 
     const std::string value = "-?[0-9]+\\.[0-9]{6}";
     const std::string row = value + ", " + value + ", " + value + ", " + value;
-    EXPECT_TRUE(std::regex_match(line[4], std::regex("M_fwd = \\[" + row + "; " + row + "; " + row + "; " + row
-                                                     + "\\];")))
+    EXPECT_TRUE(
+        std::regex_match(line[4], std::regex("M_fwd = \\[" + row + "; " + row + "; " + row + "; " + row + "\\];")))
         << line[4];
     const std::vector<double> matrix = reportedMatrix(line[4]);
     ASSERT_EQ(matrix.size(), 16u);
@@ -198,8 +198,9 @@ TEST_F(RegistrationLog, AReportThatCannotBeOpenedIsNamedOnTheErrorStream)
     config.logFileName("no-such-folder/log.txt");
     const LogCapture log("zorv.registration", zorvLog::Level::Warning);
     runFramework(config);
-    EXPECT_EQ(log.text(),
-              "nao foi possivel escrever no-such-folder/log.txt\nnao foi possivel escrever no-such-folder/output.txt\n");
+    EXPECT_EQ(
+        log.text(),
+        "nao foi possivel escrever no-such-folder/log.txt\nnao foi possivel escrever no-such-folder/output.txt\n");
 }
 
 } // namespace

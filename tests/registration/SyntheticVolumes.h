@@ -19,7 +19,8 @@ inline CImg<int> volume(int width, int height, int depth, int value = 0, double 
 inline CImg<int> blob(int width, int height, int depth, double cx, double cy, double cz, double radius)
 {
     CImg<int> image = volume(width, height, depth);
-    cimg_forXYZ(image, x, y, z) {
+    cimg_forXYZ(image, x, y, z)
+    {
         const double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy) + (z - cz) * (z - cz);
         image(x, y, z) = static_cast<int>(255.0 * std::exp(-d2 / (2.0 * radius * radius)));
     }
@@ -30,7 +31,8 @@ inline CImg<int> blob(int width, int height, int depth, double cx, double cy, do
 inline CImg<int> texture(int width, int height, int depth, int bins)
 {
     CImg<int> image = volume(width, height, depth);
-    cimg_forXYZ(image, x, y, z) {
+    cimg_forXYZ(image, x, y, z)
+    {
         const double value = std::sin(0.7 * x) * std::cos(0.5 * y) + std::sin(0.3 * z + 0.2 * x);
         image(x, y, z) = static_cast<int>((value + 2.0) / 4.0 * (bins - 1));
     }

@@ -14,10 +14,7 @@ class TestListener : public RegistrationListener {
 public:
     static constexpr int finalReport = -1;
 
-    explicit TestListener(int cancelAtReport = 0)
-        : m_cancelAtReport(cancelAtReport)
-    {
-    }
+    explicit TestListener(int cancelAtReport = 0) : m_cancelAtReport(cancelAtReport) {}
 
     void onProgressUpdate() override
     {

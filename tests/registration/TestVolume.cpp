@@ -116,8 +116,8 @@ double phantomValue(const double p[3])
     const double c[3] = {-8.0, -10.0, -8.0}, rc[3] = {6.0, 6.0, 6.0};
     // A smooth texture over the whole object, so that the grey levels fill
     // a range instead of a few plateaus.
-    const double texture = 1.0 + 0.35 * std::sin(0.31 * p[0] + 0.2) * std::sin(0.23 * p[1] - 0.4)
-        * std::cos(0.27 * p[2] + 0.1);
+    const double texture =
+        1.0 + 0.35 * std::sin(0.31 * p[0] + 0.2) * std::sin(0.23 * p[1] - 0.4) * std::cos(0.27 * p[2] + 0.1);
     double value = 800.0 * texture * smoothInside(ellipsoid(p, a, ra), edge);
     value += 1200.0 * smoothInside(ellipsoid(p, b, rb), edge);
     value += 2400.0 * smoothInside(ellipsoid(p, c, rc), edge);
@@ -181,8 +181,7 @@ Matrix4 phantomTruth(const TestVolume& floating, const TestVolume& reference)
             double along = 0.0;
             for (int j = 0; j < 3; ++j)
                 along += reference.dirCos[i][j] * (column == 3 ? origin[j] : step[j] - origin[j]);
-            truth[i][column] = along / reference.spacing[i]
-                + (column == 3 ? (reference.dims[i] - 1) / 2.0 : 0.0);
+            truth[i][column] = along / reference.spacing[i] + (column == 3 ? (reference.dims[i] - 1) / 2.0 : 0.0);
         }
     }
     return truth;

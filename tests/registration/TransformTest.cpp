@@ -157,17 +157,29 @@ TEST_P(TransformClasses, OptimiseTheirOwnSubsetAndReportIt)
 INSTANTIATE_TEST_SUITE_P(
     Keys, TransformClasses,
     ::testing::Values(
-        ClassCase{"Rigid", 6, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6},
+        ClassCase{"Rigid",
+                  6,
+                  {1, 2, 3, 4, 5, 6},
+                  {1, 2, 3, 4, 5, 6},
                   "cx = 1.000000; cy = 2.000000; cz = 3.000000;\ndx = 1.000000; dy = 2.000000; dz = 4.000000;\n"
                   "thetax = 5.000000; thetay = 6.000000; thetaz = 3.000000;\n"},
-        ClassCase{"AxialPlaneRigid", 3, {1, 2, 3}, {1, 2, 3, 0, 0, 0},
+        ClassCase{"AxialPlaneRigid",
+                  3,
+                  {1, 2, 3},
+                  {1, 2, 3, 0, 0, 0},
                   "cx = 1; cy = 2; cz = 3;\ndx = 1; dy = 2; thetaz = 3;\n"},
-        ClassCase{"TranslationAndAxialRotation", 4, {1, 2, 3, 4}, {1, 2, 3, 4, 0, 0},
+        ClassCase{"TranslationAndAxialRotation",
+                  4,
+                  {1, 2, 3, 4},
+                  {1, 2, 3, 4, 0, 0},
                   "cx = 1; cy = 2; cz = 3;\ndx = 1; dy = 2; dz = 4; thetaz = 3;\n"},
-        ClassCase{"SagittalPlane", 4, {1, 2, 3, 4}, {1, 0, 2, 0, 3, 4},
+        ClassCase{"SagittalPlane",
+                  4,
+                  {1, 2, 3, 4},
+                  {1, 0, 2, 0, 3, 4},
                   "cx = 1; cy = 2; cz = 3;\ndx = 1; thetax = 3; thetay = 4; thetaz = 2;\n"},
-        ClassCase{"Translation", 3, {1, 2, 3}, {1, 2, 0, 3, 0, 0},
-                  "cx = 1; cy = 2; cz = 3;\ndx = 1; dy = 2; dz = 3;\n"}),
+        ClassCase{
+            "Translation", 3, {1, 2, 3}, {1, 2, 0, 3, 0, 0}, "cx = 1; cy = 2; cz = 3;\ndx = 1; dy = 2; dz = 3;\n"}),
     [](const ::testing::TestParamInfo<ClassCase>& info) { return std::string(info.param.key); });
 
 TEST(TransformFactory, UnknownKeysGiveARigidTransform)

@@ -1,8 +1,8 @@
+#include "zorvRegistration.h"
 #include "LogCapture.h"
 #include "ScratchDirectory.h"
 #include "TestListener.h"
 #include "TestVolume.h"
-#include "zorvRegistration.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,6 @@ namespace {
 // The registrations here write the report file: keep it out of the tree.
 class zorvRegistrationTest : public testing::Test {
 protected:
-
     void fillSentinel(double matrix[4][4])
     {
         for (int i = 0; i < 16; ++i)
@@ -54,8 +53,7 @@ TEST_F(zorvRegistrationTest, CentroidOfASingleVoxelIsThatVoxel)
     double cx, cy, cz;
     const LogCapture log("zorv.registration");
     zorvRegistration().getCentroid(&record, cx, cy, cz);
-    EXPECT_EQ(log.text(),
-              "Registration::getCentroid total_pixels = 1\nRegistration::getCentroid Centroid: (3,2,1)\n");
+    EXPECT_EQ(log.text(), "Registration::getCentroid total_pixels = 1\nRegistration::getCentroid Centroid: (3,2,1)\n");
     EXPECT_EQ(cx, 3.0);
     EXPECT_EQ(cy, 2.0);
     EXPECT_EQ(cz, 1.0);
@@ -74,9 +72,17 @@ const Rejection rejections[] = {
      [](ImgFormat&, ImgFormat&) {}, "no voxel above its background"},
     {"empty reference", [](TestVolume& r, TestVolume&) { r.values.assign(r.values.size(), 0); },
      [](ImgFormat&, ImgFormat&) {}, "no voxel above its background"},
-    {"two slices", [](TestVolume&, TestVolume& f) { f = TestVolume(42, 40, 2, 1.1, 1.05, 1.9); f.at(3, 3, 1) = 5; },
+    {"two slices",
+     [](TestVolume&, TestVolume& f) {
+         f = TestVolume(42, 40, 2, 1.1, 1.05, 1.9);
+         f.at(3, 3, 1) = 5;
+     },
      [](ImgFormat&, ImgFormat&) {}, "too small"},
-    {"four voxels in a row", [](TestVolume&, TestVolume& f) { f = TestVolume(4, 40, 24, 1.1, 1.05, 1.9); f.at(1, 3, 1) = 5; },
+    {"four voxels in a row",
+     [](TestVolume&, TestVolume& f) {
+         f = TestVolume(4, 40, 24, 1.1, 1.05, 1.9);
+         f.at(1, 3, 1) = 5;
+     },
      [](ImgFormat&, ImgFormat&) {}, "too small"},
     {"twelve bits allocated", [](TestVolume&, TestVolume&) {}, [](ImgFormat&, ImgFormat& f) { f.bitsAllocated = 12; },
      "bits allocated"},
@@ -122,8 +128,8 @@ TEST_P(Rejected, WithAClearMessageAndNoResult)
         ADD_FAILURE() << "registered";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
-        EXPECT_EQ(std::string(error.what()).rfind("zorvRegistration::", 0) == 0
-                      || std::string(error.what()).rfind("RegistrationFramework::", 0) == 0,
+        EXPECT_EQ(std::string(error.what()).rfind("zorvRegistration::", 0) == 0 ||
+                      std::string(error.what()).rfind("RegistrationFramework::", 0) == 0,
                   true)
             << error.what();
     }

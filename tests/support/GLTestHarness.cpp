@@ -18,14 +18,17 @@ QGLFormat coreProfileFormat()
     return format;
 }
 
-GLTestWidget::GLTestWidget(const QGLFormat& format, QWidget* parent)
-    : QGLWidget(format, parent)
+GLTestWidget::GLTestWidget(const QGLFormat& format, QWidget* parent) : QGLWidget(format, parent)
 {
 }
 
-void GLTestWidget::initializeGL() {}
+void GLTestWidget::initializeGL()
+{
+}
 
-void GLTestWidget::paintGL() {}
+void GLTestWidget::paintGL()
+{
+}
 
 namespace {
 
@@ -39,8 +42,7 @@ std::string checkCoreContext(const QGLWidget& widget)
     const QGLFormat format = widget.format();
     if (format.majorVersion() * 10 + format.minorVersion() < 33) {
         std::ostringstream out;
-        out << "the context is OpenGL " << format.majorVersion() << "." << format.minorVersion()
-            << ", 3.3 is needed";
+        out << "the context is OpenGL " << format.majorVersion() << "." << format.minorVersion() << ", 3.3 is needed";
         return out.str();
     }
     if (format.profile() != QGLFormat::CoreProfile) {
@@ -90,7 +92,10 @@ void GLTest::SetUp()
     g_contextWidget->makeCurrent();
 }
 
-GLTestWidget* GLTest::contextWidget() { return g_contextWidget; }
+GLTestWidget* GLTest::contextWidget()
+{
+    return g_contextWidget;
+}
 
 std::vector<unsigned char> GLTest::renderShown(int width, int height, const std::function<void()>& paint)
 {
@@ -137,9 +142,8 @@ zorvFrameBufferObject targetFrame(int width, int height, GLenum colorInternalFor
     if (colorInternalFormat == GL_RGBA8) {
         return zorvFrameBufferObject(width, height, GL_TEXTURE_2D, zorvFrameBufferObject::NoAttachment);
     }
-    return zorvFrameBufferObject(width, height,
-                                 {GL_TEXTURE_2D, static_cast<GLint>(colorInternalFormat), GL_RED, GL_UNSIGNED_SHORT,
-                                  GL_NEAREST});
+    return zorvFrameBufferObject(
+        width, height, {GL_TEXTURE_2D, static_cast<GLint>(colorInternalFormat), GL_RED, GL_UNSIGNED_SHORT, GL_NEAREST});
 }
 
 } // namespace
@@ -171,14 +175,16 @@ std::vector<unsigned short> OffscreenTarget::readRed16() const
     return pixels;
 }
 
-FullscreenQuad::FullscreenQuad()
-    : m_corners(GL_ARRAY_BUFFER)
+FullscreenQuad::FullscreenQuad() : m_corners(GL_ARRAY_BUFFER)
 {
     static const float corners[] = {-1.f, -1.f, 1.f, -1.f, -1.f, 1.f, 1.f, 1.f};
     m_corners.allocate(corners, sizeof corners, GL_STATIC_DRAW);
     m_array.setAttribute(ZORV_ATTRIBUTE_POSITION, m_corners, 2);
 }
 
-void FullscreenQuad::draw() const { m_array.drawArrays(GL_TRIANGLE_STRIP, 0, 4); }
+void FullscreenQuad::draw() const
+{
+    m_array.drawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
 
 } // namespace zorvtest

@@ -46,7 +46,8 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         program = zorvManagementShader::fromSources(kVertex, kFragment);
         ASSERT_TRUE(program->binding());
         program->releasing();
@@ -61,7 +62,8 @@ protected:
     }
     void TearDown() override
     {
-        if (texture) glDeleteTextures(1, &texture);
+        if (texture)
+            glDeleteTextures(1, &texture);
     }
     void drawSlice(int z) const
     {
@@ -90,7 +92,8 @@ TEST_F(VolumeSampling, SixteenBitTextureReadsBackExactlyThroughAnOffscreenTarget
         const auto pixels = target.readRed16();
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x)
-                EXPECT_EQ(pixels[y * kSize + x], voxels[(z * kSize + y) * kSize + x]) << "x " << x << " y " << y << " z " << z;
+                EXPECT_EQ(pixels[y * kSize + x], voxels[(z * kSize + y) * kSize + x])
+                    << "x " << x << " y " << y << " z " << z;
     }
 }
 

@@ -7,7 +7,10 @@ namespace {
 
 constexpr zorvLog::Level kHighest = zorvLog::Level::Critical;
 
-zorvLog::Level next(zorvLog::Level level) { return static_cast<zorvLog::Level>(static_cast<int>(level) + 1); }
+zorvLog::Level next(zorvLog::Level level)
+{
+    return static_cast<zorvLog::Level>(static_cast<int>(level) + 1);
+}
 
 } // namespace
 
@@ -28,16 +31,16 @@ LogCapture::LogCapture(std::vector<std::string> categories, zorvLog::Level lowes
         }
     }
     const zorvLog::Route standardError = zorvLog::standardError();
-    m_previous = zorvLog::setRoute({standardError.takes, [this, standardError](const std::string& category,
-                                                                               zorvLog::Level level,
-                                                                               const std::string& text) {
-        if (captures(category, level)) {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_text += text + "\n";
-        } else {
-            standardError.write(category, level, text);
-        }
-    }});
+    m_previous =
+        zorvLog::setRoute({standardError.takes, [this, standardError](const std::string& category, zorvLog::Level level,
+                                                                      const std::string& text) {
+                               if (captures(category, level)) {
+                                   const std::lock_guard<std::mutex> lock(m_mutex);
+                                   m_text += text + "\n";
+                               } else {
+                                   standardError.write(category, level, text);
+                               }
+                           }});
 }
 
 LogCapture::~LogCapture()

@@ -10,8 +10,7 @@
 // Collects, while it lives, the messages of some categories of zorvLog from
 // a level up, which it enables for the time, in place of the route to
 // standard error: the other categories' messages go on there as before.
-class LogCapture
-{
+class LogCapture {
 public:
     explicit LogCapture(std::string category, zorvLog::Level lowest = zorvLog::Level::Debug);
     explicit LogCapture(std::vector<std::string> categories, zorvLog::Level lowest = zorvLog::Level::Debug);

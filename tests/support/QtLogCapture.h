@@ -14,8 +14,7 @@
 // from a level up, which it turns on for the time; they reach Qt's handler
 // no more, and the other messages go on to it as before. One lives at a
 // time.
-class QtLogCapture
-{
+class QtLogCapture {
 public:
     explicit QtLogCapture(const char* category, QtMsgType lowest = QtDebugMsg);
     ~QtLogCapture();

@@ -5,8 +5,7 @@
 
 // A fresh directory under the system's temporary folder, removed with
 // everything in it when the object goes.
-class ScratchDirectory
-{
+class ScratchDirectory {
 public:
     // Enter makes it the working directory for the object's lifetime, for
     // code that writes into the working directory (the registration

@@ -1,5 +1,5 @@
-#include "vmath.h"
 #include "zorvCoregistrationCheck.h"
+#include "vmath.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 // as a matrix file writes it (six significant digits): its inverse taken in
 // single precision ends its last row in 0.99999994.
 const float kOblique[16] = {0.498097f, -0.043412f, 0.0113942f, 4.0f, 0.0435779f, 0.496202f, -0.130236f, -3.0f,
-                            0.0f,      0.0435779f, 1.49429f,   2.0f, 0.0f,       0.0f,      0.0f,      1.0f};
+                            0.0f,      0.0435779f, 1.49429f,   2.0f, 0.0f,       0.0f,      0.0f,       1.0f};
 
 // Stored rows, element 4 x row + column.
 struct Case {
@@ -38,7 +38,9 @@ const Case kCases[] = {
     {"transposed: the shift in the last row", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, -3, 2, 1}, false},
     {"scaled by 0.009", {0.009f, 0, 0, 0, 0, 0.009f, 0, 0, 0, 0, 0.009f, 0, 0, 0, 0, 1}, false},
     {"nearly singular", {1, 0, 0, 0, 0, 1e-12f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, false},
-    {"enlarged 200 times: its inverse is nearly singular", {200, 0, 0, 0, 0, 200, 0, 0, 0, 0, 200, 0, 0, 0, 0, 1}, false},
+    {"enlarged 200 times: its inverse is nearly singular",
+     {200, 0, 0, 0, 0, 200, 0, 0, 0, 0, 200, 0, 0, 0, 0, 1},
+     false},
     {"overflows in float", {1e30f, 0, 0, 0, 0, 1e30f, 0, 0, 0, 0, 1e30f, 0, 0, 0, 0, 1}, false},
 };
 
@@ -67,7 +69,8 @@ TEST(zorvCoregistrationCheck, TheReasonNamesWhatIsWrong)
     const float transposed[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, -3, 2, 1};
     const float flat[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     const float notANumber[16] = {kNan, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    EXPECT_EQ(zorvCoregistrationCheck::refusal(transposed), "the last row of the co-registration matrix is not 0 0 0 1");
+    EXPECT_EQ(zorvCoregistrationCheck::refusal(transposed),
+              "the last row of the co-registration matrix is not 0 0 0 1");
     EXPECT_EQ(zorvCoregistrationCheck::refusal(flat), "the co-registration matrix has no usable inverse");
     EXPECT_EQ(zorvCoregistrationCheck::refusal(notANumber),
               "the co-registration matrix holds a value that is not a finite number");

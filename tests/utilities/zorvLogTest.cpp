@@ -122,9 +122,8 @@ TEST(zorvLog, ControlCharactersOfAMessageAreShownAsQuestionMarks)
     testing::internal::CaptureStderr();
     log.warning() << "Patient: \x1b[2JDoe\nzorv.gui.viewer: forged";
     log.write(Level::Warning, "M\xc3\xbcller\rend\x7f");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "zorv.test.controls: Patient: ?[2JDoe?zorv.gui.viewer: forged\n"
-              "zorv.test.controls: M\xc3\xbcller?end?\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "zorv.test.controls: Patient: ?[2JDoe?zorv.gui.viewer: forged\n"
+                                                      "zorv.test.controls: M\xc3\xbcller?end?\n");
 }
 
 // Threads that log at once, while the route is replaced under them: each

@@ -1,7 +1,7 @@
+#include "zorvWorkerPool.h"
 #include "OneCore.h"
 #include "UnstartableThreads.h"
 #include "zorvThreadStart.h"
-#include "zorvWorkerPool.h"
 
 #include <gtest/gtest.h>
 
@@ -147,15 +147,14 @@ TEST_P(OnOneThread, TheCallingThreadDoesEverything)
         EXPECT_TRUE(pthread_equal(thread, pthread_self()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Restrictions, OnOneThread,
-    ::testing::Values(OneThread{"OneCore", [] { return std::unique_ptr<OneCore>(new OneCore); }},
-                      OneThread{"LimitOfOne",
-                                [] {
-                                    zorvWorkerPool::limitThreads(1);
-                                    return std::unique_ptr<OneCore>();
-                                }}),
-    [](const ::testing::TestParamInfo<OneThread>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Restrictions, OnOneThread,
+                         ::testing::Values(OneThread{"OneCore", [] { return std::unique_ptr<OneCore>(new OneCore); }},
+                                           OneThread{"LimitOfOne",
+                                                     [] {
+                                                         zorvWorkerPool::limitThreads(1);
+                                                         return std::unique_ptr<OneCore>();
+                                                     }}),
+                         [](const ::testing::TestParamInfo<OneThread>& info) { return std::string(info.param.name); });
 
 // Every index runs once, call after call on the kept threads.
 TEST_F(WorkerPoolTest, RunsEveryIndexOnce)

@@ -28,21 +28,26 @@ constexpr float kCursorEnd = 0.075f;
 } // namespace
 
 zorvRenderRegistration2D::zorvRenderRegistration2D()
-    : m_reference(nullptr),
-      m_floating(nullptr),
-      m_referenceScale{1.0f, 1.0f, 1.0f, 1.0f},
-      m_referenceVoxel{0.0f, 0.0f, 0.0f},
-      m_referenceDimensions{0.0f, 0.0f, 0.0f},
-      m_floatingDimensions{0.0f, 0.0f, 0.0f},
-      m_blendingFactor(0.5f)
+    : m_reference(nullptr)
+    , m_floating(nullptr)
+    , m_referenceScale{1.0f, 1.0f, 1.0f, 1.0f}
+    , m_referenceVoxel{0.0f, 0.0f, 0.0f}
+    , m_referenceDimensions{0.0f, 0.0f, 0.0f}
+    , m_floatingDimensions{0.0f, 0.0f, 0.0f}
+    , m_blendingFactor(0.5f)
 {
 }
 
 zorvRenderRegistration2D::~zorvRenderRegistration2D() = default;
 
-void zorvRenderRegistration2D::setAcquisition(zorvAcquisitionAbstract*) {}
+void zorvRenderRegistration2D::setAcquisition(zorvAcquisitionAbstract*)
+{
+}
 
-zorvAcquisitionAbstract* zorvRenderRegistration2D::getAcquisition() { return m_reference; }
+zorvAcquisitionAbstract* zorvRenderRegistration2D::getAcquisition()
+{
+    return m_reference;
+}
 
 void zorvRenderRegistration2D::setAcquisition(zorvAcquisitionAbstract* reference, zorvAcquisitionAbstract* floating)
 {
@@ -187,12 +192,12 @@ void zorvRenderRegistration2D::drawSlice()
     m_sliceShader->setUniform("float_volumetexture", 4);
     zorvTexture::activateUnit(0);
 
-    m_sliceShader->setUniform("ref_phyDimensions",
-                              vmath::Vector4<float>(m_referenceDimensions[0], m_referenceDimensions[1],
-                                                    m_referenceDimensions[2], 1.0f));
-    m_sliceShader->setUniform("float_phyDimensions",
-                              vmath::Vector4<float>(m_floatingDimensions[0], m_floatingDimensions[1],
-                                                    m_floatingDimensions[2], 1.0f));
+    m_sliceShader->setUniform(
+        "ref_phyDimensions",
+        vmath::Vector4<float>(m_referenceDimensions[0], m_referenceDimensions[1], m_referenceDimensions[2], 1.0f));
+    m_sliceShader->setUniform(
+        "float_phyDimensions",
+        vmath::Vector4<float>(m_floatingDimensions[0], m_floatingDimensions[1], m_floatingDimensions[2], 1.0f));
     m_sliceShader->setUniform("blending_factor", m_blendingFactor);
     // Stored row by row: transposed, the program sees the engine's matrix.
     m_sliceShader->setUniform("inv_registration_matrix", m_inverseRegistration, true);
@@ -204,15 +209,17 @@ void zorvRenderRegistration2D::drawSlice()
 void zorvRenderRegistration2D::fillSliceQuad()
 {
     Geometry::quadPositions(m_axis, m_referenceScale, m_planePositions);
-    Geometry::quadTexCoords(m_axis, neurological(), Geometry::sliceTexCoord(m_slice, m_sliceCount),
-                            m_planeTexCoords);
+    Geometry::quadTexCoords(m_axis, neurological(), Geometry::sliceTexCoord(m_slice, m_sliceCount), m_planeTexCoords);
     initPlane();
 }
 
 // ---------------------------------------------------------------------------
 // Mouse and projections
 
-bool zorvRenderRegistration2D::isMaster() const { return m_axis + 1 == zorvControl::last_focus_cursor3D; }
+bool zorvRenderRegistration2D::isMaster() const
+{
+    return m_axis + 1 == zorvControl::last_focus_cursor3D;
+}
 
 void zorvRenderRegistration2D::toView(const vmath::Vector3<float>& p, float* u, float* v) const
 {
@@ -263,8 +270,8 @@ void zorvRenderRegistration2D::placeCursorOnSlice()
     if (m_reference != nullptr) {
         const int volumeAxis = slicedVolumeAxis();
         Geometry::moveIntoSlice(m_slice, m_referenceVoxel[volumeAxis], m_referenceScale[volumeAxis],
-                                Geometry::slicesFromOtherSide(m_axis, neurological()),
-                                static_cast<int>(m_sliceCount), zorvControl::m_position_mouse3D[volumeAxis]);
+                                Geometry::slicesFromOtherSide(m_axis, neurological()), static_cast<int>(m_sliceCount),
+                                zorvControl::m_position_mouse3D[volumeAxis]);
     }
 }
 
@@ -274,19 +281,19 @@ void zorvRenderRegistration2D::updateMasterFocus(const float* point, float* curs
     zorvControl::m_position_mouse3D = m;
     const auto count = [this](int volumeAxis) { return static_cast<int>(m_referenceDimensions[volumeAxis]); };
     const auto through = [&](int volumeAxis, bool fromOtherSide) {
-        return static_cast<unsigned short>(Geometry::sliceThrough(
-            m[volumeAxis], m_referenceVoxel[volumeAxis], m_referenceScale[volumeAxis], fromOtherSide,
-            count(volumeAxis)));
+        return static_cast<unsigned short>(Geometry::sliceThrough(m[volumeAxis], m_referenceVoxel[volumeAxis],
+                                                                  m_referenceScale[volumeAxis], fromOtherSide,
+                                                                  count(volumeAxis)));
     };
     // The other two views' slices through the cursor, as their slaves find
     // them; this view's own stays.
-    zorvControl::m_reg_x_axis_slice = m_axis == Geometry::kSagittal ? static_cast<unsigned short>(m_slice)
-                                                                    : through(0, neurological());
+    zorvControl::m_reg_x_axis_slice =
+        m_axis == Geometry::kSagittal ? static_cast<unsigned short>(m_slice) : through(0, neurological());
     zorvControl::m_reg_y_axis_slice =
         m_axis == Geometry::kCoronal ? static_cast<unsigned short>(m_slice) : through(1, true);
-    zorvControl::m_reg_z_axis_slice =
-        m_axis == Geometry::kSagittal || m_axis == Geometry::kCoronal ? through(2, false)
-                                                                      : static_cast<unsigned short>(m_slice);
+    zorvControl::m_reg_z_axis_slice = m_axis == Geometry::kSagittal || m_axis == Geometry::kCoronal
+                                          ? through(2, false)
+                                          : static_cast<unsigned short>(m_slice);
     cursor2D[0] = point[0];
     cursor2D[1] = point[1];
     cursor2D[2] = 0.0f;
@@ -351,7 +358,10 @@ void zorvRenderRegistration2D::updateMasterMPRRotation(const float* previous, co
     zorvControl::m_position_mouse3D = fromView(current[0], current[1]);
 }
 
-void zorvRenderRegistration2D::updateSlaveMPR() { setSliced(sliceThrough(zorvControl::p_mean)); }
+void zorvRenderRegistration2D::updateSlaveMPR()
+{
+    setSliced(sliceThrough(zorvControl::p_mean));
+}
 
 void zorvRenderRegistration2D::followPlane()
 {

@@ -203,8 +203,7 @@ void zorvRenderRegistration3D::filtering_volumes(float referenceNoise, float flo
               textures->get3DTexture(static_cast<unsigned short>(m_reference->id), ZORV_RESOURCE_VOLUME),
               referenceNoise);
     ImgFormat floatingRecord = zorvBackgroundClearing::describe(*m_floating, floatingCopy);
-    filtering(floatingRecord,
-              textures->get3DTexture(static_cast<unsigned short>(m_floating->id), ZORV_RESOURCE_VOLUME),
+    filtering(floatingRecord, textures->get3DTexture(static_cast<unsigned short>(m_floating->id), ZORV_RESOURCE_VOLUME),
               floatingNoise);
 
     if (zorvControl::m_state_load_reg_parameters) {
@@ -287,7 +286,7 @@ namespace {
 // A float format: an unsized RGB texture would quantise the depths to 1/255,
 // about a voxel of a 256-voxel axis.
 const zorvFrameBufferObject::ColourFormat kDepthMapFormat = {GL_TEXTURE_RECTANGLE, GL_RGB32F, GL_RGB, GL_FLOAT,
-                                                              GL_NEAREST};
+                                                             GL_NEAREST};
 
 // The map drawn last, row 0 at the bottom, column fastest; waits for the
 // drawing to end.
@@ -397,8 +396,8 @@ void zorvRenderRegistration3D::resize(int width, int height)
 {
     m_w = width;
     m_h = height;
-    m_projectionMatrix = Matrix::createOrtho(-kViewHalfExtent, kViewHalfExtent, -kViewHalfExtent, kViewHalfExtent,
-                                             -100.0f, 100.0f);
+    m_projectionMatrix =
+        Matrix::createOrtho(-kViewHalfExtent, kViewHalfExtent, -kViewHalfExtent, kViewHalfExtent, -100.0f, 100.0f);
     resizeFBO(width, height);
     m_textRenderer->setGrid(static_cast<unsigned short>(std::max(0, width)),
                             static_cast<unsigned short>(std::max(0, height)));
@@ -414,8 +413,8 @@ void zorvRenderRegistration3D::resizeFBO(int width, int height)
     m_fboHeight = height;
 }
 
-void zorvRenderRegistration3D::setClippingValues(float xFirst, float xSecond, float yFirst, float ySecond,
-                                                 float zFirst, float zSecond)
+void zorvRenderRegistration3D::setClippingValues(float xFirst, float xSecond, float yFirst, float ySecond, float zFirst,
+                                                 float zSecond)
 {
     zorvControl::m_clipping_min = zorvControl::toCoordTex(Vector3(xFirst, yFirst, zFirst));
     zorvControl::m_clipping_max = zorvControl::toCoordTex(Vector3(xSecond, ySecond, zSecond));
@@ -491,8 +490,8 @@ void zorvRenderRegistration3D::render()
         // A paint served while the view is not set up yet draws nothing.
         return;
     }
-    zorvControl::m_scaleFactorsModel = Vector3(zorvControl::m_reg_ref_scale[0], zorvControl::m_reg_ref_scale[1],
-                                               zorvControl::m_reg_ref_scale[2]);
+    zorvControl::m_scaleFactorsModel =
+        Vector3(zorvControl::m_reg_ref_scale[0], zorvControl::m_reg_ref_scale[1], zorvControl::m_reg_ref_scale[2]);
     coordinateTransformationMatrices();
     updateView();
     const Matrix mvp = m_projectionMatrix * m_viewMatrix;
@@ -519,7 +518,6 @@ void zorvRenderRegistration3D::initDrawCube()
     m_cubeChanged = false;
     m_cube->upload(zorvClipCube::faces(m_clip[0], m_clip[1], m_clip[2], m_clip[3], m_clip[4], m_clip[5]));
 }
-
 
 // The reference pair on units 0 and 1, the floating pair on the given units.
 void zorvRenderRegistration3D::bindVolumes(zorvGLStateGuard& state, zorvManagementShader& program, int floatingTF,
@@ -635,8 +633,7 @@ void zorvRenderRegistration3D::drawSurface(const std::vector<float>& vertices, i
     if (vertices.size() < 9 || !m_surfaceShader->binding()) {
         return;
     }
-    m_surface->setVertices(vertices.data(), static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
-                           GL_DYNAMIC_DRAW);
+    m_surface->setVertices(vertices.data(), static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), GL_DYNAMIC_DRAW);
     m_surface->setAttribute(ZORV_ATTRIBUTE_POSITION, 3, 0, 0);
     zorvManagementShader& program = *m_surfaceShader;
     program.setUniform("type", type);
@@ -680,8 +677,8 @@ void zorvRenderRegistration3D::drawCursor3D()
         projection = Matrix::createOrtho(-kViewHalfExtent, kViewHalfExtent, -kViewHalfExtent, kViewHalfExtent, 0.0f,
                                          nearest - farthest);
     } else {
-        projection = Matrix::createOrtho(-kViewHalfExtent, kViewHalfExtent, -kViewHalfExtent, kViewHalfExtent,
-                                         nearest, farthest);
+        projection = Matrix::createOrtho(-kViewHalfExtent, kViewHalfExtent, -kViewHalfExtent, kViewHalfExtent, nearest,
+                                         farthest);
     }
     const Matrix mvp = projection * toFront * m_viewMatrix;
     {

@@ -90,7 +90,6 @@ public:
     struct DepthPass;
 
 private:
-
     void setUp();
     void buildPrograms();
     void createGeometry();

@@ -82,9 +82,8 @@ Matrix zorvCoregistrationForms::form3D(const Matrix& storedForward, const zorvAc
 Matrix zorvCoregistrationForms::form2D(const Matrix& storedInverse, const zorvAcquisition& reference,
                                        const zorvAcquisition& floating)
 {
-    const Matrix floatingToTexture = Matrix::createScale(1.0f / floating.getDimensions(0),
-                                                         1.0f / floating.getDimensions(1),
-                                                         1.0f / floating.getDimensions(2));
+    const Matrix floatingToTexture = Matrix::createScale(
+        1.0f / floating.getDimensions(0), 1.0f / floating.getDimensions(1), 1.0f / floating.getDimensions(2));
     return floatingToTexture * mathematical(storedInverse) * dimensionsScale(reference);
 }
 

@@ -2,8 +2,8 @@
 // processors, on single files and small series built in code.
 
 #include "AcquisitionTestSupport.h"
-#include "ScratchDirectory.h"
 #include "LogCapture.h"
+#include "ScratchDirectory.h"
 #include "SyntheticDicom.h"
 #include "ValueCases.h"
 #include "zorvAcquisitionFactory.h"
@@ -106,8 +106,7 @@ TEST(zorvModalityProcessorsTest, PetSeriesConvertsEachSliceWithItsOwnSlope)
 // stored values (moved as one into the unsigned range where some lie
 // below it) and the record's slope x voxel + intercept is the true value,
 // whatever the slope, signed 8-bit samples included.
-struct TrueValueCase
-{
+struct TrueValueCase {
     const char* label;
     const char* modality;
     unsigned bits;
@@ -123,9 +122,7 @@ void PrintTo(const TrueValueCase& c, std::ostream* os)
     *os << c.label;
 }
 
-class TrueValues : public testing::TestWithParam<TrueValueCase>
-{
-};
+class TrueValues : public testing::TestWithParam<TrueValueCase> {};
 
 TEST_P(TrueValues, AreKeptWithTheStoredPrecision)
 {
@@ -155,8 +152,7 @@ TEST_P(TrueValues, AreKeptWithTheStoredPrecision)
     const double intercept = std::stod(c.intercept);
     const std::vector<double> values = trueValuesOf(*record);
     for (std::size_t i = 0; i < values.size(); ++i)
-        EXPECT_NEAR(values[i], slope * c.stored[i] + intercept, 1e-6 * std::fabs(slope * c.stored[i] + intercept))
-            << i;
+        EXPECT_NEAR(values[i], slope * c.stored[i] + intercept, 1e-6 * std::fabs(slope * c.stored[i] + intercept)) << i;
     EXPECT_EQ(warnings.text(), "");
 }
 
@@ -169,13 +165,26 @@ INSTANTIATE_TEST_SUITE_P(
         TrueValueCase{"phase_map", "MR", 16, false, "2", "-4096", {0, 2048, 4095, 100}, {0, 2048, 4095, 100}},
         TrueValueCase{"signed_mri", "MR", 16, true, "1", "0", {-100, 0, 900, 5}, {0, 100, 1000, 105}},
         TrueValueCase{"signed_pet", "PT", 16, true, "0.5", "0", {1000, -2000, 0, 3}, {3000, 0, 2000, 2003}},
-        TrueValueCase{"pet_activity_above_the_voxel_range", "PT", 16, false, "10", "0", {0, 10000, 65535, 5},
-                  {0, 10000, 65535, 5}},
+        TrueValueCase{"pet_activity_above_the_voxel_range",
+                      "PT",
+                      16,
+                      false,
+                      "10",
+                      "0",
+                      {0, 10000, 65535, 5},
+                      {0, 10000, 65535, 5}},
         // Thousandths of a unit: 1.0 to 7.0 in steps of 0.1 stay apart.
-        TrueValueCase{"pet_of_fractional_slope", "PT", 16, false, "0.001", "0", {1000, 1100, 7000, 6900},
-                  {1000, 1100, 7000, 6900}},
+        TrueValueCase{"pet_of_fractional_slope",
+                      "PT",
+                      16,
+                      false,
+                      "0.001",
+                      "0",
+                      {1000, 1100, 7000, 6900},
+                      {1000, 1100, 7000, 6900}},
         TrueValueCase{"nm_of_fractional_slope", "NM", 16, false, "0.25", "0.5", {1, 2, 3, 4}, {1, 2, 3, 4}},
-        TrueValueCase{"ct_of_fractional_slope", "CT", 16, false, "0.5", "-1024", {2048, 2049, 0, 1}, {2048, 2049, 0, 1}},
+        TrueValueCase{
+            "ct_of_fractional_slope", "CT", 16, false, "0.5", "-1024", {2048, 2049, 0, 1}, {2048, 2049, 0, 1}},
         // A negative slope keeps the stored order.
         TrueValueCase{"mri_of_negative_slope", "MR", 16, false, "-1", "100", {0, 1, 2, 3}, {0, 1, 2, 3}},
         // Signed 8-bit samples are signed: -30 is no 226.
@@ -204,7 +213,8 @@ TEST(zorvModalityProcessorsTest, SeriesOfFractionalSlopesPerSliceKeepsTheirFract
             .write(dir.file("p" + std::to_string(k)));
     }
     const auto pet = load(dir.path());
-    const double step = (*std::max_element(truth.begin(), truth.end()) - *std::min_element(truth.begin(), truth.end())) / 65535;
+    const double step =
+        (*std::max_element(truth.begin(), truth.end()) - *std::min_element(truth.begin(), truth.end())) / 65535;
     const std::vector<double> values = trueValuesOf(*pet);
     ASSERT_EQ(values.size(), truth.size());
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -214,7 +224,8 @@ TEST(zorvModalityProcessorsTest, SeriesOfFractionalSlopesPerSliceKeepsTheirFract
 TEST(zorvModalityProcessorsTest, RescaleValuesThatCannotGiveAVoxelAreRefused)
 {
     for (const char* slope : {"nan", "inf", "1e39", "1e38", "0"}) {
-        const SyntheticDicom file = fourVoxels("PT", {1, 2, 3, 4}).text(0x0028, 0x1053, "DS", slope).text(0x0028, 0x1052, "DS", "0");
+        const SyntheticDicom file =
+            fourVoxels("PT", {1, 2, 3, 4}).text(0x0028, 0x1053, "DS", slope).text(0x0028, 0x1052, "DS", "0");
         ScratchDirectory dir;
         file.write(dir.file("image.dcm"));
         const std::string error = loadError(dir.file("image.dcm"));
@@ -227,9 +238,8 @@ TEST(zorvModalityProcessorsTest, RescaleValuesThatCannotGiveAVoxelAreRefused)
 // intercept, not -100.
 TEST(zorvModalityProcessorsTest, MriSlopeBelowOneIsKeptAndInterceptApplies)
 {
-    const auto mr = loadFile(fourVoxels("MR", {100, 0, 0, 0})
-                                 .text(0x0028, 0x1053, "DS", "0.5")
-                                 .text(0x0028, 0x1052, "DS", "-200"));
+    const auto mr =
+        loadFile(fourVoxels("MR", {100, 0, 0, 0}).text(0x0028, 0x1053, "DS", "0.5").text(0x0028, 0x1052, "DS", "-200"));
     EXPECT_EQ(voxels16(*mr), words({100, 0, 0, 0}));
     EXPECT_EQ(trueValuesOf(*mr), (std::vector<double>{-150, -200, -200, -200}));
 }
@@ -276,8 +286,7 @@ TEST(zorvModalityProcessorsTest, NuclearMedicineLoadsAsMri)
     EXPECT_EQ(loadFile(fourVoxels("PT", {1, 2, 3, 4}))->type, PET_ACQUISITION);
 }
 
-struct HeaderCase
-{
+struct HeaderCase {
     const char* label;
     std::function<void(SyntheticDicom&)> edit;
     std::function<void(const zorvAcquisition&)> check;
@@ -288,9 +297,7 @@ void PrintTo(const HeaderCase& c, std::ostream* os)
     *os << c.label;
 }
 
-class Header : public testing::TestWithParam<HeaderCase>
-{
-};
+class Header : public testing::TestWithParam<HeaderCase> {};
 
 // CT files of one frame are not reoriented, so the header arrives in the
 // record as read.
@@ -303,54 +310,57 @@ TEST_P(Header, IsReadIntoTheRecord)
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, Header,
-    testing::Values(
-        HeaderCase{"contrast", [](SyntheticDicom& f) { f.text(0x0008, 0x9209, "CS", "T1"); },
-                   [](const zorvAcquisition& r) { EXPECT_EQ(r.modality, "CT-T1"); }},
-        HeaderCase{"empty_contrast", [](SyntheticDicom& f) { f.text(0x0008, 0x9209, "CS", ""); },
-                   [](const zorvAcquisition& r) { EXPECT_EQ(r.modality, "CT-"); }},
-        HeaderCase{"no_contrast", [](SyntheticDicom&) {},
-                   [](const zorvAcquisition& r) {
-                       EXPECT_EQ(r.modality, "CT");
-                       EXPECT_EQ(r.getInstitutionName(), "");
-                   }},
-        HeaderCase{"texts",
-                   [](SyntheticDicom& f) {
-                       f.text(0x0008, 0x0080, "LO", "Hospital Central")
-                           .text(0x0008, 0x1090, "LO", "Scanner 9")
-                           .text(0x0008, 0x103E, "LO", "head")
-                           .text(0x0010, 0x0020, "LO", "P42")
-                           .text(0x0008, 0x1030, "LO", "brain study");
-                   },
-                   [](const zorvAcquisition& r) {
-                       EXPECT_EQ(r.getInstitutionName(), "Hospital Central");
-                       EXPECT_EQ(r.getManufacturesModel(), "Scanner 9 ");
-                       EXPECT_EQ(r.getSeriesDescription(), "head");
-                       EXPECT_EQ(r.getPatientID(), "P42 ");
-                       EXPECT_EQ(r.getStudyDescription(), "brain study ");
-                   }},
-        HeaderCase{"birth_date", [](SyntheticDicom& f) { f.text(0x0010, 0x0030, "DA", "19700321"); },
-                   [](const zorvAcquisition& r) { EXPECT_EQ(r.getPatientBirthDate(), "21/03/1970"); }},
-        HeaderCase{"short_birth_date", [](SyntheticDicom& f) { f.text(0x0010, 0x0030, "DA", "1970"); },
-                   [](const zorvAcquisition& r) { EXPECT_EQ(r.getPatientBirthDate(), ""); }},
-        HeaderCase{"pixel_spacing_rows_first", [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "0.5\\0.8"); },
-                   [](const zorvAcquisition& r) {
-                       EXPECT_EQ(r.getPixelSpacing(0), double(0.8f));
-                       EXPECT_EQ(r.getPixelSpacing(1), double(0.5f));
-                       EXPECT_EQ(r.getPixelSpacing(2), 1.0);
-                   }},
-        HeaderCase{"orientation_and_normal",
-                   [](SyntheticDicom& f) { f.text(0x0020, 0x0037, "DS", "0\\1\\0\\0\\0\\-1"); },
-                   [](const zorvAcquisition& r) {
-                       EXPECT_EQ(r.getDirCos(2, 0), -1.0);
-                       EXPECT_EQ(r.getDirCos(1, 2), -1.0);
-                   }},
-        HeaderCase{"origin", [](SyntheticDicom& f) { f.position(-12.5, 3, 40); },
-                   [](const zorvAcquisition& r) {
-                       EXPECT_EQ(r.getOrigin(0), -12.5);
-                       EXPECT_EQ(r.getOrigin(2), 40.0);
-                   }},
-        HeaderCase{"fractional_slope", [](SyntheticDicom& f) { f.bits(8, 8, false).pixels8({1, 2, 3, 4}).text(0x0028, 0x1053, "DS", "0.5"); },
-                   [](const zorvAcquisition& r) { EXPECT_EQ(r.getRescaleSlope(), 0.5f); }}),
+    testing::Values(HeaderCase{"contrast", [](SyntheticDicom& f) { f.text(0x0008, 0x9209, "CS", "T1"); },
+                               [](const zorvAcquisition& r) { EXPECT_EQ(r.modality, "CT-T1"); }},
+                    HeaderCase{"empty_contrast", [](SyntheticDicom& f) { f.text(0x0008, 0x9209, "CS", ""); },
+                               [](const zorvAcquisition& r) { EXPECT_EQ(r.modality, "CT-"); }},
+                    HeaderCase{"no_contrast", [](SyntheticDicom&) {},
+                               [](const zorvAcquisition& r) {
+                                   EXPECT_EQ(r.modality, "CT");
+                                   EXPECT_EQ(r.getInstitutionName(), "");
+                               }},
+                    HeaderCase{"texts",
+                               [](SyntheticDicom& f) {
+                                   f.text(0x0008, 0x0080, "LO", "Hospital Central")
+                                       .text(0x0008, 0x1090, "LO", "Scanner 9")
+                                       .text(0x0008, 0x103E, "LO", "head")
+                                       .text(0x0010, 0x0020, "LO", "P42")
+                                       .text(0x0008, 0x1030, "LO", "brain study");
+                               },
+                               [](const zorvAcquisition& r) {
+                                   EXPECT_EQ(r.getInstitutionName(), "Hospital Central");
+                                   EXPECT_EQ(r.getManufacturesModel(), "Scanner 9 ");
+                                   EXPECT_EQ(r.getSeriesDescription(), "head");
+                                   EXPECT_EQ(r.getPatientID(), "P42 ");
+                                   EXPECT_EQ(r.getStudyDescription(), "brain study ");
+                               }},
+                    HeaderCase{"birth_date", [](SyntheticDicom& f) { f.text(0x0010, 0x0030, "DA", "19700321"); },
+                               [](const zorvAcquisition& r) { EXPECT_EQ(r.getPatientBirthDate(), "21/03/1970"); }},
+                    HeaderCase{"short_birth_date", [](SyntheticDicom& f) { f.text(0x0010, 0x0030, "DA", "1970"); },
+                               [](const zorvAcquisition& r) { EXPECT_EQ(r.getPatientBirthDate(), ""); }},
+                    HeaderCase{"pixel_spacing_rows_first",
+                               [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "0.5\\0.8"); },
+                               [](const zorvAcquisition& r) {
+                                   EXPECT_EQ(r.getPixelSpacing(0), double(0.8f));
+                                   EXPECT_EQ(r.getPixelSpacing(1), double(0.5f));
+                                   EXPECT_EQ(r.getPixelSpacing(2), 1.0);
+                               }},
+                    HeaderCase{"orientation_and_normal",
+                               [](SyntheticDicom& f) { f.text(0x0020, 0x0037, "DS", "0\\1\\0\\0\\0\\-1"); },
+                               [](const zorvAcquisition& r) {
+                                   EXPECT_EQ(r.getDirCos(2, 0), -1.0);
+                                   EXPECT_EQ(r.getDirCos(1, 2), -1.0);
+                               }},
+                    HeaderCase{"origin", [](SyntheticDicom& f) { f.position(-12.5, 3, 40); },
+                               [](const zorvAcquisition& r) {
+                                   EXPECT_EQ(r.getOrigin(0), -12.5);
+                                   EXPECT_EQ(r.getOrigin(2), 40.0);
+                               }},
+                    HeaderCase{"fractional_slope",
+                               [](SyntheticDicom& f) {
+                                   f.bits(8, 8, false).pixels8({1, 2, 3, 4}).text(0x0028, 0x1053, "DS", "0.5");
+                               },
+                               [](const zorvAcquisition& r) { EXPECT_EQ(r.getRescaleSlope(), 0.5f); }}),
     [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.label); });
 
 // An enhanced image gives its rescale values in its functional groups:
@@ -397,9 +407,9 @@ std::vector<unsigned char> explicitElement(std::uint16_t group, std::uint16_t el
     if (value.size() % 2)
         value.push_back(' ');
     const bool isLong = std::string(vr) == "SQ";
-    std::vector<unsigned char> out = {static_cast<unsigned char>(group), static_cast<unsigned char>(group >> 8),
+    std::vector<unsigned char> out = {static_cast<unsigned char>(group),   static_cast<unsigned char>(group >> 8),
                                       static_cast<unsigned char>(element), static_cast<unsigned char>(element >> 8),
-                                      static_cast<unsigned char>(vr[0]), static_cast<unsigned char>(vr[1])};
+                                      static_cast<unsigned char>(vr[0]),   static_cast<unsigned char>(vr[1])};
     const std::uint32_t n = static_cast<std::uint32_t>(value.size());
     if (isLong)
         out.insert(out.end(), {0, 0, static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
@@ -413,8 +423,13 @@ std::vector<unsigned char> explicitElement(std::uint16_t group, std::uint16_t el
 std::vector<unsigned char> item(const std::vector<unsigned char>& content)
 {
     const std::uint32_t n = static_cast<std::uint32_t>(content.size());
-    std::vector<unsigned char> out = {0xFE, 0xFF, 0x00, 0xE0, static_cast<unsigned char>(n),
-                                      static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n >> 16),
+    std::vector<unsigned char> out = {0xFE,
+                                      0xFF,
+                                      0x00,
+                                      0xE0,
+                                      static_cast<unsigned char>(n),
+                                      static_cast<unsigned char>(n >> 8),
+                                      static_cast<unsigned char>(n >> 16),
                                       static_cast<unsigned char>(n >> 24)};
     out.insert(out.end(), content.begin(), content.end());
     return out;
@@ -432,9 +447,8 @@ std::vector<unsigned char> sharedPixelMeasures(const std::string& pixelSpacing, 
     std::vector<unsigned char> measures = explicitElement(0x0018, 0x0088, "DS", textBytes(spacingBetween));
     const auto spacing = explicitElement(0x0028, 0x0030, "DS", textBytes(pixelSpacing));
     measures.insert(measures.end(), spacing.begin(), spacing.end());
-    std::vector<unsigned char> groups = explicitElement(0x0020, 0x9116, "SQ",
-                                                        item(explicitElement(0x0020, 0x0037, "DS",
-                                                                             textBytes("1\\0\\0\\0\\1\\0"))));
+    std::vector<unsigned char> groups = explicitElement(
+        0x0020, 0x9116, "SQ", item(explicitElement(0x0020, 0x0037, "DS", textBytes("1\\0\\0\\0\\1\\0"))));
     const auto pixelMeasures = explicitElement(0x0028, 0x9110, "SQ", item(measures));
     groups.insert(groups.end(), pixelMeasures.begin(), pixelMeasures.end());
     return item(groups);
@@ -472,8 +486,7 @@ SyntheticDicom& unplacedAs(SyntheticDicom& f, const char* sopClass)
 // Geometry read from malformed or odd headers (CT files, which are not
 // reoriented when they hold one frame): spacings come out positive and finite and the orientation
 // spans a plane, or the file is refused with the reason.
-struct GeometryCase
-{
+struct GeometryCase {
     const char* label;
     std::function<void(SyntheticDicom&)> edit;
     double spacing[3];
@@ -486,9 +499,7 @@ void PrintTo(const GeometryCase& c, std::ostream* os)
     *os << c.label;
 }
 
-class Geometry : public testing::TestWithParam<GeometryCase>
-{
-};
+class Geometry : public testing::TestWithParam<GeometryCase> {};
 
 TEST_P(Geometry, IsPositiveAndFiniteOrRefused)
 {
@@ -510,87 +521,123 @@ TEST_P(Geometry, IsPositiveAndFiniteOrRefused)
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, Geometry,
-    testing::Values(
-        GeometryCase{"negative_pixel_spacing", [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "-1\\-2"); },
-                     {0, 0, 0}, {0, 0, 0}, "zorvDicomProcessor::getPixelSpacing -> The file "},
-        // Lists that are no pair of positive numbers give no spacing.
-        GeometryCase{"zero_pixel_spacing", [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "0\\0"); },
-                     {0, 0, 0}, {0, 0, 0}, "zorvDicomProcessor::getPixelSpacing -> The file "},
-        GeometryCase{"one_zero_pixel_spacing", [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "0\\0.8"); },
-                     {0, 0, 0}, {0, 0, 0}, "zorvDicomProcessor::getPixelSpacing -> The file "},
-        GeometryCase{"one_value_pixel_spacing", [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "0.7"); },
-                     {0, 0, 0}, {0, 0, 0}, "zorvDicomProcessor::getPixelSpacing -> The file "},
-        // An empty one is none: GDCM's spacing stands in.
-        GeometryCase{"empty_pixel_spacing", [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "  "); },
-                     {1, 1, 1}, {0, 0, 1}, nullptr},
-        GeometryCase{"four_value_orientation", [](SyntheticDicom& f) { f.text(0x0020, 0x0037, "DS", "0\\1\\0\\0"); },
-                     {1, 1, 1}, {0, 0, 1}, nullptr},
-        GeometryCase{"nan_orientation",
-                     [](SyntheticDicom& f) { f.text(0x0020, 0x0037, "DS", "nan\\1\\0\\0\\0\\-1"); }, {1, 1, 1},
-                     {0, 0, 1}, nullptr},
-        GeometryCase{"parallel_orientation",
-                     [](SyntheticDicom& f) { f.text(0x0020, 0x0037, "DS", "0\\1\\0\\0\\1\\0"); }, {1, 1, 1},
-                     {0, 0, 1}, nullptr},
-        // Frames that run against the normal: the step is positive, and the
-        // volume of several frames ends in LPS order.
-        GeometryCase{"frames_against_the_normal",
-                     [](SyntheticDicom& f) {
-                         f.text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.4.1")
-                             .text(0x0028, 0x0008, "IS", "2")
-                             .bytes(0x5200, 0x9229, "SQ", sharedPixelMeasures("1\\1", "10"))
-                             .bytes(0x5200, 0x9230, "SQ", framePositions({0, -10}))
-                             .pixels16(words({1, 2, 3, 4, 5, 6, 7, 8}));
-                     },
-                     {1, 1, 10}, {0, 0, 1}, nullptr},
-        // GDCM's numbers stand in where the file lacks the usual elements,
-        // from the ones its SOP class gives instead: the loader's own
-        // reading of the file finds them there too, and the file loads.
-        GeometryCase{"imager_pixel_spacing_of_a_radiograph",
-                     [](SyntheticDicom& f) {
-                         unplacedAs(f, "1.2.840.10008.5.1.4.1.1.1").text(0x0018, 0x1164, "DS", "0.15\\0.25");
-                     },
-                     {double(0.25f), double(0.15f), 1}, {0, 0, 1}, nullptr},
-        GeometryCase{"nominal_scanned_pixel_spacing_of_a_secondary_capture",
-                     [](SyntheticDicom& f) {
-                         unplacedAs(f, "1.2.840.10008.5.1.4.1.1.7").text(0x0018, 0x2010, "DS", "0.4\\0.45");
-                     },
-                     {double(0.45f), double(0.4f), 1}, {0, 0, 1}, nullptr},
-        GeometryCase{"physical_deltas_of_an_ultrasound_region",
-                     [](SyntheticDicom& f) {
-                         unplacedAs(f, "1.2.840.10008.5.1.4.1.1.6.1")
-                             .sequence(0x0018, 0x6011,
-                                       {SyntheticDicom::item()
-                                            .bytes(0x0018, 0x602C, "FD", doubleBytes(0.02))
-                                            .bytes(0x0018, 0x602E, "FD", doubleBytes(0.03))});
-                     },
-                     {double(0.02f), double(0.03f), 1}, {0, 0, 1}, nullptr},
-        // GDCM gives the detector's cosines as unit vectors.
-        GeometryCase{"detector_information_of_a_nuclear_medicine_image",
-                     [](SyntheticDicom& f) {
-                         unplacedAs(f, "1.2.840.10008.5.1.4.1.1.20")
-                             .text(0x0028, 0x0030, "DS", "1\\1")
-                             .sequence(0x0054, 0x0022,
-                                       {SyntheticDicom::item()
-                                            .text(0x0020, 0x0032, "DS", "5\\6\\7")
-                                            .text(0x0020, 0x0037, "DS", "0\\2\\0\\0\\0\\-2")});
-                     },
-                     {1, 1, 1}, {-1, 0, 0}, nullptr},
-        GeometryCase{"grid_frame_offsets_of_a_dose_grid",
-                     [](SyntheticDicom& f) {
-                         f.text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.481.2")
-                             .text(0x0028, 0x0008, "IS", "2")
-                             .text(0x3004, 0x000C, "DS", "0\\2.5")
-                             .pixels16(words({1, 2, 3, 4, 5, 6, 7, 8}));
-                     },
-                     {1, 1, 2.5}, {0, 0, 1}, nullptr},
-        GeometryCase{"frame_time_of_a_cine",
-                     [](SyntheticDicom& f) {
-                         f.text(0x0028, 0x0008, "IS", "2")
-                             .text(0x0018, 0x1063, "DS", "33")
-                             .bytes(0x0028, 0x0009, "AT", {0x18, 0x00, 0x63, 0x10})
-                             .pixels16(words({1, 2, 3, 4, 5, 6, 7, 8}));
-                     },
-                     {1, 1, 33}, {0, 0, 1}, nullptr}),
+    testing::Values(GeometryCase{"negative_pixel_spacing",
+                                 [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "-1\\-2"); },
+                                 {0, 0, 0},
+                                 {0, 0, 0},
+                                 "zorvDicomProcessor::getPixelSpacing -> The file "},
+                    // Lists that are no pair of positive numbers give no spacing.
+                    GeometryCase{"zero_pixel_spacing",
+                                 [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "0\\0"); },
+                                 {0, 0, 0},
+                                 {0, 0, 0},
+                                 "zorvDicomProcessor::getPixelSpacing -> The file "},
+                    GeometryCase{"one_zero_pixel_spacing",
+                                 [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "0\\0.8"); },
+                                 {0, 0, 0},
+                                 {0, 0, 0},
+                                 "zorvDicomProcessor::getPixelSpacing -> The file "},
+                    GeometryCase{"one_value_pixel_spacing",
+                                 [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "0.7"); },
+                                 {0, 0, 0},
+                                 {0, 0, 0},
+                                 "zorvDicomProcessor::getPixelSpacing -> The file "},
+                    // An empty one is none: GDCM's spacing stands in.
+                    GeometryCase{"empty_pixel_spacing",
+                                 [](SyntheticDicom& f) { f.text(0x0028, 0x0030, "DS", "  "); },
+                                 {1, 1, 1},
+                                 {0, 0, 1},
+                                 nullptr},
+                    GeometryCase{"four_value_orientation",
+                                 [](SyntheticDicom& f) { f.text(0x0020, 0x0037, "DS", "0\\1\\0\\0"); },
+                                 {1, 1, 1},
+                                 {0, 0, 1},
+                                 nullptr},
+                    GeometryCase{"nan_orientation",
+                                 [](SyntheticDicom& f) { f.text(0x0020, 0x0037, "DS", "nan\\1\\0\\0\\0\\-1"); },
+                                 {1, 1, 1},
+                                 {0, 0, 1},
+                                 nullptr},
+                    GeometryCase{"parallel_orientation",
+                                 [](SyntheticDicom& f) { f.text(0x0020, 0x0037, "DS", "0\\1\\0\\0\\1\\0"); },
+                                 {1, 1, 1},
+                                 {0, 0, 1},
+                                 nullptr},
+                    // Frames that run against the normal: the step is positive, and the
+                    // volume of several frames ends in LPS order.
+                    GeometryCase{"frames_against_the_normal",
+                                 [](SyntheticDicom& f) {
+                                     f.text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.4.1")
+                                         .text(0x0028, 0x0008, "IS", "2")
+                                         .bytes(0x5200, 0x9229, "SQ", sharedPixelMeasures("1\\1", "10"))
+                                         .bytes(0x5200, 0x9230, "SQ", framePositions({0, -10}))
+                                         .pixels16(words({1, 2, 3, 4, 5, 6, 7, 8}));
+                                 },
+                                 {1, 1, 10},
+                                 {0, 0, 1},
+                                 nullptr},
+                    // GDCM's numbers stand in where the file lacks the usual elements,
+                    // from the ones its SOP class gives instead: the loader's own
+                    // reading of the file finds them there too, and the file loads.
+                    GeometryCase{
+                        "imager_pixel_spacing_of_a_radiograph",
+                        [](SyntheticDicom& f) {
+                            unplacedAs(f, "1.2.840.10008.5.1.4.1.1.1").text(0x0018, 0x1164, "DS", "0.15\\0.25");
+                        },
+                        {double(0.25f), double(0.15f), 1},
+                        {0, 0, 1},
+                        nullptr},
+                    GeometryCase{"nominal_scanned_pixel_spacing_of_a_secondary_capture",
+                                 [](SyntheticDicom& f) {
+                                     unplacedAs(f, "1.2.840.10008.5.1.4.1.1.7").text(0x0018, 0x2010, "DS", "0.4\\0.45");
+                                 },
+                                 {double(0.45f), double(0.4f), 1},
+                                 {0, 0, 1},
+                                 nullptr},
+                    GeometryCase{"physical_deltas_of_an_ultrasound_region",
+                                 [](SyntheticDicom& f) {
+                                     unplacedAs(f, "1.2.840.10008.5.1.4.1.1.6.1")
+                                         .sequence(0x0018, 0x6011,
+                                                   {SyntheticDicom::item()
+                                                        .bytes(0x0018, 0x602C, "FD", doubleBytes(0.02))
+                                                        .bytes(0x0018, 0x602E, "FD", doubleBytes(0.03))});
+                                 },
+                                 {double(0.02f), double(0.03f), 1},
+                                 {0, 0, 1},
+                                 nullptr},
+                    // GDCM gives the detector's cosines as unit vectors.
+                    GeometryCase{"detector_information_of_a_nuclear_medicine_image",
+                                 [](SyntheticDicom& f) {
+                                     unplacedAs(f, "1.2.840.10008.5.1.4.1.1.20")
+                                         .text(0x0028, 0x0030, "DS", "1\\1")
+                                         .sequence(0x0054, 0x0022,
+                                                   {SyntheticDicom::item()
+                                                        .text(0x0020, 0x0032, "DS", "5\\6\\7")
+                                                        .text(0x0020, 0x0037, "DS", "0\\2\\0\\0\\0\\-2")});
+                                 },
+                                 {1, 1, 1},
+                                 {-1, 0, 0},
+                                 nullptr},
+                    GeometryCase{"grid_frame_offsets_of_a_dose_grid",
+                                 [](SyntheticDicom& f) {
+                                     f.text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.481.2")
+                                         .text(0x0028, 0x0008, "IS", "2")
+                                         .text(0x3004, 0x000C, "DS", "0\\2.5")
+                                         .pixels16(words({1, 2, 3, 4, 5, 6, 7, 8}));
+                                 },
+                                 {1, 1, 2.5},
+                                 {0, 0, 1},
+                                 nullptr},
+                    GeometryCase{"frame_time_of_a_cine",
+                                 [](SyntheticDicom& f) {
+                                     f.text(0x0028, 0x0008, "IS", "2")
+                                         .text(0x0018, 0x1063, "DS", "33")
+                                         .bytes(0x0028, 0x0009, "AT", {0x18, 0x00, 0x63, 0x10})
+                                         .pixels16(words({1, 2, 3, 4, 5, 6, 7, 8}));
+                                 },
+                                 {1, 1, 33},
+                                 {0, 0, 1},
+                                 nullptr}),
     [](const testing::TestParamInfo<GeometryCase>& info) { return std::string(info.param.label); });
 
 TEST(zorvModalityProcessorsTest, LoadsLogWhatTheyProcess)

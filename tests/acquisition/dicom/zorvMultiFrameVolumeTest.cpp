@@ -37,8 +37,7 @@ constexpr double STEP = 2.0;           // between frames
 
 using Vector = std::array<double, 3>;
 
-struct Orientation
-{
+struct Orientation {
     const char* name;
     Vector row;
     Vector column;
@@ -93,8 +92,7 @@ Vector positionOf(const Orientation& o, const Vector& origin, unsigned i, unsign
 
 // The volume in LPS order: x towards the left, y to the back, z up, its
 // origin the voxel nearest the right, front and foot.
-struct LpsVolume
-{
+struct LpsVolume {
     unsigned dims[3];
     double spacing[3];
     Vector origin;
@@ -107,8 +105,7 @@ LpsVolume lpsTruth(const Orientation& o, unsigned frames, const Vector& origin,
                    const std::function<double(unsigned, unsigned, unsigned)>& value)
 {
     const Vector n = cross(o.row, o.column);
-    const struct
-    {
+    const struct {
         Vector direction;
         unsigned count;
         double spacing;
@@ -167,7 +164,7 @@ std::vector<std::uint16_t> storedFrames()
 
 const char* enhancedStorage(const std::string& modality)
 {
-    return modality == "CT" ? "1.2.840.10008.5.1.4.1.1.2.1"
+    return modality == "CT"   ? "1.2.840.10008.5.1.4.1.1.2.1"
            : modality == "PT" ? "1.2.840.10008.5.1.4.1.1.128.1"
                               : "1.2.840.10008.5.1.4.1.1.4.1";
 }
@@ -180,12 +177,7 @@ std::vector<double> orientationValues(const Orientation& o)
 // Where a multi-frame file gives its geometry: at its top level
 // (classic), in the Detector Information of an NM file, as the standard
 // has it, or frame by frame in its functional groups (enhanced).
-enum Placement
-{
-    TOP_LEVEL,
-    DETECTOR,
-    FUNCTIONAL_GROUPS
-};
+enum Placement { TOP_LEVEL, DETECTOR, FUNCTIONAL_GROUPS };
 
 const char* const PLACEMENTS[] = {"classic", "detector", "enhanced"};
 
@@ -224,12 +216,14 @@ SyntheticDicom multiFrame(const std::string& modality, const Orientation& o, Pla
                                .text(0x0028, 0x1053, "DS", "1")
                                .text(0x0028, 0x1052, "DS", std::to_string(frameIntercept(k)))}));
     }
-    SyntheticDicom shared = SyntheticDicom::item()
-                                .sequence(0x0020, 0x9116, {SyntheticDicom::item().text(
-                                                              0x0020, 0x0037, "DS", decimals(orientationValues(o)))})
-                                .sequence(0x0028, 0x9110, {SyntheticDicom::item()
-                                                               .text(0x0028, 0x0030, "DS", spacing)
-                                                               .text(0x0018, 0x0088, "DS", decimals({STEP}))});
+    SyntheticDicom shared =
+        SyntheticDicom::item()
+            .sequence(0x0020, 0x9116,
+                      {SyntheticDicom::item().text(0x0020, 0x0037, "DS", decimals(orientationValues(o)))})
+            .sequence(0x0028, 0x9110,
+                      {SyntheticDicom::item()
+                           .text(0x0028, 0x0030, "DS", spacing)
+                           .text(0x0018, 0x0088, "DS", decimals({STEP}))});
     return file.remove(0x0020, 0x0032)
         .remove(0x0020, 0x0037)
         .remove(0x0028, 0x0030)
@@ -238,8 +232,7 @@ SyntheticDicom multiFrame(const std::string& modality, const Orientation& o, Pla
         .sequence(0x5200, 0x9230, frames);
 }
 
-struct FrameCase
-{
+struct FrameCase {
     std::string modality;
     Placement placement;
     Orientation orientation;
@@ -264,9 +257,7 @@ std::vector<FrameCase> frameCases()
     return cases;
 }
 
-class MultiFrameFile : public testing::TestWithParam<FrameCase>
-{
-};
+class MultiFrameFile : public testing::TestWithParam<FrameCase> {};
 
 TEST_P(MultiFrameFile, LoadsAsTheTrueVolumeInLpsOrder)
 {
@@ -277,8 +268,8 @@ TEST_P(MultiFrameFile, LoadsAsTheTrueVolumeInLpsOrder)
     const auto record = load(name);
     const bool interceptPerFrame = c.placement == FUNCTIONAL_GROUPS;
     expectVolume(*record, lpsTruth(c.orientation, FRAMES, ORIGIN, [&](unsigned i, unsigned j, unsigned k) {
-                     return storedAt(i, j, k) + (interceptPerFrame ? frameIntercept(k) : 0);
-                 }));
+        return storedAt(i, j, k) + (interceptPerFrame ? frameIntercept(k) : 0);
+    }));
     EXPECT_TRUE(record->getLoadWarnings().empty()) << record->loadWarningLines();
 }
 
@@ -288,8 +279,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, MultiFrameFile, testing::ValuesIn(frameCases()
 // An enhanced file's rescale, frame by frame: each frame's own Pixel Value
 // Transformation, else the one its frames share, else the top level's; the
 // true value of every voxel is the record's slope x voxel + intercept.
-struct FrameRescaleCase
-{
+struct FrameRescaleCase {
     const char* label;
     const char* modality;
     unsigned bits;
@@ -314,9 +304,7 @@ SyntheticDicom transformation(const std::pair<std::string, std::string>& rescale
     return SyntheticDicom::item().text(0x0028, 0x1053, "DS", rescale.first).text(0x0028, 0x1052, "DS", rescale.second);
 }
 
-class FrameRescale : public testing::TestWithParam<FrameRescaleCase>
-{
-};
+class FrameRescale : public testing::TestWithParam<FrameRescaleCase> {};
 
 TEST_P(FrameRescale, GivesEveryFrameItsTrueValues)
 {
@@ -341,13 +329,16 @@ TEST_P(FrameRescale, GivesEveryFrameItsTrueValues)
             frame.sequence(0x0028, 0x9145, {transformation(c.perFrame[k])});
         groups.push_back(frame);
     }
-    SyntheticDicom shared = SyntheticDicom::item()
-                                .sequence(0x0020, 0x9116, {SyntheticDicom::item().text(0x0020, 0x0037, "DS",
-                                                                                        "1\\0\\0\\0\\1\\0")})
-                                .sequence(0x0028, 0x9110, {SyntheticDicom::item().text(0x0028, 0x0030, "DS", "1\\1")});
+    SyntheticDicom shared =
+        SyntheticDicom::item()
+            .sequence(0x0020, 0x9116, {SyntheticDicom::item().text(0x0020, 0x0037, "DS", "1\\0\\0\\0\\1\\0")})
+            .sequence(0x0028, 0x9110, {SyntheticDicom::item().text(0x0028, 0x0030, "DS", "1\\1")});
     if (!c.shared.first.empty())
         shared.sequence(0x0028, 0x9145, {transformation(c.shared)});
-    file.remove(0x0020, 0x0032).remove(0x0020, 0x0037).sequence(0x5200, 0x9229, {shared}).sequence(0x5200, 0x9230, groups);
+    file.remove(0x0020, 0x0032)
+        .remove(0x0020, 0x0037)
+        .sequence(0x5200, 0x9229, {shared})
+        .sequence(0x5200, 0x9230, groups);
     if (!c.topLevel.first.empty())
         file.text(0x0028, 0x1053, "DS", c.topLevel.first).text(0x0028, 0x1052, "DS", c.topLevel.second);
     ScratchDirectory dir;
@@ -365,8 +356,8 @@ TEST_P(FrameRescale, GivesEveryFrameItsTrueValues)
     for (std::size_t i = 0; i < stored.size(); ++i) {
         const std::size_t k = i / perFrame;
         const auto& rescale = k < c.perFrame.size() && !c.perFrame[k].first.empty() ? c.perFrame[k]
-                              : !c.shared.first.empty()                              ? c.shared
-                                                                                     : c.topLevel;
+                              : !c.shared.first.empty()                             ? c.shared
+                                                                                    : c.topLevel;
         truth[i] = std::stod(rescale.first) * stored[i] + std::stod(rescale.second);
     }
     const auto [lowest, highest] = std::minmax_element(truth.begin(), truth.end());
@@ -384,8 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
         FrameRescaleCase{"ct_intercept_per_frame", "CT", 16, {{"1", "-1024"}, {"1", "-1000"}, {"1", "0"}}, {}, {}, ""},
         FrameRescaleCase{"ct_slope_per_frame", "CT", 16, {{"1", "-1024"}, {"2", "-1024"}, {"4", "-1024"}}, {}, {}, ""},
         FrameRescaleCase{"mr_slope_per_frame", "MR", 16, {{"0.5", "0"}, {"1.5", "0"}, {"2.5", "10"}}, {}, {}, ""},
-        FrameRescaleCase{"pet_fractional_slope_per_frame", "PT", 16, {{"0.0013", "0"}, {"0.0017", "0"}}, {}, {}, "",
-                         true},
+        FrameRescaleCase{
+            "pet_fractional_slope_per_frame", "PT", 16, {{"0.0013", "0"}, {"0.0017", "0"}}, {}, {}, "", true},
         // A frame without values of its own has the shared ones.
         FrameRescaleCase{"mr_one_frame_of_its_own", "MR", 16, {{"", ""}, {"3", "7"}}, {"1", "-10"}, {}, ""},
         // The functional groups hold over the top level.
@@ -394,7 +385,12 @@ INSTANTIATE_TEST_SUITE_P(
         FrameRescaleCase{"ct_top_level_alone", "CT", 16, {}, {}, {"1", "-1024"}, ""},
         // 8-bit frames at scales one step apart keep their true values.
         FrameRescaleCase{"ct_8_bit_intercept_per_frame", "CT", 8, {{"1", "0"}, {"1", "20"}}, {}, {}, ""},
-        FrameRescaleCase{"ct_8_bit_slope_per_frame", "CT", 8, {{"1", "0"}, {"1.5", "0"}}, {}, {},
+        FrameRescaleCase{"ct_8_bit_slope_per_frame",
+                         "CT",
+                         8,
+                         {{"1", "0"}, {"1.5", "0"}},
+                         {},
+                         {},
                          "The frame 1 of @frames.dcm and frame 2 of @frames.dcm give different rescale values (slope "
                          "1, intercept 0; slope 1.5, intercept 0): their true values fit no 8-bit voxels of one slope "
                          "and intercept!"}),
@@ -402,8 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What an image of several frames or tiles is, by its Image Type (and an
 // NM file's Slice Vector).
-struct KindCase
-{
+struct KindCase {
     const char* label;
     const char* modality;
     // Image Type; none when empty.
@@ -420,9 +415,7 @@ void PrintTo(const KindCase& c, std::ostream* os)
     *os << c.label;
 }
 
-class ImageKind : public testing::TestWithParam<KindCase>
-{
-};
+class ImageKind : public testing::TestWithParam<KindCase> {};
 
 TEST_P(ImageKind, LoadsAsWhatItIsAndSaysSo)
 {
@@ -475,8 +468,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "slices of a volume: its first view is shown, the other 2 are left out."},
         KindCase{"nm_static_view", "NM", "ORIGINAL\\PRIMARY\\STATIC\\EMISSION", false, 1, 1, ""},
         KindCase{"nm_reconstructed_slices", "NM", "ORIGINAL\\PRIMARY\\RECON TOMO\\EMISSION", false, 3, 3, ""},
-        KindCase{"nm_gated_reconstructed_slices", "NM", "ORIGINAL\\PRIMARY\\RECON GATED TOMO\\EMISSION", false, 3,
-                 3, ""},
+        KindCase{"nm_gated_reconstructed_slices", "NM", "ORIGINAL\\PRIMARY\\RECON GATED TOMO\\EMISSION", false, 3, 3,
+                 ""},
         KindCase{"nm_slices_by_their_slice_vector", "NM", "", true, 3, 3, ""},
         // Planar views are an NM file's alone.
         KindCase{"ct_frames_of_another_type", "CT", "ORIGINAL\\PRIMARY\\DYNAMIC", false, 3, 3, ""},
@@ -497,8 +490,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // An index of the NM Multi-frame module: the element of its vector (its
 // count, Number of ..., is the next) and its name.
-struct FrameIndex
-{
+struct FrameIndex {
     std::uint16_t vector;
     const char* name;
 };
@@ -510,27 +502,20 @@ const FrameIndex R_R_INTERVAL{0x0060, "R-R interval"};
 const FrameIndex TIME_SLOT{0x0070, "time slot"};
 const FrameIndex SLICE{0x0080, "slice"};
 
-struct Run
-{
+struct Run {
     FrameIndex index;
     unsigned count;
 };
 
 // What the Frame Increment Pointer lists: the runs' vectors in their
 // order, nothing (none written), or the Slice Vector alone.
-enum Pointer
-{
-    RUNS,
-    NO_POINTER,
-    SLICES_ONLY
-};
+enum Pointer { RUNS, NO_POINTER, SLICES_ONLY };
 
 // Number of Slices as the run of slices counts them, or none.
 constexpr int TRUE_COUNT = 0;
 constexpr int ABSENT = -1;
 
-struct SetsCase
-{
+struct SetsCase {
     const char* label;
     // The third value of its Image Type.
     const char* imageType;
@@ -608,15 +593,16 @@ SyntheticDicom setsFile(const SetsCase& c)
         for (unsigned j = 0; j < ROWS; ++j)
             for (unsigned i = 0; i < COLUMNS; ++i)
                 stored.push_back(storedAt(i, j, f));
-    SyntheticDicom file = SyntheticDicom::image("NM", COLUMNS, ROWS)
-                              .text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.20")
-                              .text(0x0008, 0x0008, "CS", std::string("ORIGINAL\\PRIMARY\\") + c.imageType + "\\EMISSION")
-                              .text(0x0028, 0x0008, "IS", std::to_string(frames))
-                              .text(0x0028, 0x0030, "DS", decimals({ROW_SPACING, COLUMN_SPACING}))
-                              .text(0x0018, 0x0088, "DS", decimals({STEP}))
-                              .text(0x0020, 0x0037, "DS", decimals(orientationValues(o)))
-                              .text(0x0020, 0x0032, "DS", decimals({ORIGIN[0], ORIGIN[1], ORIGIN[2]}))
-                              .pixels16(stored);
+    SyntheticDicom file =
+        SyntheticDicom::image("NM", COLUMNS, ROWS)
+            .text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.20")
+            .text(0x0008, 0x0008, "CS", std::string("ORIGINAL\\PRIMARY\\") + c.imageType + "\\EMISSION")
+            .text(0x0028, 0x0008, "IS", std::to_string(frames))
+            .text(0x0028, 0x0030, "DS", decimals({ROW_SPACING, COLUMN_SPACING}))
+            .text(0x0018, 0x0088, "DS", decimals({STEP}))
+            .text(0x0020, 0x0037, "DS", decimals(orientationValues(o)))
+            .text(0x0020, 0x0032, "DS", decimals({ORIGIN[0], ORIGIN[1], ORIGIN[2]}))
+            .pixels16(stored);
     unsigned detectors = 1;
     std::vector<std::uint32_t> pointer;
     for (std::size_t r = 0; r < c.runs.size(); ++r) {
@@ -663,9 +649,7 @@ SyntheticDicom setsFile(const SetsCase& c)
     return file;
 }
 
-class NmSliceSets : public testing::TestWithParam<SetsCase>
-{
-};
+class NmSliceSets : public testing::TestWithParam<SetsCase> {};
 
 TEST_P(NmSliceSets, LoadsTheFirstSetOrSaysWhyNot)
 {
@@ -715,6 +699,8 @@ const char* const TWO_WINDOWS = "The file @study/sets.dcm holds 2 sets of 3 reco
 const char* const TWO_DETECTORS = "The file @study/sets.dcm holds 2 sets of 3 reconstructed NM slices (2 detectors), "
                                   "not one volume: its first set (detector 1) is shown, the other 1 is left out.";
 
+// A case a row or two, as a table.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Sets, NmSliceSets,
     testing::Values(
@@ -796,5 +782,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "out.",
                  ""}),
     [](const testing::TestParamInfo<SetsCase>& info) { return std::string(info.param.label); });
+// clang-format on
 
 } // namespace multi_frame_test

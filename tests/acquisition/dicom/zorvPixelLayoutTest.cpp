@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <cstdio>
-#include <cstdlib>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -33,8 +33,9 @@ const char* const JPEG_LOSSLESS = "1.2.840.10008.1.2.4.70";
 // interpretation.
 SyntheticDicom slice(unsigned samples = 1, const char* photometric = "MONOCHROME2", double z = 0)
 {
-    return SyntheticDicom::image("MR", 2, 2, z).us(0x0028, 0x0002, std::uint16_t(samples)).text(0x0028, 0x0004, "CS",
-                                                                                               photometric);
+    return SyntheticDicom::image("MR", 2, 2, z)
+        .us(0x0028, 0x0002, std::uint16_t(samples))
+        .text(0x0028, 0x0004, "CS", photometric);
 }
 
 SyntheticDicom planar(SyntheticDicom file)
@@ -93,8 +94,7 @@ const std::vector<unsigned char>& losslessJpegOfSixBits()
     return codestream;
 }
 
-struct LayoutCase
-{
+struct LayoutCase {
     const char* label;
     // Prepares the input in the folder and returns the path to load.
     std::function<std::string(const ScratchDirectory&)> prepare;
@@ -135,9 +135,7 @@ void PrintTo(const LayoutCase& c, std::ostream* os)
     *os << c.label;
 }
 
-class PixelLayout : public testing::TestWithParam<LayoutCase>
-{
-};
+class PixelLayout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(PixelLayout, LoadsAsTheStandardMeansOrIsRefusedWithTheReason)
 {
@@ -147,8 +145,7 @@ TEST_P(PixelLayout, LoadsAsTheStandardMeansOrIsRefusedWithTheReason)
     if (c.refusal) {
         const std::string error = loadError(path);
         const std::string ending = c.refusal(dir);
-        EXPECT_TRUE(endsWith(error, ending))
-            << error << "\ndoes not end with\n" << ending;
+        EXPECT_TRUE(endsWith(error, ending)) << error << "\ndoes not end with\n" << ending;
         return;
     }
     const auto record = load(path);
@@ -183,7 +180,8 @@ std::vector<std::uint8_t> asBytes(const std::vector<int>& values)
 
 // The samples of pixels side by side, as one colour's plane after the
 // other.
-template <class T> std::vector<T> planesOf(const std::vector<T>& pixels, std::size_t frames = 1)
+template <class T>
+std::vector<T> planesOf(const std::vector<T>& pixels, std::size_t frames = 1)
 {
     std::vector<T> planes(pixels.size());
     const std::size_t perFrame = pixels.size() / frames / 3;
@@ -234,69 +232,80 @@ INSTANTIATE_TEST_SUITE_P(
         // Colour planes one after the other are interleaved, frame by frame.
         loads("planar_configuration_1_of_8_bits", file([] { return rgb8(RGB8, true); }), {2, 2, 1}, 3, 8, 7, RGB8),
         loads("planar_configuration_1_of_16_bits",
-              file([] { return planar(slice(3, "RGB").pixels16(planesOf(asWords(RGB16)))); }), {2, 2, 1}, 3, 16,
-              15, RGB16),
-        loads("planar_configuration_1_of_two_frames",
-              file([] {
+              file([] { return planar(slice(3, "RGB").pixels16(planesOf(asWords(RGB16)))); }), {2, 2, 1}, 3, 16, 15,
+              RGB16),
+        loads("planar_configuration_1_of_two_frames", file([] {
                   const std::vector<int> frames = concat(RGB8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
-                  return planar(slice(3, "RGB").bits(8, 8, false).text(0x0028, 0x0008, "IS", "2")
+                  return planar(slice(3, "RGB")
+                                    .bits(8, 8, false)
+                                    .text(0x0028, 0x0008, "IS", "2")
                                     .pixels8(planesOf(asBytes(frames), 2)));
               }),
               {2, 2, 2}, 3, 8, 7, concat(RGB8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})),
-        loads("planar_configuration_1_in_a_series",
-              series([] { return std::vector<SyntheticDicom>{rgb8(RGB8, true, 0), rgb8(RGB8, true, 1)}; }),
+        loads("planar_configuration_1_in_a_series", series([] {
+                  return std::vector<SyntheticDicom>{rgb8(RGB8, true, 0), rgb8(RGB8, true, 1)};
+              }),
               {2, 2, 2}, 3, 8, 7, concat(RGB8, RGB8)),
-        loads("planar_and_interleaved_slices_in_a_series",
-              series([] { return std::vector<SyntheticDicom>{rgb8(RGB8, false, 0), rgb8(RGB8, true, 1)}; }),
+        loads("planar_and_interleaved_slices_in_a_series", series([] {
+                  return std::vector<SyntheticDicom>{rgb8(RGB8, false, 0), rgb8(RGB8, true, 1)};
+              }),
               {2, 2, 2}, 3, 8, 7, concat(RGB8, RGB8)),
         // RLE: a segment for each byte of each sample, most significant
         // first, decoded into whole samples.
         loads("rle_of_16_bit_colour", file([] { return rle16(RGB16, 3, "RGB"); }), {2, 2, 1}, 3, 16, 15, RGB16),
-        loads("rle_of_16_bit_colour_in_a_series",
-              series([] { return std::vector<SyntheticDicom>{rle16(RGB16, 3, "RGB", 0), rle16(RGB16, 3, "RGB", 1)}; }),
+        loads("rle_of_16_bit_colour_in_a_series", series([] {
+                  return std::vector<SyntheticDicom>{rle16(RGB16, 3, "RGB", 0), rle16(RGB16, 3, "RGB", 1)};
+              }),
               {2, 2, 2}, 3, 16, 15, concat(RGB16, RGB16)),
-        loads("rle_of_16_bit_grey", file([] { return rle16({0x0102, 0xFF00, 0x00FF, 0x8080}, 1, "MONOCHROME2"); }),
+        loads("rle_of_16_bit_grey", file([] {
+                  return rle16({0x0102, 0xFF00, 0x00FF, 0x8080}, 1, "MONOCHROME2");
+              }),
               {2, 2, 1}, 1, 16, 15, {0x0102, 0xFF00, 0x00FF, 0x8080}),
         // Each slice's own Bits Stored: neither masks the other's samples.
-        loads("series_of_8_then_12_bits_stored",
-              series([] {
+        loads("series_of_8_then_12_bits_stored", series([] {
                   return std::vector<SyntheticDicom>{bits16(8, 7, {0, 100, 200, 255}, 0),
                                                      bits16(12, 11, {0xF000 | 4095, 256, 1000, 4000}, 1)};
               }),
               {2, 2, 2}, 1, 12, 11, {0, 100, 200, 255, 4095, 256, 1000, 4000}),
-        loads("series_of_12_then_8_bits_stored",
-              series([] {
+        loads("series_of_12_then_8_bits_stored", series([] {
                   return std::vector<SyntheticDicom>{bits16(12, 11, {4000, 3000, 2000, 1000}, 0),
                                                      bits16(8, 7, {0xF0AB, 0x0100, 255, 7}, 1)};
               }),
               {2, 2, 2}, 1, 12, 11, {4000, 3000, 2000, 1000, 0xAB, 0, 255, 7}),
-        loads("series_of_high_bits_11_and_15",
-              series([] {
+        loads("series_of_high_bits_11_and_15", series([] {
                   return std::vector<SyntheticDicom>{bits16(8, 11, {0xF00F | 17 << 4, 0, 255 << 4, 0xFFFF}, 0),
                                                      bits16(8, 15, {17 << 8, 0x00FF, 0xFF00, 0x0100}, 1)};
               }),
               {2, 2, 2}, 1, 8, 11, {17, 0, 255, 255, 17, 0, 255, 1}),
         // Stored bits masked and shifted down in every sample size.
-        loads("8_bits_of_6_stored", file([] { return bits8(6, 5, false, {0xFF, 0xC1, 0x40, 0x3F}); }), {2, 2, 1}, 1, 6,
-              5, {63, 1, 0, 63}),
-        loads("8_bits_of_4_stored_at_high_bit_6", file([] { return bits8(4, 6, false, {0xFF, 0x08, 0x78, 0x87}); }),
+        loads("8_bits_of_6_stored", file([] {
+                  return bits8(6, 5, false, {0xFF, 0xC1, 0x40, 0x3F});
+              }),
+              {2, 2, 1}, 1, 6, 5, {63, 1, 0, 63}),
+        loads("8_bits_of_4_stored_at_high_bit_6", file([] {
+                  return bits8(4, 6, false, {0xFF, 0x08, 0x78, 0x87});
+              }),
               {2, 2, 1}, 1, 4, 6, {15, 1, 15, 0}),
         // Signed values -1, -32, 31 and 1, moved as one into the unsigned
         // range.
-        loads("signed_8_bits_of_6_stored", file([] { return bits8(6, 5, true, {0x3F, 0xE0, 0x1F, 0xC1}); }), {2, 2, 1},
-              1, 6, 5, {31, 0, 63, 33}),
-        loads("16_bits_of_8_stored_at_high_bit_11",
-              file([] { return bits16(8, 11, {0xF00F, 0xF00F | 20 << 4, 0x0FF0, 0x0010}); }), {2, 2, 1}, 1, 8, 11,
-              {0, 20, 255, 1}),
+        loads("signed_8_bits_of_6_stored", file([] {
+                  return bits8(6, 5, true, {0x3F, 0xE0, 0x1F, 0xC1});
+              }),
+              {2, 2, 1}, 1, 6, 5, {31, 0, 63, 33}),
+        loads("16_bits_of_8_stored_at_high_bit_11", file([] {
+                  return bits16(8, 11, {0xF00F, 0xF00F | 20 << 4, 0x0FF0, 0x0010});
+              }),
+              {2, 2, 1}, 1, 8, 11, {0, 20, 255, 1}),
         // Low values shown bright are inverted within their stored bits.
-        loads("monochrome1_of_12_bits",
-              file([] { return slice(1, "MONOCHROME1").bits(16, 12, false).pixels16(wordsOf({0, 100, 4095, 2000})); }),
+        loads("monochrome1_of_12_bits", file([] {
+                  return slice(1, "MONOCHROME1").bits(16, 12, false).pixels16(wordsOf({0, 100, 4095, 2000}));
+              }),
               {2, 2, 1}, 1, 12, 11, {4095, 3995, 0, 2095}),
-        loads("monochrome1_of_8_bits",
-              file([] { return slice(1, "MONOCHROME1").bits(8, 8, false).pixels8(bytesOf({0, 255, 10, 200})); }),
+        loads("monochrome1_of_8_bits", file([] {
+                  return slice(1, "MONOCHROME1").bits(8, 8, false).pixels8(bytesOf({0, 255, 10, 200}));
+              }),
               {2, 2, 1}, 1, 8, 7, {255, 0, 245, 55}),
-        loads("series_mixing_monochrome1_and_monochrome2",
-              series([] {
+        loads("series_mixing_monochrome1_and_monochrome2", series([] {
                   return std::vector<SyntheticDicom>{
                       slice(1, "MONOCHROME2", 0).bits(16, 12, false).pixels16(wordsOf({0, 1000, 2000, 4095})),
                       slice(1, "MONOCHROME1", 1).bits(16, 12, false).pixels16(wordsOf({4095, 3095, 2095, 0}))};
@@ -308,8 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
         loads("ybr_full_of_planes",
               file([] { return planar(slice(3, "YBR_FULL").bits(8, 8, false).pixels8(planesOf(asBytes(YBR)))); }),
               {2, 2, 1}, 3, 8, 7, YBR_AS_RGB),
-        loads("ybr_full_of_rle",
-              file([] {
+        loads("ybr_full_of_rle", file([] {
                   return slice(3, "YBR_FULL")
                       .bits(8, 8, false)
                       .encapsulated(RLE, SyntheticDicom::rleFrameOf(asWords(YBR), 3, 1));
@@ -317,14 +325,13 @@ INSTANTIATE_TEST_SUITE_P(
               {2, 2, 1}, 3, 8, 7, YBR_AS_RGB),
         // GDCM's codecs take 8-bit samples of 8 stored bits only: the
         // samples are decoded whole and masked.
-        loads("rle_of_8_bits_of_6_stored",
-              file([] {
-                  return slice().bits(8, 6, false).encapsulated(
-                      RLE, SyntheticDicom::rleFrameOf(wordsOf({0xFF, 0xC1, 0x40, 0x3F}), 1, 1));
+        loads("rle_of_8_bits_of_6_stored", file([] {
+                  return slice()
+                      .bits(8, 6, false)
+                      .encapsulated(RLE, SyntheticDicom::rleFrameOf(wordsOf({0xFF, 0xC1, 0x40, 0x3F}), 1, 1));
               }),
               {2, 2, 1}, 1, 6, 5, {63, 1, 0, 63}),
-        loads("lossless_jpeg_of_8_bits_of_6_stored",
-              file([] {
+        loads("lossless_jpeg_of_8_bits_of_6_stored", file([] {
                   return SyntheticDicom::image("MR", 4, 3)
                       .bits(8, 6, false)
                       .encapsulated(JPEG_LOSSLESS, losslessJpegOfSixBits());
@@ -332,40 +339,42 @@ INSTANTIATE_TEST_SUITE_P(
               {4, 3, 1}, 1, 6, 5, {63, 1, 0, 5, 1, 2, 3, 4, 60, 61, 62, 63}),
         // Valid files of what the viewer does not show, or lacking what it
         // needs, are refused with what they hold or lack.
-        refused("float_pixel_data",
-                file([] {
-                    return slice().bits(32, 32, false).remove(0x7FE0, 0x0010).bytes(0x7FE0, 0x0008, "OF",
-                                                                                   std::vector<unsigned char>(16, 0));
+        refused("float_pixel_data", file([] {
+                    return slice()
+                        .bits(32, 32, false)
+                        .remove(0x7FE0, 0x0010)
+                        .bytes(0x7FE0, 0x0008, "OF", std::vector<unsigned char>(16, 0));
                 }),
                 because("it holds Float Pixel Data, samples of 32-bit floating point; the viewer shows images of 8- or "
                         "16-bit integer samples")),
-        refused("double_float_pixel_data",
-                file([] {
-                    return slice().bits(64, 64, false).remove(0x7FE0, 0x0010).bytes(0x7FE0, 0x0009, "OD",
-                                                                                   std::vector<unsigned char>(32, 0));
+        refused("double_float_pixel_data", file([] {
+                    return slice()
+                        .bits(64, 64, false)
+                        .remove(0x7FE0, 0x0010)
+                        .bytes(0x7FE0, 0x0009, "OD", std::vector<unsigned char>(32, 0));
                 }),
                 because("it holds Double Float Pixel Data, samples of 64-bit floating point; the viewer shows images "
                         "of 8- or 16-bit integer samples")),
         refused("little_endian_labelled_big_endian",
                 file([] { return SyntheticDicom::image("MR", 16, 16).labelledAs("1.2.840.10008.1.2.2"); }),
                 because("its transfer syntax gives big endian, but its elements are stored little endian")),
-        refused("big_endian_labelled_little_endian",
-                [](const ScratchDirectory& d) {
-                    std::vector<unsigned char> bigEndian =
-                        zorvtest::fileBytes(testData("pydicom/MR_small_bigendian.dcm"));
-                    const std::string syntax = "1.2.840.10008.1.2.2";
-                    const auto at = std::search(bigEndian.begin(), bigEndian.end(), syntax.begin(), syntax.end());
-                    at[syntax.size() - 1] = '1';
-                    zorvtest::writeBytes(d.file("image.dcm"), bigEndian);
-                    return d.file("image.dcm");
-                },
-                because("its transfer syntax gives little endian, but its elements are stored big endian")),
-        refused("palette_colour_without_its_tables",
-                file([] { return slice(1, "PALETTE COLOR").bits(8, 8, false).pixels8(bytesOf({0, 1, 2, 3})); }),
+        refused(
+            "big_endian_labelled_little_endian",
+            [](const ScratchDirectory& d) {
+                std::vector<unsigned char> bigEndian = zorvtest::fileBytes(testData("pydicom/MR_small_bigendian.dcm"));
+                const std::string syntax = "1.2.840.10008.1.2.2";
+                const auto at = std::search(bigEndian.begin(), bigEndian.end(), syntax.begin(), syntax.end());
+                at[syntax.size() - 1] = '1';
+                zorvtest::writeBytes(d.file("image.dcm"), bigEndian);
+                return d.file("image.dcm");
+            },
+            because("its transfer syntax gives little endian, but its elements are stored big endian")),
+        refused("palette_colour_without_its_tables", file([] {
+                    return slice(1, "PALETTE COLOR").bits(8, 8, false).pixels8(bytesOf({0, 1, 2, 3}));
+                }),
                 because("it is a PALETTE COLOR image without the lookup table (descriptor and data) of its red, "
                         "green, blue values")),
-        refused("palette_colour_without_blue_data",
-                file([] {
+        refused("palette_colour_without_blue_data", file([] {
                     SyntheticDicom f = slice(1, "PALETTE COLOR").bits(8, 8, false).pixels8(bytesOf({0, 1, 2, 3}));
                     for (std::uint16_t colour = 0; colour < 3; ++colour) {
                         f.bytes(0x0028, std::uint16_t(0x1101 + colour), "US", {0, 1, 0, 0, 16, 0});
@@ -376,16 +385,16 @@ INSTANTIATE_TEST_SUITE_P(
                 }),
                 because("it is a PALETTE COLOR image without the lookup table (descriptor and data) of its blue "
                         "values")),
-        refused("fifo_given_as_the_path",
-                [](const ScratchDirectory& d) {
-                    ::mkfifo(d.file("image.dcm").c_str(), 0600);
-                    return d.file("image.dcm");
-                },
-                because("it is not a regular file but a FIFO")),
-        refused("device_given_as_the_path", [](const ScratchDirectory&) { return std::string("/dev/null"); },
-                [](const ScratchDirectory&) {
-                    return std::string("/dev/null: it is not a regular file but a device");
-                })),
+        refused(
+            "fifo_given_as_the_path",
+            [](const ScratchDirectory& d) {
+                ::mkfifo(d.file("image.dcm").c_str(), 0600);
+                return d.file("image.dcm");
+            },
+            because("it is not a regular file but a FIFO")),
+        refused(
+            "device_given_as_the_path", [](const ScratchDirectory&) { return std::string("/dev/null"); },
+            [](const ScratchDirectory&) { return std::string("/dev/null: it is not a regular file but a device"); })),
     [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.label); });
 
 #ifndef ZORV_UNDER_A_SANITIZER

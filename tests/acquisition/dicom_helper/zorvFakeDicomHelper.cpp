@@ -135,7 +135,8 @@ void thicknessAsTheStep(Header& header)
 void signedSamples(Header& header)
 {
     header.pixelRepresentation = 1 - header.pixelRepresentation;
-    const bool wasSigned = header.scalarType == gdcm::PixelFormat::INT8 || header.scalarType == gdcm::PixelFormat::INT16;
+    const bool wasSigned =
+        header.scalarType == gdcm::PixelFormat::INT8 || header.scalarType == gdcm::PixelFormat::INT16;
     const bool eight = header.scalarType == gdcm::PixelFormat::INT8 || header.scalarType == gdcm::PixelFormat::UINT8;
     const gdcm::PixelFormat::ScalarType types[2][2] = {{gdcm::PixelFormat::UINT16, gdcm::PixelFormat::INT16},
                                                        {gdcm::PixelFormat::UINT8, gdcm::PixelFormat::INT8}};
@@ -202,7 +203,8 @@ const std::pair<const char*, std::function<void(Header&)>> LIES[] = {
     {"lies-about-the-byte-order", [](Header& h) { h.littleEndian = !h.littleEndian; }},
     {"lies-about-the-decoded-length", [](Header& h) { h.bufferLength *= 2; }},
     {"lies-about-the-raw-pixel-data", [](Header& h) { h.rawPixelData = !h.rawPixelData; }},
-    {"lies-about-the-pixel-data-length", [](Header& h) { h.rawPixelLength = h.rawPixelLength ? h.rawPixelLength - 2 : 64; }},
+    {"lies-about-the-pixel-data-length",
+     [](Header& h) { h.rawPixelLength = h.rawPixelLength ? h.rawPixelLength - 2 : 64; }},
     {"lies-about-the-pixel-data-padding", [](Header& h) { h.rawContentLength = h.rawPixelLength + 2; }}};
 
 // "changes-element-GGGGEEEE": that element's value changed ("7" put
@@ -279,8 +281,7 @@ std::string failed(const std::string& what)
     return what + ": " + std::strerror(errno);
 }
 
-class Fake
-{
+class Fake {
 public:
     Fake(const std::string& way, int replies, bool first)
         : way(way), replies(replies), first(first), server(STDIN_FILENO, replies, VOXELS, FILES, std::string())
@@ -306,9 +307,12 @@ private:
     bool answer(zorvDicomHelperMessage& request)
     {
         switch (request.kind()) {
-        case zorvDicomHelperMessage::HELLO: return greet(request);
-        case zorvDicomHelperMessage::OPEN: return answerOpen(request);
-        default: return answerDecode(request);
+        case zorvDicomHelperMessage::HELLO:
+            return greet(request);
+        case zorvDicomHelperMessage::OPEN:
+            return answerOpen(request);
+        default:
+            return answerDecode(request);
         }
     }
 
@@ -384,12 +388,13 @@ private:
             return send(zorvDicomHelperServer::failure(failed("fork")));
         // A path that exists on every machine; as an ordinary user the
         // loader's open files under /proc would do too.
-        struct stat info{};
+        struct stat info {};
         if (way == "tries-to-look-up-a-path" && ::fstatat(AT_FDCWD, "/etc/passwd", &info, AT_EMPTY_PATH) != 0)
             return send(zorvDicomHelperServer::failure(failed("looking up /etc/passwd")));
         if (way == "tries-to-start-a-thread") {
             pthread_t thread{};
-            const int error = ::pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
+            const int error = ::pthread_create(
+                &thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
             if (error != 0)
                 return send(zorvDicomHelperServer::failure(std::string("starting a thread: ") + std::strerror(error)));
             ::pthread_join(thread, nullptr);

@@ -24,8 +24,7 @@
 
 namespace {
 
-struct Series
-{
+struct Series {
     std::string directory;
     std::string input;
     // Kept across inputs, so that every load finds its helpers running.

@@ -30,8 +30,8 @@ TEST(zorvLoadProgramTest, PrintsEachWarningOnALineOfItsOwn)
         SyntheticDicom::image("MR", 4, 3, heights[k])
             .text(0x0020, 0x0037, "DS", "2\\0\\0\\0\\2\\0")
             .write(dir.file("s" + std::to_string(k) + ".dcm"));
-    const std::string command = "'" ZORV_LOAD_PROGRAM "' '" + dir.path() + "' >'" + dir.file("out") + "' 2>'" +
-                                dir.file("err") + "'";
+    const std::string command =
+        "'" ZORV_LOAD_PROGRAM "' '" + dir.path() + "' >'" + dir.file("out") + "' 2>'" + dir.file("err") + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     EXPECT_EQ(contentOf(dir.file("err")),

@@ -58,8 +58,7 @@ std::vector<int> referenceSamples(const std::string& fileName)
     return samples;
 }
 
-struct Variant
-{
+struct Variant {
     const char* file;
 };
 
@@ -68,9 +67,7 @@ void PrintTo(const Variant& c, std::ostream* os)
     *os << c.file;
 }
 
-class MrSmallVariant : public testing::TestWithParam<Variant>
-{
-};
+class MrSmallVariant : public testing::TestWithParam<Variant> {};
 
 // The same MR image stored in every lossless transfer syntax: each loads to
 // the voxels, geometry and value range of the explicit little-endian file.
@@ -91,8 +88,8 @@ TEST_P(MrSmallVariant, LoadsToTheSameVoxelsAsExplicitLittleEndian)
 INSTANTIATE_TEST_SUITE_P(TransferSyntaxes, MrSmallVariant,
                          testing::Values(Variant{"MR_small_implicit.dcm"}, Variant{"MR_small_bigendian.dcm"},
                                          Variant{"MR_small_expb.dcm"}, Variant{"MR_small_RLE.dcm"},
-                                         Variant{"MR_small_jp2klossless.dcm"},
-                                         Variant{"MR_small_jpeg_ls_lossless.dcm"}, Variant{"MR_small_padded.dcm"}),
+                                         Variant{"MR_small_jp2klossless.dcm"}, Variant{"MR_small_jpeg_ls_lossless.dcm"},
+                                         Variant{"MR_small_padded.dcm"}),
                          [](const testing::TestParamInfo<Variant>& info) { return nameOf(info.param.file); });
 
 TEST(zorvRealDataTest, MrSmallIsOneSliceWithItsHeader)
@@ -138,8 +135,7 @@ TEST(zorvRealDataTest, SignedCtKeepsTheOrderOfItsValuesAndItsRealValues)
     EXPECT_NEAR(ct->getRescaleSlope() * v[0] + ct->getRescaleIntercept(), slope * samples[0] + intercept, 1e-3);
 }
 
-struct CompressedFile
-{
+struct CompressedFile {
     const char* file;
     unsigned dims[3];
     unsigned bits;
@@ -150,9 +146,7 @@ void PrintTo(const CompressedFile& c, std::ostream* os)
     *os << c.file;
 }
 
-class DaikonCompression : public testing::TestWithParam<CompressedFile>
-{
-};
+class DaikonCompression : public testing::TestWithParam<CompressedFile> {};
 
 // One real file per encoding, decoded through the loader's pixel path. The
 // files of modalities the viewer does not take (XA, OT) go through the MRI
@@ -189,17 +183,17 @@ TEST_P(DaikonCompression, DecodesToGdcmsSamples)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Encodings, DaikonCompression,
-    testing::Values(CompressedFile{"jpeg_baseline_8bit.dcm", {512, 512, 96}, 8},
-                    CompressedFile{"jpeg_lossless_sel1.dcm", {512, 400, 1}, 16},
-                    CompressedFile{"jpeg_ls.dcm", {1024, 1024, 1}, 16},
-                    CompressedFile{"jpeg_2000.dcm", {512, 512, 1}, 16}, CompressedFile{"rle.dcm", {512, 512, 1}, 16},
-                    CompressedFile{"deflated.dcm", {512, 512, 1}, 8},
-                    CompressedFile{"explicit_big.dcm", {256, 256, 1}, 16},
-                    CompressedFile{"implicit_little.dcm", {256, 256, 1}, 16},
-                    CompressedFile{"explicit_little.dcm", {256, 256, 16}, 8}),
-    [](const testing::TestParamInfo<CompressedFile>& info) { return nameOf(info.param.file); });
+INSTANTIATE_TEST_SUITE_P(Encodings, DaikonCompression,
+                         testing::Values(CompressedFile{"jpeg_baseline_8bit.dcm", {512, 512, 96}, 8},
+                                         CompressedFile{"jpeg_lossless_sel1.dcm", {512, 400, 1}, 16},
+                                         CompressedFile{"jpeg_ls.dcm", {1024, 1024, 1}, 16},
+                                         CompressedFile{"jpeg_2000.dcm", {512, 512, 1}, 16},
+                                         CompressedFile{"rle.dcm", {512, 512, 1}, 16},
+                                         CompressedFile{"deflated.dcm", {512, 512, 1}, 8},
+                                         CompressedFile{"explicit_big.dcm", {256, 256, 1}, 16},
+                                         CompressedFile{"implicit_little.dcm", {256, 256, 1}, 16},
+                                         CompressedFile{"explicit_little.dcm", {256, 256, 16}, 8}),
+                         [](const testing::TestParamInfo<CompressedFile>& info) { return nameOf(info.param.file); });
 
 TEST(zorvRealDataTest, ModalitiesWithoutProcessorAreRefusedByName)
 {
@@ -253,8 +247,8 @@ std::vector<unsigned char> iconSequence()
     putElement(item, 0x0028, 0x0103, "US", {0, 0});
     putUndefinedLength(item, 0x7FE0, 0x0010, "OB");
     putItem(item, 0xE000, 0);
-    const std::vector<unsigned char> fragment = {0xFF, 0xD8, 0xFF, 0xF7, 0x00, 0x0B, 0x08, 0x00, 0x08, 0x00, 0x08,
-                                                 0x01, 0x01, 0x11, 0x00, 0xFF, 0xD9, 0x00};
+    const std::vector<unsigned char> fragment = {0xFF, 0xD8, 0xFF, 0xF7, 0x00, 0x0B, 0x08, 0x00, 0x08,
+                                                 0x00, 0x08, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xD9, 0x00};
     putItem(item, 0xE000, std::uint32_t(fragment.size()));
     item.insert(item.end(), fragment.begin(), fragment.end());
     putItem(item, 0xE0DD, 0);
@@ -328,9 +322,7 @@ std::vector<std::uint16_t> ch2Truth()
     return v;
 }
 
-class Ch2Acquisition : public testing::TestWithParam<const char*>
-{
-};
+class Ch2Acquisition : public testing::TestWithParam<const char*> {};
 
 // Axial, sagittal, coronal and flipped acquisitions of one head, whose
 // slices sort along or against their normal by Slice Location, Instance

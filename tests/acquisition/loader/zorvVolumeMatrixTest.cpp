@@ -24,8 +24,7 @@ namespace {
 const std::string MATRIX = zorvtest::testData("matrix/");
 
 // One true volume of a case.
-struct TrueVolume
-{
+struct TrueVolume {
     unsigned dims[3] = {0, 0, 0};
     double spacing[3] = {0, 0, 0};
     bool checked[3] = {false, false, false};
@@ -39,8 +38,7 @@ struct TrueVolume
 };
 
 // A case and its true outcome, as truth.txt gives them.
-struct MatrixCase
-{
+struct MatrixCase {
     std::string folder;
     std::string label;
     std::string load;
@@ -200,8 +198,7 @@ std::string judgeWarnings(const MatrixCase& c, const std::vector<std::string>& w
 
 std::vector<double> loadedValues(const zorvAcquisition& record)
 {
-    const std::size_t count =
-        std::size_t(record.getDimensions(0)) * record.getDimensions(1) * record.getDimensions(2);
+    const std::size_t count = std::size_t(record.getDimensions(0)) * record.getDimensions(1) * record.getDimensions(2);
     std::vector<double> values(count);
     if (record.getBitsAllocated() == 8) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(record.getImageBuffer());
@@ -278,13 +275,11 @@ std::string compare(const zorvAcquisition& record, const TrueVolume& truth, doub
     }
     if (off)
         wrong << off << " of " << values.size() << " values off by up to " << worst << " (first: voxel " << first
-              << " holds " << values[first] << " for " << truth.values[first] << "; tolerance " << tolerance
-              << ")";
+              << " holds " << values[first] << " for " << truth.values[first] << "; tolerance " << tolerance << ")";
     return wrong.str();
 }
 
-class VolumeMatrix : public testing::TestWithParam<MatrixCase>
-{};
+class VolumeMatrix : public testing::TestWithParam<MatrixCase> {};
 
 TEST_P(VolumeMatrix, LoadsTheTrueVolumeOrSaysWhatIsWrong)
 {
@@ -314,7 +309,8 @@ TEST_P(VolumeMatrix, LoadsTheTrueVolumeOrSaysWhatIsWrong)
 std::string caseName(const testing::TestParamInfo<MatrixCase>& info)
 {
     std::string name = "c" + info.param.folder + "_" + info.param.label;
-    std::replace_if(name.begin(), name.end(), [](unsigned char ch) { return !std::isalnum(ch); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](unsigned char ch) { return !std::isalnum(ch); }, '_');
     return name;
 }
 

@@ -1,5 +1,5 @@
-#include "LogCapture.h"
 #include "zorvAcquisition.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 

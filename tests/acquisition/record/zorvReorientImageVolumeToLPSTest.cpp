@@ -1,6 +1,6 @@
+#include "zorvReorientImageVolumeToLPS.h"
 #include "LogCapture.h"
 #include "zorvAcquisition.h"
-#include "zorvReorientImageVolumeToLPS.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,7 @@
 
 namespace {
 
-struct Axes
-{
+struct Axes {
     double row[3];
     double column[3];
     double normal[3];
@@ -80,8 +79,7 @@ TEST(zorvReorientImageVolumeToLPSTest, LpsVolumeIsLeftAlone)
 
 // Each case: the orientation, the expected code and name line, the new
 // dimensions, and which old voxel the new first and last voxel hold.
-struct Case
-{
+struct Case {
     const char* label;
     Axes axes;
     int code;
@@ -94,9 +92,7 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.label;
 }
 
-class ReorientCase : public testing::TestWithParam<Case>
-{
-};
+class ReorientCase : public testing::TestWithParam<Case> {};
 
 // Whatever the orientation, every voxel keeps its patient position: that is
 // what the reversals, the permutation and the moved origin preserve together.
@@ -138,15 +134,14 @@ TEST_P(ReorientCase, VoxelsKeepTheirPatientPositions)
 
 INSTANTIATE_TEST_SUITE_P(
     Orientations, ReorientCase,
-    testing::Values(
-        Case{"axial", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 6, "", {4, 3, 2}},
-        Case{"axial mirrored in x", {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, 6, "", {4, 3, 2}},
-        Case{"coronal", {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, 9, "LSP", {4, 2, 3}},
-        Case{"sagittal", {{0, 1, 0}, {0, 0, -1}, {-1, 0, 0}}, 24, "PSL", {2, 4, 3}},
-        Case{"rows posterior", {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, 18, "PLS", {3, 4, 2}},
-        Case{"all flipped", {{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}}, 18, "PLS", {3, 4, 2}},
-        Case{"normal first", {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, 33, "SLP", {3, 2, 4}},
-        Case{"reversed", {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}, 36, "SPL", {2, 3, 4}}),
+    testing::Values(Case{"axial", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 6, "", {4, 3, 2}},
+                    Case{"axial mirrored in x", {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, 6, "", {4, 3, 2}},
+                    Case{"coronal", {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, 9, "LSP", {4, 2, 3}},
+                    Case{"sagittal", {{0, 1, 0}, {0, 0, -1}, {-1, 0, 0}}, 24, "PSL", {2, 4, 3}},
+                    Case{"rows posterior", {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, 18, "PLS", {3, 4, 2}},
+                    Case{"all flipped", {{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}}, 18, "PLS", {3, 4, 2}},
+                    Case{"normal first", {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, 33, "SLP", {3, 2, 4}},
+                    Case{"reversed", {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}, 36, "SPL", {2, 3, 4}}),
     [](const testing::TestParamInfo<Case>& info) {
         std::string name = info.param.label;
         for (char& ch : name)

@@ -4,8 +4,8 @@
 #include "AcquisitionTestSupport.h"
 #include "GeometryCases.h"
 #include "LoadProgressRecord.h"
-#include "ScratchDirectory.h"
 #include "LogCapture.h"
+#include "ScratchDirectory.h"
 #include "SyntheticDicom.h"
 #include "UnstartableThreads.h"
 #include "ValueCases.h"
@@ -73,8 +73,7 @@ std::vector<std::uint16_t> stackingOrder(const ScratchDirectory& dir)
 // The slices give no Image Position, but in the case of the position rule,
 // so the order is that of the sort keys alone (positions that make one
 // regular grid in another order would stack in theirs).
-struct SortCase
-{
+struct SortCase {
     const char* label;
     // Tags of slice i (value 10 i) that decide its place.
     std::function<void(SyntheticDicom&, int)> tag;
@@ -86,9 +85,7 @@ void PrintTo(const SortCase& c, std::ostream* os)
     *os << c.label;
 }
 
-class SortRule : public testing::TestWithParam<SortCase>
-{
-};
+class SortRule : public testing::TestWithParam<SortCase> {};
 
 TEST_P(SortRule, OrdersTheSlices)
 {
@@ -110,12 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{"instance_number",
                  [](SyntheticDicom& s, int i) { s.text(0x0020, 0x0013, "IS", std::to_string((i * 3) % 4)); },
                  {0, 30, 20, 10}},
-        SortCase{"slice_location_before_instance",
-                 [](SyntheticDicom& s, int i) {
-                     s.text(0x0020, 0x1041, "DS", std::to_string((i + 2) % 4))
-                         .text(0x0020, 0x0013, "IS", std::to_string(i));
-                 },
-                 {20, 30, 0, 10}},
+        SortCase{
+            "slice_location_before_instance",
+            [](SyntheticDicom& s, int i) {
+                s.text(0x0020, 0x1041, "DS", std::to_string((i + 2) % 4)).text(0x0020, 0x0013, "IS", std::to_string(i));
+            },
+            {20, 30, 0, 10}},
         SortCase{"trigger_time_first",
                  [](SyntheticDicom& s, int i) {
                      s.text(0x0018, 0x1060, "DS", std::to_string((i * 3) % 4 + 1))
@@ -143,8 +140,8 @@ TEST(zorvDicomSeriesTest, SlicesSortedAgainstTheNormalAreNotMirrored)
     std::vector<SyntheticDicom> slices;
     // Slice Location grows downwards, so the stack runs from the top.
     for (int i = 0; i < 4; ++i)
-        slices.push_back(slice(2.0 * i, static_cast<std::uint16_t>(100 + i))
-                             .text(0x0020, 0x1041, "DS", std::to_string(-2 * i)));
+        slices.push_back(
+            slice(2.0 * i, static_cast<std::uint16_t>(100 + i)).text(0x0020, 0x1041, "DS", std::to_string(-2 * i)));
     writeShuffled(dir, slices);
     const auto record = load(dir.path());
     // Voxel z grows towards superior, from the lowest slice.
@@ -424,9 +421,7 @@ TEST_F(UnstartableThreads, ASeriesStacksTheSameWhereNoThreadStarts)
 // only when it is one: each case loads as the files describe it, loads with
 // the warning that says what is shown instead, or is refused with the
 // reason and the files it concerns.
-class GeometryTable : public testing::TestWithParam<zorvtest::GeometryCase>
-{
-};
+class GeometryTable : public testing::TestWithParam<zorvtest::GeometryCase> {};
 
 TEST_P(GeometryTable, LoadsWarnsOrRefusesWithTheReason)
 {
@@ -440,8 +435,8 @@ TEST_P(GeometryTable, LoadsWarnsOrRefusesWithTheReason)
         return;
     }
     const auto record = load(path);
-    EXPECT_EQ(record->getLoadWarnings(),
-              c.outcome == zorvtest::GeometryCase::WARNS ? std::vector<std::string>{message} : std::vector<std::string>{});
+    EXPECT_EQ(record->getLoadWarnings(), c.outcome == zorvtest::GeometryCase::WARNS ? std::vector<std::string>{message}
+                                                                                    : std::vector<std::string>{});
     ASSERT_EQ(record->getDimensions(2), c.sliceValues.size());
     std::vector<std::uint16_t> expected;
     for (std::uint16_t value : c.sliceValues)
@@ -463,9 +458,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GeometryTable, testing::ValuesIn(zorvtest::geome
 // Every voxel stands for the value its file gives it, whatever scale each
 // slice is stored at, or the load says what it shows instead, or refuses
 // the files with the reason.
-class ValueTable : public testing::TestWithParam<zorvtest::ValueCase>
-{
-};
+class ValueTable : public testing::TestWithParam<zorvtest::ValueCase> {};
 
 TEST_P(ValueTable, LoadsWarnsOrRefusesWithTheReason)
 {
@@ -479,8 +472,8 @@ TEST_P(ValueTable, LoadsWarnsOrRefusesWithTheReason)
         return;
     }
     const auto record = load(path);
-    EXPECT_EQ(record->getLoadWarnings(),
-              c.outcome == zorvtest::GeometryCase::WARNS ? std::vector<std::string>{message} : std::vector<std::string>{});
+    EXPECT_EQ(record->getLoadWarnings(), c.outcome == zorvtest::GeometryCase::WARNS ? std::vector<std::string>{message}
+                                                                                    : std::vector<std::string>{});
     ASSERT_EQ(record->getDimensions(2), c.sliceValues.size());
     const std::vector<std::uint16_t> v = zorvtest::voxelsOf(*record);
     const std::size_t perSlice = std::size_t(record->getDimensions(0)) * record->getDimensions(1);
@@ -504,8 +497,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ValueTable, testing::ValuesIn(zorvtest::valueCas
 // grid (1 % of the spacing where that is more, 10 % where that is less)
 // are one grid, spaced as the first two are; beyond it they are shown at
 // their mean spacing, with a warning.
-struct ToleranceCase
-{
+struct ToleranceCase {
     const char* label;
     std::vector<double> heights;
     bool even;
@@ -517,9 +509,7 @@ void PrintTo(const ToleranceCase& c, std::ostream* os)
     *os << c.label;
 }
 
-class GapTolerance : public testing::TestWithParam<ToleranceCase>
-{
-};
+class GapTolerance : public testing::TestWithParam<ToleranceCase> {};
 
 TEST_P(GapTolerance, DecidesWhetherTheSlicesAreOneGrid)
 {

@@ -2,10 +2,10 @@
 // order; what cannot or need not be read is passed over with the reason,
 // and nothing but the folders is opened.
 
+#include "zorvDirectoryListing.h"
 #include "AcquisitionTestSupport.h"
 #include "ScratchDirectory.h"
 #include "SyntheticDicom.h"
-#include "zorvDirectoryListing.h"
 
 #include <gtest/gtest.h>
 

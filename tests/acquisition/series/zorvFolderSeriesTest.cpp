@@ -34,8 +34,7 @@ std::vector<unsigned char> littleEndian(const void* value, std::size_t size)
 
 // What tells apart the images of a series at one position: how image t of
 // a position writes it, and how a message shows it.
-struct Distinction
-{
+struct Distinction {
     const char* name;
     std::function<void(SyntheticDicom&, int t, int p)> write;
     std::function<std::string(int t, int p)> shown;
@@ -48,8 +47,7 @@ int sliceTime(int p)
 }
 
 const Distinction DISTINCTIONS[] = {
-    {"Acquisition Number",
-     [](SyntheticDicom& s, int t, int) { s.text(0x0020, 0x0012, "IS", std::to_string(t + 1)); },
+    {"Acquisition Number", [](SyntheticDicom& s, int t, int) { s.text(0x0020, 0x0012, "IS", std::to_string(t + 1)); },
      [](int t, int) { return std::to_string(t + 1); }},
     {"Temporal Position Index",
      [](SyntheticDicom& s, int t, int) {
@@ -68,8 +66,7 @@ const Distinction DISTINCTIONS[] = {
          s.bytes(0x0018, 0x9087, "FD", littleEndian(&b, 8));
      },
      [](int t, int) { return std::to_string(500 * t); }},
-    {"Echo Number",
-     [](SyntheticDicom& s, int t, int) { s.text(0x0018, 0x0086, "IS", std::to_string(t + 1)); },
+    {"Echo Number", [](SyntheticDicom& s, int t, int) { s.text(0x0018, 0x0086, "IS", std::to_string(t + 1)); },
      [](int t, int) { return std::to_string(t + 1); }},
 };
 
@@ -78,8 +75,7 @@ const Distinction DISTINCTIONS[] = {
 // slice; image t at position p holds the value 100 t + 10 p + 1 and is
 // numbered in the order it is stored. skipped: the image at position 3,
 // time 1 is missing.
-struct SeveralCase
-{
+struct SeveralCase {
     std::string modality;
     const Distinction* distinction;
     bool sliceAfterSlice;
@@ -93,8 +89,8 @@ struct SeveralCase
         std::string name = modality + "_" + distinction->name + (sliceAfterSlice ? "_slice_after_slice" : "") +
                            (coronal ? "_coronal" : "") + "_" + std::to_string(times) + "_times" +
                            (skipped ? "_one_missing" : "");
-        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
-                        '_');
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
         return name;
     }
 
@@ -131,10 +127,10 @@ struct SeveralCase
         const std::string name = distinction->name;
         return "This series holds " + std::to_string(times) + " images at each of its " + std::to_string(positions) +
                " positions (echoes, time points or the like), told apart by their " + name +
-               ": loaded is the first at each position in the order of their " + name + ", as " +
-               dir.file(file(0, 0)) + " (" + name + " " + distinction->shown(0, 0) + "); left out are the others, as " +
-               dir.file(file(1, 0)) + " (" + name + " " + distinction->shown(1, 0) + "; " +
-               std::to_string(positions * (times - 1)) + " files).";
+               ": loaded is the first at each position in the order of their " + name + ", as " + dir.file(file(0, 0)) +
+               " (" + name + " " + distinction->shown(0, 0) + "); left out are the others, as " + dir.file(file(1, 0)) +
+               " (" + name + " " + distinction->shown(1, 0) + "; " + std::to_string(positions * (times - 1)) +
+               " files).";
     }
 
     std::string refusal(const ScratchDirectory& dir) const
@@ -176,9 +172,7 @@ std::vector<SeveralCase> severalCases()
     return cases;
 }
 
-class ImagesAtEachPosition : public testing::TestWithParam<SeveralCase>
-{
-};
+class ImagesAtEachPosition : public testing::TestWithParam<SeveralCase> {};
 
 // The first image at each position, in the order of what tells them apart,
 // makes the volume; the truth is the case's own: 10 p + 1 along the
@@ -235,16 +229,15 @@ TEST(zorvFolderSeriesTest, PydicomStudyFoldersAreSplitBySeries)
     EXPECT_EQ(loadError(mr2), std::string(FOLDER_REFUSAL) + "The file " + mr2 +
                                   "/4950 lies in another orientation than " + mr2 +
                                   "/4981: the series is not one volume! This folder holds 3 series. Taken, as its "
-                                  "Series Instance UID sorts first: the series \"T/S/C RF FAST PILOT\" (" + uid +
-                                  "136, 3 files). Left out: the series \"T/S/C RF FAST PILOT\" (" + uid +
+                                  "Series Instance UID sorts first: the series \"T/S/C RF FAST PILOT\" (" +
+                                  uid + "136, 3 files). Left out: the series \"T/S/C RF FAST PILOT\" (" + uid +
                                   "17, 3 files), the series \"FAST LOCALIZER\" (1 file).");
 }
 
 // A file of two frames of 4 x 3, every voxel holding value: enhanced, its
 // frames placed by its functional groups, or classic, placed by its Image
 // Position and Orientation and its Spacing Between Slices.
-struct VolumeFile
-{
+struct VolumeFile {
     const char* label;
     const char* modality;
     const char* sopClass;
@@ -273,9 +266,9 @@ struct VolumeFile
         return file.remove(0x0020, 0x0032)
             .remove(0x0020, 0x0037)
             .remove(0x0028, 0x0030)
-            .sequence(0x5200, 0x9229, {SyntheticDicom::item()
-                                           .sequence(0x0020, 0x9116, {orientation})
-                                           .sequence(0x0028, 0x9110, {spacing})})
+            .sequence(
+                0x5200, 0x9229,
+                {SyntheticDicom::item().sequence(0x0020, 0x9116, {orientation}).sequence(0x0028, 0x9110, {spacing})})
             .sequence(0x5200, 0x9230, frames);
     }
 };
@@ -285,9 +278,7 @@ void PrintTo(const VolumeFile& kind, std::ostream* os)
     *os << kind.label;
 }
 
-class VolumeFiles : public testing::TestWithParam<VolumeFile>
-{
-};
+class VolumeFiles : public testing::TestWithParam<VolumeFile> {};
 
 // One vendor stores every volume of a diffusion or functional series as
 // an enhanced file of its own: the first by its number loads, the others
@@ -306,8 +297,9 @@ TEST_P(VolumeFiles, SeriesOfThemLoadsTheFirst)
     EXPECT_TRUE(std::all_of(v.begin(), v.end(), [&](std::uint16_t x) { return trueValueOf(*record, x) == 10; }));
     EXPECT_EQ(record->getLoadWarnings(),
               std::vector<std::string>{"This series holds 4 files of several frames, each a volume of its own: loaded "
-                                       "is the first, " + dir.file("c.dcm") + " (2 frames); left out are " +
-                                       dir.file("b.dcm") + " and 2 files more."});
+                                       "is the first, " +
+                                       dir.file("c.dcm") + " (2 frames); left out are " + dir.file("b.dcm") +
+                                       " and 2 files more."});
 }
 
 // Each volume a series of its own: the choice among series takes the first.
@@ -327,13 +319,12 @@ TEST_P(VolumeFiles, EachASeriesLoadTheFirstSeries)
                                        "the series 1.2.3.6.2 (1 file), the series 1.2.3.6.3 (1 file)."});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, VolumeFiles,
-    testing::Values(VolumeFile{"enhanced_mr", "MR", "1.2.840.10008.5.1.4.1.1.4.1", true},
-                    VolumeFile{"enhanced_ct", "CT", "1.2.840.10008.5.1.4.1.1.2.1", true},
-                    VolumeFile{"classic_pet", "PT", "1.2.840.10008.5.1.4.1.1.128", false},
-                    VolumeFile{"classic_nm", "NM", "1.2.840.10008.5.1.4.1.1.20", false}),
-    [](const testing::TestParamInfo<VolumeFile>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Kinds, VolumeFiles,
+                         testing::Values(VolumeFile{"enhanced_mr", "MR", "1.2.840.10008.5.1.4.1.1.4.1", true},
+                                         VolumeFile{"enhanced_ct", "CT", "1.2.840.10008.5.1.4.1.1.2.1", true},
+                                         VolumeFile{"classic_pet", "PT", "1.2.840.10008.5.1.4.1.1.128", false},
+                                         VolumeFile{"classic_nm", "NM", "1.2.840.10008.5.1.4.1.1.20", false}),
+                         [](const testing::TestParamInfo<VolumeFile>& info) { return std::string(info.param.label); });
 
 // Coronal slices whose Image Orientation gives vectors at right angles of
 // length 2: normalised, they place the slices along y, as coronal.

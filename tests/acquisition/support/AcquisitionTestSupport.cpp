@@ -57,8 +57,8 @@ std::vector<unsigned char> fileBytes(const std::string& name)
 
 void writeBytes(const std::string& name, const std::vector<unsigned char>& bytes)
 {
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 std::vector<std::uint16_t> voxels16(const zorvAcquisition& record)

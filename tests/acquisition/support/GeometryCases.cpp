@@ -35,8 +35,8 @@ std::string name(int k)
 // Slice k of a series at the given heights, changed by `change`.
 using Change = std::function<void(SyntheticDicom&, int)>;
 
-std::function<std::string(const ScratchDirectory&, std::vector<std::string>&)>
-series(std::vector<double> heights, Change change = [](SyntheticDicom&, int) {})
+std::function<std::string(const ScratchDirectory&, std::vector<std::string>&)> series(
+    std::vector<double> heights, Change change = [](SyntheticDicom&, int) {})
 {
     return [heights, change](const ScratchDirectory& dir, std::vector<std::string>& slices) {
         for (std::size_t k = 0; k < heights.size(); ++k) {
@@ -83,7 +83,8 @@ hole(std::function<void(const SyntheticDicom&, const std::string&)> replace)
     };
 }
 
-std::function<std::string(const ScratchDirectory&, std::vector<std::string>&)> singleFile(const std::string& orientation)
+std::function<std::string(const ScratchDirectory&, std::vector<std::string>&)>
+singleFile(const std::string& orientation)
 {
     return [orientation](const ScratchDirectory& dir, std::vector<std::string>& slices) {
         slice(0, 7).text(0x0020, 0x0037, "DS", orientation).write(dir.file("single.dcm"));
@@ -147,24 +148,27 @@ void triggeredInterleaved(SyntheticDicom& s, int k)
 // A series whose every slice gives an Image Orientation that is none.
 GeometryCase seriesWithoutOrientation(const char* label, const std::string& value, const std::string& fault)
 {
-    return {label, GeometryCase::REFUSED,
+    return {label,
+            GeometryCase::REFUSED,
             "The Image Orientation of @s0.dcm (" + value + ") " + fault +
                 ": where the slices of this series lie is not known!",
-            {}, 0, series(evenHeights(3), orientation(value))};
+            {},
+            0,
+            series(evenHeights(3), orientation(value))};
 }
 
 // A single file whose Image Orientation is none: it loads as axial.
 GeometryCase singleAssumedAxial(const char* label, const std::string& orientation, const std::string& fault)
 {
-    return {label, GeometryCase::WARNS, axialAssumed("single.dcm", orientation, fault), {7}, 1, singleFile(orientation)};
+    return {label, GeometryCase::WARNS,    axialAssumed("single.dcm", orientation, fault), {7},
+            1,     singleFile(orientation)};
 }
 
 const char* const UNEVEN = "The slices of this series are not evenly spaced: the gaps between them run from ";
 
 // A frame of an enhanced multi-frame file: the Image Position of its Plane
 // Position (none when empty), its Image Orientation and Pixel Spacing.
-struct Frame
-{
+struct Frame {
     std::string position;
     std::string orientation = "1\\0\\0\\0\\1\\0";
     std::string pixelSpacing = "1\\1";
@@ -254,10 +258,13 @@ GeometryCase unusableSpacing(const char* label, const std::string& file, const s
                              std::function<std::string(const ScratchDirectory&, std::vector<std::string>&)> write,
                              const std::string& of = "")
 {
-    GeometryCase c{label, GeometryCase::REFUSED,
+    GeometryCase c{label,
+                   GeometryCase::REFUSED,
                    "The file @" + file + " gives no usable voxel spacing: its Pixel Spacing" + of + " (" + value +
                        ") is not two positive numbers!",
-                   {}, 0, std::move(write)};
+                   {},
+                   0,
+                   std::move(write)};
     c.refusedBy = "zorvDicomProcessor::getPixelSpacing -> ";
     return c;
 }
@@ -276,11 +283,17 @@ const std::vector<GeometryCase>& geometryCases()
 {
     static const std::vector<GeometryCase> cases = {
         {"regular_series", GeometryCase::LOADS, "", values({0, 1, 2, 3, 4, 5}), 1, series(evenHeights(6))},
-        {"slice_rotated_30_degrees", GeometryCase::REFUSED,
-         "The file @s3.dcm lies in another orientation than @s0.dcm: the series is not one volume!", {}, 0,
+        {"slice_rotated_30_degrees",
+         GeometryCase::REFUSED,
+         "The file @s3.dcm lies in another orientation than @s0.dcm: the series is not one volume!",
+         {},
+         0,
          series(evenHeights(6), orientation(ROTATED_30, 3))},
-        {"slice_in_another_orientation", GeometryCase::REFUSED,
-         "The file @s2.dcm lies in another orientation than @s0.dcm: the series is not one volume!", {}, 0,
+        {"slice_in_another_orientation",
+         GeometryCase::REFUSED,
+         "The file @s2.dcm lies in another orientation than @s0.dcm: the series is not one volume!",
+         {},
+         0,
          series(evenHeights(5), orientation("0\\1\\0\\0\\0\\-1", 2))},
         {"uneven_gaps", GeometryCase::WARNS,
          std::string(UNEVEN) + "1 to 5 mm, the widest between @s5.dcm and @s6.dcm. They are shown 2 mm apart, so "
@@ -291,21 +304,36 @@ const std::vector<GeometryCase>& geometryCases()
                                "distances across the slices are not to scale.",
          values({0, 1, 2}), 1.5,
          series({0, 1, 3}, [](SyntheticDicom& s, int k) { s.text(0x0020, 0x1041, "DS", std::to_string(-k)); })},
-        {"two_slices_at_one_position", GeometryCase::REFUSED,
+        {"two_slices_at_one_position",
+         GeometryCase::REFUSED,
          "The files @s1.dcm and @s2.dcm lie at one position and differ in their Instance Number (2 and 3), where the "
          "file @s0.dcm lies alone at its position: the series holds several images at some positions (echoes, time "
          "points or the like) and is not one volume!",
-         {}, 0, series({0, 1, 1, 2}, numbered)},
+         {},
+         0,
+         series({0, 1, 1, 2}, numbered)},
         {"all_slices_at_one_position", GeometryCase::WARNS,
          "This series holds 4 images at its one position (echoes, time points or the like), told apart by their "
          "Instance Number: loaded is the first at each position in the order of their Instance Number, as @s0.dcm "
          "(Instance Number 1); left out are the others, as @s1.dcm (Instance Number 2; 3 files).",
          values({0}), 1, series({0, 0, 0, 0}, numbered)},
-        {"slice_without_position", GeometryCase::REFUSED, unplaced("s2.dcm"), {}, 0,
+        {"slice_without_position",
+         GeometryCase::REFUSED,
+         unplaced("s2.dcm"),
+         {},
+         0,
          series(evenHeights(5), numberedWithPosition(2, ""))},
-        {"first_slice_without_position", GeometryCase::REFUSED, unplaced("s0.dcm"), {}, 0,
+        {"first_slice_without_position",
+         GeometryCase::REFUSED,
+         unplaced("s0.dcm"),
+         {},
+         0,
          series(evenHeights(5), numberedWithPosition(0, ""))},
-        {"position_not_a_number", GeometryCase::REFUSED, unplaced("s1.dcm"), {}, 0,
+        {"position_not_a_number",
+         GeometryCase::REFUSED,
+         unplaced("s1.dcm"),
+         {},
+         0,
          series(evenHeights(5), numberedWithPosition(1, "0\\0\\NaN"))},
         // Positions that make one regular grid stack in their order, whatever
         // the keys say; keys that disagree with other positions are refused.
@@ -315,10 +343,12 @@ const std::vector<GeometryCase>& geometryCases()
                     if (k != 2)
                         numbered(s, k);
                 })},
-        {"keys_against_unevenly_spaced_positions", GeometryCase::REFUSED,
+        {"keys_against_unevenly_spaced_positions",
+         GeometryCase::REFUSED,
          "The files @s4.dcm and @s2.dcm stack against the order of their positions (5 and 2 mm from the first "
          "slice along the normal): their sort keys and positions disagree!",
-         {}, 0,
+         {},
+         0,
          series({0, 1, 2, 4, 5},
                 [](SyntheticDicom& s, int k) {
                     if (k != 2)
@@ -344,8 +374,7 @@ const std::vector<GeometryCase>& geometryCases()
          std::string(UNEVEN) + "1 to 2 mm, the widest between @s3.dcm and @s5.dcm. They are shown 1.125 mm apart, "
                                "so distances across the slices are not to scale. The file @s4.dcm of this series, "
                                "which lies between @s3.dcm and @s5.dcm, was passed over.",
-         values({0, 1, 2, 3, 5, 6, 7, 8, 9}), 1.125,
-         hole([](const SyntheticDicom& s, const std::string& file) {
+         values({0, 1, 2, 3, 5, 6, 7, 8, 9}), 1.125, hole([](const SyntheticDicom& s, const std::string& file) {
              SyntheticDicom(s)
                  .remove(0x7FE0, 0x0010)
                  .bits(32, 32, false)
@@ -365,18 +394,15 @@ const std::vector<GeometryCase>& geometryCases()
         // A series needs its orientation to place its slices: one that is
         // none refuses it. A single image is taken as axial.
         seriesWithoutOrientation("series_orientation_all_zero", "0\\0\\0\\0\\0\\0", "is all zero"),
-        seriesWithoutOrientation("series_orientation_skewed", "1\\0\\0\\1\\1\\0",
-                                 "is not two perpendicular vectors"),
-        seriesWithoutOrientation("series_orientation_of_five_values", "1\\0\\0\\0\\1",
-                                 "does not hold six numbers"),
+        seriesWithoutOrientation("series_orientation_skewed", "1\\0\\0\\1\\1\\0", "is not two perpendicular vectors"),
+        seriesWithoutOrientation("series_orientation_of_five_values", "1\\0\\0\\0\\1", "does not hold six numbers"),
         {"series_orientation_twice_unit_length", GeometryCase::WARNS,
          "The Image Orientation of @s0.dcm (2\\0\\0\\0\\2\\0) is not of unit length: it is taken as (1, 0, 0), (0, "
          "1, 0).",
          values({0, 1, 2}), 1, series(evenHeights(3), orientation("2\\0\\0\\0\\2\\0"))},
         singleAssumedAxial("orientation_all_zero", "0\\0\\0\\0\\0\\0", "is all zero"),
         singleAssumedAxial("orientation_skewed", "1\\0\\0\\1\\1\\0", "is not two perpendicular vectors"),
-        singleAssumedAxial("orientation_with_a_zero_direction", "0\\0\\0\\0\\1\\0",
-                           "has a direction of length zero"),
+        singleAssumedAxial("orientation_with_a_zero_direction", "0\\0\\0\\0\\1\\0", "has a direction of length zero"),
         {"orientation_not_of_unit_length", GeometryCase::WARNS,
          "The Image Orientation of @single.dcm (2\\0\\0\\0\\2\\0) is not of unit length: it is taken as (1, 0, 0), "
          "(0, 1, 0).",
@@ -417,10 +443,12 @@ const std::vector<GeometryCase>& geometryCases()
                     if (k % 2)
                         s.text(0x0020, 0x0052, "UI", "1.2.3.40");
                 })},
-        {"slice_with_another_pixel_spacing", GeometryCase::REFUSED,
+        {"slice_with_another_pixel_spacing",
+         GeometryCase::REFUSED,
          "The file @s2.dcm has a Pixel Spacing of 2 x 2 mm where @s0.dcm has 1 x 1 mm: the series is not one "
          "volume!",
-         {}, 0,
+         {},
+         0,
          series(evenHeights(5), pixelSpacing(2, "2\\2"))},
         {"pixel_spacing_within_its_tolerance", GeometryCase::LOADS, "", values({0, 1, 2}), 1,
          series(evenHeights(3), pixelSpacing(1, "1.00009\\0.99991"))},
@@ -438,7 +466,8 @@ const std::vector<GeometryCase>& geometryCases()
                         " of frame 1"),
         // The frames of an enhanced multi-frame file, placed by their own
         // functional groups, are held to the same rules.
-        {"frames_in_position_order", GeometryCase::LOADS, "", values({0, 1, 2, 3}), 1, enhanced(framesAt({0, 1, 2, 3}))},
+        {"frames_in_position_order", GeometryCase::LOADS, "", values({0, 1, 2, 3}), 1,
+         enhanced(framesAt({0, 1, 2, 3}))},
         {"frames_sharing_orientation_and_spacing", GeometryCase::LOADS, "", values({0, 1, 2}), 2.5,
          enhanced(framesAt({0, 2.5, 5}), true)},
         {"frames_out_of_position_order", GeometryCase::LOADS, "", values({1, 0, 3, 2}), 1,
@@ -471,7 +500,12 @@ const std::vector<GeometryCase>& geometryCases()
          "apart, and where they lie is not known.",
          values({0, 1, 2, 3}), 2, enhanced(std::vector<Frame>(4), false, "2")},
         // Six digits leave the cosines 1e-7 off unit length: an orientation.
-        {"orientation_rotated_30_degrees", GeometryCase::LOADS, "", values({7}), 1, singleFile(ROTATED_30),
+        {"orientation_rotated_30_degrees",
+         GeometryCase::LOADS,
+         "",
+         values({7}),
+         1,
+         singleFile(ROTATED_30),
          {0.866025, 0.5, 0}},
     };
     return cases;

@@ -15,14 +15,8 @@ namespace zorvtest {
 // loader takes as it is, warns of or refuses: slices (or the frames of a
 // multi-frame file) that are not one regular grid, orientations that are
 // none.
-struct GeometryCase
-{
-    enum Outcome
-    {
-        LOADS,
-        WARNS,
-        REFUSED
-    };
+struct GeometryCase {
+    enum Outcome { LOADS, WARNS, REFUSED };
 
     const char* label;
     Outcome outcome;

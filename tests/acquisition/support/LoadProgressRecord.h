@@ -11,8 +11,7 @@ namespace zorvtest {
 
 // What the loads report of their progress while the record lives: it is
 // the loads' listener from its making to its end.
-class LoadProgressRecord : public zorvLoadProgress
-{
+class LoadProgressRecord : public zorvLoadProgress {
 public:
     LoadProgressRecord() { zorvLoadProgress::listen(this); }
     ~LoadProgressRecord() override { zorvLoadProgress::listen(nullptr); }

@@ -9,8 +9,7 @@
 // A DICOM file written byte by byte (explicit VR little endian, with
 // preamble and meta information), so that a test can build exactly the
 // header, pixel format and pixel data it needs, malformed ones included.
-class SyntheticDicom
-{
+class SyntheticDicom {
 public:
     // A one-frame image of the given modality ("MR", "CT", "PT", ...):
     // geometry of an axial slice at z, 16 bits allocated and stored
@@ -64,8 +63,7 @@ public:
     void write(const std::string& fileName) const;
 
 private:
-    struct Element
-    {
+    struct Element {
         char vr[2];
         std::vector<unsigned char> value;
     };

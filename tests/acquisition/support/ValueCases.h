@@ -15,8 +15,7 @@ namespace zorvtest {
 // takes as the files give them, warns of or refuses: rescale values that
 // change from slice to slice or lie below 1, a Modality LUT, palette
 // colour, several series in one folder.
-struct ValueCase
-{
+struct ValueCase {
     const char* label;
     GeometryCase::Outcome outcome;
     // The whole refusal, or the warning; "@" stands for the case's folder

@@ -30,7 +30,7 @@ protected:
         QSlider* slider;
         QSpinBox* spin;
         int QMainWindowZORV::ClippingData::*field;
-        int rendererIndex;  // in x lower, x upper, y lower, y upper, z front, z back
+        int rendererIndex; // in x lower, x upper, y lower, y upper, z front, z back
     };
 
     std::array<Bound, 6> bounds() const
@@ -213,16 +213,15 @@ TEST_F(ClippingControlsTest, SynchronisedSlicesMoveTheBoundOfTheirSideByOrientat
     };
     const Case cases[] = {
         {"axial, radiological", ui->m_radioButtonRadiological, ui->m_sliderAxialSlice, 40, ui->m_sliderClipZBack, 40},
-        {"coronal, radiological", ui->m_radioButtonRadiological, ui->m_sliderCoronalSlice, 40,
-         ui->m_sliderClipYBottom, 217 - 40},
-        {"sagittal, radiological", ui->m_radioButtonRadiological, ui->m_sliderSagitalSlice, 60,
-         ui->m_sliderClipXRight, 60},
-        {"axial, neurological", ui->m_radioButtonNeurological, ui->m_sliderAxialSlice, 50, ui->m_sliderClipZFront,
-         50},
+        {"coronal, radiological", ui->m_radioButtonRadiological, ui->m_sliderCoronalSlice, 40, ui->m_sliderClipYBottom,
+         217 - 40},
+        {"sagittal, radiological", ui->m_radioButtonRadiological, ui->m_sliderSagitalSlice, 60, ui->m_sliderClipXRight,
+         60},
+        {"axial, neurological", ui->m_radioButtonNeurological, ui->m_sliderAxialSlice, 50, ui->m_sliderClipZFront, 50},
         {"coronal, neurological", ui->m_radioButtonNeurological, ui->m_sliderCoronalSlice, 50, ui->m_sliderClipYTop,
          217 - 50},
-        {"sagittal, neurological", ui->m_radioButtonNeurological, ui->m_sliderSagitalSlice, 70,
-         ui->m_sliderClipXLeft, 181 - 70},
+        {"sagittal, neurological", ui->m_radioButtonNeurological, ui->m_sliderSagitalSlice, 70, ui->m_sliderClipXLeft,
+         181 - 70},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -47,8 +47,7 @@ std::string InteractionTest::writeSeries(int columns, int rows, int slices,
         std::vector<std::uint16_t> pixels(static_cast<size_t>(columns) * static_cast<size_t>(rows));
         for (int y = 0; y < rows; ++y) {
             for (int x = 0; x < columns; ++x) {
-                pixels[static_cast<size_t>(y) * static_cast<size_t>(columns) + static_cast<size_t>(x)] =
-                    value(x, y, z);
+                pixels[static_cast<size_t>(y) * static_cast<size_t>(columns) + static_cast<size_t>(x)] = value(x, y, z);
             }
         }
         SyntheticDicom::image("MR", static_cast<unsigned>(columns), static_cast<unsigned>(rows), z)

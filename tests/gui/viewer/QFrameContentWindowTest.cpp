@@ -1,5 +1,5 @@
-#include "GLTestHarness.h"
 #include "QFrameContentWindow.h"
+#include "GLTestHarness.h"
 #include "RecordingView.h"
 
 #include <QGridLayout>

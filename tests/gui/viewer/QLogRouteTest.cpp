@@ -43,12 +43,12 @@ TEST_F(QLogRouteTest, QtsRulesTurnTheLevelsOnAndOffAsForTheLibrariesWithQt)
         const char* rules;
         bool debug, info, warning, critical;
     };
-    const Case cases[] = {{"", false, false, true, true},
-                          {"zorv.test.routed.debug=true", true, false, true, true},
-                          {"zorv.*.info=true", false, true, true, true},
-                          {"zorv.test.routed.warning=false\nzorv.test.routed.critical=false", false, false, false,
-                           false},
-                          {"zorv.test.other.debug=true", false, false, true, true}};
+    const Case cases[] = {
+        {"", false, false, true, true},
+        {"zorv.test.routed.debug=true", true, false, true, true},
+        {"zorv.*.info=true", false, true, true, true},
+        {"zorv.test.routed.warning=false\nzorv.test.routed.critical=false", false, false, false, false},
+        {"zorv.test.other.debug=true", false, false, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rules);
         QLoggingCategory::setFilterRules(QString::fromLatin1(c.rules));

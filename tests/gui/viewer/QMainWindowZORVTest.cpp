@@ -1,7 +1,7 @@
+#include "QMainWindowZORV.h"
 #include "ControlStateGuard.h"
 #include "GLTestHarness.h"
 #include "QCheckedTabWidget.h"
-#include "QMainWindowZORV.h"
 #include "QStatusLabel.h"
 #include "QtLogCapture.h"
 #include "ScriptedDialogs.h"
@@ -13,9 +13,9 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
-#include <QDesktopWidget>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDesktopWidget>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -115,10 +115,10 @@ TEST_F(MainWindowTest, StartsWithFourToolTabsAndNoStudy)
 
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    for (QWidget* hidden : {static_cast<QWidget*>(ui->m_pushButtonSavePreferences),
-                            static_cast<QWidget*>(ui->m_pushButtonPrint), static_cast<QWidget*>(ui->m_frame),
-                            static_cast<QWidget*>(ui->m_frame_create_widgets_not_visibles),
-                            static_cast<QWidget*>(window->m_progressBar)}) {
+    for (QWidget* hidden :
+         {static_cast<QWidget*>(ui->m_pushButtonSavePreferences), static_cast<QWidget*>(ui->m_pushButtonPrint),
+          static_cast<QWidget*>(ui->m_frame), static_cast<QWidget*>(ui->m_frame_create_widgets_not_visibles),
+          static_cast<QWidget*>(window->m_progressBar)}) {
         EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
     }
     EXPECT_TRUE(window->m_labelStatus->isVisible());
@@ -301,9 +301,9 @@ TEST_F(MainWindowTest, TheWindowKeepsTheFormsSizeWithinTheScreen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     waitForTheFrame(*window);
     const QRect frame = window->frameGeometry();
-    EXPECT_TRUE(available.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
-                                           << frame.height() << " on " << available.width() << "x"
-                                           << available.height();
+    EXPECT_TRUE(available.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " on " << available.width()
+        << "x" << available.height();
     EXPECT_EQ(window->width(), std::min(1900, available.width() - (frame.width() - window->width())));
     EXPECT_EQ(window->height(), std::min(1500, available.height() - (frame.height() - window->height())));
 
@@ -329,8 +329,8 @@ TEST_F(MainWindowTest, SplashStateReadsAsTheStreamExtractionDoesAndMissingAsZero
     const struct {
         QByteArray content;
         int value;
-    } cases[] = {{"", 0}, {"   ", 0}, {"0", 0}, {"  0", 0}, {"0abc", 0}, {"abc", 0},
-                 {"1", 1}, {"-3", -3}, {"42", 42}, {"99999999999", 2147483647}};
+    } cases[] = {{"", 0},    {"   ", 0}, {"0", 0},   {"  0", 0}, {"0abc", 0},
+                 {"abc", 0}, {"1", 1},   {"-3", -3}, {"42", 42}, {"99999999999", 2147483647}};
     for (const auto& c : cases) {
         writeSplashState(c.content);
         EXPECT_EQ(window->loadStateSplash(), c.value) << c.content.constData();
@@ -358,8 +358,7 @@ TEST_F(MainWindowTest, ResetWithARegistrationTabAsksAndCancelKeepsEverything)
     window->on_m_pushButtonCloseAll_clicked();
     ASSERT_EQ(dialogs->questions.size(), 1u);
     EXPECT_EQ(dialogs->questions[0].title, "Warning");
-    EXPECT_EQ(dialogs->questions[0].text,
-              "Do you want to save the co-registering matrix before resetting the study?");
+    EXPECT_EQ(dialogs->questions[0].text, "Do you want to save the co-registering matrix before resetting the study?");
     EXPECT_EQ(dialogs->questionButtons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     EXPECT_EQ(dialogs->questionDefault, QMessageBox::Cancel);
     EXPECT_EQ(window->counterTabs(), 1);
@@ -376,7 +375,7 @@ QRect buttonContents(const QAbstractButton* button)
     option.iconSize = button->iconSize();
     const QStyle::SubElement element = qobject_cast<const QPushButton*>(button)    ? QStyle::SE_PushButtonContents
                                        : qobject_cast<const QRadioButton*>(button) ? QStyle::SE_RadioButtonContents
-                                                                                    : QStyle::SE_CheckBoxContents;
+                                                                                   : QStyle::SE_CheckBoxContents;
     return button->style()->subElementRect(element, &option, button);
 }
 
@@ -402,8 +401,8 @@ TEST_F(MainWindowTest, TheToolPagesShowEveryTextAndNumberWhole)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     waitForTheFrame(*window);
     QTabWidget* tools = window->ui->m_tabWidgetTools;
-    for (QWidget* page :
-         {window->ui->m_tab3DTools, window->ui->m_tab2DTools, window->ui->m_tabViewerTools, window->ui->m_tabRegister}) {
+    for (QWidget* page : {window->ui->m_tab3DTools, window->ui->m_tab2DTools, window->ui->m_tabViewerTools,
+                          window->ui->m_tabRegister}) {
         tools->setCurrentWidget(page);
         QApplication::processEvents();
         int checked = 0;
@@ -416,8 +415,8 @@ TEST_F(MainWindowTest, TheToolPagesShowEveryTextAndNumberWhole)
             }
             SCOPED_TRACE(widget->objectName().toStdString());
             const QRect inPage(widget->mapTo(page, QPoint(0, 0)), widget->size());
-            EXPECT_TRUE(page->rect().contains(inPage)) << inPage.y() << "+" << inPage.height() << " in "
-                                                       << page->height();
+            EXPECT_TRUE(page->rect().contains(inPage))
+                << inPage.y() << "+" << inPage.height() << " in " << page->height();
             QWidget* parent = widget->parentWidget();
             EXPECT_TRUE(parent->rect().contains(widget->geometry()));
             if (const auto* group = qobject_cast<QGroupBox*>(parent)) {
@@ -449,9 +448,9 @@ TEST_F(MainWindowTest, TheToolPagesShowEveryTextAndNumberWhole)
         }
     }
     const bool roomy = QApplication::desktop()->availableGeometry(window.get()).width() >= 1600;
-    for (QSlider* slider : {window->ui->m_sliderAxialSlice, window->ui->m_sliderSagitalSlice,
-                            window->ui->m_sliderCoronalSlice, window->ui->m_sliderClipXLeft,
-                            window->ui->m_sliderClipXRight, window->ui->m_sliderClipZBack}) {
+    for (QSlider* slider :
+         {window->ui->m_sliderAxialSlice, window->ui->m_sliderSagitalSlice, window->ui->m_sliderCoronalSlice,
+          window->ui->m_sliderClipXLeft, window->ui->m_sliderClipXRight, window->ui->m_sliderClipZBack}) {
         EXPECT_GE(slider->width(), roomy ? 150 : 100) << slider->objectName().toStdString();
     }
 }
@@ -669,8 +668,7 @@ TEST_F(MainWindowTest, TheTransferFunctionButtonDoesNothingWithoutAStudy)
     window->on_m_pushButton_FT_clicked();
     QApplication::processEvents();
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        EXPECT_FALSE(widget != window.get() && widget->isVisible())
-            << widget->metaObject()->className() << " shown";
+        EXPECT_FALSE(widget != window.get() && widget->isVisible()) << widget->metaObject()->className() << " shown";
     }
     // A table that reaches the window with no study to take it is released.
     window->updateTransferTexture(new unsigned char[16384]);

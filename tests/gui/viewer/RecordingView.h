@@ -14,9 +14,7 @@ class RecordingView : public QWidgetOpenGL {
 public:
     RecordingView(const QGLFormat& format, QWidget* parent, const QGLWidget* share, std::vector<std::string>* log,
                   std::string name)
-        : QWidgetOpenGL(format, parent, share)
-        , m_log(log)
-        , m_name(std::move(name))
+        : QWidgetOpenGL(format, parent, share), m_log(log), m_name(std::move(name))
     {
     }
 

@@ -1,9 +1,9 @@
 #include "InteractionFixture.h"
 #include "LogCapture.h"
 #include "MeshValidator.h"
-#include "SurfaceFixtures.h"
 #include "QWidgetOpenGL3D.h"
 #include "QtLogCapture.h"
+#include "SurfaceFixtures.h"
 #include "Ui_QMainWindowZORV.h"
 #include "WidgetEvents.h"
 #include "zorvControl.h"
@@ -93,8 +93,7 @@ protected:
 
     // Mean difference of the channels over the pixels of `image` within
     // `inner` of the centre (inside) or beyond `outer` (outside).
-    static double meanDifference(const QImage& a, const QImage& b, const QPointF& centre, double inner,
-                                 double outer)
+    static double meanDifference(const QImage& a, const QImage& b, const QPointF& centre, double inner, double outer)
     {
         EXPECT_EQ(a.size(), b.size());
         double sum = 0.0;

@@ -14,15 +14,15 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDesktopWidget>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTabBar>
-#include <QSignalSpy>
-#include <QCursor>
-#include <QMouseEvent>
 #include <QTimer>
 #include <QX11Info>
 
@@ -32,10 +32,10 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -55,9 +55,7 @@ class MovesSeen : public QObject {
 public:
     using Clock = std::chrono::steady_clock;
 
-    MovesSeen(QWidget* widget, const QPoint& place)
-        : m_widget(widget)
-        , m_place(place)
+    MovesSeen(QWidget* widget, const QPoint& place) : m_widget(widget), m_place(place)
     {
         m_widget->installEventFilter(this);
     }
@@ -70,8 +68,7 @@ public:
 
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (!seen() && event->type() == QEvent::MouseMove &&
-            static_cast<QMouseEvent*>(event)->globalPos() == m_place) {
+        if (!seen() && event->type() == QEvent::MouseMove && static_cast<QMouseEvent*>(event)->globalPos() == m_place) {
             m_seen = Clock::now();
         }
         return false;
@@ -657,9 +654,9 @@ protected:
     {
         xcb_connection_t* connection = QX11Info::connection();
         using Tree = std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)>;
-        const Tree tree(xcb_query_tree_reply(connection, xcb_query_tree(connection, QX11Info::appRootWindow()),
-                                             nullptr),
-                        &std::free);
+        const Tree tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, QX11Info::appRootWindow()), nullptr),
+            &std::free);
         if (!tree) {
             return 0;
         }
@@ -920,8 +917,7 @@ TEST_F(RegistrationOnScreenTest, TheProgressDialogShowsDrawnAtThePress)
             appeared = true;
             EXPECT_TRUE(shot.grabbed < firstReport)
                 << "the dialog showed " << std::chrono::duration<double>(shot.grabbed - pressed).count()
-                << " s after the press, "
-                << std::chrono::duration<double>(shot.grabbed - firstReport).count()
+                << " s after the press, " << std::chrono::duration<double>(shot.grabbed - firstReport).count()
                 << " s after the engine's first report";
         }
         const double filled = share([&](int x, int y) { return at(now, x, y) == fill; });
@@ -929,10 +925,9 @@ TEST_F(RegistrationOnScreenTest, TheProgressDialogShowsDrawnAtThePress)
             // Over: the Reg tab shows.
             break;
         }
-        EXPECT_LT(share([&](int x, int y) { return at(now, x, y) == at(before, x, y) && at(now, x, y) != fill; }),
-                  0.1)
-            << "the dialog shows what lay behind it "
-            << std::chrono::duration<double>(shot.taken - pressed).count() << " s after the press";
+        EXPECT_LT(share([&](int x, int y) { return at(now, x, y) == at(before, x, y) && at(now, x, y) != fill; }), 0.1)
+            << "the dialog shows what lay behind it " << std::chrono::duration<double>(shot.taken - pressed).count()
+            << " s after the press";
     }
     EXPECT_TRUE(appeared);
 }
@@ -1001,8 +996,8 @@ TEST_F(RegistrationOnScreenTest, RegisterGoesFromTheDialogToTheDrawnRegTabInOneS
     ASSERT_TRUE(studyWithDialog(shots[first].areas[0]))
         << "the screen did not show the study with the full dialog over it: " << around
         << " pixels around the dialog differ from the study";
-    EXPECT_EQ(shots.back().areas[0], regTab) << differing(shots.back().areas[0], regTab)
-                                             << " pixels differ from the Reg tab drawn afresh";
+    EXPECT_EQ(shots.back().areas[0], regTab)
+        << differing(shots.back().areas[0], regTab) << " pixels differ from the Reg tab drawn afresh";
     int stray = 0;
     for (std::size_t shot = first; shot < shots.size(); ++shot) {
         const XScreenRecorder::Pixels& pixels = shots[shot].areas[0];
@@ -1012,8 +1007,9 @@ TEST_F(RegistrationOnScreenTest, RegisterGoesFromTheDialogToTheDrawnRegTabInOneS
         ++stray;
         ADD_FAILURE() << "shot " << shot - first << " of " << shots.size() - first << ", "
                       << std::chrono::duration<double>(shots[shot].taken - full).count()
-                      << " s after the engine's last report: " << around << " pixels around the dialog differ from the study, "
-                      << differing(pixels, regTab) << " pixels from the Reg tab";
+                      << " s after the engine's last report: " << around
+                      << " pixels around the dialog differ from the study, " << differing(pixels, regTab)
+                      << " pixels from the Reg tab";
     }
     std::cout << shots.size() - first << " pictures from the dialog on, " << stray << " of neither" << std::endl;
 }
@@ -1047,8 +1043,8 @@ TEST_F(RegistrationOnScreenTest, ASwitchChangesTheWholeTabAreaInOneStep)
             awaitIdle();
             const std::vector<XScreenRecorder::Shot> shots = recorder.stop();
             shotsSeen += static_cast<int>(shots.size());
-            EXPECT_EQ(shots.back().areas[0], into) << differing(shots.back().areas[0], into)
-                                                   << " pixels differ from the tab drawn afresh";
+            EXPECT_EQ(shots.back().areas[0], into)
+                << differing(shots.back().areas[0], into) << " pixels differ from the tab drawn afresh";
             for (const XScreenRecorder::Shot& shot : shots) {
                 const XScreenRecorder::Pixels& pixels = shot.areas[0];
                 if (pixels != from && pixels != into) {
@@ -1089,8 +1085,8 @@ TEST_F(RegistrationOnScreenTest, EveryViewShowsAtItsFinalPlaceFromItsFirstFrame)
         window->m_widgetsRegistrationSagittal[0], window->m_widgetsRegistrationCoronal[0]};
     std::array<QRect, 4> places;
     for (std::size_t number = 0; number < places.size(); ++number) {
-        places[number] = QRect(regViews[number]->mapToGlobal(QPoint(0, 0)) - QPoint(area.x, area.y),
-                               regViews[number]->size());
+        places[number] =
+            QRect(regViews[number]->mapToGlobal(QPoint(0, 0)) - QPoint(area.x, area.y), regViews[number]->size());
     }
     const char* const names[] = {"3D", "axial", "sagittal", "coronal"};
     const auto at = [&](int x, int y) { return static_cast<std::size_t>(y) * area.width + x; };
@@ -1275,14 +1271,13 @@ TEST_F(RegistrationOnScreenTest, ASliceViewTakesTheLastMoveAndShowsItWithinAFram
         const double taken = seconds(eighth.when() - released);
         const double shownEarliest = seconds(shots.back().since - eighth.when());
         const double shownLatest = seconds(shots.back().grabbed - eighth.when());
-        std::cout << "frame " << frameTime << " s; the last move taken " << taken
-                  << " s after the release, shown " << shownEarliest << " to " << shownLatest << " s after that"
-                  << std::endl;
+        std::cout << "frame " << frameTime << " s; the last move taken " << taken << " s after the release, shown "
+                  << shownEarliest << " to " << shownLatest << " s after that" << std::endl;
         EXPECT_LE(taken, frameTime) << "the view took the last move " << taken
                                     << " s after the release; the tab draws in " << frameTime << " s";
-        EXPECT_LE(shownEarliest, frameTime) << "the view showed the last move " << shownEarliest
-                                            << " s after it took it at the earliest; the tab draws in " << frameTime
-                                            << " s";
+        EXPECT_LE(shownEarliest, frameTime)
+            << "the view showed the last move " << shownEarliest
+            << " s after it took it at the earliest; the tab draws in " << frameTime << " s";
         // Where the drag ended: the view drawn afresh shows the same.
         axial->updateGL();
         awaitIdle();
@@ -1292,4 +1287,3 @@ TEST_F(RegistrationOnScreenTest, ASliceViewTakesTheLastMoveAndShowsItWithinAFram
 }
 
 } // namespace
-

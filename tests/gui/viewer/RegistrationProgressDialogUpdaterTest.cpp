@@ -1,5 +1,5 @@
-#include "RegistrationAbortException.h"
 #include "RegistrationProgressDialogUpdater.h"
+#include "RegistrationAbortException.h"
 
 #include <QProgressDialog>
 
@@ -54,7 +54,7 @@ TEST_F(RegistrationProgressDialogUpdaterTest, ShowsAValueAtMostEveryIntervalAndA
         int shown;
     };
     const Report reports[] = {
-        {milliseconds(0), 5, 5},             // the first, at the clock's very start
+        {milliseconds(0), 5, 5}, // the first, at the clock's very start
         {milliseconds(1), 6, 5},
         {kInterval - milliseconds(1), 7, 5}, // not yet
         {kInterval, 20, 20},                 // a whole interval after the last value

@@ -18,8 +18,8 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QProgressDialog>
 #include <QProcessEnvironment>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -28,10 +28,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -207,8 +207,8 @@ TEST_F(RegistrationSlicesTest, TheSliceViewsWorkAndASavedMatrixRegistersTheNextR
     registrationView(1)->setBlendingFactor(25);
     EXPECT_FLOAT_EQ(registrationRenderer(1)->blendingFactor(), 0.25f);
     // A renderer of another kind gives a view that drives nothing.
-    QWidgetOpenGLRegistration2D wrong(window->m_widgetsAxial[0]->getRendered(), coreProfileFormat(), nullptr,
-                                      nullptr, Qt::WindowFlags());
+    QWidgetOpenGLRegistration2D wrong(window->m_widgetsAxial[0]->getRendered(), coreProfileFormat(), nullptr, nullptr,
+                                      Qt::WindowFlags());
     EXPECT_EQ(wrong.getRendered(), nullptr);
     wrong.setBlendingFactor(25);
     wrong.setSlices(3);
@@ -782,8 +782,7 @@ TEST_F(RegistrationSlicesTest, DISABLED_ALoadedMatrixRegistersTheStudiesWithoutT
     std::fclose(out);
     dialogs->files = {QString::fromStdString(broken)};
     window->on_m_pushButtonLoadRegister_clicked();
-    EXPECT_EQ(dialogs->informations.back().text,
-              "The file does not hold a co-registering matrix and two thresholds.");
+    EXPECT_EQ(dialogs->informations.back().text, "The file does not hold a co-registering matrix and two thresholds.");
     EXPECT_EQ(window->counterRegister(), 0);
     EXPECT_FALSE(zorvControl::m_coregister_ok);
     EXPECT_FALSE(zorvControl::m_state_load_reg_parameters);

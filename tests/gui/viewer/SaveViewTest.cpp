@@ -45,10 +45,8 @@ TEST_F(SaveViewTest, TheFocusedViewIsSavedInTheFormatOfItsNameAtItsSize)
         int scale;
     };
     const Case cases[] = {
-        {1, "axial.png", "png", 2},
-        {3, "coronal.bmp", "bmp", 2},
-        {2, "sagittal.jpg", "jpeg", 2},
-        {0, "head.png", "png", 1},  // turned and zoomed first, below
+        {1, "axial.png", "png", 2},     {3, "coronal.bmp", "bmp", 2},
+        {2, "sagittal.jpg", "jpeg", 2}, {0, "head.png", "png", 1}, // turned and zoomed first, below
         {0, "head.jpg", "jpeg", 1},
     };
     for (const Case& c : cases) {
@@ -58,8 +56,8 @@ TEST_F(SaveViewTest, TheFocusedViewIsSavedInTheFormatOfItsNameAtItsSize)
         if (c.view == 0) {
             // What the user made of the view is what gets saved.
             zorvtest::drag(pressed, centre, centre + QPointF(40, 10), 4);
-            QWheelEvent notch(centre, pressed->mapToGlobal(centre.toPoint()), QPoint(), QPoint(0, 120),
-                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QWheelEvent notch(centre, pressed->mapToGlobal(centre.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(pressed, &notch);
         } else {
             zorvtest::click(pressed, centre);

@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         InteractionTest::SetUp();
-        openMarkedSeries();  // 40 columns, 32 rows, 24 slices
+        openMarkedSeries(); // 40 columns, 32 rows, 24 slices
     }
 
     // The slice that the view of `number` drew last.
@@ -91,9 +91,9 @@ TEST_F(SliceControlsTest, InCursorModeTheSliceControlsMoveTheCursorAndEveryViewA
             for (int number = 1; number <= 3; ++number) {
                 SCOPED_TRACE(std::string(suffix[number]) + ", repaint " + std::to_string(repaint));
                 EXPECT_EQ(drawnSlice(number), slices[number]);
-                EXPECT_EQ(renderer2D(0, number)->getSliceLabel(),
-                          "Im: " + std::to_string(slices[number]) + "/" + std::to_string(counts[number]) + " " +
-                              suffix[number]);
+                EXPECT_EQ(renderer2D(0, number)->getSliceLabel(), "Im: " + std::to_string(slices[number]) + "/" +
+                                                                      std::to_string(counts[number]) + " " +
+                                                                      suffix[number]);
                 EXPECT_EQ(sliders[number]->value(), slices[number]);
             }
         }

@@ -45,8 +45,7 @@ protected:
     }
     std::array<int, 3> sliceValues() const
     {
-        return {ui->m_sliderAxialSlice->value(), ui->m_sliderCoronalSlice->value(),
-                ui->m_sliderSagitalSlice->value()};
+        return {ui->m_sliderAxialSlice->value(), ui->m_sliderCoronalSlice->value(), ui->m_sliderSagitalSlice->value()};
     }
     void showTab(int index)
     {
@@ -59,7 +58,7 @@ protected:
 
 TEST_F(TabValuesTest, SwitchingTabsPutsEachStudysOwnRangesAndValuesBack)
 {
-    openMarkedSeries();  // 40 x 32 x 24
+    openMarkedSeries(); // 40 x 32 x 24
     const std::array<int, 6> clipA{5, 30, 3, 25, 2, 20};
     setClip(clipA);
     ui->m_sliderAxialSlice->setValue(7);

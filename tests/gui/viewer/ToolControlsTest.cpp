@@ -5,9 +5,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopWidget>
 #include <QMenu>
-#include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -25,21 +25,19 @@ protected:
     void SetUp() override
     {
         InteractionTest::SetUp();
-        openMarkedSeries();  // 40 x 32 x 24, a bright block at low x and y
+        openMarkedSeries(); // 40 x 32 x 24, a bright block at low x and y
         ui = window->ui;
     }
 
     bool reformattingEnabled() const
     {
         return ui->m_buttomPaint->isEnabled() && ui->m_buttomCrop->isEnabled() && ui->m_buttomZip->isEnabled() &&
-               ui->m_buttomReset->isEnabled() && ui->m_spinBoxDepthCR->isEnabled() &&
-               ui->m_sliderDepthCR->isEnabled();
+               ui->m_buttomReset->isEnabled() && ui->m_spinBoxDepthCR->isEnabled() && ui->m_sliderDepthCR->isEnabled();
     }
     bool anyReformattingEnabled() const
     {
         return ui->m_buttomPaint->isEnabled() || ui->m_buttomCrop->isEnabled() || ui->m_buttomZip->isEnabled() ||
-               ui->m_buttomReset->isEnabled() || ui->m_spinBoxDepthCR->isEnabled() ||
-               ui->m_sliderDepthCR->isEnabled();
+               ui->m_buttomReset->isEnabled() || ui->m_spinBoxDepthCR->isEnabled() || ui->m_sliderDepthCR->isEnabled();
     }
     bool sliceToolsEnabled() const
     {

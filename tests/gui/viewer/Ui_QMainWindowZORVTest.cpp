@@ -1,6 +1,6 @@
+#include "Ui_QMainWindowZORV.h"
 #include "GLTestHarness.h"
 #include "QCheckedTabWidget.h"
-#include "Ui_QMainWindowZORV.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -95,23 +95,36 @@ TEST_F(FormTest, TextsKeepTheirBlanksAndSpelling)
         QString text;
     };
     const Text buttons[] = {
-        {"m_buttomPaint", "  Paint  "}, {"m_buttomZip", "   Zip   "},    {"m_buttomCrop", "Crop"},
-        {"m_buttomReset", " Reset "},   {"m_pushButtonResetSlices", "Reset Slices"},
-        {"m_pushButtonRegister", "Register"}, {"m_pushButtonLoadRegister", "Load"},
-        {"m_pushButtonSaveRegister", "Save"}, {"m_pushButtonResetMouseTools3D", "Reset"},
+        {"m_buttomPaint", "  Paint  "},
+        {"m_buttomZip", "   Zip   "},
+        {"m_buttomCrop", "Crop"},
+        {"m_buttomReset", " Reset "},
+        {"m_pushButtonResetSlices", "Reset Slices"},
+        {"m_pushButtonRegister", "Register"},
+        {"m_pushButtonLoadRegister", "Load"},
+        {"m_pushButtonSaveRegister", "Save"},
+        {"m_pushButtonResetMouseTools3D", "Reset"},
     };
     for (const Text& t : buttons) {
         EXPECT_EQ(find<QPushButton>(t.name)->text(), t.text) << t.name;
     }
     const Text labels[] = {
-        {"m_labelRightXClipping", spanned("Right")}, {"m_labelLeftXClipping", spanned("Left")},
-        {"m_labelBottomYClipping", spanned("Front")}, {"m_labelTopYClipping", spanned("Back")},
-        {"m_labelBackzClipping", spanned("Bottom")}, {"m_labelFrontZClipping", spanned("Top")},
-        {"m_labelAxialSlice", spanned("Axial")},     {"m_labelSagitalSlice", spanned("Sagital")},
-        {"m_labelCoronalSlice", spanned("Coronal")}, {"label_6", spanned("Cursor")},
-        {"label", spanned("Resolution")},            {"label_17", spanned("Resolution for each pixel")},
-        {"m_labelDepthCR", spanned("Depth")},        {"label_2", "mm"},
-        {"m_labelBlender", wrapped("Blender (Percent.)")}, {"m_labelBlender_2", wrapped("%")},
+        {"m_labelRightXClipping", spanned("Right")},
+        {"m_labelLeftXClipping", spanned("Left")},
+        {"m_labelBottomYClipping", spanned("Front")},
+        {"m_labelTopYClipping", spanned("Back")},
+        {"m_labelBackzClipping", spanned("Bottom")},
+        {"m_labelFrontZClipping", spanned("Top")},
+        {"m_labelAxialSlice", spanned("Axial")},
+        {"m_labelSagitalSlice", spanned("Sagital")},
+        {"m_labelCoronalSlice", spanned("Coronal")},
+        {"label_6", spanned("Cursor")},
+        {"label", spanned("Resolution")},
+        {"label_17", spanned("Resolution for each pixel")},
+        {"m_labelDepthCR", spanned("Depth")},
+        {"label_2", "mm"},
+        {"m_labelBlender", wrapped("Blender (Percent.)")},
+        {"m_labelBlender_2", wrapped("%")},
     };
     for (const Text& t : labels) {
         EXPECT_EQ(find<QLabel>(t.name)->text(), t.text) << t.name;
@@ -119,8 +132,7 @@ TEST_F(FormTest, TextsKeepTheirBlanksAndSpelling)
     const Text tips[] = {
         {"m_sliderClipZFront", wrapped("of move the slider.")},
         {"m_sliderClipZBack", wrapped("or move the slider.")},
-        {"m_radioButtonMouseRotationPlane2D",
-         wrapped("Rotate the clipping plane if movng mouse on any slice view. ")},
+        {"m_radioButtonMouseRotationPlane2D", wrapped("Rotate the clipping plane if movng mouse on any slice view. ")},
         {"m_radioButtonMouseMovePlane2D", wrapped("Dicplace the clipping plane if moving mouse on any slice view.")},
         {"m_horizontalSliderThreshold", wrapped("Edit the noise supression threshold.")},
         {"m_pushButtonSavePreferences", wrapped("Save the working session (not impelmented yet).")},
@@ -144,12 +156,18 @@ TEST_F(FormTest, RangesAndInitialStates)
         int value;
     };
     const Range sliders[] = {
-        {"m_sliderClipXLeft", -100, 100, -100}, {"m_sliderClipXRight", -100, 100, 100},
-        {"m_sliderClipYBottom", -100, 100, -100}, {"m_sliderClipYTop", -100, 100, 100},
-        {"m_sliderClipZBack", -100, 100, -100}, {"m_sliderClipZFront", -100, 100, 100},
-        {"m_sliderDepthCR", 0, 300, 0},          {"m_sliderAxialSlice", 0, 100, 0},
-        {"m_sliderSagitalSlice", 0, 100, 0},     {"m_sliderCoronalSlice", 0, 100, 0},
-        {"m_horizontalSliderThreshold", 0, 4096, 0}, {"m_horizontalSliderBlender", 0, 100, 50},
+        {"m_sliderClipXLeft", -100, 100, -100},
+        {"m_sliderClipXRight", -100, 100, 100},
+        {"m_sliderClipYBottom", -100, 100, -100},
+        {"m_sliderClipYTop", -100, 100, 100},
+        {"m_sliderClipZBack", -100, 100, -100},
+        {"m_sliderClipZFront", -100, 100, 100},
+        {"m_sliderDepthCR", 0, 300, 0},
+        {"m_sliderAxialSlice", 0, 100, 0},
+        {"m_sliderSagitalSlice", 0, 100, 0},
+        {"m_sliderCoronalSlice", 0, 100, 0},
+        {"m_horizontalSliderThreshold", 0, 4096, 0},
+        {"m_horizontalSliderBlender", 0, 100, 50},
     };
     for (const Range& r : sliders) {
         QSlider* slider = find<QSlider>(r.name);
@@ -177,9 +195,9 @@ TEST_F(FormTest, RangesAndInitialStates)
              ui.m_checkBoxEnableThreshold, ui.m_buttomPaint, ui.m_pushButtonRegister, ui.m_radioButtonNeurological}) {
         EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
     }
-    for (QWidget* on : std::initializer_list<QWidget*>{ui.m_pushButtonOpenFile, ui.m_pushButtonOpenDirectory,
-                                                       ui.m_pushButtonCloseAll, ui.m_pushButton_FT,
-                                                       ui.m_comboBoxFBOSize, ui.m_comboBoxSteps}) {
+    for (QWidget* on :
+         std::initializer_list<QWidget*>{ui.m_pushButtonOpenFile, ui.m_pushButtonOpenDirectory, ui.m_pushButtonCloseAll,
+                                         ui.m_pushButton_FT, ui.m_comboBoxFBOSize, ui.m_comboBoxSteps}) {
         EXPECT_TRUE(on->isEnabled()) << on->objectName().toStdString();
     }
     EXPECT_TRUE(ui.m_pushButtonBack->autoRepeat());

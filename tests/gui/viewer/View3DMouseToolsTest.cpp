@@ -57,8 +57,8 @@ void expectPureRotation(const Matrix& m)
 void wheel(QWidget* widget, int delta)
 {
     const QPointF at = widget->rect().center();
-    QWheelEvent event(at, widget->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(at, widget->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -106,9 +106,9 @@ TEST_F(View3DMouseToolsTest, ARotateDragTurnsThreeDegreesPerEventWhateverTheDist
         vmath::Vector3<float> axis;
     };
     const Case cases[] = {
-        {{200, 0}, 1, {0, 1, 0}},  // horizontal: about the vertical axis
+        {{200, 0}, 1, {0, 1, 0}}, // horizontal: about the vertical axis
         {{3, 0}, 1, {0, 1, 0}},
-        {{0, -40}, 1, {1, 0, 0}},  // vertical: about the horizontal axis
+        {{0, -40}, 1, {1, 0, 0}}, // vertical: about the horizontal axis
         {{60, 0}, 10, {0, 1, 0}},
     };
     for (const Case& c : cases) {
@@ -297,13 +297,13 @@ TEST_F(StrokeCaptureTest, PaintModeCapturesTheStrokeIntoTheMaskByWholePixels)
     dragThrough(view3D, {100.7, 50.5}, {{104.2, 50.5}, {107.9, 53.1}, {107.5, 57.0}, {108.0, 0.3}});
     std::set<std::pair<int, int>> expected;
     for (int x = 101; x <= 104; ++x) {
-        expected.insert({x, h - 50});  // straight along the row
+        expected.insert({x, h - 50}); // straight along the row
     }
     for (int k = 1; k <= 3; ++k) {
-        expected.insert({104 + k, h - 50 - k});  // diagonally
+        expected.insert({104 + k, h - 50 - k}); // diagonally
     }
     for (int y = 54; y <= 57; ++y) {
-        expected.insert({107, h - y});  // then straight down
+        expected.insert({107, h - y}); // then straight down
     }
     // Towards the top row: diagonal first, then straight up. The top row
     // itself lies outside the mask.
@@ -379,10 +379,10 @@ TEST_F(PaintMaskTest, AResizeWhilePaintingKeepsTheMaskAndNoWriteLeavesIt)
     zorvtest::moveHeld(&view, {250.5, 140.2});
     std::set<std::pair<int, int>> expected;
     for (int k = 51; k <= 140; ++k) {
-        expected.insert({k, 150 - k});  // the diagonal, where the mask has its rows
+        expected.insert({k, 150 - k}); // the diagonal, where the mask has its rows
     }
     for (int x = 141; x < 200; ++x) {
-        expected.insert({x, 10});  // then along the row, up to the mask's width
+        expected.insert({x, 10}); // then along the row, up to the mask's width
     }
     std::set<std::pair<int, int>> pixels;
     for (size_t i = 0; i < view.paintMask().size(); ++i) {

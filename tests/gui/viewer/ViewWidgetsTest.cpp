@@ -137,8 +137,9 @@ TEST_F(ViewWidgetsTest, OrientationIdsReachTheSliceRenderers)
     const QRect shown(viewport[0], neurological.height() - viewport[1] - viewport[3], viewport[2], viewport[3]);
     const int side = viewport[2] - 40;
     const QRect inner(20, 20, side, side);
-    EXPECT_LT(differing(neurological.copy(shown).copy(inner), radiological.copy(shown).mirrored(true, false).copy(inner)),
-              side * side / 50);
+    EXPECT_LT(
+        differing(neurological.copy(shown).copy(inner), radiological.copy(shown).mirrored(true, false).copy(inner)),
+        side * side / 50);
     EXPECT_GT(differing(neurological, radiological), side * side / 10);
     axial->setVoxelOrder(-2);
     EXPECT_EQ(differing(frame(axial), radiological), 0);

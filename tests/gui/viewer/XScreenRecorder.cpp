@@ -25,9 +25,7 @@ struct XScreenRecorder::Recording {
     std::thread thread;
 };
 
-XScreenRecorder::XScreenRecorder(std::vector<Area> areas)
-    : m_display(XOpenDisplay(nullptr))
-    , m_areas(std::move(areas))
+XScreenRecorder::XScreenRecorder(std::vector<Area> areas) : m_display(XOpenDisplay(nullptr)), m_areas(std::move(areas))
 {
 }
 

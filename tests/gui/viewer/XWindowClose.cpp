@@ -38,7 +38,8 @@ bool ownedBy(Display* display, Window window, long pid)
         !data) {
         return false;
     }
-    const bool owned = count == 1 && format == 32 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
+    const bool owned =
+        count == 1 && format == 32 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
     XFree(data);
     return owned;
 }

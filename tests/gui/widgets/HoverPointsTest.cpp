@@ -38,18 +38,18 @@ TEST_P(BoundPointTest, ClampsIntoTheBoundsAndHonoursLocks)
     EXPECT_EQ(bound_point(c.point, bounds, c.lock), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BoundPointTest,
-    ::testing::Values(BoundCase{{50, 40}, 0, {50, 40}}, BoundCase{{5, 40}, 0, {10, 40}},
-                      BoundCase{{200, 40}, 0, {110, 40}}, BoundCase{{50, 0}, 0, {50, 20}},
-                      BoundCase{{50, 99}, 0, {50, 70}}, BoundCase{{110, 70}, 0, {110, 70}},
-                      BoundCase{{50, 40}, HoverPoints::PinLeft, {10, 40}},
-                      BoundCase{{50, 40}, HoverPoints::PinRight, {110, 40}},
-                      BoundCase{{50, 40}, HoverPoints::PinLeft | HoverPoints::PinRight, {10, 40}},
-                      BoundCase{{5, 40}, HoverPoints::PinRight, {10, 40}},
-                      BoundCase{{50, 40}, HoverPoints::PinTop, {50, 20}},
-                      BoundCase{{50, 40}, HoverPoints::PinBottom, {50, 70}},
-                      BoundCase{{50, 40}, HoverPoints::PinTop | HoverPoints::PinBottom, {50, 20}}));
+INSTANTIATE_TEST_SUITE_P(Cases, BoundPointTest,
+                         ::testing::Values(BoundCase{{50, 40}, 0, {50, 40}}, BoundCase{{5, 40}, 0, {10, 40}},
+                                           BoundCase{{200, 40}, 0, {110, 40}}, BoundCase{{50, 0}, 0, {50, 20}},
+                                           BoundCase{{50, 99}, 0, {50, 70}}, BoundCase{{110, 70}, 0, {110, 70}},
+                                           BoundCase{{50, 40}, HoverPoints::PinLeft, {10, 40}},
+                                           BoundCase{{50, 40}, HoverPoints::PinRight, {110, 40}},
+                                           BoundCase{{50, 40}, HoverPoints::PinLeft | HoverPoints::PinRight, {10, 40}},
+                                           BoundCase{{5, 40}, HoverPoints::PinRight, {10, 40}},
+                                           BoundCase{{50, 40}, HoverPoints::PinTop, {50, 20}},
+                                           BoundCase{{50, 40}, HoverPoints::PinBottom, {50, 70}},
+                                           BoundCase{
+                                               {50, 40}, HoverPoints::PinTop | HoverPoints::PinBottom, {50, 20}}));
 
 // A shown 200 x 100 widget edited by a HoverPoints.
 class HoverPointsTest : public ::testing::Test {
@@ -252,7 +252,9 @@ TEST_F(HoverPointsTouchTest, SecondFingerTakesTheOtherOfTwoPointsWherever)
     EXPECT_EQ(hover->points().size(), 2);
 
     // Lifting both fingers lets both points go: the mouse edits again.
-    QTest::touchEvent(widget.get(), device).release(0, QPoint(25, 55), widget.get()).release(1, QPoint(120, 10), widget.get());
+    QTest::touchEvent(widget.get(), device)
+        .release(0, QPoint(25, 55), widget.get())
+        .release(1, QPoint(120, 10), widget.get());
     click(widget.get(), {100, 80});
     EXPECT_EQ(hover->points().size(), 3);
 }

@@ -1,6 +1,6 @@
+#include "ShadeWidget.h"
 #include "HoverPoints.h"
 #include "QtTestHelpers.h"
-#include "ShadeWidget.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -32,8 +32,7 @@ using Curves = TransferFunctionFile::Curves;
 
 class Probe {
 public:
-    Probe()
-        : m_application(s_argc, s_argv)
+    Probe() : m_application(s_argc, s_argv)
     {
         char directory[] = "/tmp/zorv-fuzz-XXXXXX";
         if (!::mkdtemp(directory)) {
@@ -79,9 +78,9 @@ public:
         m_editor.loadFromFile(QString::fromStdString(path()));
 
         const QByteArray text(reinterpret_cast<const char*>(data), static_cast<int>(size));
-        const std::optional<Curves> read =
-            size <= static_cast<std::size_t>(TransferFunctionFile::kMaxBytes) ? TransferFunctionFile::parse(text)
-                                                                               : std::nullopt;
+        const std::optional<Curves> read = size <= static_cast<std::size_t>(TransferFunctionFile::kMaxBytes)
+                                               ? TransferFunctionFile::parse(text)
+                                               : std::nullopt;
         if (m_tables.empty()) {
             if (read || curves() != m_preset) {
                 std::abort();

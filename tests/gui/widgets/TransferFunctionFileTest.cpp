@@ -1,6 +1,6 @@
+#include "TransferFunctionFile.h"
 #include "EditorProbe.h"
 #include "QtLogCapture.h"
-#include "TransferFunctionFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -145,8 +145,7 @@ void PrintTo(const LoadCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class TransferFunctionAccepted : public TransferFunctionFileTest,
-                                 public ::testing::WithParamInterface<LoadCase> {};
+class TransferFunctionAccepted : public TransferFunctionFileTest, public ::testing::WithParamInterface<LoadCase> {};
 
 // A file that spells out four curves loads whatever its white space, with
 // values outside the strip clamped onto its edges.
@@ -173,17 +172,18 @@ TEST_P(TransferFunctionAccepted, LoadsWithClamping)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, TransferFunctionAccepted,
-    ::testing::Values(
-        LoadCase{"zero counts", "2\n0 1\n1 0\n0\n2\n0 0\n1 0\n0\n",
-                 four(poly({{0, 40}, {100, 0}}), {}, poly({{0, 0}, {100, 0}}))},
-        LoadCase{"out of range", "2\n-0.5 2\n1.5 -1\n1\n0.25 0.25\n0\n0\n",
-                 four(poly({{0, 40}, {100, 0}}), poly({{25, 10}}))},
-        LoadCase{"any white space", "2 0\t1\n\n 1   0 1\n0.5 0.5 0 1\n0.25 0.75",
-                 four(poly({{0, 40}, {100, 0}}), poly({{50, 20}}), {}, poly({{25, 30}}))},
-        LoadCase{"line ends of another system, byte order mark", "\xEF\xBB\xBF" "1\r\n0.5 0.5\r\n0\r\n0\r\n+1\r\n1 +1\r\n",
-                 four(poly({{50, 20}}), {}, {}, poly({{100, 40}}))}));
+INSTANTIATE_TEST_SUITE_P(Files, TransferFunctionAccepted,
+                         ::testing::Values(LoadCase{"zero counts", "2\n0 1\n1 0\n0\n2\n0 0\n1 0\n0\n",
+                                                    four(poly({{0, 40}, {100, 0}}), {}, poly({{0, 0}, {100, 0}}))},
+                                           LoadCase{"out of range", "2\n-0.5 2\n1.5 -1\n1\n0.25 0.25\n0\n0\n",
+                                                    four(poly({{0, 40}, {100, 0}}), poly({{25, 10}}))},
+                                           LoadCase{
+                                               "any white space", "2 0\t1\n\n 1   0 1\n0.5 0.5 0 1\n0.25 0.75",
+                                               four(poly({{0, 40}, {100, 0}}), poly({{50, 20}}), {}, poly({{25, 30}}))},
+                                           LoadCase{"line ends of another system, byte order mark",
+                                                    "\xEF\xBB\xBF"
+                                                    "1\r\n0.5 0.5\r\n0\r\n0\r\n+1\r\n1 +1\r\n",
+                                                    four(poly({{50, 20}}), {}, {}, poly({{100, 40}}))}));
 
 struct RefusedCase {
     const char* name;
@@ -196,8 +196,7 @@ void PrintTo(const RefusedCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class TransferFunctionRefused : public TransferFunctionFileTest,
-                                public ::testing::WithParamInterface<RefusedCase> {
+class TransferFunctionRefused : public TransferFunctionFileTest, public ::testing::WithParamInterface<RefusedCase> {
 protected:
     QString pathFor(const RefusedCase& c) const
     {
@@ -235,8 +234,8 @@ TEST_P(TransferFunctionRefused, LeavesTheCurvesAsTheyWere)
         err = log.text();
     }
 
-    const std::string expected = "something went wrong\nThe transfer function " + path.toStdString() +
-                                 " is not loaded: " + c.reason;
+    const std::string expected =
+        "something went wrong\nThe transfer function " + path.toStdString() + " is not loaded: " + c.reason;
     EXPECT_EQ(err.substr(0, expected.size()), expected);
     EXPECT_EQ(err.back(), '\n');
     EXPECT_TRUE(probe.tables.empty());
@@ -250,15 +249,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{"missing", "<missing>", "it cannot be opened"},
         RefusedCase{"directory", "<directory>", "it is not a regular file"},
-        RefusedCase{"fifo", "<fifo>", "it is not a regular file"},
-        RefusedCase{"empty", "", "the file is empty"},
+        RefusedCase{"fifo", "<fifo>", "it is not a regular file"}, RefusedCase{"empty", "", "the file is empty"},
         RefusedCase{"white space only", " \n\t\n", "the file is empty"},
-        RefusedCase{"text", "Transfer function for the head\n", "the red curve's count \"Transfer\" is not a whole number"},
+        RefusedCase{"text", "Transfer function for the head\n",
+                    "the red curve's count \"Transfer\" is not a whole number"},
         RefusedCase{"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
                     "the red curve's count \"\\x89PNG\" is not a whole number"},
         RefusedCase{"count not whole", "2.5\n0 1\n1 0\n", "the red curve's count \"2.5\" is not a whole number"},
         RefusedCase{"negative count", "-3\n1\n0.5 0.5\n", "the red curve's count \"-3\" is negative"},
-        RefusedCase{"huge count", "2147483647\n0 1\n1 0\n", "the red curve's count \"2147483647\" is more than 4096 points"},
+        RefusedCase{"huge count", "2147483647\n0 1\n1 0\n",
+                    "the red curve's count \"2147483647\" is more than 4096 points"},
         RefusedCase{"count beyond 64 bits", "99999999999999999999999\n0 1\n",
                     "the red curve's count \"99999999999999999999...\" is more than 4096 points"},
         RefusedCase{"count beyond the file", "100\n0 1\n1 0\n" + kThreeCurves,
@@ -271,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"number run into text", "1\n0.5 0.5x\n0\n0\n0\n",
                     "point 1 of 1 of the red curve holds \"0.5x\", not a number"},
         RefusedCase{"nan", "2\n0 nan\n1 0\n", "point 1 of 2 of the red curve holds \"nan\", not a finite number"},
-        RefusedCase{"minus inf", "2\n0 1\n1 0\n1\n-inf 0\n", "point 1 of 1 of the green curve holds \"-inf\", not a finite number"},
+        RefusedCase{"minus inf", "2\n0 1\n1 0\n1\n-inf 0\n",
+                    "point 1 of 1 of the green curve holds \"-inf\", not a finite number"},
         RefusedCase{"beyond single precision", kThreeCurves + "1\n1e39 0\n",
                     "point 1 of 1 of the alpha curve holds \"1e39\", a number out of range"},
         RefusedCase{"beyond double precision", "1\n1e400 0\n0\n0\n0\n",
@@ -292,10 +293,12 @@ TEST(TransferFunctionCounts, AreBoundedByTheMostPointsACurveShows)
         return text + " 0 0 0";
     };
     std::string why;
-    const auto most = TransferFunctionFile::parse(QByteArray::fromStdString(pointsText(TransferFunctionFile::kMaxPoints)), &why);
+    const auto most =
+        TransferFunctionFile::parse(QByteArray::fromStdString(pointsText(TransferFunctionFile::kMaxPoints)), &why);
     ASSERT_TRUE(most.has_value()) << why;
     EXPECT_EQ((*most)[0].size(), TransferFunctionFile::kMaxPoints);
-    EXPECT_FALSE(TransferFunctionFile::parse(QByteArray::fromStdString(pointsText(TransferFunctionFile::kMaxPoints + 1))));
+    EXPECT_FALSE(
+        TransferFunctionFile::parse(QByteArray::fromStdString(pointsText(TransferFunctionFile::kMaxPoints + 1))));
 }
 
 TEST_F(TransferFunctionFileTest, FailedSaveIsReportedAndWritesNothing)
@@ -316,10 +319,10 @@ TEST(TransferFunctionPresets, HoldTheirCurves)
         const char* name;
         std::array<int, 4> counts;
     };
-    for (const Preset& p : {Preset{":/dicom_rmi", {2, 3, 2, 3}}, Preset{":/dicom_rmi_initial", {2, 2, 2, 2}},
-                            Preset{":/default_rmi", {5, 5, 5, 3}}, Preset{":/dicom_pet", {4, 7, 7, 4}},
-                            Preset{":/dicom_pet_hot_meta_blue", {4, 3, 5, 2}},
-                            Preset{":/dicom_pet_20_step", {20, 24, 22, 2}}}) {
+    for (const Preset& p :
+         {Preset{":/dicom_rmi", {2, 3, 2, 3}}, Preset{":/dicom_rmi_initial", {2, 2, 2, 2}},
+          Preset{":/default_rmi", {5, 5, 5, 3}}, Preset{":/dicom_pet", {4, 7, 7, 4}},
+          Preset{":/dicom_pet_hot_meta_blue", {4, 3, 5, 2}}, Preset{":/dicom_pet_20_step", {20, 24, 22, 2}}}) {
         const auto curves = TransferFunctionFile::load(p.name);
         ASSERT_TRUE(curves.has_value()) << p.name;
         for (int c = 0; c < 4; ++c) {
@@ -339,8 +342,8 @@ TEST(TransferFunctionPresets, HoldTheirCurves)
 
 TEST(TransferFunctionPresets, GivenPresetsHoldExactlyTheirPoints)
 {
-    const Curves rmi = {poly({{0, 1}, {1, 0}}), poly({{0, 1}, {0, 1}, {1, 0}}),
-                        poly({{0, 1}, {1, 0}}), poly({{0, 0}, {0, 0}, {1, 0}})};
+    const Curves rmi = {poly({{0, 1}, {1, 0}}), poly({{0, 1}, {0, 1}, {1, 0}}), poly({{0, 1}, {1, 0}}),
+                        poly({{0, 0}, {0, 0}, {1, 0}})};
     const QPolygonF zeros = poly({{0, 0}, {0, 0}});
     const Curves initial = {zeros, zeros, zeros, zeros};
     const QPolygonF colour = poly({{0, 1}, {0.24f, 1}, {0.8f, 0.4f}, {0.9f, 0.225f}, {1, 0}});

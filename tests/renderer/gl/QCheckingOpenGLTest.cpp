@@ -38,9 +38,9 @@ TEST(QCheckingOpenGL, ProfileReportNamesEachProfile)
         int major, minor;
         const char* text;
     };
-    const Case cases[] = {{QGLFormat::NoProfile, 2, 1, "Format Profile: NoProfile\nOpenGL Version Profile: 2.1\n"},
-                          {QGLFormat::CompatibilityProfile, 4, 5,
-                           "Format Profile: CompatibilityProfile\nOpenGL Version Profile: 4.5\n"}};
+    const Case cases[] = {
+        {QGLFormat::NoProfile, 2, 1, "Format Profile: NoProfile\nOpenGL Version Profile: 2.1\n"},
+        {QGLFormat::CompatibilityProfile, 4, 5, "Format Profile: CompatibilityProfile\nOpenGL Version Profile: 4.5\n"}};
     for (const Case& c : cases) {
         QGLFormat format;
         format.setVersion(c.major, c.minor);

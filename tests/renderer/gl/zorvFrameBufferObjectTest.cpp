@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,7 +58,8 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         drawProgram = zorvManagementShader::fromSources(kAreaVertex, kColor);
         showProgram = zorvManagementShader::fromSources(kAreaVertex, kShow);
         ASSERT_TRUE(drawProgram->binding() && showProgram->binding());
@@ -167,10 +168,10 @@ TEST_F(FrameBufferObject, RendersColourAndDepthThatLaterPassesRead)
         unsigned char r, g, a, depth; // depth as window depth x 255
     };
     const Probe probes[] = {
-        {5, 5, 255, 0, 255, 191},    // left bottom: red at window depth 0.75
-        {5, 25, 0, 255, 255, 64},    // left top: green in front at 0.25
-        {35, 25, 0, 255, 255, 64},   // right top: green
-        {35, 5, 0, 0, 0, 255},       // right bottom: cleared, depth 1
+        {5, 5, 255, 0, 255, 191},  // left bottom: red at window depth 0.75
+        {5, 25, 0, 255, 255, 64},  // left top: green in front at 0.25
+        {35, 25, 0, 255, 255, 64}, // right top: green
+        {35, 5, 0, 0, 0, 255},     // right bottom: cleared, depth 1
     };
     for (const Probe& p : probes) {
         const size_t i = (static_cast<size_t>(p.y) * width + p.x) * 4;
@@ -211,8 +212,7 @@ TEST_F(FrameBufferObject, ResizingRedefinesBothTextures)
 // byte texture would round every depth to 1/255.
 TEST_F(FrameBufferObject, AColourOnlyFloatTargetKeepsItsValuesAndHasNoDepth)
 {
-    const zorvFrameBufferObject::ColourFormat floats = {GL_TEXTURE_RECTANGLE, GL_RGB32F, GL_RGB, GL_FLOAT,
-                                                        GL_NEAREST};
+    const zorvFrameBufferObject::ColourFormat floats = {GL_TEXTURE_RECTANGLE, GL_RGB32F, GL_RGB, GL_FLOAT, GL_NEAREST};
     zorvFrameBufferObject fbo(7, 3, floats);
     EXPECT_EQ(fbo.getDepthTexture(), 0u);
     EXPECT_EQ(binding(GL_FRAMEBUFFER_BINDING), 0);

@@ -25,8 +25,7 @@ GLint integer(GLenum name)
     return value;
 }
 
-class GLResources : public GLTest {
-};
+class GLResources : public GLTest {};
 
 TEST_F(GLResources, WrappersDeleteTheirObjectsAndMovesHandThemOver)
 {
@@ -269,7 +268,8 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         const char* vertex = "#version 330\nlayout(location = 0) in vec2 corner;\n"
                              "void main() { gl_Position = vec4(corner, 0.0, 1.0); }\n";
         const char* fragment = "#version 330\nuniform vec4 tint;\nuniform mat4 m;\nuniform int unit;\n"

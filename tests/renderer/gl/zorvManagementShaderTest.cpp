@@ -50,8 +50,8 @@ TEST_F(ShaderResources, TextStagesCompileFromTheirResourcesAndLinkInStageOrder)
         GLint type = 0;
         glGetShaderiv(shader, GL_SHADER_TYPE, &type);
         EXPECT_EQ(static_cast<GLenum>(type), stage.type);
-        EXPECT_EQ(lastReport, std::string(stage.stageName) + " shader successfully compiled.\nFile: " + stage.name +
-                                  "\n");
+        EXPECT_EQ(lastReport,
+                  std::string(stage.stageName) + " shader successfully compiled.\nFile: " + stage.name + "\n");
         program.setShader(shader);
     }
     EXPECT_EQ(program.getProgram(), 0u);
@@ -110,7 +110,8 @@ TEST_F(ShaderResources, FailedLinkReportsAndLeavesTheProgramUnusable)
 TEST_F(ShaderResources, FifthStageIsRefused)
 {
     zorvManagementShader program;
-    for (GLuint shader = 1; shader <= 4; ++shader) program.setShader(shader);
+    for (GLuint shader = 1; shader <= 4; ++shader)
+        program.setShader(shader);
     const QtLogCapture log("zorv.renderer.gl", QtWarningMsg);
     program.setShader(5);
     EXPECT_NE(log.text().find("at most 4 shaders"), std::string::npos);

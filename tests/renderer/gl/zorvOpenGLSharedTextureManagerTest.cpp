@@ -40,7 +40,8 @@ constexpr int kWidth = 4, kHeight = 4, kDepth = 2;
 std::vector<unsigned short> volumeValues()
 {
     std::vector<unsigned short> values(kWidth * kHeight * kDepth);
-    for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<unsigned short>(1000 + 100 * i);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<unsigned short>(1000 + 100 * i);
     return values;
 }
 
@@ -57,7 +58,8 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         sliceProgram = zorvManagementShader::fromSources(kQuadVertex, kSlice);
         tableProgram = zorvManagementShader::fromSources(kQuadVertex, kTable);
         ASSERT_TRUE(sliceProgram->binding() && tableProgram->binding());
@@ -114,7 +116,8 @@ protected:
     static void expectVoxelsNear(const std::vector<unsigned short>& got, const std::vector<unsigned short>& expected)
     {
         ASSERT_EQ(got.size(), expected.size());
-        for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], 1) << "voxel " << i;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], expected[i], 1) << "voxel " << i;
     }
 
     zorvOpenGLSharedTextureManager& manager = *zorvOpenGLSharedTextureManager::getInstance();
@@ -171,8 +174,10 @@ TEST_F(SharedTextures, VolumeIsClampedToATransparentBorderAndKeepsSixteenBits)
     GLint internalFormat = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internalFormat);
     glBindTexture(GL_TEXTURE_3D, 0);
-    for (const GLint w : wrap) EXPECT_EQ(w, GL_CLAMP_TO_BORDER);
-    for (const GLint f : filter) EXPECT_EQ(f, GL_LINEAR);
+    for (const GLint w : wrap)
+        EXPECT_EQ(w, GL_CLAMP_TO_BORDER);
+    for (const GLint f : filter)
+        EXPECT_EQ(f, GL_LINEAR);
     EXPECT_EQ(internalFormat, GL_R16);
     expectVoxelsNear(sampleVolume(texture), volumeValues());
 }
@@ -191,8 +196,7 @@ TEST_F(SharedTextures, NewTableReplacesTheOldOneOnTheNextRequest)
     manager.set1DTextureData(id, GL_RGBA, 2, GL_RGBA, GL_UNSIGNED_BYTE, second, ZORV_RESOURCE_TRANSFER_FUNCTION);
     EXPECT_EQ(manager.get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION), texture);
     pixels = sampleTable(texture, 2);
-    EXPECT_EQ(std::vector<unsigned char>(pixels.begin(), pixels.end()),
-              std::vector<unsigned char>(second, second + 8));
+    EXPECT_EQ(std::vector<unsigned char>(pixels.begin(), pixels.end()), std::vector<unsigned char>(second, second + 8));
 }
 
 TEST_F(SharedTextures, OnlyTheLastOfTwoTablesRecordedBeforeDrawingIsUploaded)
@@ -202,8 +206,7 @@ TEST_F(SharedTextures, OnlyTheLastOfTwoTablesRecordedBeforeDrawingIsUploaded)
     // model deletes a replaced buffer.
     std::unique_ptr<unsigned char[]> first(new unsigned char[4]{1, 2, 3, 4});
     unsigned char second[] = {90, 80, 70, 60};
-    manager.set1DTextureData(id, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, first.get(),
-                             ZORV_RESOURCE_TRANSFER_FUNCTION);
+    manager.set1DTextureData(id, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, first.get(), ZORV_RESOURCE_TRANSFER_FUNCTION);
     manager.set1DTextureData(id, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, second, ZORV_RESOURCE_TRANSFER_FUNCTION);
     first.reset();
     const auto pixels = sampleTable(manager.get1DTexture(id, ZORV_RESOURCE_TRANSFER_FUNCTION), 1);

@@ -36,7 +36,8 @@ TEST(zorvTextRendererPlacement, ItemsArePlacedInPixelsFromTheTopLeft)
     EXPECT_FLOAT_EQ(info->render_size[1], 15.f / 100.f);
     EXPECT_FLOAT_EQ(info->render_origin[0], 2.f * (40 + 3) / 200.f - 1.f);
     EXPECT_FLOAT_EQ(info->render_origin[1], 1.f - 2.f * (20 + 7.5f) / 100.f);
-    for (const float c : info->color) EXPECT_EQ(c, 1.f);
+    for (const float c : info->color)
+        EXPECT_EQ(c, 1.f);
 
     // A new grid re-places every item.
     text.setGrid(400, 50);
@@ -163,7 +164,8 @@ TEST_F(TextDrawing, GlyphsLandInTheCellsThePlacementGives)
     int litOutside = 0;
     for (int y = 0; y < kGridHeight; ++y)
         for (int x = 0; x < kGridWidth; ++x) {
-            if (!frame.lit(x, y)) continue;
+            if (!frame.lit(x, y))
+                continue;
             EXPECT_EQ(frame.at(x, y)[0], 0) << "the text colour is green";
             const int i = (x - column) / kGlyphWidth;
             if (x < column || i >= static_cast<int>(string.size()) || y < row || y >= row + kGlyphHeight) {
@@ -196,7 +198,8 @@ TEST_F(TextDrawing, CodesOutsideTheAtlasDrawNoGlyph)
     const Frame frame = draw(text);
     int lit = 0;
     for (int y = 0; y < kGridHeight; ++y)
-        for (int x = 0; x < kGridWidth; ++x) lit += frame.lit(x, y);
+        for (int x = 0; x < kGridWidth; ++x)
+            lit += frame.lit(x, y);
     EXPECT_EQ(lit, 0);
 }
 
@@ -253,7 +256,8 @@ struct Bmp {
     {
         std::vector<char> out(54 + pixels.size(), 0);
         auto put32 = [&](size_t offset, std::uint32_t v) {
-            for (int i = 0; i < 4; ++i) out[offset + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+            for (int i = 0; i < 4; ++i)
+                out[offset + i] = static_cast<char>((v >> (8 * i)) & 0xff);
         };
         out[0] = signature[0];
         out[1] = signature[1];
@@ -334,7 +338,10 @@ Refusal refusal(const char* name, void (*change)(Bmp&),
     return r;
 }
 
-void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+void PrintTo(const Refusal& r, std::ostream* os)
+{
+    *os << r.name;
+}
 
 class BmpRefusal : public BmpLoading, public ::testing::WithParamInterface<Refusal> {};
 
@@ -344,25 +351,25 @@ TEST_P(BmpRefusal, MalformedFileGivesNoTexture)
     EXPECT_EQ(errors, GetParam().message);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headers, BmpRefusal,
-    ::testing::Values(refusal("EightBitsPerPixel", [](Bmp& b) { b.bitsPerPixel = 8; }),
-                      refusal("ThirtyTwoBitsPerPixel", [](Bmp& b) { b.bitsPerPixel = 32; }),
-                      refusal("Compressed", [](Bmp& b) { b.compression = 1; }),
-                      refusal("WrongSignature", [](Bmp& b) { b.signature = "MB"; }),
-                      // The header promises more pixels than the file holds.
-                      refusal("PixelsPastTheFileEnd",
-                              [](Bmp& b) {
-                                  b.width = b.height = 256;
-                                  b.imageSize = 196608;
-                              }),
-                      // The copy would not fit the allocation the header sizes.
-                      refusal("ImageSizeSmallerThanThePixels", [](Bmp& b) { b.imageSize = 6; }),
-                      refusal("NegativeHeight", [](Bmp& b) { b.height = -2; }),
-                      refusal("ZeroWidth", [](Bmp& b) { b.width = 0; }),
-                      refusal("HeaderOnly", [](Bmp& b) { b.pixels.clear(); },
-                              "zorvTextRenderer::loadResourceFile -> Not a correct BMP file!\n")),
-    [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Headers, BmpRefusal,
+                         ::testing::Values(refusal("EightBitsPerPixel", [](Bmp& b) { b.bitsPerPixel = 8; }),
+                                           refusal("ThirtyTwoBitsPerPixel", [](Bmp& b) { b.bitsPerPixel = 32; }),
+                                           refusal("Compressed", [](Bmp& b) { b.compression = 1; }),
+                                           refusal("WrongSignature", [](Bmp& b) { b.signature = "MB"; }),
+                                           // The header promises more pixels than the file holds.
+                                           refusal("PixelsPastTheFileEnd",
+                                                   [](Bmp& b) {
+                                                       b.width = b.height = 256;
+                                                       b.imageSize = 196608;
+                                                   }),
+                                           // The copy would not fit the allocation the header sizes.
+                                           refusal("ImageSizeSmallerThanThePixels", [](Bmp& b) { b.imageSize = 6; }),
+                                           refusal("NegativeHeight", [](Bmp& b) { b.height = -2; }),
+                                           refusal("ZeroWidth", [](Bmp& b) { b.width = 0; }),
+                                           refusal(
+                                               "HeaderOnly", [](Bmp& b) { b.pixels.clear(); },
+                                               "zorvTextRenderer::loadResourceFile -> Not a correct BMP file!\n")),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
 TEST_F(BmpLoading, MissingFileIsReported)
 {

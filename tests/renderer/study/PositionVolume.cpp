@@ -14,16 +14,19 @@ constexpr int kStep = 20;
 
 // Entry k of the table is sampled at density (16 k + 8) / 65535, the middle
 // of its texel.
-unsigned short densityOf(int entry) { return static_cast<unsigned short>(16 * entry + 8); }
+unsigned short densityOf(int entry)
+{
+    return static_cast<unsigned short>(16 * entry + 8);
+}
 
 } // namespace
 
 PositionVolume::PositionVolume(std::array<int, 3> dimensions, std::array<double, 3> spacing, int colourBase)
-    : m_acquisition(std::make_unique<zorvAcquisition>()),
-      m_dimensions(dimensions),
-      m_spacing(spacing),
-      m_colourBase(colourBase),
-      m_table(new unsigned char[kEntries * 4]())
+    : m_acquisition(std::make_unique<zorvAcquisition>())
+    , m_dimensions(dimensions)
+    , m_spacing(spacing)
+    , m_colourBase(colourBase)
+    , m_table(new unsigned char[kEntries * 4]())
 {
     for (unsigned short axis = 0; axis < 3; ++axis) {
         m_acquisition->setDimensions(axis, static_cast<unsigned short>(dimensions[axis]));
@@ -67,8 +70,8 @@ void PositionVolume::upload()
     }
     zorvOpenGLSharedTextureManager* textures = zorvOpenGLSharedTextureManager::getInstance();
     const short id = m_acquisition->id;
-    textures->set3DTextureData(id, GL_R16, m_dimensions[0], m_dimensions[1], m_dimensions[2], GL_RED,
-                               GL_UNSIGNED_SHORT, voxels, ZORV_RESOURCE_VOLUME);
+    textures->set3DTextureData(id, GL_R16, m_dimensions[0], m_dimensions[1], m_dimensions[2], GL_RED, GL_UNSIGNED_SHORT,
+                               voxels, ZORV_RESOURCE_VOLUME);
     textures->set1DTextureData(id, GL_RGBA8, kEntries, GL_RGBA, GL_UNSIGNED_BYTE, m_table.get(),
                                ZORV_RESOURCE_TRANSFER_FUNCTION);
     zorvTexture::setFilter(GL_TEXTURE_3D, textures->get3DTexture(static_cast<unsigned short>(id), ZORV_RESOURCE_VOLUME),

@@ -9,9 +9,9 @@
 namespace zorvtest {
 
 SyntheticVolume::SyntheticVolume(int nx, int ny, int nz, const DensityField& density, vmath::Vector3<double> spacing)
-    : m_record(std::make_unique<zorvAcquisition>()),
-      m_voxels(static_cast<std::size_t>(nx) * ny * nz),
-      m_equalization(65535)
+    : m_record(std::make_unique<zorvAcquisition>())
+    , m_voxels(static_cast<std::size_t>(nx) * ny * nz)
+    , m_equalization(65535)
 {
     for (int z = 0; z < nz; ++z) {
         for (int y = 0; y < ny; ++y) {
@@ -71,9 +71,9 @@ TransferFunction TransferFunction::bands(const std::vector<Entry>& bands)
 
 void TransferFunction::record(short id)
 {
-    zorvOpenGLSharedTextureManager::getInstance()->set1DTextureData(
-        id, GL_RGBA, static_cast<int>(m_bytes.size() / 4), GL_RGBA, GL_UNSIGNED_BYTE, m_bytes.data(),
-        ZORV_RESOURCE_TRANSFER_FUNCTION);
+    zorvOpenGLSharedTextureManager::getInstance()->set1DTextureData(id, GL_RGBA, static_cast<int>(m_bytes.size() / 4),
+                                                                    GL_RGBA, GL_UNSIGNED_BYTE, m_bytes.data(),
+                                                                    ZORV_RESOURCE_TRANSFER_FUNCTION);
 }
 
 float bandDensity(int band, int count)

@@ -105,8 +105,8 @@ bool SliceView::inTextArea(int x, int y) const
     return middleRow && (x < 16 || x >= m_width - 14);
 }
 
-bool SliceView::expectedVoxel(int sliceAxis, bool neurological, int slice, int x, int y,
-                              std::array<int, 3>& voxel, bool& onEdge) const
+bool SliceView::expectedVoxel(int sliceAxis, bool neurological, int slice, int x, int y, std::array<int, 3>& voxel,
+                              bool& onEdge) const
 {
     const ScreenLayout layout = screenLayout(sliceAxis, neurological);
     const auto scale = m_volume.scaleFactors();
@@ -133,8 +133,8 @@ bool SliceView::expectedVoxel(int sliceAxis, bool neurological, int slice, int x
     return true;
 }
 
-std::string SliceView::checkSlice(const std::vector<unsigned char>& frame, int sliceAxis, bool neurological,
-                                  int slice, const std::function<bool(const unsigned char*)>& drawnOver) const
+std::string SliceView::checkSlice(const std::vector<unsigned char>& frame, int sliceAxis, bool neurological, int slice,
+                                  const std::function<bool(const unsigned char*)>& drawnOver) const
 {
     std::ostringstream problems;
     int mismatches = 0;
@@ -184,8 +184,8 @@ std::string SliceView::checkSlice(const std::vector<unsigned char>& frame, int s
 
 std::unique_ptr<PositionVolume> SliceViewTest::equalExtentVolume(int colourBase)
 {
-    auto volume = std::make_unique<PositionVolume>(std::array<int, 3>{6, 5, 4}, std::array<double, 3>{2.0, 2.4, 3.0},
-                                                   colourBase);
+    auto volume =
+        std::make_unique<PositionVolume>(std::array<int, 3>{6, 5, 4}, std::array<double, 3>{2.0, 2.4, 3.0}, colourBase);
     volume->upload();
     return volume;
 }

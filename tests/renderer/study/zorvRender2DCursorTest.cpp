@@ -19,7 +19,10 @@ constexpr int kSagittal = 1;
 constexpr int kCoronal = 2;
 constexpr int kAxes[] = {kAxial, kSagittal, kCoronal};
 
-zorvRendererType typeOf(int axis) { return zorvtest::sliceRendererType(axis); }
+zorvRendererType typeOf(int axis)
+{
+    return zorvtest::sliceRendererType(axis);
+}
 
 std::string nameOf(int axis, bool neurological)
 {
@@ -48,7 +51,10 @@ std::array<float, 2> ndcOfVoxel(const PositionVolume& volume, int axis, bool neu
     return {along(layout.right, layout.rightIncreases), along(layout.up, layout.upIncreases)};
 }
 
-bool isRed(const unsigned char* p) { return zorvtest::isColour(p, 255, 0, 0); }
+bool isRed(const unsigned char* p)
+{
+    return zorvtest::isColour(p, 255, 0, 0);
+}
 
 // Whether a pixel of the given colour lies within two pixels of (x, y).
 bool colourNear(const SliceView& view, const std::vector<unsigned char>& frame, int x, int y,
@@ -69,8 +75,7 @@ bool colourNear(const SliceView& view, const std::vector<unsigned char>& frame, 
 
 bool visible(const SliceView& view, const std::array<int, 2>& at)
 {
-    return at[0] >= 0 && at[1] >= 0 && at[0] < view.width() && at[1] < view.height() &&
-           !view.inTextArea(at[0], at[1]);
+    return at[0] >= 0 && at[1] >= 0 && at[0] < view.width() && at[1] < view.height() && !view.inTextArea(at[0], at[1]);
 }
 
 // The cross-hair: four red bars around the point, with a gap in the middle.

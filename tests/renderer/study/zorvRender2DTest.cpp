@@ -1,9 +1,9 @@
+#include "GLTestHarness.h"
 #include "PositionVolume.h"
 #include "SliceView.h"
 #include "zorvControl.h"
 #include "zorvOpenGLSharedTextureManager.h"
 #include "zorvTextRenderer.h"
-#include "GLTestHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +20,21 @@ constexpr int kAxial = 0;
 constexpr int kSagittal = 1;
 constexpr int kCoronal = 2;
 
-zorvRendererType typeOf(int axis) { return zorvtest::sliceRendererType(axis); }
+zorvRendererType typeOf(int axis)
+{
+    return zorvtest::sliceRendererType(axis);
+}
 
-const char* nameOf(int axis) { return zorvtest::sliceAxisName(axis); }
+const char* nameOf(int axis)
+{
+    return zorvtest::sliceAxisName(axis);
+}
 
 // The volume axis a slice view slices along.
-int slicedAxis(int axis) { return zorvtest::screenLayout(axis, false).sliced; }
+int slicedAxis(int axis)
+{
+    return zorvtest::screenLayout(axis, false).sliced;
+}
 
 class SliceRenderer : public zorvtest::SliceViewTest {
 protected:
@@ -68,7 +77,8 @@ TEST_F(SliceRenderer, KeepsTheVolumeProportionsInACentredSquare)
             // the pointer with it) and leaves the target's viewport alone.
             const auto square = view.viewport();
             const int* drawn = view.renderer().viewport();
-            EXPECT_EQ(std::vector<int>(drawn, drawn + 4), (std::vector<int>{square[0], square[1], square[2], square[2]}));
+            EXPECT_EQ(std::vector<int>(drawn, drawn + 4),
+                      (std::vector<int>{square[0], square[1], square[2], square[2]}));
             GLint after[4] = {};
             glGetIntegerv(GL_VIEWPORT, after);
             EXPECT_EQ(std::vector<int>(after, after + 4), (std::vector<int>{0, 0, size[0], size[1]}));
@@ -121,13 +131,14 @@ TEST_F(SliceRenderer, ColoursTheSliceOpaquelyThroughTheTransferFunction)
         table[i + 2] = 0;
         table[i + 3] = 0;
     }
-    zorvOpenGLSharedTextureManager::getInstance()->set1DTextureData(
-        volume->acquisition()->id, GL_RGBA8, 4096, GL_RGBA, GL_UNSIGNED_BYTE, table.data(),
-        ZORV_RESOURCE_TRANSFER_FUNCTION);
+    zorvOpenGLSharedTextureManager::getInstance()->set1DTextureData(volume->acquisition()->id, GL_RGBA8, 4096, GL_RGBA,
+                                                                    GL_UNSIGNED_BYTE, table.data(),
+                                                                    ZORV_RESOURCE_TRANSFER_FUNCTION);
     const auto frame = view.draw();
     const auto centre = view.widgetOf(0.1f, -0.1f);
     const unsigned char* shown = view.pixel(frame, centre[0], centre[1]);
-    EXPECT_TRUE(zorvtest::isColour(shown, 255, 128, 0)) << int(shown[0]) << " " << int(shown[1]) << " " << int(shown[2]);
+    EXPECT_TRUE(zorvtest::isColour(shown, 255, 128, 0))
+        << int(shown[0]) << " " << int(shown[1]) << " " << int(shown[2]);
     EXPECT_EQ(shown[3], 255);
 }
 
@@ -135,9 +146,18 @@ TEST_F(SliceRenderer, ColoursTheSliceOpaquelyThroughTheTransferFunction)
 
 using PixelTest = std::function<bool(const unsigned char*)>;
 
-bool green(const unsigned char* p) { return p[1] > 200 && p[0] < 60 && p[2] < 60; }
-bool yellow(const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] < 60; }
-bool white(const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+bool green(const unsigned char* p)
+{
+    return p[1] > 200 && p[0] < 60 && p[2] < 60;
+}
+bool yellow(const unsigned char* p)
+{
+    return p[0] > 200 && p[1] > 200 && p[2] < 60;
+}
+bool white(const unsigned char* p)
+{
+    return p[0] > 200 && p[1] > 200 && p[2] > 200;
+}
 
 // The pixels of a widget rectangle that pass the test, row by row.
 std::vector<bool> mask(const SliceView& view, const std::vector<unsigned char>& frame, int x0, int y0, int width,
@@ -152,7 +172,10 @@ std::vector<bool> mask(const SliceView& view, const std::vector<unsigned char>& 
     return bits;
 }
 
-int count(const std::vector<bool>& bits) { return static_cast<int>(std::count(bits.begin(), bits.end(), true)); }
+int count(const std::vector<bool>& bits)
+{
+    return static_cast<int>(std::count(bits.begin(), bits.end(), true));
+}
 
 // The slice label's place: 15-pixel glyphs, 6 wide, 20 rows down and 5
 // columns in, in green.
@@ -241,7 +264,9 @@ TEST_F(SliceRenderer, LabelsTheSliceShownWithTheViewsCountAndSuffix)
         int slice;
         const char* label;
     };
-    const Case cases[] = {{kSagittal, 1, "Im: 1/6 SAG"}, {kSagittal, 3, "Im: 3/6 SAG"}, {kAxial, 4, "Im: 4/4 AXI"},
+    const Case cases[] = {{kSagittal, 1, "Im: 1/6 SAG"},
+                          {kSagittal, 3, "Im: 3/6 SAG"},
+                          {kAxial, 4, "Im: 4/4 AXI"},
                           {kCoronal, 2, "Im: 2/5 COR"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -33,8 +33,8 @@ constexpr float kPixelsPerUnit = 50.0f;
 // Colours of the bands of the upper half of the density range; below 0.5
 // everything is transparent, so the half density that the texture border
 // gives at the volume's faces stays invisible.
-const std::vector<TransferFunction::Entry> kColours = {
-    {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}, {1, 0, 1, 1}, {1, 1, 1, 1}};
+const std::vector<TransferFunction::Entry> kColours = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1},
+                                                       {0, 1, 1, 1}, {1, 0, 1, 1}, {1, 1, 1, 1}};
 enum Band { Red, Green, Blue, Yellow, Cyan, Magenta, White };
 
 float colourDensity(Band band)
@@ -139,9 +139,9 @@ TEST_F(Render3DPixelTest, OpaqueCubeAppearsWhereAndAsLargeAsTheProjectionSays)
     };
     const Case cases[] = {
         {32, 32, 32, {1, 1, 1}, 130, 130},
-        {32, 32, 32, {1, 1, 1}, 230, 130}, // wide view: the image sits in the centred square
-        {32, 32, 32, {1, 1, 1}, 130, 190}, // tall view
-        {32, 16, 32, {1, 1, 1}, 130, 130}, // half as many rows: half as high
+        {32, 32, 32, {1, 1, 1}, 230, 130},   // wide view: the image sits in the centred square
+        {32, 32, 32, {1, 1, 1}, 130, 190},   // tall view
+        {32, 16, 32, {1, 1, 1}, 130, 130},   // half as many rows: half as high
         {32, 32, 16, {1, 0.5, 2}, 130, 130}, // spacing counts: rows half as high
     };
     for (const Case& c : cases) {
@@ -193,7 +193,12 @@ TEST_F(Render3DPixelTest, EachClipBoundRemovesItsPart)
     // White stands for a transparent half here.
     const Case cases[] = {
         {"x left", halves(0, Green, Blue), {0, 1, -1, 1, 1, -1}, -0.5f, 0, expected(Green), kGrey},
-        {"x left keeps the right", halves(0, Green, Blue), {0, 1, -1, 1, 1, -1}, 0.5f, 0, expected(Blue),
+        {"x left keeps the right",
+         halves(0, Green, Blue),
+         {0, 1, -1, 1, 1, -1},
+         0.5f,
+         0,
+         expected(Blue),
          expected(Blue)},
         {"x right", halves(0, Green, Blue), {-1, 0, -1, 1, 1, -1}, 0.5f, 0, expected(Blue), kGrey},
         {"y bottom", halves(1, Green, Blue), {-1, 1, 0, 1, 1, -1}, 0, -0.5f, expected(Green), kGrey},
@@ -336,9 +341,9 @@ TEST_F(Render3DPixelTest, CompositesEachSampleWeightedByItsOwnOpacity)
         int samples;
     };
     const Case cases[] = {
-        {{0.25f, 0.1f, 0.05f, 0.5f}, 7},    // stops after 7 samples: 1 - 0.5^7 >= 0.99
-        {{0.5f, 0.4f, 0.2f, 0.01f}, 100},   // never opaque: every sample adds
-        {{0.9f, 0.6f, 0.3f, 1.0f}, 1},      // one opaque sample
+        {{0.25f, 0.1f, 0.05f, 0.5f}, 7},       // stops after 7 samples: 1 - 0.5^7 >= 0.99
+        {{0.5f, 0.4f, 0.2f, 0.01f}, 100},      // never opaque: every sample adds
+        {{0.9f, 0.6f, 0.3f, 1.0f}, 1},         // one opaque sample
         {{0.0f, 0.0f, 0.0f, 2.0f / 255}, 100}, // opacity at the bottom: mostly background, not black
     };
     SyntheticVolume volume(32, 32, 32, [](float, float, float) { return 1.0f; });
@@ -476,8 +481,7 @@ TEST_F(Render3DPixelTest, ReslicingPlaneAlongXTurnsTheVolumeInsteadOfBreakingIt)
 {
     // Normal along x: the view looks down the x axis at the slice x = 0; y
     // runs across the view, so green (low y) is left and blue right.
-    SyntheticVolume volume(32, 32, 32,
-                           [](float, float y, float) { return colourDensity(y < 0.5f ? Green : Blue); });
+    SyntheticVolume volume(32, 32, 32, [](float, float y, float) { return colourDensity(y < 0.5f ? Green : Blue); });
     auto renderer = rendererFor(volume);
     zorvControl::m_stateClipPlane = true;
     zorvControl::p_mean = Vector3(0, 0, 0);

@@ -1,9 +1,9 @@
 // The parts of the 3D renderer that make no GL call: clip box, noise
 // threshold, reslicing-plane model matrix and the small geometric helpers.
+#include "zorvRender3D.h"
 #include "ControlStateGuard.h"
 #include "Render3DTestVolumes.h"
 #include "zorvControl.h"
-#include "zorvRender3D.h"
 
 #include <gtest/gtest.h>
 
@@ -96,9 +96,9 @@ TEST(zorvRender3D, NoiseThresholdIsNormalisedThroughTheBoundedEqualisationTable)
         {8, 0, 0.0},
         {8, 2, 100.0 / 255.0},
         {8, 5, 250.0 / 255.0},
-        {8, 6, 250.0 / 255.0},      // past the table: its last entry
-        {8, 70000, 250.0 / 255.0},  // also from a file with any number
-        {8, -3, 0.0},               // below it: its first
+        {8, 6, 250.0 / 255.0},     // past the table: its last entry
+        {8, 70000, 250.0 / 255.0}, // also from a file with any number
+        {8, -3, 0.0},              // below it: its first
         {16, 3, 150.0 / 65535.0},
     };
     zorvRender3D renderer;
@@ -146,7 +146,7 @@ TEST(zorvRender3D, PlaneModelMatrixStaysFiniteForEveryNormal)
         bool defined;
     };
     const Case cases[] = {
-        {{1, 0, 0}, true},   {{-3, 0, 0}, true}, {{0.6f, 0.8f, 0}, true}, {{-0.6f, -0.8f, 0}, true},
+        {{1, 0, 0}, true},      {{-3, 0, 0}, true}, {{0.6f, 0.8f, 0}, true}, {{-0.6f, -0.8f, 0}, true},
         {{1e-30f, 1, 0}, true}, {{0, 0, 0}, false}, {{1e-30f, 0, 0}, false},
     };
     for (const Case& c : cases) {
@@ -180,7 +180,7 @@ TEST(zorvRender3D, DepthRangeOfTheTransformedCube)
 
     // Given corners: only their z counts, whatever their order.
     const Vector3 corners[8] = {{0, 0, 0.5f}, {9, 9, -3}, {0, 0, 2.5f}, {1, 1, 1},
-                                {-9, 0, 0}, {0, -9, 0}, {0, 0, -2}, {5, 5, 5}};
+                                {-9, 0, 0},   {0, -9, 0}, {0, 0, -2},   {5, 5, 5}};
     zorvRender3D::DisplacementToCameraFront(corners, &zMax, &zMin);
     EXPECT_FLOAT_EQ(zMax, 5.0f);
     EXPECT_FLOAT_EQ(zMin, -3.0f);

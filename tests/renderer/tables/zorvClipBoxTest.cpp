@@ -22,7 +22,8 @@ TEST(zorvClipBoxTest, LowersTheFirstBoundOfEachEmptyPair)
         {"empty y at its upper end", {-1, 1, 1, 1, 1, -1}, {-1, 1, 1 - 0.01f, 1, 1, -1}},
         {"empty z", {-1, 1, -1, 1, -0.2f, -0.2f}, {-1, 1, -1, 1, -0.2f - 0.01f, -0.2f}},
         {"every pair empty", {0, 0, -1, -1, 1, 1}, {-0.01f, 0, -1 - 0.01f, -1, 1 - 0.01f, 1}},
-        {"bounds equal across pairs only", {0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f},
+        {"bounds equal across pairs only",
+         {0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f},
          {0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f}},
     };
     for (const ClipCase& c : cases) {

@@ -16,7 +16,8 @@ Table equalize(const std::vector<unsigned short>& voxels, int bits, int max)
 {
     unsigned short* raw = nullptr;
     Table table;
-    table.size = zorvEqualizer::EqualizeHistogram(static_cast<int>(voxels.size()), 1, 1, voxels.data(), bits, max, &raw);
+    table.size =
+        zorvEqualizer::EqualizeHistogram(static_cast<int>(voxels.size()), 1, 1, voxels.data(), bits, max, &raw);
     table.entries.reset(raw);
     return table;
 }
@@ -29,9 +30,8 @@ Table equalizeBytes(const std::vector<unsigned char>& voxels, int bits, int max)
     std::copy(voxels.begin(), voxels.end(), buffer.get());
     unsigned short* raw = nullptr;
     Table table;
-    table.size = zorvEqualizer::EqualizeHistogram(static_cast<int>(voxels.size()), 1, 1,
-                                                  reinterpret_cast<const unsigned short*>(buffer.get()), bits, max,
-                                                  &raw);
+    table.size = zorvEqualizer::EqualizeHistogram(
+        static_cast<int>(voxels.size()), 1, 1, reinterpret_cast<const unsigned short*>(buffer.get()), bits, max, &raw);
     table.entries.reset(raw);
     return table;
 }
@@ -39,17 +39,20 @@ Table equalizeBytes(const std::vector<unsigned char>& voxels, int bits, int max)
 TEST(zorvEqualizer, EightBitRampMapsOntoItself)
 {
     std::vector<unsigned char> ramp(256);
-    for (int v = 0; v < 256; ++v) ramp[v] = static_cast<unsigned char>(v);
+    for (int v = 0; v < 256; ++v)
+        ramp[v] = static_cast<unsigned char>(v);
     const Table table = equalizeBytes(ramp, 8, 255);
     ASSERT_EQ(table.size, 256u);
-    for (int v = 0; v < 256; ++v) EXPECT_EQ(table.entries[v], v) << "value " << v;
+    for (int v = 0; v < 256; ++v)
+        EXPECT_EQ(table.entries[v], v) << "value " << v;
 }
 
 TEST(zorvEqualizer, SixteenBitRampSpreadsOverTheFullRange)
 {
     // A volume 32 x 25 x 5 holding each value 0..999 four times.
     std::vector<unsigned short> voxels(4000);
-    for (size_t i = 0; i < voxels.size(); ++i) voxels[i] = static_cast<unsigned short>(i % 1000);
+    for (size_t i = 0; i < voxels.size(); ++i)
+        voxels[i] = static_cast<unsigned short>(i % 1000);
     unsigned short* raw = nullptr;
     const unsigned int size = zorvEqualizer::EqualizeHistogram(32, 25, 5, voxels.data(), 16, 999, &raw);
     const std::unique_ptr<unsigned short[]> table(raw);
@@ -68,7 +71,8 @@ TEST(zorvEqualizer, TwoValueVolumeSendsItsLowValueToZeroAndItsHighValueToTheTop)
     std::fill(voxels.begin() + 32, voxels.end(), 200);
     const Table table = equalize(voxels, 16, 200);
     ASSERT_EQ(table.size, 201u);
-    for (int v = 0; v < 200; ++v) EXPECT_EQ(table.entries[v], 0) << "value " << v;
+    for (int v = 0; v < 200; ++v)
+        EXPECT_EQ(table.entries[v], 0) << "value " << v;
     EXPECT_EQ(table.entries[200], 65535);
 }
 
@@ -79,7 +83,8 @@ TEST(zorvEqualizer, AllEqualVolumeGivesATableOfZeros)
         const Table table = bits == 8 ? equalizeBytes(std::vector<unsigned char>(27, 7), bits, 10)
                                       : equalize(std::vector<unsigned short>(27, 7), bits, 10);
         ASSERT_EQ(table.size, 11u);
-        for (unsigned int v = 0; v < table.size; ++v) EXPECT_EQ(table.entries[v], 0) << bits << " bits, value " << v;
+        for (unsigned int v = 0; v < table.size; ++v)
+            EXPECT_EQ(table.entries[v], 0) << bits << " bits, value " << v;
     }
 }
 
@@ -103,14 +108,14 @@ TEST_P(zorvEqualizerSize, TableHoldsOneEntryPerValueUpToTheLargest)
     EXPECT_EQ(table.entries[table.size - 1], table.size > 1 ? 65535 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, zorvEqualizerSize,
-    ::testing::Values(SizeCase{"LargestZero", 0, 1u},
-                      // The value read as unsigned would ask for about 4 G entries.
-                      SizeCase{"NegativeLargest", -1000, 1u}, SizeCase{"NoVoxelLoaded", -2147483647 - 1, 1u},
-                      // Rescaled MRI values can pass 65535: the count needs 32 bits.
-                      SizeCase{"LargestBeyondSixteenBits", 80000, 80001u}),
-    [](const ::testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, zorvEqualizerSize,
+                         ::testing::Values(SizeCase{"LargestZero", 0, 1u},
+                                           // The value read as unsigned would ask for about 4 G entries.
+                                           SizeCase{"NegativeLargest", -1000, 1u},
+                                           SizeCase{"NoVoxelLoaded", -2147483647 - 1, 1u},
+                                           // Rescaled MRI values can pass 65535: the count needs 32 bits.
+                                           SizeCase{"LargestBeyondSixteenBits", 80000, 80001u}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
 
 TEST(zorvEqualizer, EntriesBeyondTheLevelsRepeatTheTopLevel)
 {
@@ -120,7 +125,8 @@ TEST(zorvEqualizer, EntriesBeyondTheLevelsRepeatTheTopLevel)
     ASSERT_EQ(table.size, 301u);
     EXPECT_EQ(table.entries[10], 0);
     EXPECT_EQ(table.entries[255], 255);
-    for (int v = 256; v <= 300; ++v) EXPECT_EQ(table.entries[v], 255) << "value " << v;
+    for (int v = 256; v <= 300; ++v)
+        EXPECT_EQ(table.entries[v], 255) << "value " << v;
 }
 
 TEST(zorvEqualizer, VoxelsBeyondTheLevelsCountAtTheTopLevel)

@@ -1,5 +1,5 @@
-#include "LogCapture.h"
 #include "zorvGrayScale.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,8 @@ TEST(zorvGrayScale, RampIsTheSameForEightAndSixteenBits)
     const std::string report = log.text();
     ASSERT_EQ(eight.size(), 256u);
     EXPECT_EQ(eight, sixteen);
-    for (int j = 0; j < 256; ++j) EXPECT_EQ(eight[j], static_cast<unsigned char>(j * 255 / 256)) << "entry " << j;
+    for (int j = 0; j < 256; ++j)
+        EXPECT_EQ(eight[j], static_cast<unsigned char>(j * 255 / 256)) << "entry " << j;
     EXPECT_EQ(report, "node1 = 0, node2 = 256\nnode1 = 0, node2 = 256\n");
 }
 
@@ -44,9 +45,12 @@ TEST(zorvGrayScale, RampIsZeroOutsideItsNodes)
 {
     const auto ramp = table(4, 64, 128, 8);
     ASSERT_EQ(ramp.size(), 256u);
-    for (int j = 0; j < 64; ++j) EXPECT_EQ(ramp[j], 0);
-    for (int j = 0; j < 64; ++j) EXPECT_EQ(ramp[64 + j], static_cast<unsigned char>(j / 64.0 * 255.0));
-    for (int j = 128; j < 256; ++j) EXPECT_EQ(ramp[j], 0);
+    for (int j = 0; j < 64; ++j)
+        EXPECT_EQ(ramp[j], 0);
+    for (int j = 0; j < 64; ++j)
+        EXPECT_EQ(ramp[64 + j], static_cast<unsigned char>(j / 64.0 * 255.0));
+    for (int j = 128; j < 256; ++j)
+        EXPECT_EQ(ramp[j], 0);
 }
 
 TEST(zorvGrayScale, NodesBeyondTheVolumeRangeStayInsideTheTable)
@@ -83,7 +87,8 @@ TEST(zorvGrayScale, ExponentialCurveSaturatesInsteadOfWrapping)
     const auto exponential = curve(0, 0, 98);
     ASSERT_EQ(exponential.size(), 100u);
     EXPECT_EQ(exponential[9], static_cast<unsigned char>(255.0 * std::log(9.0 * 9.0 / 99.0 + 1.0)));
-    for (size_t j = 1; j < exponential.size(); ++j) EXPECT_GE(exponential[j], exponential[j - 1]) << "entry " << j;
+    for (size_t j = 1; j < exponential.size(); ++j)
+        EXPECT_GE(exponential[j], exponential[j - 1]) << "entry " << j;
     EXPECT_EQ(exponential.back(), 255);
 }
 

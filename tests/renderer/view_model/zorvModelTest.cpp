@@ -1,12 +1,12 @@
 // The view model over real series and synthetic records; no GL context is
 // needed, since the model only records texture data.
+#include "zorvModel.h"
 #include "ModelTestSupport.h"
 #include "RegistrationListener.h"
 #include "ScratchDirectory.h"
 #include "SyntheticDicom.h"
 #include "zorvAbstractRender.h"
 #include "zorvAcquisition.h"
-#include "zorvModel.h"
 #include "zorvRenderRegistration3D.h"
 #include "zorvTFBuffer.h"
 #include "zorvVolumeTexture.h"
@@ -166,8 +166,10 @@ TEST(zorvModel, ARegistrationWindowShowsTwoVolumeWindowsAndTakesTheListener)
     const int floating = model->windowCount() - 1;
 
     const int volumeTabs = static_cast<int>(view.tabs.size());
-    for (const auto& bad : {std::pair<int, int>{reference, reference}, {reference, model->windowCount()},
-                            {-1, floating}, {floating, 1000}}) {
+    for (const auto& bad : {std::pair<int, int>{reference, reference},
+                            {reference, model->windowCount()},
+                            {-1, floating},
+                            {floating, 1000}}) {
         SCOPED_TRACE(std::to_string(bad.first) + ", " + std::to_string(bad.second));
         const int windows = model->windowCount();
         EXPECT_EQ(model->createAcqRegistrationWindow(bad.first, bad.second, &listener), nullptr);

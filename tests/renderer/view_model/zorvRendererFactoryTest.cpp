@@ -1,9 +1,9 @@
+#include "zorvRendererFactory.h"
 #include "zorvAbstractRender.h"
 #include "zorvRender2D.h"
 #include "zorvRender3D.h"
 #include "zorvRenderRegistration2D.h"
 #include "zorvRenderRegistration3D.h"
-#include "zorvRendererFactory.h"
 
 #include <gtest/gtest.h>
 

@@ -34,7 +34,8 @@ TEST(zorvControlStart, MatricesAreIdentityAndQuaternionsTheIdentityRotation)
                           &zorvControl::m_new_registrationMatrix2D, &zorvControl::m_coordinated_rotationMatrix,
                           &zorvControl::m_coordinated_translationMatrix, &zorvControl::m_coordinated_scalationMatrix,
                           &zorvControl::mvpMesh, &zorvControl::model_mesh}) {
-        for (int i = 0; i < 16; ++i) EXPECT_EQ(m->data[i], identity.data[i]) << "element " << i;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(m->data[i], identity.data[i]) << "element " << i;
         EXPECT_EQ(m->data[0], 1.f);
         EXPECT_EQ(m->data[1], 0.f);
     }
@@ -102,10 +103,8 @@ TEST(zorvControlCoregistration, RolesHoldOnlyWhileACoregistrationIsInPlace)
     };
     const Case cases[] = {
         {false, 0, 1, 1, false, false}, // ids recorded, no co-registration yet
-        {true, 0, 1, 0, true, false},
-        {true, 0, 1, 1, false, true},
-        {true, 0, 1, 2, false, false},
-        {true, -1, -1, -1, false, false}, // "no volume" is nobody's role
+        {true, 0, 1, 0, true, false},   {true, 0, 1, 1, false, true},
+        {true, 0, 1, 2, false, false},  {true, -1, -1, -1, false, false}, // "no volume" is nobody's role
     };
     for (const Case& c : cases) {
         zorvControl::m_coregister_ok = c.registered;

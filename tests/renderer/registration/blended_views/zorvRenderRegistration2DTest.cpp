@@ -1,9 +1,9 @@
+#include "zorvRenderRegistration2D.h"
 #include "GLStateRecord.h"
 #include "GLTestHarness.h"
 #include "PositionVolume.h"
 #include "SliceView.h"
 #include "zorvControl.h"
-#include "zorvRenderRegistration2D.h"
 #include "zorvSliceGeometry.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +38,8 @@ class RegistrationSlice {
 public:
     RegistrationSlice(int sliceAxis, PositionVolume& reference, PositionVolume& floating, int width = kSize,
                       int height = kSize)
-        : m_target(std::make_unique<OffscreenTarget>(width, height)),
-          m_renderer(std::make_unique<zorvRenderRegistration2D>())
+        : m_target(std::make_unique<OffscreenTarget>(width, height))
+        , m_renderer(std::make_unique<zorvRenderRegistration2D>())
     {
         m_renderer->setType(registrationType(sliceAxis));
         m_renderer->setAxis(sliceAxis);
@@ -97,10 +97,10 @@ protected:
     {
         SliceViewTest::SetUp();
         // Every extent 12 mm, so each view's slice fills its viewport.
-        reference = std::make_unique<PositionVolume>(std::array<int, 3>{6, 5, 4},
-                                                     std::array<double, 3>{2.0, 2.4, 3.0}, 40);
-        floating = std::make_unique<PositionVolume>(std::array<int, 3>{6, 5, 4},
-                                                    std::array<double, 3>{2.0, 2.4, 3.0}, 50);
+        reference =
+            std::make_unique<PositionVolume>(std::array<int, 3>{6, 5, 4}, std::array<double, 3>{2.0, 2.4, 3.0}, 40);
+        floating =
+            std::make_unique<PositionVolume>(std::array<int, 3>{6, 5, 4}, std::array<double, 3>{2.0, 2.4, 3.0}, 50);
         reference->upload();
         floating->upload();
         zorvControl::m_registration_matrix_inv = vmath::Matrix4<float>();

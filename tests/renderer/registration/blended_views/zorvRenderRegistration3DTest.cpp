@@ -1,6 +1,7 @@
 // The registration 3D renderer drawn offscreen from small volumes built in
 // code, with a co-registration taken as loaded (the engine is tested on its
 // own and through the main window).
+#include "zorvRenderRegistration3D.h"
 #include "ControlStateGuard.h"
 #include "GLStateRecord.h"
 #include "GLTestHarness.h"
@@ -8,7 +9,6 @@
 #include "zorvControl.h"
 #include "zorvCoregistrationFile.h"
 #include "zorvRender3D.h"
-#include "zorvRenderRegistration3D.h"
 
 #include <gtest/gtest.h>
 
@@ -197,8 +197,8 @@ TEST_F(RenderRegistration3DTest, ALoadedMatrixIsAdoptedExactlyWhenTheFileReaderA
         bool adopted;
     } cases[] = {
         {"oblique",
-         {0.498097f, -0.043412f, 0.0113942f, 4.0f, 0.0435779f, 0.496202f, -0.130236f, -3.0f, 0.0f, 0.0435779f,
-          1.49429f, 2.0f, 0.0f, 0.0f, 0.0f, 1.0f},
+         {0.498097f, -0.043412f, 0.0113942f, 4.0f, 0.0435779f, 0.496202f, -0.130236f, -3.0f, 0.0f, 0.0435779f, 1.49429f,
+          2.0f, 0.0f, 0.0f, 0.0f, 1.0f},
          true},
         {"transposed", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, -3, 2, 1}, false},
     };
@@ -300,8 +300,8 @@ TEST_F(RenderRegistration3DTest, TheImageFillsTheCentredSquareOfAWideOrATallView
         const int cx = size[0] / 2;
         const int cy = size[1] / 2;
         // About 19 pixels from the centre on both axes.
-        for (const auto& offset : {std::array<int, 2>{14, 0}, std::array<int, 2>{-14, 0},
-                                   std::array<int, 2>{0, 14}, std::array<int, 2>{0, -14}}) {
+        for (const auto& offset : {std::array<int, 2>{14, 0}, std::array<int, 2>{-14, 0}, std::array<int, 2>{0, 14},
+                                   std::array<int, 2>{0, -14}}) {
             EXPECT_TRUE(reddish(pixelAt(image, size[0], cx + offset[0], cy + offset[1])))
                 << offset[0] << ", " << offset[1];
             EXPECT_TRUE(grey(pixelAt(image, size[0], cx + 2 * offset[0], cy + 2 * offset[1])))
@@ -524,7 +524,7 @@ TEST(RenderRegistration3DGeometry, TheWallBetweenTwoLoopsAndEmptyLoops)
 // the xy plane included, with a rotation: no NaN reaches the shaders.
 TEST(RenderRegistration3DGeometry, ThePlaneViewIsARotationForNormalsWithoutZ)
 {
-    const vmath::Vector3<float> normals[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {1, 1, 0},
+    const vmath::Vector3<float> normals[] = {{1, 0, 0},        {-1, 0, 0},       {0, 1, 0}, {0, -1, 0}, {1, 1, 0},
                                              {-0.6f, 0.8f, 0}, {0.3f, -0.2f, 0}, {0, 0, 1}, {1, 2, 3}};
     for (const auto& n : normals) {
         SCOPED_TRACE(n.toString());

@@ -1,6 +1,6 @@
+#include "zorvBackgroundClearing.h"
 #include "LogCapture.h"
 #include "zorvAcquisition.h"
-#include "zorvBackgroundClearing.h"
 
 #include <gtest/gtest.h>
 
@@ -99,8 +99,8 @@ TEST(zorvBackgroundClearing, DepthsGiveTheShareOfTheLineAndTooDeepIsReportedAndC
         float depth;
         int cleared;
         bool reported;
-    } cases[] = {{0.0f, 0, false}, {0.5f, 50, false}, {0.999f, 99, false}, {1.0f, 100, false},
-                 {1.5f, 100, true}, {-0.2f, 0, false}};
+    } cases[] = {{0.0f, 0, false},   {0.5f, 50, false}, {0.999f, 99, false},
+                 {1.0f, 100, false}, {1.5f, 100, true}, {-0.2f, 0, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.depth);
         Volume v(1, 1, 100, 16);

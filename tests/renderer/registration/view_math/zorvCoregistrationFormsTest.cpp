@@ -1,6 +1,6 @@
+#include "zorvCoregistrationForms.h"
 #include "zorvAcquisition.h"
 #include "zorvControl.h"
-#include "zorvCoregistrationForms.h"
 
 #include <gtest/gtest.h>
 
