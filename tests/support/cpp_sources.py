@@ -93,3 +93,12 @@ def project_sources(root):
             if path.suffix in SUFFIXES:
                 sources.append((PurePosixPath(path.relative_to(root).as_posix()), path))
     return sorted(sources)
+
+
+def write_sources(root, files):
+    """Writes a tree of sources for a check's own tests: each file by its
+    path from root, with its text; returns root."""
+    for name, text in files.items():
+        (root / name).parent.mkdir(parents=True, exist_ok=True)
+        (root / name).write_text(text)
+    return root

@@ -10,7 +10,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
-from cpp_sources import project_sources  # noqa: E402
+from cpp_sources import project_sources, write_sources  # noqa: E402
 
 SOURCE_DIR = Path(sys.argv.pop(1))
 CLANG_FORMAT = sys.argv.pop(1)
@@ -45,9 +45,8 @@ class SourceFormat(unittest.TestCase):
         with tempfile.TemporaryDirectory() as tree:
             root = Path(tree)
             shutil.copy(SOURCE_DIR / ".clang-format", root / ".clang-format")
-            (root / "mesh").mkdir()
-            (root / "mesh/kept.cpp").write_text("int f()\n{\n    return 1;\n}\n")
-            (root / "mesh/other.h").write_text("#pragma once\n\nint g() {  return 2; }\n")
+            write_sources(root, {"mesh/kept.cpp": "int f()\n{\n    return 1;\n}\n",
+                                 "mesh/other.h": "#pragma once\n\nint g() {  return 2; }\n"})
             self.assertEqual(misformatted(root), {"mesh/other.h": 3})
 
 

@@ -15,7 +15,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
-from cpp_sources import project_sources, tokens  # noqa: E402
+from cpp_sources import project_sources, tokens, write_sources  # noqa: E402
 
 SOURCE_DIR = Path(sys.argv.pop(1))
 # The streams, the C functions that write to standard output or error, and
@@ -42,13 +42,6 @@ def prints(root):
     return found
 
 
-def write_tree(tree, files):
-    for name, text in files.items():
-        (tree / name).parent.mkdir(parents=True, exist_ok=True)
-        (tree / name).write_text(text)
-    return tree
-
-
 class LibraryPrints(unittest.TestCase):
     def test_no_library_writes_to_the_standard_streams(self):
         found = prints(SOURCE_DIR)
@@ -61,7 +54,7 @@ class LibraryPrints(unittest.TestCase):
 
     def test_a_print_is_found_wherever_a_library_names_it_and_only_there(self):
         with tempfile.TemporaryDirectory() as tree:
-            root = write_tree(Path(tree), {
+            root = write_sources(Path(tree), {
                 "mesh/zorvMesh.cpp": "void f()\n{\n    std::\n        cout << 1;\n    qDebug() << 2;\n}\n",
                 "renderer/gl/shader.h": "#define SAY(x) std::fprintf(stderr, x)\n"
                                         "inline void g() { auto p = &puts; qCWarning(zorvLog) << 3; }\n",

@@ -20,7 +20,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "support"))
-from cpp_sources import project_sources, tokens  # noqa: E402
+from cpp_sources import project_sources, tokens, write_sources  # noqa: E402
 
 SOURCE_DIR = Path(sys.argv.pop(1))
 GLEW_HEADER = Path(sys.argv.pop(1))
@@ -192,11 +192,7 @@ NOT_USES = [
 def write_tree(tree, files):
     """The sources in a folder of their own, beside the header; the root."""
     (tree / "glew.h").write_text(HEADER)
-    root = tree / "source"
-    for name, text in files.items():
-        (root / name).parent.mkdir(parents=True, exist_ok=True)
-        (root / name).write_text(text)
-    return root
+    return write_sources(tree / "source", files)
 
 
 class RawGLState(unittest.TestCase):
