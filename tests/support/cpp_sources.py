@@ -77,8 +77,9 @@ def tokens(text):
 
 
 def build_tree(folder):
-    # A CMake build tree (its generated sources are not the project's).
-    return (folder / "CMakeCache.txt").exists()
+    # A CMake build tree (its generated sources are not the project's),
+    # also while it is being configured, before its cache is written.
+    return (folder / "CMakeCache.txt").exists() or (folder / "CMakeFiles").is_dir()
 
 
 def project_sources(root):

@@ -180,12 +180,13 @@ NOT_USES = [
     ("a header name and names of ours",
      {"gui/view.cpp": "#include <GL/glViewport.h>\n#include \"glScissor.h\"\n"
                       "void f() { glProject(x, y); glDraw(); glewExperimental = true; }\n"}),
-    ("the tests' own sources, hidden folders and build trees",
+    ("the tests' own sources, hidden folders and build trees, one of them still being configured",
      {"tests/support/HarnessTest.cpp": "void f() { glScissor(0, 0, 1, 1); }\n",
       "tests/gui/coregistration_file/FileFuzzer.cpp": "void f() { glScissor(0, 0, 1, 1); }\n",
       ".git/hooks/hook.cpp": "void f() { glScissor(0, 0, 1, 1); }\n",
       "build/CMakeCache.txt": "",
-      "build/gui/moc_view.cpp": "void f() { glScissor(0, 0, 1, 1); }\n"}),
+      "build/gui/moc_view.cpp": "void f() { glScissor(0, 0, 1, 1); }\n",
+      "build-fuzz/CMakeFiles/3.25.1/CompilerIdCXX/CMakeCXXCompilerId.cpp": "void f() { glScissor(0, 0, 1, 1); }\n"}),
 ]
 
 
