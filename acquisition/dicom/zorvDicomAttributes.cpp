@@ -5,6 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+
+zorvCharacterSet::Kind zorvDicomAttributes::kindOf(const gdcm::VR& vr)
+{
+    const char* name = gdcm::VR::GetVRString(vr);
+    return name && std::strlen(name) == 2 ? zorvCharacterSet::kindOf(name) : zorvCharacterSet::Kind::DEFAULT;
+}
 
 bool zorvDicomAttributes::presentWithValue(const gdcm::DataSet& dataSet, const gdcm::Tag& tag)
 {

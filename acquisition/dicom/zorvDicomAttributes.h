@@ -1,6 +1,8 @@
 #ifndef ZORV_DICOM_ATTRIBUTES_H
 #define ZORV_DICOM_ATTRIBUTES_H
 
+#include "zorvCharacterSet.h"
+
 #include <gdcmAttribute.h>
 #include <gdcmDataSet.h>
 
@@ -31,6 +33,20 @@ public:
         attribute.SetFromDataElement(element);
         return true;
     }
+
+    // The value of an attribute that read() takes, whole, decoded into
+    // UTF-8 by the file's character sets as its value representation (the
+    // standard's, not the file's) writes texts; empty and valid where
+    // read() does not take it.
+    template <std::uint16_t Group, std::uint16_t Element>
+    static zorvCharacterSet::Text text(const gdcm::DataSet& dataSet, const zorvCharacterSet& characterSet)
+    {
+        gdcm::Attribute<Group, Element> attribute{};
+        if (!read(dataSet, attribute))
+            return zorvCharacterSet::Text();
+        return characterSet.decode(rawText(dataSet.GetDataElement(attribute.GetTag())), kindOf(attribute.GetVR()));
+    }
+    static zorvCharacterSet::Kind kindOf(const gdcm::VR& vr);
 
     static bool presentWithValue(const gdcm::DataSet& dataSet, const gdcm::Tag& tag);
     // The element's bytes, empty where it has none.

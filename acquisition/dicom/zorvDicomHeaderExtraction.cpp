@@ -1,6 +1,7 @@
 #include "zorvDicomHeaderExtraction.h"
 
 #include "zorvAcquisition.h"
+#include "zorvCharacterSet.h"
 #include "zorvDecimalString.h"
 #include "zorvDicomAttributes.h"
 #include "zorvDicomFileHandle.h"
@@ -16,16 +17,90 @@
 
 namespace {
 
-// An optional text of the record: set from a present element (empty when
-// the element is), left unset when the element is absent.
-template <std::uint16_t Group, std::uint16_t Element, class Record>
-void setText(const gdcm::DataSet& dataSet, Record& record, void (Record::*setter)(const std::string&))
-{
-    gdcm::Attribute<Group, Element> attribute{};
-    if (dataSet.FindDataElement(attribute.GetTag()))
-        (record.*setter)(zorvDicomAttributes::read(dataSet, attribute) ? std::string(attribute.GetValue())
-                                                                       : std::string());
-}
+// The texts of the record, decoded by the file's character sets, with a
+// warning for each that is not valid in them and for terms of its Specific
+// Character Set that its texts could not be read by.
+class RecordTexts {
+public:
+    RecordTexts(const zorvDicomFileHandle& file, const std::string& fileName)
+        : dataSet(file.dataSet), characterSet(zorvCharacterSet::of(file.walk.facts)), fileName(fileName)
+    {
+    }
+
+    // An optional text: set from a present element (empty when the element
+    // is), left unset when the element is absent. Of several values, the
+    // first counts, as of a text of one value that holds backslashes.
+    template <std::uint16_t Group, std::uint16_t Element, class Record>
+    void set(Record& record, void (Record::*setter)(const std::string&))
+    {
+        if (dataSet.FindDataElement(gdcm::Tag(Group, Element)))
+            (record.*setter)(firstValue(
+                checked(Group, Element, zorvDicomAttributes::text<Group, Element>(dataSet, characterSet), textSet())));
+    }
+
+    // A value of the default repertoire, such as a code or a date.
+    std::string plain(std::uint16_t group, std::uint16_t element, const std::string& value)
+    {
+        return checked(group, element, characterSet.decode(value, zorvCharacterSet::Kind::DEFAULT), "ASCII");
+    }
+
+    template <std::uint16_t Group, std::uint16_t Element>
+    std::string plainFirstValue()
+    {
+        return firstValue(
+            checked(Group, Element, zorvDicomAttributes::text<Group, Element>(dataSet, characterSet), "ASCII"));
+    }
+
+    template <class Record>
+    void warn(Record& record) const
+    {
+        for (const std::string& warning : invalid)
+            record.addLoadWarning(warning);
+        if (!outsideAscii)
+            return;
+        const std::string declared = "The Specific Character Set of " + fileName + " gives \"";
+        for (const zorvCharacterSet::Respelt& term : characterSet.respelt())
+            record.addLoadWarning(declared + zorvDicomText::textInMessage(term.given) +
+                                  "\", which the viewer reads as the defined term " + term.taken + ".");
+        for (const std::string& term : characterSet.unknown())
+            record.addLoadWarning(declared + zorvDicomText::textInMessage(term) +
+                                  "\", which names no character set the viewer knows: where it is the first term, "
+                                  "the file's texts are read as ASCII, every other byte shown as a replacement "
+                                  "character.");
+    }
+
+private:
+    // set: the character set the text is written in, as a warning names it.
+    std::string checked(std::uint16_t group, std::uint16_t element, const zorvCharacterSet::Text& text,
+                        const std::string& set)
+    {
+        outsideAscii = outsideAscii || !text.valid || std::any_of(text.utf8.begin(), text.utf8.end(), [](char c) {
+                           return static_cast<unsigned char>(c) >= 0x80;
+                       });
+        if (!text.valid)
+            for (const zorvDicomHeader::Wanted& wanted : zorvDicomHeader::wanted())
+                if (wanted.group == group && wanted.element == element)
+                    invalid.push_back("The " + std::string(wanted.name) + " of " + fileName +
+                                      " holds bytes that are not characters of its character set (" + set +
+                                      "): they are shown as replacement characters.");
+        return text.utf8;
+    }
+
+    std::string textSet() const { return zorvDicomText::textInMessage(characterSet.readAs()); }
+
+    // Leading blanks skipped, up to the first backslash.
+    static std::string firstValue(const std::string& text)
+    {
+        const std::size_t start = std::min(text.find_first_not_of(" \t\n\v\f\r"), text.size());
+        return text.substr(start, text.find('\\', start) - start);
+    }
+
+    const gdcm::DataSet& dataSet;
+    const zorvCharacterSet characterSet;
+    const std::string& fileName;
+    std::vector<std::string> invalid;
+    bool outsideAscii = false;
+};
 
 } // namespace
 
@@ -45,29 +120,30 @@ template <class Record>
 void zorvDicomHeaderExtraction::getPatientInfo(Record& record) const
 {
     const gdcm::DataSet& ds = file.dataSet;
+    RecordTexts texts(file, fileName);
     bool hasModalityElement = false;
-    const std::string modality = zorvDicomAttributes::modalityOf(ds, &hasModalityElement);
+    const std::string modality = texts.plain(0x0008, 0x0060, zorvDicomAttributes::modalityOf(ds, &hasModalityElement));
     if (hasModalityElement) {
-        gdcm::Attribute<0x0008, 0x9209> contrast{};
-        if (ds.FindDataElement(contrast.GetTag()))
-            record.modality =
-                modality + "-" + (zorvDicomAttributes::read(ds, contrast) ? std::string(contrast.GetValue()) : "");
+        if (ds.FindDataElement(gdcm::Tag(0x0008, 0x9209)))
+            record.modality = modality + "-" + texts.plainFirstValue<0x0008, 0x9209>();
         else
             record.modality = modality;
     }
-    setText<0x0008, 0x0080>(ds, record, &Record::setInstitutionName);
-    setText<0x0008, 0x1090>(ds, record, &Record::setManufacturesModel);
-    setText<0x0008, 0x103E>(ds, record, &Record::setSeriesDescription);
-    setText<0x0010, 0x0020>(ds, record, &Record::setPatientID);
+    texts.set<0x0008, 0x0080>(record, &Record::setInstitutionName);
+    texts.set<0x0008, 0x1090>(record, &Record::setManufacturesModel);
+    texts.set<0x0008, 0x103E>(record, &Record::setSeriesDescription);
+    texts.set<0x0010, 0x0020>(record, &Record::setPatientID);
     const gdcm::Tag birthDate(0x0010, 0x0030);
     if (zorvDicomAttributes::presentWithValue(ds, birthDate)) {
         // YYYYMMDD becomes DD/MM/YYYY; a value too short to hold a year and
         // a month is malformed and leaves the date unset.
         const std::string s = zorvDicomAttributes::rawText(ds.GetDataElement(birthDate));
         if (s.size() >= 6)
-            record.setPatientBirthDate(s.substr(6, 2) + "/" + s.substr(4, 2) + "/" + s.substr(0, 4));
+            record.setPatientBirthDate(
+                texts.plain(0x0010, 0x0030, s.substr(6, 2) + "/" + s.substr(4, 2) + "/" + s.substr(0, 4)));
     }
-    setText<0x0008, 0x1030>(ds, record, &Record::setStudyDescription);
+    texts.set<0x0008, 0x1030>(record, &Record::setStudyDescription);
+    texts.warn(record);
 }
 
 // A slice, and the first frame of a classic multi-frame file, lie where

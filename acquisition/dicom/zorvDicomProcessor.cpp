@@ -38,15 +38,13 @@ const gdcm::Tag SERIES_INSTANCE_UID(0x0020, 0x000E);
 
 // A line of the header dump, for an attribute the data set holds.
 template <std::uint16_t Group, std::uint16_t Element>
-void printPresent(std::ostream& out, const gdcm::DataSet& dataSet, const char* label)
+void printPresent(std::ostream& out, const zorvDicomFileHandle& file, const char* label)
 {
-    gdcm::Attribute<Group, Element> attribute{};
-    if (!dataSet.FindDataElement(attribute.GetTag()))
+    if (!file.dataSet.FindDataElement(gdcm::Tag(Group, Element)))
         return;
-    zorvDicomAttributes::read(dataSet, attribute);
-    std::ostringstream value;
-    value << attribute.GetValue();
-    out << label << zorvTerminalText::withoutControls(value.str()) << std::endl;
+    const zorvCharacterSet::Text value =
+        zorvDicomAttributes::text<Group, Element>(file.dataSet, zorvCharacterSet::of(file.walk.facts));
+    out << label << zorvTerminalText::withoutControls(value.utf8) << std::endl;
 }
 
 bool isMosaic(const zorvDicomFileFacts& facts)
@@ -200,11 +198,11 @@ void zorvDicomProcessor::printDicomInfo(std::ostream& out) const
     const gdcm::DataSet& ds = dicomFile->dataSet;
     const zorvDicomImageDescription& image = dicomFile->description;
     out << "************************* Dicom Info *************************" << std::endl;
-    printPresent<0x0008, 0x9209>(out, ds, "Acquisition Contrast: ");
-    printPresent<0x0008, 0x103E>(out, ds, "Serie Description: ");
-    printPresent<0x0008, 0x0060>(out, ds, "Modality Name: ");
-    printPresent<0x0010, 0x0010>(out, ds, "Patient Name: ");
-    printPresent<0x0010, 0x0020>(out, ds, "Patient Code: ");
+    printPresent<0x0008, 0x9209>(out, *dicomFile, "Acquisition Contrast: ");
+    printPresent<0x0008, 0x103E>(out, *dicomFile, "Serie Description: ");
+    printPresent<0x0008, 0x0060>(out, *dicomFile, "Modality Name: ");
+    printPresent<0x0010, 0x0010>(out, *dicomFile, "Patient Name: ");
+    printPresent<0x0010, 0x0020>(out, *dicomFile, "Patient Code: ");
     const gdcm::Tag sliceLocation(0x0020, 0x1041);
     if (zorvDicomAttributes::presentWithValue(ds, sliceLocation))
         out << "Location :  " << static_cast<float>(zorvDicomAttributes::decimalText(ds, sliceLocation)) << std::endl;

@@ -500,6 +500,9 @@ private:
         case 0x00280009:
             keepTags(facts.frameIncrementPointer, h, syntax);
             break;
+        case 0x00080005:
+            keep(facts.specificCharacterSet, h);
+            break;
         case 0x00089209:
             keep(facts.acquisitionContrast, h);
             break;
@@ -629,7 +632,7 @@ private:
     static bool holdsWords(const Header& h, const char* vr = "US") { return !h.hasVR || is(h, vr) || is(h, "UN"); }
 
     // A vector is kept whole, a value for each frame (where other values
-    // keep their first 256 bytes).
+    // keep their first bytes only).
     void keepVector(zorvDicomFileFacts::FrameIndex& index, const Header& h, Syntax syntax) const
     {
         constexpr std::size_t MOST = 65535;
@@ -787,13 +790,13 @@ private:
     // so what the check learns must come from the first too.
     bool firstOccurrence(std::uint32_t tag) { return noted.insert(tag).second; }
 
-    // Short values only: texts of a few numbers or a UID.
+    // Short values only: texts of a few numbers, a UID, a description.
     void keep(zorvDicomFileFacts::Value& value, const Header& h) const
     {
         value.present = true;
         value.vr[0] = h.hasVR ? h.vr[0] : 0;
         value.vr[1] = h.hasVR ? h.vr[1] : 0;
-        const std::size_t n = std::min<std::size_t>(h.length, 256);
+        const std::size_t n = std::min<std::size_t>(h.length, zorvDicomFileFacts::Value::KEPT);
         const unsigned char* bytes = source.at(h.value, n);
         value.bytes.assign(reinterpret_cast<const char*>(bytes), n);
     }

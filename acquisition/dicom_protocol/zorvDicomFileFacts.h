@@ -12,8 +12,11 @@
 // pixel data lies, so that a later slice needs no second parse. Only
 // attributes of the top-level data set count.
 struct zorvDicomFileFacts {
-    // A value as stored: its bytes and, in explicit VR files, its VR.
+    // A value as stored: its bytes (the first KEPT of a longer one) and,
+    // in explicit VR files, its VR.
     struct Value {
+        // Room for the longest text of the record in any character set.
+        static constexpr std::size_t KEPT = 1024;
         bool present = false;
         char vr[2] = {0, 0};
         std::string bytes;
@@ -71,6 +74,8 @@ struct zorvDicomFileFacts {
     bool frameIncrementPointerGiven = false;
     // Its tags, group << 16 | element.
     std::vector<std::uint32_t> frameIncrementPointer;
+    // The character sets of the texts (Specific Character Set).
+    Value specificCharacterSet;
     // The texts the volume record keeps.
     Value acquisitionContrast;
     Value institutionName;

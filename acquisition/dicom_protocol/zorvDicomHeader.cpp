@@ -55,7 +55,8 @@ const std::vector<zorvDicomHeader::Wanted>& zorvDicomHeader::wanted()
                                              {0x0018, 0x0050, "Slice Thickness", &F::sliceThickness},
                                              {0x0018, 0x0088, "Spacing Between Slices", &F::spacingBetweenSlices},
                                              {0x0028, 0x1052, "Rescale Intercept", &F::rescaleIntercept},
-                                             {0x0028, 0x1053, "Rescale Slope", &F::rescaleSlope}};
+                                             {0x0028, 0x1053, "Rescale Slope", &F::rescaleSlope},
+                                             {0x0008, 0x0005, "Specific Character Set", &F::specificCharacterSet}};
     return tags;
 }
 

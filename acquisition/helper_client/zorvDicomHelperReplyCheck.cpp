@@ -155,10 +155,10 @@ std::string elementDisagreement(const zorvDicomHeader& header, const zorvDicomFi
             return "a " + name + " (" + quoted(given->bytes) + ") that the file does not hold";
         const bool sequence = own.vr[0] == 'S' && own.vr[1] == 'Q';
         // The walk keeps the start of a long value.
-        const bool sameBytes = given->hasValue
-                                   ? given->bytes.compare(0, own.bytes.size(), own.bytes) == 0 &&
-                                         (own.bytes.size() == 256 || given->bytes.size() == own.bytes.size())
-                                   : own.bytes.empty() || sequence;
+        const bool sameBytes = given->hasValue ? given->bytes.compare(0, own.bytes.size(), own.bytes) == 0 &&
+                                                     (own.bytes.size() == zorvDicomFileFacts::Value::KEPT ||
+                                                      given->bytes.size() == own.bytes.size())
+                                               : own.bytes.empty() || sequence;
         if (!sameBytes)
             return "the " + name + " as " + quoted(given->bytes) + " where the file gives " + quoted(own.bytes);
         if (own.vr[0] == 0)

@@ -15,7 +15,6 @@
 #include "zorvKeptFrames.h"
 #include "zorvModality.h"
 #include "zorvSeriesStack.h"
-#include "zorvTerminalText.h"
 
 #include <gdcmSystem.h>
 #include <gdcmTrace.h>
@@ -186,7 +185,7 @@ void zorvDicomReader::createDicomProcessor(const std::string& processorPath)
     const zorvModality* row = zorvModality::of(modality);
     if (!row)
         throw std::runtime_error("zorvDicomReader::createDicomProcessor -> Can't handle this modality: " +
-                                 zorvTerminalText::withoutControls(modality) + "!");
+                                 zorvDicomText::valueInMessage(modality) + "!");
     processor = std::make_unique<zorvDicomProcessor>(processorPath, *row);
 }
 

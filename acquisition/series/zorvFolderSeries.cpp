@@ -1,5 +1,6 @@
 #include "zorvFolderSeries.h"
 
+#include "zorvCharacterSet.h"
 #include "zorvDecimalString.h"
 #include "zorvDicomText.h"
 #include "zorvSeriesGeometry.h"
@@ -487,7 +488,8 @@ std::string zorvFolderSeries::descriptionOf(const std::string& uid, std::size_t*
             continue;
         ++count;
         if (description.empty() && facts.seriesDescription.present)
-            description = zorvDecimalString::unpadded(facts.seriesDescription.bytes);
+            description = zorvDecimalString::unpadded(
+                zorvCharacterSet::of(facts).decode(facts.seriesDescription.bytes, zorvCharacterSet::Kind::TEXT).utf8);
     }
     if (files)
         *files = count;
@@ -506,7 +508,7 @@ std::string zorvFolderSeries::named(const std::string& uid, std::size_t files) c
     const bool shared = std::any_of(seriesUids.begin(), seriesUids.end(), [&](const std::string& other) {
         return other != uid && descriptionOf(other, nullptr) == description;
     });
-    return "the series \"" + zorvDicomText::valueInMessage(description) + "\" (" +
+    return "the series \"" + zorvDicomText::textInMessage(description) + "\" (" +
            (shared ? zorvDicomText::valueInMessage(uid) + ", " : std::string()) + counted + ")";
 }
 

@@ -448,7 +448,7 @@ bool QMainWindowZORV::loadVolume(const QString& path)
         m_model->createNewWindow(path.toUtf8().toStdString());
     } catch (const std::exception& error) {
         qCWarning(zorvGuiViewerLog, "%s", error.what());
-        m_loadFailureReason = QString::fromLocal8Bit(error.what());
+        m_loadFailureReason = QString::fromUtf8(error.what());
         return false;
     }
     // A volume of no known acquisition type is dropped by the model without
@@ -508,8 +508,7 @@ bool QMainWindowZORV::showLoadWarnings()
     for (std::string line; std::getline(each, line);) {
         qCWarning(zorvGuiViewerLog, "%s", line.c_str());
     }
-    m_labelStatus->setText(
-        QString::fromLocal8Bit(lines.c_str()).trimmed().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    m_labelStatus->setText(QString::fromUtf8(lines.c_str()).trimmed().replace(QLatin1Char('\n'), QLatin1Char(' ')));
     m_progressBar->setMaximum(100);
     m_progressBar->setValue(100);
     m_progressBar->show();
@@ -660,7 +659,7 @@ void QMainWindowZORV::progressStatusForced()
     // During a registration the bar follows the run; what the loader left
     // belongs to the last load.
     const bool registering = m_registrationProgress != nullptr;
-    m_labelStatus->setText(registering ? tr("Registering") : QString::fromLatin1(zorvControl::m_progressLabel.c_str()));
+    m_labelStatus->setText(registering ? tr("Registering") : QString::fromUtf8(zorvControl::m_progressLabel.c_str()));
     m_progressBar->setMaximum(100);
     m_progressBar->show();
     const int percent = registering ? std::clamp(static_cast<int>(m_registrationProgress->progress), 0, 100)
@@ -1109,7 +1108,7 @@ void QMainWindowZORV::createStudyPage(int tab, int study, zorvAbstractRender* re
     frame->addWidgetOpenGL(m_widgetsCoronal[study]);
     pageLayout->addWidget(frame);
 
-    const QString title = QString::fromLatin1(renderer3D->getAcquisition()->modality.c_str());
+    const QString title = QString::fromUtf8(renderer3D->getAcquisition()->modality.c_str());
     ui->m_tabWidget_reg->addTab(page, title);
     ui->m_tabWidget_reg->addCheckBoxIntoTab(page, true);
     ui->m_tabWidget_reg->setCurrentIndex(tab);

@@ -2,6 +2,7 @@
 
 #include "zorvBufferObject.h"
 #include "zorvGLStateGuard.h"
+#include "zorvGlyphAtlas.h"
 #include "zorvManagementShader.h"
 #include "zorvRendererGlLog.h"
 #include "zorvTexture.h"
@@ -9,7 +10,9 @@
 
 #include <QFile>
 #include <QString>
+#include <QVector>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -20,6 +23,12 @@ namespace {
 constexpr float kCellWidth = 0.0625f;
 constexpr float kCellHeight = 0.1302083f;
 constexpr float kCellOffset = 1.0f / 512.0f;
+static_assert(sizeof(zorvTextRenderer::Glyph) == 6, "a glyph vertex is three packed 16-bit values");
+// The rows of the added glyphs' picture lie packed, as the texture reads them.
+static_assert(zorvGlyphAtlas::COLUMNS * zorvGlyphAtlas::CELL_WIDTH % 4 == 0, "rows of whole words");
+// The first code of the added glyphs, above every code of the atlas.
+constexpr std::uint16_t kFirstAddedGlyph = 128;
+constexpr int kGlyphUnit = 1;
 
 constexpr unsigned int kBmpHeaderSize = 54;
 
@@ -76,12 +85,16 @@ void zorvTextRenderer::initialize()
     }
     m_shader->setUniform("CellSize", vmath::Vector2<float>(kCellWidth, kCellHeight));
     m_shader->setUniform("CellOffset", vmath::Vector2<float>(kCellOffset, kCellOffset));
+    m_shader->setUniform("AddedCellSize",
+                         vmath::Vector2<float>(1.0f / zorvGlyphAtlas::COLUMNS, 1.0f / zorvGlyphAtlas::ROWS));
+    m_shader->setUniform("AddedColumns", zorvGlyphAtlas::COLUMNS);
+    m_shader->setUniform("AddedSampler", kGlyphUnit);
     zorvTexture atlas = loadAtlas(":/text_bmp");
     if (atlas.name() != 0) {
         m_texture = std::make_unique<zorvTexture>(std::move(atlas));
         m_vao = std::make_unique<zorvVertexArray>();
         m_vbo = std::make_unique<zorvBufferObject>(GL_ARRAY_BUFFER);
-        m_vao->setIntegerAttribute(ZORV_ATTRIBUTE_POSITION, *m_vbo, 1, GL_UNSIGNED_BYTE);
+        m_vao->setIntegerAttribute(ZORV_ATTRIBUTE_POSITION, *m_vbo, 3, GL_UNSIGNED_SHORT);
     }
     m_shader->releasing();
 }
@@ -106,6 +119,7 @@ void zorvTextRenderer::addText(const char* text)
     std::unique_ptr<_text_info> info(new _text_info());
     info->text = copyString(text, &info->length);
     m_items.push_back(std::move(info));
+    layOutNew(*m_items.back());
     setTextSize(m_defaultGlyphHeight, m_defaultGlyphWidth, -1);
 }
 
@@ -117,6 +131,7 @@ void zorvTextRenderer::changeText(const char* text, short index)
     }
     delete[] info->text;
     info->text = copyString(text, &info->length);
+    layOutNew(*info);
     if (info->right_aligned) {
         rightAligneText(index, 0);
     }
@@ -168,7 +183,7 @@ void zorvTextRenderer::rightAligneText(short index, unsigned short margin)
     info->right_aligned = true;
     info->right_margin = margin;
     // Unsigned 16-bit on purpose: a text wider than the grid wraps off-screen.
-    const auto column = static_cast<unsigned short>(m_gridWidth - info->glyph_width * info->length - margin);
+    const auto column = static_cast<unsigned short>(m_gridWidth - info->glyph_width * info->columns - margin);
     setTextOrigin(info->row, column, index);
 }
 
@@ -211,6 +226,69 @@ zorvTextRenderer::_text_info* zorvTextRenderer::item(short index)
     return m_items[static_cast<std::size_t>(index)].get();
 }
 
+bool zorvTextRenderer::layOut(_text_info& info)
+{
+    info.glyphs.clear();
+    unsigned column = 0;
+    const auto add = [&](unsigned code, unsigned cells) {
+        if (column + cells > 0xFFFF)
+            return;
+        info.glyphs.push_back(Glyph{static_cast<std::uint16_t>(code), static_cast<std::uint16_t>(column),
+                                    static_cast<std::uint16_t>(cells)});
+        column += cells;
+    };
+    const char* const begin = info.text;
+    const char* const end = begin + info.length;
+    if (std::all_of(begin, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (const char* c = begin; c != end; ++c)
+            add(static_cast<unsigned char>(*c), 1);
+    } else {
+        if (!m_glyphs)
+            m_glyphs = std::make_unique<zorvGlyphAtlas>();
+        for (const uint point : QString::fromUtf8(info.text, info.length).toUcs4()) {
+            if (point < 0x80) {
+                add(point, 1);
+            } else if (point < 0xA0) {
+                add(0, 1); // a C1 control shows the blank cell, as the others
+            } else {
+                const zorvGlyphAtlas::Glyph glyph = m_glyphs->glyphOf(point);
+                add(kFirstAddedGlyph + unsigned(glyph.cell), unsigned(glyph.cells));
+            }
+        }
+    }
+    info.columns = static_cast<unsigned short>(column);
+    return !m_glyphs || !m_glyphs->overflowed();
+}
+
+void zorvTextRenderer::layOutNew(_text_info& info)
+{
+    if (layOut(info)) {
+        return;
+    }
+    m_glyphs->clear();
+    for (const auto& each : m_items) {
+        layOut(*each);
+    }
+    layOut(info);
+}
+
+void zorvTextRenderer::bindGlyphs(zorvGLStateGuard& state)
+{
+    if (m_glyphs && !m_glyphTexture) {
+        m_glyphTexture = std::make_unique<zorvTexture>(GL_TEXTURE_2D);
+        state.bindTexture(kGlyphUnit, GL_TEXTURE_2D, m_glyphTexture->name());
+        m_glyphTexture->setSampling(GL_LINEAR, GL_CLAMP_TO_EDGE);
+    }
+    state.bindTexture(kGlyphUnit, GL_TEXTURE_2D, m_glyphTexture ? m_glyphTexture->name() : 0);
+    if (m_glyphTexture && m_glyphsUploaded != m_glyphs->generation()) {
+        const QImage& picture = m_glyphs->picture();
+        state.pixelStore(GL_UNPACK_ALIGNMENT, 1);
+        m_glyphTexture->setImage(GL_R8, {picture.width(), picture.height(), 1}, GL_RED, GL_UNSIGNED_BYTE,
+                                 picture.constBits());
+        m_glyphsUploaded = m_glyphs->generation();
+    }
+}
+
 void zorvTextRenderer::render()
 {
     if (!m_texture || !m_shader->binding()) {
@@ -218,20 +296,21 @@ void zorvTextRenderer::render()
     }
     zorvGLStateGuard state;
     state.bindTexture(0, m_texture->target(), m_texture->name());
+    bindGlyphs(state);
     for (const auto& info : m_items) {
-        setTextBuffer(info->text, info->length);
+        setTextBuffer(info->glyphs);
         m_shader->setUniformVector("RenderOrigin", info->render_origin, 2);
         m_shader->setUniformVector("TextColor", info->color, 4);
         m_shader->setUniformVector("RenderSize", info->render_size, 2);
-        m_vao->drawArrays(GL_POINTS, 0, info->length);
+        m_vao->drawArrays(GL_POINTS, 0, static_cast<GLsizei>(info->glyphs.size()));
     }
     m_shader->releasing();
 }
 
-void zorvTextRenderer::setTextBuffer(const char* bytes, unsigned short length)
+void zorvTextRenderer::setTextBuffer(const std::vector<Glyph>& glyphs)
 {
     if (m_vbo) {
-        m_vbo->allocate(bytes, length, GL_DYNAMIC_DRAW);
+        m_vbo->allocate(glyphs.data(), static_cast<GLsizeiptr>(glyphs.size() * sizeof(Glyph)), GL_DYNAMIC_DRAW);
     }
 }
 

@@ -1,14 +1,17 @@
 #version 330
 
-// One point per character: its code and its position in the text.
-layout(location = 0) in int Character;
+// One point per character: its code, the glyph cell it starts at from the
+// text's first, and the cells it takes.
+layout(location = 0) in uvec3 Character;
 
 flat out int vCharacter;
 flat out int vPosition;
+flat out int vCells;
 
 void main()
 {
-    vCharacter = Character;
-    vPosition = gl_VertexID;
+    vCharacter = int(Character.x);
+    vPosition = int(Character.y);
+    vCells = int(Character.z);
     gl_Position = vec4(0.0, 0.0, 0.0, 1.0);
 }

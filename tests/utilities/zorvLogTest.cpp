@@ -1,4 +1,5 @@
 #include "zorvLog.h"
+#include "zorvTerminalText.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,19 @@ TEST(zorvLog, ControlCharactersOfAMessageAreShownAsQuestionMarks)
     log.write(Level::Warning, "M\xc3\xbcller\rend\x7f");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "zorv.test.controls: Patient: ?[2JDoe?zorv.gui.viewer: forged\n"
                                                       "zorv.test.controls: M\xc3\xbcller?end?\n");
+}
+
+// The texts the loader decodes from every character set are UTF-8 of any
+// script: all their letters stay, controls encoded in UTF-8 do not.
+TEST(zorvLog, TextsOfEveryScriptKeepTheirLetters)
+{
+    for (const char* text : {u8"Grüße Hôpital", u8"Διονυσιος Люкceмбypг", u8"山田^太郎=やまだ^たろう", u8"ﾔﾏﾀﾞ^ﾀﾛｳ",
+                             u8"홍길동", u8"王^小东 €", u8"😀 \uFFFD", u8"שרון قباني นาย"})
+        EXPECT_EQ(zorvTerminalText::withoutControls(text), text) << text;
+    EXPECT_EQ(zorvTerminalText::withoutControls("a\xc2\x85"
+                                                "b\xc2\x9b"
+                                                "c"),
+              "a?b?c");
 }
 
 // Threads that log at once, while the route is replaced under them: each

@@ -349,7 +349,8 @@ INSTANTIATE_TEST_SUITE_P(
 // rescale, and voxels that differ from slice to slice.
 SyntheticDicom described(SyntheticDicom file, double z)
 {
-    return file.text(0x0008, 0x9209, "CS", "T1")
+    return file.text(0x0008, 0x0005, "CS", "ISO_IR 100")
+        .text(0x0008, 0x9209, "CS", "T1")
         .text(0x0008, 0x0080, "LO", "Hospital")
         .text(0x0008, 0x1090, "LO", "Scanner")
         .text(0x0008, 0x103E, "LO", "T1 axial")

@@ -265,6 +265,35 @@ TEST_F(MainWindowTest, WarningsOfALoadStayInTheStatusBarUntilTheNextLoad)
     EXPECT_EQ(status(), "The file was not loaded ");
 }
 
+// The texts a warning quotes reach the status bar whole, whatever character
+// set their files declare.
+TEST_F(MainWindowTest, WarningsShowTheFilesTextsInTheirCharacterSets)
+{
+    const QString folder = workDir.filePath("study");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto slice = [&](const char* uid, const char* characterSet, const std::string& description,
+                           const char* name) {
+        SyntheticDicom file = SyntheticDicom::image("MR", 4, 3);
+        file.series(uid).text(0x0008, 0x103E, "LO", description);
+        if (*characterSet)
+            file.text(0x0008, 0x0005, "CS", characterSet);
+        file.write(QDir(folder).filePath(name).toStdString());
+    };
+    slice("1.2.3.1", "", "T1", "a.dcm");
+    slice("1.2.3.2", "ISO_IR 100",
+          "Gr\xfc\xdf"
+          "e",
+          "b.dcm");
+    slice("1.2.3.3", "ISO_IR 192", "\xe9\xa0\xad\xe9\x83\xa8", "c.dcm");
+
+    dialogs->directories.push_back(folder);
+    window->on_actionOpen_Files_triggered();
+    ASSERT_EQ(window->counterTabs(), 1) << status().toStdString();
+    EXPECT_EQ(window->ui->m_tabWidget_reg->tabText(0), "MR");
+    EXPECT_TRUE(status().contains(QString::fromUtf8("\"Grüße\""))) << status().toStdString();
+    EXPECT_TRUE(status().contains(QString::fromUtf8("\"頭部\""))) << status().toStdString();
+}
+
 // The form asks for 1900 x 1500; the framed window keeps as much of it as
 // the screen shows with the frame.
 bool fitsTheScreen(const QMainWindowZORV& window, const QRect& available)

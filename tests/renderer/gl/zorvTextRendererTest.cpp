@@ -1,9 +1,11 @@
 #include "GLTestHarness.h"
 
 #include "QtLogCapture.h"
+#include "zorvGlyphAtlas.h"
 #include "zorvTextRenderer.h"
 
 #include <QDir>
+#include <QString>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -188,12 +190,13 @@ TEST_F(TextDrawing, GlyphsLandInTheCellsThePlacementGives)
     EXPECT_GT(boxes[4].litBottom, kGlyphHeight * 3 / 4) << "|";
 }
 
-TEST_F(TextDrawing, CodesOutsideTheAtlasDrawNoGlyph)
+TEST_F(TextDrawing, ControlsDrawNoGlyph)
 {
     zorvTextRenderer text;
     initialize(text);
-    // Below 32 the space cell; from 128 on the empty band above the glyphs.
-    text.addText("\x01\x1f\x80\xff");
+    // C0 controls and DEL in the space cell and the empty one, a C1 control
+    // (U+0085, in UTF-8) as the others.
+    text.addText("\x01\x1f\x7f\xc2\x85");
     text.addText("");
     const Frame frame = draw(text);
     int lit = 0;
@@ -201,6 +204,120 @@ TEST_F(TextDrawing, CodesOutsideTheAtlasDrawNoGlyph)
         for (int x = 0; x < kGridWidth; ++x)
             lit += frame.lit(x, y);
     EXPECT_EQ(lit, 0);
+    EXPECT_EQ(text.getTextInfo(0)->columns, 4);
+}
+
+// Each glyph cell of a drawn text: its lit pixels, and whether the middle
+// of its box is dark (a hollow mark).
+std::vector<GlyphBox> cellsOf(const Frame& frame, int row, int column, int cells)
+{
+    std::vector<GlyphBox> boxes;
+    for (int i = 0; i < cells; ++i)
+        boxes.push_back(GlyphBox{column + i * kGlyphWidth, row});
+    for (int y = row; y < row + kGlyphHeight; ++y)
+        for (int x = column; x < column + cells * kGlyphWidth && x < kGridWidth; ++x)
+            if (frame.lit(x, y)) {
+                GlyphBox& box = boxes[(x - column) / kGlyphWidth];
+                ++box.litCount;
+                box.litTop = std::min(box.litTop, y - row);
+                box.litBottom = std::max(box.litBottom, y - row);
+            }
+    return boxes;
+}
+
+int litOutside(const Frame& frame, int row, int column, int cells)
+{
+    int lit = 0;
+    for (int y = 0; y < kGridHeight; ++y)
+        for (int x = 0; x < kGridWidth; ++x)
+            lit += frame.lit(x, y) &&
+                   (y < row || y >= row + kGlyphHeight || x < column || x >= column + cells * kGlyphWidth);
+    return lit;
+}
+
+// Letters beyond ASCII come from glyphs drawn as the text needs them: as
+// many cells lit as the text has letters, each a letter's worth, and the
+// ASCII ones as before.
+TEST_F(TextDrawing, LettersBeyondAsciiAreDrawnWhole)
+{
+    zorvTextRenderer text;
+    initialize(text);
+    const int row = 12, column = 8;
+    text.addText(reinterpret_cast<const char*>(u8"Grüße Ωж"));
+    text.setTextOrigin(row, column, -1);
+    text.setTextColor(0.f, 1.f, 0.f, 1.f, -1);
+    EXPECT_EQ(text.getTextInfo(-1)->columns, 8);
+    const Frame frame = draw(text);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const std::vector<GlyphBox> boxes = cellsOf(frame, row, column, 8);
+    for (const int letter : {0, 1, 2, 3, 4, 6, 7})
+        EXPECT_GT(boxes[std::size_t(letter)].litCount, 25) << "letter " << letter;
+    EXPECT_EQ(boxes[5].litCount, 0) << "space";
+    EXPECT_EQ(litOutside(frame, row, column, 8), 0);
+    // The umlaut's dots stand above the x-height, where "r" has nothing.
+    EXPECT_LT(boxes[2].litTop, boxes[1].litTop);
+}
+
+// Ideographs take two cells each, and a right-aligned text of them ends at
+// its margin.
+TEST_F(TextDrawing, WideCharactersTakeTwoCells)
+{
+    zorvTextRenderer text;
+    initialize(text);
+    const int row = 12;
+    text.addText(reinterpret_cast<const char*>(u8"頭部A"));
+    text.setTextOrigin(row, 0, -1);
+    text.rightAligneText(-1, 8);
+    const zorvTextRenderer::_text_info* info = text.getTextInfo(-1);
+    ASSERT_EQ(info->columns, 5);
+    const int column = kGridWidth - 8 - 5 * kGlyphWidth;
+    EXPECT_EQ(info->column, column);
+    const Frame frame = draw(text);
+    const std::vector<GlyphBox> boxes = cellsOf(frame, row, column, 5);
+    for (int cell = 0; cell < 5; ++cell)
+        EXPECT_GT(boxes[std::size_t(cell)].litCount, 15) << "cell " << cell;
+    EXPECT_EQ(litOutside(frame, row, column, 5), 0);
+}
+
+// A character no font has is a visible box, hollow; a byte that is no
+// UTF-8 shows the replacement character.
+TEST_F(TextDrawing, ACharacterNoFontHasIsMarked)
+{
+    const char32_t unassigned = 0x0378;
+    ASSERT_FALSE(zorvGlyphAtlas::hasGlyph(unassigned));
+    ASSERT_TRUE(zorvGlyphAtlas::hasGlyph(0x9AD8));
+    zorvTextRenderer text;
+    initialize(text);
+    const int row = 12, column = 40;
+    text.addText("\xcd\xb8\xff");
+    text.setTextOrigin(row, column, -1);
+    EXPECT_EQ(text.getTextInfo(-1)->columns, 2);
+    const Frame frame = draw(text);
+    const std::vector<GlyphBox> boxes = cellsOf(frame, row, column, 2);
+    EXPECT_GT(boxes[0].litCount, 40);
+    const int middle = (boxes[0].litTop + boxes[0].litBottom) / 2;
+    EXPECT_FALSE(frame.lit(column + kGlyphWidth / 2, row + middle)) << "the box is hollow";
+    EXPECT_TRUE(frame.lit(column + 3, row + middle)) << "its left side";
+    EXPECT_GT(boxes[1].litCount, 40) << "U+FFFD";
+}
+
+// More distinct characters than the added glyphs have cells for: the
+// glyphs are drawn afresh for the texts at hand, which still show whole.
+TEST_F(TextDrawing, TextsShowWholeWhenTheGlyphCellsRunOut)
+{
+    zorvTextRenderer text;
+    initialize(text);
+    std::u32string many;
+    for (char32_t c = 0x4E00; c < 0x4E00 + zorvGlyphAtlas::COLUMNS * zorvGlyphAtlas::ROWS; ++c)
+        many += c;
+    text.addText(QString::fromUcs4(many.data(), int(many.size())).toUtf8().constData());
+    const int row = 12, column = 8;
+    text.changeText(reinterpret_cast<const char*>(u8"Grüße"), 0);
+    text.setTextOrigin(row, column, 0);
+    const Frame frame = draw(text);
+    const std::vector<GlyphBox> boxes = cellsOf(frame, row, column, 5);
+    for (const GlyphBox& box : boxes)
+        EXPECT_GT(box.litCount, 25);
 }
 
 TEST_F(TextDrawing, RightAlignedTextEndsAtItsMargin)
