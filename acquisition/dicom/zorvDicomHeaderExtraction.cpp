@@ -8,6 +8,7 @@
 #include "zorvDicomHelperReplyCheck.h"
 #include "zorvDicomText.h"
 #include "zorvFrameValues.h"
+#include "zorvRegionSpacing.h"
 #include "zorvSeriesGeometry.h"
 
 #include <algorithm>
@@ -122,7 +123,8 @@ void zorvDicomHeaderExtraction::getPatientInfo(Record& record) const
     const gdcm::DataSet& ds = file.dataSet;
     RecordTexts texts(file, fileName);
     bool hasModalityElement = false;
-    const std::string modality = texts.plain(0x0008, 0x0060, zorvDicomAttributes::modalityOf(ds, &hasModalityElement));
+    const std::string modality = zorvDecimalString::unpadded(
+        texts.plain(0x0008, 0x0060, zorvDicomAttributes::modalityOf(ds, &hasModalityElement)));
     if (hasModalityElement) {
         if (ds.FindDataElement(gdcm::Tag(0x0008, 0x9209)))
             record.modality = modality + "-" + texts.plainFirstValue<0x0008, 0x9209>();
@@ -171,7 +173,7 @@ void zorvDicomHeaderExtraction::getImageOrigin(Record& record) const
     if (zorvFrameValues::placedByFrames(facts)) {
         std::vector<double> numbers;
         const zorvDicomFileFacts::Value& first =
-            zorvFrameValues::of(facts, 0, &zorvFrameValues::Geometry::position, facts.imagePosition);
+            zorvFrameValues::of(facts, firstFrame, &zorvFrameValues::Geometry::position, facts.imagePosition);
         const bool placed = first.present && zorvDecimalString::numbers(first.bytes, numbers) && numbers.size() == 3;
         for (unsigned short i = 0; i < 3; ++i)
             record.setOrigin(i, placed ? numbers[i] : 0.0);
@@ -207,9 +209,11 @@ void zorvDicomHeaderExtraction::getPixelSpacing(Record& record)
     // Which of GDCM's spacings the record keeps.
     bool acrossGiven = !usable;
     bool alongGiven = false;
+    const double across[2] = {zorvRegionSpacing::inMillimetres(file.walk.facts, image.spacing[0]),
+                              zorvRegionSpacing::inMillimetres(file.walk.facts, image.spacing[1])};
     if (file.multiFrame()) {
-        record.setPixelSpacing(0, usable ? listed[1] : image.spacing[0]);
-        record.setPixelSpacing(1, usable ? listed[0] : image.spacing[1]);
+        record.setPixelSpacing(0, usable ? listed[1] : across[0]);
+        record.setPixelSpacing(1, usable ? listed[0] : across[1]);
         const double between = zorvFrameValues::classicFrameStep(file.walk.facts);
         record.setPixelSpacing(2, between != 0 ? between : image.spacing[2]);
         alongGiven = between == 0;
@@ -231,8 +235,8 @@ void zorvDicomHeaderExtraction::getPixelSpacing(Record& record)
             }
         }
     } else {
-        record.setPixelSpacing(0, static_cast<float>(usable ? listed[1] : image.spacing[0]));
-        record.setPixelSpacing(1, static_cast<float>(usable ? listed[0] : image.spacing[1]));
+        record.setPixelSpacing(0, static_cast<float>(usable ? listed[1] : across[0]));
+        record.setPixelSpacing(1, static_cast<float>(usable ? listed[0] : across[1]));
         record.setPixelSpacing(2, 1.0);
     }
     const zorvDicomFileFacts& facts = file.walk.facts;
@@ -241,7 +245,7 @@ void zorvDicomHeaderExtraction::getPixelSpacing(Record& record)
         // step between several frames is placeFrames' to find.
         std::vector<double> measured;
         const zorvDicomFileFacts::Value& own =
-            zorvFrameValues::of(facts, 0, &zorvFrameValues::Geometry::pixelSpacing, facts.pixelSpacing);
+            zorvFrameValues::of(facts, firstFrame, &zorvFrameValues::Geometry::pixelSpacing, facts.pixelSpacing);
         if (own.present && zorvDecimalString::numbers(own.bytes, measured) && measured.size() == 2 &&
             zorvDecimalString::isLength(measured[0]) && zorvDecimalString::isLength(measured[1])) {
             // A single frame's spacing is kept as a slice's is.
@@ -277,7 +281,7 @@ void zorvDicomHeaderExtraction::refuseUnusablePixelSpacing() const
     const zorvDicomFileFacts& facts = file.walk.facts;
     const bool byFrames = zorvFrameValues::placedByFrames(facts);
     const zorvDicomFileFacts::Value& given =
-        byFrames ? zorvFrameValues::of(facts, 0, &zorvFrameValues::Geometry::pixelSpacing, facts.pixelSpacing)
+        byFrames ? zorvFrameValues::of(facts, firstFrame, &zorvFrameValues::Geometry::pixelSpacing, facts.pixelSpacing)
                  : facts.pixelSpacing;
     std::vector<double> numbers;
     if (!zorvFrameValues::hasValue(given) ||
@@ -285,8 +289,9 @@ void zorvDicomHeaderExtraction::refuseUnusablePixelSpacing() const
          zorvDecimalString::isLength(numbers[0]) && zorvDecimalString::isLength(numbers[1])))
         return;
     throw std::runtime_error("zorvDicomProcessor::getPixelSpacing -> The file " + fileName +
-                             " gives no usable voxel spacing: its Pixel Spacing" + (byFrames ? " of frame 1" : "") +
-                             " (" + zorvDicomText::valueInMessage(given.bytes) + ") is not two positive numbers!");
+                             " gives no usable voxel spacing: its Pixel Spacing" +
+                             (byFrames ? " of frame " + std::to_string(firstFrame + 1) : "") + " (" +
+                             zorvDicomText::valueInMessage(given.bytes) + ") is not two positive numbers!");
 }
 
 // The samples as the file describes them (GDCM's answer fits that). GDCM
@@ -321,16 +326,16 @@ void zorvDicomHeaderExtraction::getOrientation(Record& record) const
     std::string given;
     const gdcm::Tag orientation(0x0020, 0x0037);
     const zorvDicomFileFacts& facts = file.walk.facts;
-    const zorvDicomFileFacts::Value& firstFrame =
-        zorvFrameValues::of(facts, 0, &zorvFrameValues::Geometry::orientation, facts.imageOrientation);
+    const zorvDicomFileFacts::Value& ofFirstFrame =
+        zorvFrameValues::of(facts, firstFrame, &zorvFrameValues::Geometry::orientation, facts.imageOrientation);
     if (zorvDicomAttributes::presentWithValue(file.dataSet, orientation)) {
         given = zorvDicomAttributes::rawText(file.dataSet.GetDataElement(orientation));
         taken = zorvSeriesGeometry::orientationOf(given);
         given = "The Image Orientation of " + fileName + " (" + zorvDicomText::valueInMessage(given) + ")";
-    } else if (zorvFrameValues::placedByFrames(facts) && zorvFrameValues::hasValue(firstFrame)) {
-        taken = zorvSeriesGeometry::orientationOf(firstFrame.bytes);
-        given = "The Image Orientation of frame 1 of " + fileName + " (" +
-                zorvDicomText::valueInMessage(firstFrame.bytes) + ")";
+    } else if (zorvFrameValues::placedByFrames(facts) && zorvFrameValues::hasValue(ofFirstFrame)) {
+        taken = zorvSeriesGeometry::orientationOf(ofFirstFrame.bytes);
+        given = "The Image Orientation of frame " + std::to_string(firstFrame + 1) + " of " + fileName + " (" +
+                zorvDicomText::valueInMessage(ofFirstFrame.bytes) + ")";
     } else {
         refuseUnconfirmed("getOrientation", fileName,
                           zorvDicomHelperReplyCheck::unconfirmedOrientation(*file.header, facts));
@@ -367,7 +372,7 @@ template <class Record>
 void zorvDicomHeaderExtraction::getRescaleSlopeIntercept(Record& record) const
 {
     const zorvSampleConverter::Rescale rescale =
-        zorvFrameValues::rescaleOf(file.walk.facts, 0, zorvFrameValues::noRescale());
+        zorvFrameValues::rescaleOf(file.walk.facts, firstFrame, zorvFrameValues::noRescale());
     zorvFrameValues::checkRescale(rescale, fileName);
     record.setRescaleSlope(static_cast<float>(rescale.slope));
     record.setRescaleIntercept(static_cast<float>(rescale.intercept));

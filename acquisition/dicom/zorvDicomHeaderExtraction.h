@@ -1,6 +1,7 @@
 #ifndef ZORV_DICOM_HEADER_EXTRACTION_H
 #define ZORV_DICOM_HEADER_EXTRACTION_H
 
+#include <cstddef>
 #include <string>
 
 struct zorvDicomFileHandle;
@@ -32,6 +33,9 @@ public:
 
     // The gdcm::PixelFormat scalar type getPixelFormat found, -1 before.
     int scalarType() const { return samples; }
+    // The stored frame of a multi-frame file whose values stand for the
+    // volume's (its first kept frame); the first stored one by default.
+    void takeValuesOf(std::size_t frame) { firstFrame = frame; }
 
     // Where the loader takes a number of GDCM's, the file it read must
     // confirm it (zorvDicomHelperReplyCheck): the helper may have been
@@ -45,6 +49,7 @@ private:
     const std::string fileName;
     int samples = -1;
     bool frameStepAgainstNormal = false;
+    std::size_t firstFrame = 0;
 };
 
 #endif

@@ -284,6 +284,7 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record)
     record.setDimensions(2, static_cast<std::uint16_t>(keptFrames.count(frames)));
     if (!keptFrames.warning().empty())
         record.addLoadWarning(keptFrames.warning());
+    header.takeValuesOf(keptFrames.stored(0));
     header.getImageOrigin(record);
     header.getPixelSpacing(record);
     header.getPixelFormat(record);
@@ -296,7 +297,7 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record)
     header.getRescaleSlopeIntercept(record);
     if (!isDirectory && dicomFile->walk.facts.modalityLutSequence)
         warnOfModalityLut(record, {openFileName});
-    const zorvFrameStack frameStack(*dicomFile, openFileName);
+    const zorvFrameStack frameStack(*dicomFile, openFileName, keptFrames);
     const std::vector<std::size_t> frameOrder = frameStack.order(record);
     planFramePlacement(record, frameOrder);
     char* buffer = nullptr;

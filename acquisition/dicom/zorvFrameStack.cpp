@@ -6,6 +6,7 @@
 #include "zorvDicomHeaderExtraction.h"
 #include "zorvDicomHelperReplyCheck.h"
 #include "zorvFrameValues.h"
+#include "zorvImageKind.h"
 #include "zorvKeptFrames.h"
 #include "zorvSeriesGeometry.h"
 
@@ -14,8 +15,8 @@
 #include <memory>
 #include <stdexcept>
 
-zorvFrameStack::zorvFrameStack(const zorvDicomFileHandle& file, const std::string& fileName)
-    : file(file), fileName(fileName)
+zorvFrameStack::zorvFrameStack(const zorvDicomFileHandle& file, const std::string& fileName, const zorvKeptFrames& kept)
+    : file(file), fileName(fileName), kept(kept)
 {
 }
 
@@ -24,15 +25,21 @@ std::vector<std::size_t> zorvFrameStack::order(zorvAcquisition& record) const
     using Geometry = zorvFrameValues::Geometry;
     const zorvDicomFileFacts& facts = file.walk.facts;
     const std::size_t count = record.getDimensions(2);
-    if (!zorvFrameValues::placedByFrames(facts) || count < 2)
+    if (count < 2)
         return std::vector<std::size_t>();
+    if (!zorvFrameValues::placedByFrames(facts)) {
+        warnUnplaced(record);
+        return std::vector<std::size_t>();
+    }
     const auto textOf = &zorvSeriesGeometry::textOf;
     std::vector<zorvSeriesGeometry::Slice> frames(count);
-    for (std::size_t k = 0; k < count; ++k)
-        frames[k] = {"frame " + std::to_string(k + 1) + " of " + fileName,
-                     textOf(zorvFrameValues::of(facts, k, &Geometry::position, facts.imagePosition)),
-                     textOf(zorvFrameValues::of(facts, k, &Geometry::orientation, facts.imageOrientation)),
-                     textOf(zorvFrameValues::of(facts, k, &Geometry::pixelSpacing, facts.pixelSpacing))};
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t f = kept.stored(k);
+        frames[k] = {"frame " + std::to_string(f + 1) + " of " + fileName,
+                     textOf(zorvFrameValues::of(facts, f, &Geometry::position, facts.imagePosition)),
+                     textOf(zorvFrameValues::of(facts, f, &Geometry::orientation, facts.imageOrientation)),
+                     textOf(zorvFrameValues::of(facts, f, &Geometry::pixelSpacing, facts.pixelSpacing))};
+    }
     const double normal[3] = {record.getDirCos(2, 0), record.getDirCos(2, 1), record.getDirCos(2, 2)};
     const std::vector<std::size_t> order = zorvSeriesGeometry::orderAlongNormal(frames, normal);
     std::vector<zorvSeriesGeometry::Slice> stacked;
@@ -61,6 +68,24 @@ std::vector<std::size_t> zorvFrameStack::order(zorvAcquisition& record) const
         for (unsigned short i = 0; i < 3; ++i)
             record.setDirCos(2, i, -record.getDirCos(2, i));
     return order;
+}
+
+// Planar NM views show their first, which the warning would not fit.
+void zorvFrameStack::warnUnplaced(zorvAcquisition& record) const
+{
+    const zorvDicomFileFacts& facts = file.walk.facts;
+    if (zorvImageKind::placed(facts) || !zorvKeptFrames::planarKindOf(facts).empty())
+        return;
+    const zorvSeriesGeometry::Slice unplaced{fileName,
+                                             {},
+                                             zorvSeriesGeometry::textOf(facts.imageOrientation),
+                                             zorvSeriesGeometry::textOf(facts.pixelSpacing)};
+    const double normal[3] = {record.getDirCos(2, 0), record.getDirCos(2, 1), record.getDirCos(2, 2)};
+    const zorvSeriesGeometry::Verdict verdict =
+        zorvSeriesGeometry::check(std::vector<zorvSeriesGeometry::Slice>(record.getDimensions(2), unplaced), normal,
+                                  record.getPixelSpacing(2), {}, zorvSeriesGeometry::FRAMES);
+    for (const std::string& warning : verdict.warnings)
+        record.addLoadWarning(warning);
 }
 
 void zorvFrameStack::stack(zorvAcquisition& record, const std::vector<std::size_t>& order)

@@ -6,6 +6,7 @@
 #include <vector>
 
 class zorvAcquisition;
+class zorvKeptFrames;
 struct zorvDicomFileHandle;
 
 // The frames of the open multi-frame file as a volume. Those of a file with
@@ -13,10 +14,13 @@ struct zorvDicomFileHandle;
 // Position, Plane Orientation and Pixel Measures, stacked in order along
 // the normal (in the sense from the first stored frame to the last, so that
 // a file stored in order loads as it is stored) and held to the rules of a
-// series' slices. Planar NM views are no slices of one volume.
+// series' slices. Those of a file that gives no place in the patient at
+// all are stacked as stored, with the warning a series without positions
+// has. Planar NM views are no slices of one volume.
 class zorvFrameStack {
 public:
-    zorvFrameStack(const zorvDicomFileHandle& file, const std::string& fileName);
+    // kept: the file's frames that make its volume.
+    zorvFrameStack(const zorvDicomFileHandle& file, const std::string& fileName, const zorvKeptFrames& kept);
 
     // The order in which the record's stored frames stack (empty where the
     // file's functional groups do not place them), the record's origin,
@@ -29,8 +33,12 @@ public:
     void keepFirstOfPlanarViews(zorvAcquisition& record) const;
 
 private:
+    // The record's frames stacked as stored, where nothing places them.
+    void warnUnplaced(zorvAcquisition& record) const;
+
     const zorvDicomFileHandle& file;
     const std::string fileName;
+    const zorvKeptFrames& kept;
 };
 
 #endif

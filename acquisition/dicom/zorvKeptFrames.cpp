@@ -3,6 +3,7 @@
 #include "zorvDecimalString.h"
 #include "zorvDicomFileFacts.h"
 #include "zorvDicomWalkedFile.h"
+#include "zorvFrameVolumes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -276,6 +277,12 @@ std::string zorvKeptFrames::planarKindOf(const zorvDicomFileFacts& facts)
 zorvKeptFrames zorvKeptFrames::of(const zorvDicomFileFacts& facts, std::size_t frames, const std::string& name)
 {
     zorvKeptFrames kept;
+    if (facts.functionalGroups && frames <= MOST_FRAMES) {
+        const zorvFrameVolumes volumes = zorvFrameVolumes::of(facts, frames, name);
+        kept.kept = volumes.kept();
+        kept.leftOut = volumes.warning();
+        return kept;
+    }
     if (frames < 2 || frames > MOST_FRAMES || zorvDicomWalkedFile::modalityOf(facts) != "NM" ||
         !planarKindOf(facts).empty() || !claimsSets(facts, frames))
         return kept;

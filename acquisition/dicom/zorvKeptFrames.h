@@ -19,7 +19,8 @@ struct zorvDicomFileFacts;
 // frames that is, by the vectors that number its frames or by its Frame
 // Increment Pointer and counts (the vectors it lists index the frames, the
 // last listed varying fastest); otherwise the file is refused, and the
-// refusal says why.
+// refusal says why. An enhanced file's frames load as its stacks and
+// volumes allow (zorvFrameVolumes).
 class zorvKeptFrames {
 public:
     // The kept frames of a file of the given number of frames, named name

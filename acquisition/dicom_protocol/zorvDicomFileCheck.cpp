@@ -647,7 +647,13 @@ private:
     void keepTags(std::vector<std::uint32_t>& tags, const Header& h, Syntax syntax)
     {
         facts.frameIncrementPointerGiven = true;
-        if (!holdsWords(h, "AT") || h.length % 4 || h.length > 256)
+        keepTagsOf(tags, h, syntax, 256);
+    }
+
+    // The tags of an AT value of up to most bytes.
+    void keepTagsOf(std::vector<std::uint32_t>& tags, const Header& h, Syntax syntax, std::size_t most) const
+    {
+        if (!holdsWords(h, "AT") || h.length % 4 || h.length > most)
             return;
         for (std::size_t at = 0; at < h.length; at += 4)
             tags.push_back(std::uint32_t(readU16(h.value + at, syntax.bigEndian)) << 16 |
@@ -677,9 +683,12 @@ private:
         if (sequences[0] == PER_FRAME_GROUPS) {
             facts.functionalGroups = true;
             facts.frames.emplace_back();
+            facts.frameContents.emplace_back();
         } else if (sequences[0] == SHARED_GROUPS) {
             facts.functionalGroups = true;
             ++sharedItems;
+        } else if (sequences[0] == DIMENSION_INDEX) {
+            facts.dimensionIndex.emplace_back();
         }
     }
 
@@ -727,6 +736,78 @@ private:
             keep(*value, h);
     }
 
+    // What tells an enhanced file's frames apart: an element of a frame's
+    // Frame Content, MR Diffusion (or its Diffusion Gradient Direction) or
+    // MR Echo item.
+    void noteFrameContent(const Header& h, Syntax syntax)
+    {
+        if (sequences.size() < 2 || sequences[0] != PER_FRAME_GROUPS || facts.frameContents.empty())
+            return;
+        zorvDicomFileFacts::FrameContent& frame = facts.frameContents.back();
+        const std::uint32_t macro = sequences[1];
+        const std::uint32_t tag = tagOf(h);
+        if (sequences.size() == 3) {
+            if (macro == MR_DIFFUSION && sequences[2] == GRADIENT_DIRECTION && tag == 0x00189089)
+                keepDoubles(frame.diffusionDirection, h, syntax);
+            return;
+        }
+        if (macro == FRAME_CONTENT && tag == 0x00209056 && !frame.stackId.present)
+            keep(frame.stackId, h);
+        else if (macro == FRAME_CONTENT && tag == 0x00209157)
+            keepLongs(frame.dimensionIndexValues, h, syntax);
+        else if (macro == FRAME_CONTENT && tag == 0x00209128)
+            keepLongs(frame.temporalPositionIndex, h, syntax);
+        else if (macro == MR_DIFFUSION && tag == 0x00189087)
+            keepDoubles(frame.diffusionBValue, h, syntax);
+        else if (macro == MR_ECHO && tag == 0x00189082)
+            keepDoubles(frame.effectiveEchoTime, h, syntax);
+    }
+
+    // What an item of the Dimension Index Sequence says a frame's index
+    // values index.
+    void noteDimensionIndex(const Header& h, Syntax syntax)
+    {
+        zorvDicomFileFacts::DimensionIndex& index = facts.dimensionIndex.back();
+        const std::uint32_t tag = tagOf(h);
+        std::vector<std::uint32_t> pointer;
+        if (tag == 0x00209165 || tag == 0x00209167)
+            keepTagsOf(pointer, h, syntax, 4);
+        if (tag == 0x00209165 && !pointer.empty())
+            index.pointer = pointer.front();
+        else if (tag == 0x00209167 && !pointer.empty())
+            index.functionalGroup = pointer.front();
+        else if (tag == 0x00209421 && !index.label.present)
+            keep(index.label, h);
+    }
+
+    // The first value of each element kept, a few numbers of 4 or 8 bytes
+    // as the syntax stores them: UL (FD) or of a VR the file does not give.
+    void keepLongs(std::vector<std::uint32_t>& numbers, const Header& h, Syntax syntax) const
+    {
+        if (!numbers.empty() || !holdsWords(h, "UL") || h.length % 4 || h.length > 256)
+            return;
+        for (std::size_t at = 0; at < h.length; at += 4)
+            numbers.push_back(readU32(h.value + at, syntax.bigEndian));
+    }
+
+    void keepDoubles(std::vector<double>& numbers, const Header& h, Syntax syntax) const
+    {
+        if (!numbers.empty() || !holdsWords(h, "FD") || h.length % 8 || h.length > 256)
+            return;
+        for (std::size_t at = 0; at < h.length; at += 8)
+            numbers.push_back(doubleAt(h.value + at, syntax));
+    }
+
+    double doubleAt(std::size_t pos, Syntax syntax) const
+    {
+        const std::uint64_t first = readU32(pos, syntax.bigEndian);
+        const std::uint64_t second = readU32(pos + 4, syntax.bigEndian);
+        const std::uint64_t bits = syntax.bigEndian ? first << 32 | second : second << 32 | first;
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+
     // The first item of a top-level Detector Information Sequence places an
     // NM image, the first ultrasound region gives the spacing of an US one,
     // where GDCM looks for them.
@@ -741,12 +822,12 @@ private:
                 keep(facts.detectorOrientation, h);
         } else if (sequences[0] == ULTRASOUND_REGIONS && regionItems == 1 && h.length == 8 &&
                    (tagOf(h) == 0x0018602C || tagOf(h) == 0x0018602E)) {
-            const std::uint64_t first = readU32(h.value, syntax.bigEndian);
-            const std::uint64_t second = readU32(h.value + 4, syntax.bigEndian);
-            const std::uint64_t bits = syntax.bigEndian ? first << 32 | second : second << 32 | first;
-            double delta;
-            std::memcpy(&delta, &bits, sizeof delta);
-            facts.regionDeltas.push_back(delta);
+            facts.regionDeltas.push_back(doubleAt(h.value, syntax));
+        } else if (sequences[0] == ULTRASOUND_REGIONS && regionItems == 1 &&
+                   (tagOf(h) == 0x00186024 || tagOf(h) == 0x00186026)) {
+            facts.regionUnits[tagOf(h) == 0x00186024 ? 0 : 1] = holdsWords(h) ? unsignedAt(h, syntax) : -1;
+        } else if (sequences[0] == DIMENSION_INDEX && !facts.dimensionIndex.empty()) {
+            noteDimensionIndex(h, syntax);
         }
     }
 
@@ -755,9 +836,11 @@ private:
     // items.
     bool isImplicitFrameSequence(const Header& h, Syntax syntax) const
     {
-        static const std::uint32_t tags[] = {SHARED_GROUPS,        PER_FRAME_GROUPS,  0x00209113,
-                                             0x00209116,           0x00289110,        PIXEL_VALUE_TRANSFORMATION,
-                                             DETECTOR_INFORMATION, ULTRASOUND_REGIONS};
+        static const std::uint32_t tags[] = {SHARED_GROUPS,        PER_FRAME_GROUPS,   0x00209113,
+                                             0x00209116,           0x00289110,         PIXEL_VALUE_TRANSFORMATION,
+                                             DETECTOR_INFORMATION, ULTRASOUND_REGIONS, FRAME_CONTENT,
+                                             MR_DIFFUSION,         GRADIENT_DIRECTION, MR_ECHO,
+                                             DIMENSION_INDEX};
         if (h.hasVR || h.length < 8 || std::find(std::begin(tags), std::end(tags), tagOf(h)) == std::end(tags))
             return false;
         return readU16(h.value, syntax.bigEndian) == 0xFFFE && readU16(h.value + 2, syntax.bigEndian) == 0xE000;
@@ -781,6 +864,11 @@ private:
     static constexpr std::uint32_t PIXEL_VALUE_TRANSFORMATION = 0x00289145;
     static constexpr std::uint32_t DETECTOR_INFORMATION = 0x00540022;
     static constexpr std::uint32_t ULTRASOUND_REGIONS = 0x00186011;
+    static constexpr std::uint32_t FRAME_CONTENT = 0x00209111;
+    static constexpr std::uint32_t MR_DIFFUSION = 0x00189117;
+    static constexpr std::uint32_t GRADIENT_DIRECTION = 0x00189076;
+    static constexpr std::uint32_t MR_ECHO = 0x00189114;
+    static constexpr std::uint32_t DIMENSION_INDEX = 0x00209222;
 
     // The bit of a palette colour whose table element (red's tag given)
     // holds a value.
@@ -846,6 +934,7 @@ private:
                 note(h, syntax);
             } else {
                 noteFrameGeometry(h);
+                noteFrameContent(h, syntax);
                 noteFirstItems(h, syntax);
             }
             noteSequence(h, depth);

@@ -98,6 +98,9 @@ struct zorvDicomFileFacts {
     Value detectorPosition;
     Value detectorOrientation;
     std::vector<double> regionDeltas;
+    // The first ultrasound region's Physical Units X and Y Direction (3
+    // for centimetres), -1 where it gives none.
+    int regionUnits[2] = {-1, -1};
     // A Modality LUT Sequence maps the stored values instead of a rescale.
     bool modalityLutSequence = false;
 
@@ -120,6 +123,29 @@ struct zorvDicomFileFacts {
     bool functionalGroupsGiven = false;
     FrameGeometry sharedFrame;
     std::vector<FrameGeometry> frames;
+
+    // What tells the frames of an enhanced file apart, as each frame's
+    // functional groups give it (its Frame Content, MR Diffusion and MR
+    // Echo), in the order the frames are stored, beside frames; a number
+    // the frame does not give is an empty list.
+    struct FrameContent {
+        Value stackId;
+        std::vector<std::uint32_t> dimensionIndexValues;
+        std::vector<std::uint32_t> temporalPositionIndex;
+        std::vector<double> diffusionBValue;
+        std::vector<double> diffusionDirection;
+        std::vector<double> effectiveEchoTime;
+    };
+    std::vector<FrameContent> frameContents;
+    // The Dimension Index Sequence: what each of a frame's Dimension Index
+    // Values indexes (the attribute's tag, group << 16 | element, 0 where
+    // the item gives none) and its label.
+    struct DimensionIndex {
+        std::uint32_t pointer = 0;
+        std::uint32_t functionalGroup = 0;
+        Value label;
+    };
+    std::vector<DimensionIndex> dimensionIndex;
 
     // Unsigned attributes of the image pixel description, -1 when absent.
     int rows = -1;

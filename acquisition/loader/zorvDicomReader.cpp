@@ -12,6 +12,7 @@
 #include "zorvDirectoryListing.h"
 #include "zorvEarlyVolume.h"
 #include "zorvFolderSeries.h"
+#include "zorvImageKind.h"
 #include "zorvKeptFrames.h"
 #include "zorvModality.h"
 #include "zorvSeriesStack.h"
@@ -177,15 +178,21 @@ void zorvDicomReader::refuseUnlessRegular(const std::string& fileName) const
 void zorvDicomReader::createDicomProcessor(const std::string& processorPath)
 {
     bool present = false;
-    const std::string modality = zorvDicomAttributes::modalityOf(firstFile->dataSet, &present);
-    if (zorvDecimalString::unpadded(modality).empty())
+    const std::string modality =
+        zorvDecimalString::unpadded(zorvDicomAttributes::modalityOf(firstFile->dataSet, &present));
+    if (modality.empty())
         throw std::runtime_error("zorvDicomReader::createDicomProcessor -> The Modality of " + firstFile->walk.name +
                                  (present ? " is empty" : " is missing") +
-                                 ": the viewer loads images whose Modality is CT, MR, NM or PT!");
+                                 ": the viewer knows the kind of an image by its Modality!");
     const zorvModality* row = zorvModality::of(modality);
     if (!row)
         throw std::runtime_error("zorvDicomReader::createDicomProcessor -> Can't handle this modality: " +
                                  zorvDicomText::valueInMessage(modality) + "!");
+    // A folder's load starts from an image it takes where it holds one.
+    const zorvDicomFileFacts& facts = firstFile->walk.facts;
+    if (!zorvImageKind::taken(facts))
+        throw std::runtime_error("zorvDicomReader::createDicomProcessor -> " +
+                                 zorvImageKind::notAVolume(facts, firstFile->walk.name));
     processor = std::make_unique<zorvDicomProcessor>(processorPath, *row);
 }
 
@@ -216,7 +223,7 @@ std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan
         }
         if (!firstImage)
             firstImage = &entry;
-        if (zorvModality::of(zorvDicomWalkedFile::modalityOf(entry.facts)))
+        if (entry.facts.modality.present && zorvImageKind::taken(entry.facts))
             return entry.name;
     }
     if (firstImage)

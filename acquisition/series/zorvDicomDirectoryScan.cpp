@@ -1,6 +1,6 @@
 #include "zorvDicomDirectoryScan.h"
 
-#include "zorvModality.h"
+#include "zorvImageKind.h"
 #include "zorvWorkerPool.h"
 
 zorvDicomDirectoryScan::zorvDicomDirectoryScan(const std::string& directory) : root(directory), tree(directory)
@@ -25,8 +25,7 @@ bool zorvDicomDirectoryScan::isPassedOver(const zorvDicomWalkedFile& entry)
 {
     if (entry.verdict == zorvDicomFileCheck::NOT_DICOM)
         return false;
-    return zorvDicomWalkedFile::isKnownNonImage(entry.facts) ||
-           (entry.facts.modality.present && !zorvModality::of(zorvDicomWalkedFile::modalityOf(entry.facts)));
+    return zorvDicomWalkedFile::isKnownNonImage(entry.facts) || !zorvImageKind::taken(entry.facts);
 }
 
 std::string zorvDicomDirectoryScan::unreadText(const std::string& unread)
@@ -38,8 +37,7 @@ std::vector<const zorvDicomWalkedFile*> zorvDicomDirectoryScan::images() const
 {
     std::vector<const zorvDicomWalkedFile*> taking;
     for (const zorvDicomWalkedFile& entry : files)
-        if (entry.isImage() &&
-            (!entry.facts.modality.present || zorvModality::of(zorvDicomWalkedFile::modalityOf(entry.facts))))
+        if (entry.isImage() && zorvImageKind::taken(entry.facts))
             taking.push_back(&entry);
     return taking;
 }

@@ -264,7 +264,7 @@ const char* const MRI_PIXEL_DATA = "zorvMRIDicomProcessor::processDicomFile -> C
 const char* const CT_PIXEL_DATA = "zorvCTDicomProcessor::processFile -> Can't process Pixel Data!";
 const char* const NOT_IMAGE = "zorvDicomReader::importDicomImage -> validateMediaStorageIsImage failed!";
 const char* const NO_MODALITY = "zorvDicomReader::createDicomProcessor -> The Modality of ";
-const char* const MODALITY_MISSING = " is missing: the viewer loads images whose Modality is CT, MR, NM or PT!";
+const char* const MODALITY_MISSING = " is missing: the viewer knows the kind of an image by its Modality!";
 
 // A Key Object Selection document: a DICOM object without pixel data.
 SyntheticDicom keyObject()
@@ -430,12 +430,13 @@ INSTANTIATE_TEST_SUITE_P(
                      return d.file("wide.dcm");
                  },
                  "zorvMRIDicomProcessor::processDicomFile -> Can't process Pixel Data!", nullptr},
+        // A photograph holds no volume, whatever it gives of its place.
         BadInput{"unknown_modality",
                  [](const ScratchDirectory& d) {
-                     SyntheticDicom::image("US", 2, 2).write(d.file("us.dcm"));
-                     return d.file("us.dcm");
+                     SyntheticDicom::image("XC", 2, 2).write(d.file("photo.dcm"));
+                     return d.file("photo.dcm");
                  },
-                 "zorvDicomReader::createDicomProcessor -> Can't handle this modality: US!", nullptr},
+                 "zorvDicomReader::createDicomProcessor -> Can't handle this modality: XC!", nullptr},
         BadInput{"no_modality",
                  [](const ScratchDirectory& d) {
                      SyntheticDicom::image("MR", 2, 2).remove(0x0008, 0x0060).write(d.file("none.dcm"));
@@ -449,8 +450,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  NO_MODALITY,
                  [](const ScratchDirectory& d) {
-                     return d.file("empty.dcm") + " is empty: the viewer loads images whose Modality is CT, MR, NM or "
-                                                  "PT!";
+                     return d.file("empty.dcm") + " is empty: the viewer knows the kind of an image by its Modality!";
                  }},
         // A Modality that is a sequence of undefined length holds no value:
         // GDCM's reader hands it over as an element without one, which is

@@ -628,6 +628,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {1, 1, 2.5},
                                  {0, 0, 1},
                                  nullptr},
+                    // Frames in time are no slices, whatever step GDCM makes of them.
                     GeometryCase{"frame_time_of_a_cine",
                                  [](SyntheticDicom& f) {
                                      f.text(0x0028, 0x0008, "IS", "2")
@@ -635,9 +636,9 @@ INSTANTIATE_TEST_SUITE_P(
                                          .bytes(0x0028, 0x0009, "AT", {0x18, 0x00, 0x63, 0x10})
                                          .pixels16(words({1, 2, 3, 4, 5, 6, 7, 8}));
                                  },
-                                 {1, 1, 33},
-                                 {0, 0, 1},
-                                 nullptr}),
+                                 {0, 0, 0},
+                                 {0, 0, 0},
+                                 "zorvDicomReader::createDicomProcessor -> The file "}),
     [](const testing::TestParamInfo<GeometryCase>& info) { return std::string(info.param.label); });
 
 TEST(zorvModalityProcessorsTest, LoadsLogWhatTheyProcess)

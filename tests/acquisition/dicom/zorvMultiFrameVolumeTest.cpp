@@ -162,11 +162,20 @@ std::vector<std::uint16_t> storedFrames()
     return stored;
 }
 
+// The SOP class of a multi-frame volume of each modality placed by its
+// functional groups.
 const char* enhancedStorage(const std::string& modality)
 {
-    return modality == "CT"   ? "1.2.840.10008.5.1.4.1.1.2.1"
-           : modality == "PT" ? "1.2.840.10008.5.1.4.1.1.128.1"
-                              : "1.2.840.10008.5.1.4.1.1.4.1";
+    static const std::pair<const char*, const char*> classes[] = {
+        {"CT", "1.2.840.10008.5.1.4.1.1.2.1"},    {"PT", "1.2.840.10008.5.1.4.1.1.128.1"},
+        {"XA", "1.2.840.10008.5.1.4.1.1.13.1.1"}, {"DX", "1.2.840.10008.5.1.4.1.1.13.1.2"},
+        {"MG", "1.2.840.10008.5.1.4.1.1.13.1.3"}, {"US", "1.2.840.10008.5.1.4.1.1.6.2"},
+        {"OT", "1.2.840.10008.5.1.4.1.1.7.3"},    {"OPT", "1.2.840.10008.5.1.4.1.1.77.1.5.4"},
+        {"IVOCT", "1.2.840.10008.5.1.4.1.1.14.1"}};
+    for (const auto& [name, uid] : classes)
+        if (modality == name)
+            return uid;
+    return "1.2.840.10008.5.1.4.1.1.4.1";
 }
 
 std::vector<double> orientationValues(const Orientation& o)
@@ -176,10 +185,11 @@ std::vector<double> orientationValues(const Orientation& o)
 
 // Where a multi-frame file gives its geometry: at its top level
 // (classic), in the Detector Information of an NM file, as the standard
-// has it, or frame by frame in its functional groups (enhanced).
-enum Placement { TOP_LEVEL, DETECTOR, FUNCTIONAL_GROUPS };
+// has it, in its functional groups (enhanced: the orientation and pixel
+// measures shared by the frames, or given by each), or nowhere.
+enum Placement { TOP_LEVEL, DETECTOR, FUNCTIONAL_GROUPS, PER_FRAME, UNPLACED };
 
-const char* const PLACEMENTS[] = {"classic", "detector", "enhanced"};
+const char* const PLACEMENTS[] = {"classic", "detector", "enhanced", "per_frame", "unplaced"};
 
 SyntheticDicom multiFrame(const std::string& modality, const Orientation& o, Placement placement)
 {
@@ -190,7 +200,12 @@ SyntheticDicom multiFrame(const std::string& modality, const Orientation& o, Pla
         file.text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.20")
             .text(0x0008, 0x0008, "CS", "ORIGINAL\\PRIMARY\\RECON TOMO\\EMISSION");
     const std::string spacing = decimals({ROW_SPACING, COLUMN_SPACING});
-    if (placement != FUNCTIONAL_GROUPS) {
+    if (placement == UNPLACED)
+        return file.remove(0x0020, 0x0032)
+            .remove(0x0020, 0x0037)
+            .text(0x0028, 0x0030, "DS", spacing)
+            .text(0x0018, 0x0088, "DS", decimals({STEP}));
+    if (placement == TOP_LEVEL || placement == DETECTOR) {
         file.text(0x0020, 0x0037, "DS", decimals(orientationValues(o)))
             .text(0x0020, 0x0032, "DS", decimals({ORIGIN[0], ORIGIN[1], ORIGIN[2]}))
             .text(0x0028, 0x0030, "DS", spacing)
@@ -204,6 +219,10 @@ SyntheticDicom multiFrame(const std::string& modality, const Orientation& o, Pla
                                .text(0x0020, 0x0037, "DS", decimals(orientationValues(o)))});
         return file;
     }
+    const SyntheticDicom orientation =
+        SyntheticDicom::item().text(0x0020, 0x0037, "DS", decimals(orientationValues(o)));
+    const SyntheticDicom measures =
+        SyntheticDicom::item().text(0x0028, 0x0030, "DS", spacing).text(0x0018, 0x0088, "DS", decimals({STEP}));
     std::vector<SyntheticDicom> frames;
     for (unsigned k = 0; k < FRAMES; ++k) {
         const Vector p = positionOf(o, ORIGIN, 0, 0, k);
@@ -215,15 +234,12 @@ SyntheticDicom multiFrame(const std::string& modality, const Orientation& o, Pla
                           {SyntheticDicom::item()
                                .text(0x0028, 0x1053, "DS", "1")
                                .text(0x0028, 0x1052, "DS", std::to_string(frameIntercept(k)))}));
+        if (placement == PER_FRAME)
+            frames.back().sequence(0x0020, 0x9116, {orientation}).sequence(0x0028, 0x9110, {measures});
     }
-    SyntheticDicom shared =
-        SyntheticDicom::item()
-            .sequence(0x0020, 0x9116,
-                      {SyntheticDicom::item().text(0x0020, 0x0037, "DS", decimals(orientationValues(o)))})
-            .sequence(0x0028, 0x9110,
-                      {SyntheticDicom::item()
-                           .text(0x0028, 0x0030, "DS", spacing)
-                           .text(0x0018, 0x0088, "DS", decimals({STEP}))});
+    SyntheticDicom shared = SyntheticDicom::item();
+    if (placement == FUNCTIONAL_GROUPS)
+        shared.sequence(0x0020, 0x9116, {orientation}).sequence(0x0028, 0x9110, {measures});
     return file.remove(0x0020, 0x0032)
         .remove(0x0020, 0x0037)
         .remove(0x0028, 0x0030)
@@ -245,15 +261,24 @@ void PrintTo(const FrameCase& c, std::ostream* os)
     *os << c.name();
 }
 
-// NM files have no enhanced form; the others no Detector Information.
+// Every modality that holds volumes, those the viewer takes only as
+// volumes in two orientations. NM files have no enhanced form; the others
+// no Detector Information. Frames that give no place load as stored, in
+// any orientation.
 std::vector<FrameCase> frameCases()
 {
+    const std::vector<std::string> own = {"CT", "PT", "MR", "NM"};
     std::vector<FrameCase> cases;
-    for (const std::string modality : {"CT", "PT", "MR", "NM"})
-        for (const Placement placement : {TOP_LEVEL, DETECTOR, FUNCTIONAL_GROUPS})
-            for (const Orientation& o : ORIENTATIONS)
-                if ((placement == DETECTOR) == (modality == "NM") || placement == TOP_LEVEL)
-                    cases.push_back({modality, placement, o});
+    for (const std::string modality : {"CT", "PT", "MR", "NM", "XA", "DX", "MG", "US", "OT", "OPT", "IVOCT"}) {
+        const bool ownKind = std::find(own.begin(), own.end(), modality) != own.end();
+        for (const Placement placement : {TOP_LEVEL, DETECTOR, FUNCTIONAL_GROUPS, PER_FRAME, UNPLACED})
+            for (std::size_t k = 0; k < std::size(ORIENTATIONS); ++k)
+                if ((placement == DETECTOR                                      ? modality == "NM"
+                     : placement == FUNCTIONAL_GROUPS || placement == PER_FRAME ? modality != "NM"
+                                                                                : true) &&
+                    (placement == UNPLACED ? k == 0 : ownKind || k % 2 == 0))
+                    cases.push_back({modality, placement, ORIENTATIONS[k]});
+    }
     return cases;
 }
 
@@ -266,11 +291,17 @@ TEST_P(MultiFrameFile, LoadsAsTheTrueVolumeInLpsOrder)
     const std::string name = dir.file("frames.dcm");
     multiFrame(c.modality, c.orientation, c.placement).write(name);
     const auto record = load(name);
-    const bool interceptPerFrame = c.placement == FUNCTIONAL_GROUPS;
-    expectVolume(*record, lpsTruth(c.orientation, FRAMES, ORIGIN, [&](unsigned i, unsigned j, unsigned k) {
-        return storedAt(i, j, k) + (interceptPerFrame ? frameIntercept(k) : 0);
-    }));
-    EXPECT_TRUE(record->getLoadWarnings().empty()) << record->loadWarningLines();
+    EXPECT_EQ(record->modality, c.modality);
+    const bool interceptPerFrame = c.placement == FUNCTIONAL_GROUPS || c.placement == PER_FRAME;
+    const bool unplaced = c.placement == UNPLACED;
+    expectVolume(*record, lpsTruth(c.orientation, FRAMES, unplaced ? Vector{0, 0, 0} : ORIGIN,
+                                   [&](unsigned i, unsigned j, unsigned k) {
+                                       return storedAt(i, j, k) + (interceptPerFrame ? frameIntercept(k) : 0);
+                                   }));
+    EXPECT_EQ(record->loadWarningLines(),
+              unplaced ? "Warning: No frame of this file gives its Image Position: the frames are stacked in the order "
+                         "they are stored, 2 mm apart, and where they lie is not known.\n"
+                       : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, MultiFrameFile, testing::ValuesIn(frameCases()),

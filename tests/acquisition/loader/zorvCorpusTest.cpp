@@ -70,9 +70,10 @@ bool gdcmReadsCleanly(zorvDicomHelperProcess& helper, const std::string& file,
 
 bool refusedAsNotShown(const std::string& error)
 {
-    for (const char* reason : {"Can't handle this modality: ", "validateMediaStorageIsImage failed!",
-                               "the viewer loads images whose Modality is CT, MR, NM or PT!",
-                               "the viewer shows images of 8- or 16-bit integer samples"})
+    for (const char* reason :
+         {"Can't handle this modality: ", "validateMediaStorageIsImage failed!",
+          "the viewer knows the kind of an image by its Modality!",
+          ", not a volume: ", ", not a slice of a volume: ", "the viewer shows images of 8- or 16-bit integer samples"})
         if (error.find(reason) != std::string::npos)
             return true;
     return false;

@@ -1,5 +1,6 @@
-// The generated matrix of volumes (tests/fixtures/make_volume_matrix.py):
-// every case loaded as the viewer loads it, a file or a folder, against the
+// The generated matrices of volumes (tests/fixtures/make_volume_matrix.py,
+// and make_frame_matrix.py for multi-frame files and modalities): every
+// case loaded as the viewer loads it, a file or a folder, against the
 // outcome the generator computed from its own parameters: the true volume
 // in LPS order, that volume with the warnings it must carry, or a refusal
 // whose reason names a file of the case and what is wrong with it.
@@ -21,7 +22,9 @@
 
 namespace {
 
-const std::string MATRIX = zorvtest::testData("matrix/");
+const std::string DATA = zorvtest::testData("");
+// The folders of the matrices, below DATA.
+const char* const MATRICES[] = {"matrix/", "frames-matrix/"};
 
 // One true volume of a case.
 struct TrueVolume {
@@ -39,10 +42,13 @@ struct TrueVolume {
 
 // A case and its true outcome, as truth.txt gives them.
 struct MatrixCase {
+    // Below DATA.
     std::string folder;
     std::string label;
     std::string load;
     std::vector<std::string> files;
+    // Its files hold no volume: it must be refused.
+    bool refusedOnly = false;
     // Each a list of alternatives, any of which a text may hold.
     std::vector<std::vector<std::string>> refusals;
     std::vector<std::vector<std::string>> warnings;
@@ -79,7 +85,7 @@ MatrixCase readCase(const std::string& folder)
 {
     MatrixCase c;
     c.folder = folder;
-    std::ifstream truth(MATRIX + folder + "/truth.txt");
+    std::ifstream truth(DATA + folder + "/truth.txt");
     for (std::string line; std::getline(truth, line);) {
         std::istringstream in(line);
         std::string key;
@@ -96,6 +102,8 @@ MatrixCase readCase(const std::string& folder)
             c.files.push_back(rest);
         else if (key == "refusal")
             c.refusals.push_back(alternativesOf(rest));
+        else if (key == "outcome")
+            c.refusedOnly = rest == "refused";
         else if (key == "warning")
             c.warnings.push_back(alternativesOf(rest));
         else if (key == "tolerance")
@@ -121,7 +129,7 @@ MatrixCase readCase(const std::string& folder)
                 for (double& x : row)
                     values >> x;
         else if (key == "values")
-            v->values = rawValues(MATRIX + folder + "/" + rest);
+            v->values = rawValues(DATA + folder + "/" + rest);
     }
     return c;
 }
@@ -129,15 +137,18 @@ MatrixCase readCase(const std::string& folder)
 std::vector<MatrixCase> matrixCases()
 {
     std::vector<MatrixCase> cases;
-    std::ifstream manifest(MATRIX + "manifest.txt");
-    for (std::string folder; std::getline(manifest, folder);)
-        if (!folder.empty())
-            cases.push_back(readCase(folder));
-    if (cases.empty()) {
-        MatrixCase missing;
-        missing.folder = "missing";
-        missing.label = "no manifest in " + MATRIX + ": run tools/zorv.sh testdata";
-        cases.push_back(missing);
+    for (const std::string matrix : MATRICES) {
+        const std::size_t before = cases.size();
+        std::ifstream manifest(DATA + matrix + "manifest.txt");
+        for (std::string folder; std::getline(manifest, folder);)
+            if (!folder.empty())
+                cases.push_back(readCase(matrix + folder));
+        if (cases.size() == before) {
+            MatrixCase missing;
+            missing.folder = matrix + "missing";
+            missing.label = "no manifest in " + DATA + matrix + ": run tools/zorv.sh testdata";
+            cases.push_back(missing);
+        }
     }
     return cases;
 }
@@ -284,16 +295,17 @@ class VolumeMatrix : public testing::TestWithParam<MatrixCase> {};
 TEST_P(VolumeMatrix, LoadsTheTrueVolumeOrSaysWhatIsWrong)
 {
     const MatrixCase& c = GetParam();
-    ASSERT_FALSE(c.volumes.empty()) << c.label;
+    ASSERT_TRUE(c.refusedOnly || !c.volumes.empty()) << c.label;
     SCOPED_TRACE(c.folder + ": " + c.label);
     std::unique_ptr<zorvAcquisition> record;
     try {
-        record = zorvtest::load(MATRIX + c.folder + "/" + c.load);
+        record = zorvtest::load(DATA + c.folder + "/" + c.load);
     } catch (const std::runtime_error& error) {
         const std::string wrong = judgeRefusal(c, error.what());
         EXPECT_TRUE(wrong.empty()) << wrong;
         return;
     }
+    ASSERT_FALSE(c.refusedOnly) << "loaded, although its files hold no volume";
     const std::string warnings = judgeWarnings(c, record->getLoadWarnings());
     EXPECT_TRUE(warnings.empty()) << warnings;
     std::string wrong;

@@ -263,10 +263,15 @@ TEST(zorvDicomSeriesTest, FilesThatAreNoImageOfAHandledModalityArePassedOver)
             .write(reinterpret_cast<const char*>(strays[i].data()), std::streamsize(strays[i].size()));
     std::filesystem::copy_file(zorvtest::testData("pydicom/dicomdirtests/DICOMDIR"), dir.file("DICOMDIR"));
     std::filesystem::copy_file(zorvtest::testData("pydicom/test-SR.dcm"), dir.file("extras/report.dcm"));
-    // Ultrasound images in their own series, some of them likely to be
-    // listed first.
+    // Ultrasound pictures, which give no place in the patient, and
+    // photographs, in their own series, some of them likely to be listed
+    // first.
     for (int i = 0; i < 4; ++i)
-        SyntheticDicom::image("US", COLUMNS, ROWS, i).series("1.2.3.1").write(dir.file("us" + std::to_string(i)));
+        SyntheticDicom::image(i % 2 ? "US" : "XC", COLUMNS, ROWS, i)
+            .remove(0x0020, 0x0032)
+            .remove(0x0020, 0x0037)
+            .series("1.2.3.1")
+            .write(dir.file("us" + std::to_string(i)));
     const auto record = load(dir.path());
     EXPECT_EQ(record->type, MRI_T1_T2_ACQUISITION);
     EXPECT_EQ(sliceValues(*record), (std::vector<std::uint16_t>{0, 1, 2}));
