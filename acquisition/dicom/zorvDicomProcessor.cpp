@@ -354,16 +354,16 @@ const char* zorvDicomProcessor::decodedPixelData(std::uint64_t length)
 // Where the stored frames of the open multi-frame file go: straight to
 // where the stacking along the normal and the reorientation to LPS put
 // them, so that the volume is never held twice (planar views, which keep
-// their first, and colour excepted).
+// their first, excepted).
 void zorvDicomProcessor::planFramePlacement(const zorvAcquisition& record, const std::vector<std::size_t>& order)
 {
     placement = zorvVoxelPlacement();
     frameSlots.clear();
     const std::size_t frames = record.getDimensions(2);
-    const std::uint64_t frame =
-        std::uint64_t(record.getDimensions(0)) * record.getDimensions(1) * (record.getBitsAllocated() == 8 ? 1 : 2);
+    const std::uint64_t frame = std::uint64_t(record.getDimensions(0)) * record.getDimensions(1) *
+                                zorvReorientImageVolumeToLPS::voxelWidth(record);
     if (frames < 2 || !zorvKeptFrames::planarKindOf(dicomFile->walk.facts).empty() ||
-        record.getSamplesPerPixel() != 1 || dicomFile->decodedLength() != frame * dicomFile->frames())
+        dicomFile->decodedLength() != frame * dicomFile->frames())
         return;
     placement.planFor(record);
     frameSlots.resize(frames);

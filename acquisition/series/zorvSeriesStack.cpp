@@ -231,7 +231,7 @@ void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& reco
                         std::all_of(slices.begin(), slices.begin() + long(usable),
                                     [&](const zorvSeriesSlice& s) { return s.length == first.length; }) &&
                         first.length == std::uint64_t(record.getDimensions(0)) * record.getDimensions(1) *
-                                            (record.getBitsAllocated() == 8 ? 1 : 2);
+                                            zorvReorientImageVolumeToLPS::voxelWidth(record);
     if (placed) {
         placement.planFor(record);
         const std::unique_ptr<char[]> firstSlice(record.getImageBuffer());
