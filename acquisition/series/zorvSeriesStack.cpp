@@ -285,12 +285,13 @@ void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& reco
 }
 
 // The slices are stacked only as one regular grid: the z spacing is the
-// step between the first two; unevenly spaced parallel slices take their
-// mean step, with a warning; slices that give no position at all, the
-// first file's Spacing Between Slices or Slice Thickness. When the slices
-// run against the normal (row x column), the normal of the record is
-// turned round, so the stacked volume keeps its true geometry instead of
-// being mirrored.
+// step of the grid that fits them all, and the first slice is put on that
+// grid; unevenly spaced parallel slices take their mean step from the
+// first to the last, with a warning; slices that give no position at all,
+// the first file's Spacing Between Slices or Slice Thickness. When the
+// slices run against the normal (row x column), the normal of the record
+// is turned round, so the stacked volume keeps its true geometry instead
+// of being mirrored.
 void zorvSeriesStack::placeSlices(zorvDicomProcessor& processor, zorvAcquisition& record,
                                   const std::vector<zorvSeriesSlice>& slices)
 {
@@ -309,6 +310,8 @@ void zorvSeriesStack::placeSlices(zorvDicomProcessor& processor, zorvAcquisition
     if (verdict.spacing <= 0)
         return;
     record.setPixelSpacing(2, verdict.spacing);
+    for (unsigned short i = 0; i < 3; ++i)
+        record.setOrigin(i, record.getOrigin(i) + verdict.firstOffset * normal[i]);
     if (verdict.againstNormal)
         for (unsigned short i = 0; i < 3; ++i)
             record.setDirCos(2, i, -record.getDirCos(2, i));
