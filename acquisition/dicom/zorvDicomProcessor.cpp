@@ -16,6 +16,7 @@
 #include "zorvModality.h"
 #include "zorvPixelDataCheck.h"
 #include "zorvPixelLayout.h"
+#include "zorvRescaleRules.h"
 #include "zorvSeriesAssembly.h"
 #include "zorvSeriesSlice.h"
 #include "zorvSharedVoxels.h"
@@ -298,6 +299,8 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record)
     header.getRescaleSlopeIntercept(record);
     if (!isDirectory && dicomFile->walk.facts.modalityLutSequence)
         warnOfModalityLut(record, {openFileName});
+    if (!isDirectory)
+        zorvRescaleRules::warnOfAbsence(record, {&dicomFile->walk});
     const zorvFrameStack frameStack(*dicomFile, openFileName);
     const std::vector<std::size_t> frameOrder = frameStack.order(record);
     planFramePlacement(record, frameOrder);
@@ -452,6 +455,7 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, char** buffer
 zorvVolumeScale zorvDicomProcessor::scaleOf(const std::vector<zorvVolumeScale::Part>& parts,
                                             const std::vector<std::string>& names) const
 {
+    zorvRescaleRules::checkTrueValues(parts, names);
     const unsigned width = zorvSampleConverter::bytesPerSample(scalarType);
     zorvVolumeScale scale(parts, width);
     if (!scale.usable())

@@ -12,6 +12,7 @@
 #include "zorvKeptFrames.h"
 #include "zorvLoadProgress.h"
 #include "zorvModality.h"
+#include "zorvRescaleRules.h"
 #include "zorvVolumeScale.h"
 
 #include <algorithm>
@@ -205,8 +206,9 @@ void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& reco
             record.setBitsStored(static_cast<std::uint16_t>(slice.format.bitsStored));
             record.setHighBit(static_cast<std::uint16_t>(slice.format.highBit));
         }
-        // A slice that gives no rescale keeps the one before it.
-        slice.rescale = zorvFrameValues::rescaleOf(facts, 0, slices[k - 1].rescale);
+        // A slice that gives no rescale has its stored values for its true
+        // ones, whatever the others give.
+        slice.rescale = zorvFrameValues::rescaleOf(facts, 0, zorvFrameValues::noRescale());
         zorvFrameValues::checkRescale(slice.rescale, slice.entry->name);
     }
     if (usable == 1 && !misfit.empty())
@@ -214,10 +216,14 @@ void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& reco
     if (misfit.empty())
         placeSlices(processor, record, slices);
     std::vector<std::string> mapped;
-    for (std::size_t k = 0; k < usable; ++k)
+    std::vector<const zorvDicomWalkedFile*> stacked;
+    for (std::size_t k = 0; k < usable; ++k) {
         if (slices[k].entry->facts.modalityLutSequence)
             mapped.push_back(slices[k].entry->name);
+        stacked.push_back(slices[k].entry);
+    }
     zorvDicomProcessor::warnOfModalityLut(record, mapped);
+    zorvRescaleRules::warnOfAbsence(record, stacked);
 
     processor.setCurrentStep("allocating the volume of the series (" + megabytes(total) + " MB)");
     // Single-frame slices go straight to where the reorientation to LPS
@@ -344,6 +350,7 @@ void zorvSeriesStack::finishRange(zorvDicomProcessor& processor, zorvAcquisition
         parts[k] = {mixed ? rescale : zorvSampleConverter::ofCopied(slices[k].format, rescale), slices[k].range};
         names[k] = slices[k].entry->name;
     }
+    zorvRescaleRules::checkTrueValues(parts, names);
     const unsigned width = zorvSampleConverter::bytesPerSample(processor.imageScalarType());
     const zorvVolumeScale scale(parts, width);
     if (!scale.usable())
