@@ -466,9 +466,14 @@ zorvVolumeScale zorvDicomProcessor::scaleOf(const std::vector<zorvVolumeScale::P
 zorvSampleConverter::Format zorvDicomProcessor::sampleFormatOf(const zorvDicomFileFacts& facts, unsigned bitsStored,
                                                                unsigned highBit) const
 {
-    const zorvStoredBits own = zorvStoredBits::of(facts, 8 * zorvSampleConverter::bytesPerSample(scalarType));
-    zorvSampleConverter::Format format{scalarType, own.valid() ? own.stored : bitsStored,
-                                       own.valid() ? own.highBit : highBit};
+    const unsigned width = zorvSampleConverter::bytesPerSample(scalarType);
+    const zorvStoredBits own = zorvStoredBits::of(facts, 8 * width);
+    // Files of one series may differ in sign: each file's samples are
+    // taken as its own Pixel Representation says.
+    const int type = zorvFrameValues::scalarTypeOf(facts);
+    zorvSampleConverter::Format format{
+        zorvSampleConverter::handles(type) && zorvSampleConverter::bytesPerSample(type) == width ? type : scalarType,
+        own.valid() ? own.stored : bitsStored, own.valid() ? own.highBit : highBit};
     format.inverted = zorvDicomWalkedFile::photometricOf(facts) == "MONOCHROME1" && facts.samplesPerPixel <= 1;
     return format;
 }

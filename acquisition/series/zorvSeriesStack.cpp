@@ -13,6 +13,7 @@
 #include "zorvLoadProgress.h"
 #include "zorvModality.h"
 #include "zorvRescaleRules.h"
+#include "zorvSliceMisfit.h"
 #include "zorvVolumeScale.h"
 
 #include <algorithm>
@@ -179,14 +180,11 @@ void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& reco
                                      slice.entry->name + ": " + refused);
         }
         const std::uint64_t length = zorvDicomWalkedFile::pixelLengthOf(facts);
-        const bool fits = !multiFrame && zorvDicomFileFacts::valueOr(facts.rows, 0) == record.getDimensions(1) &&
-                          zorvDicomFileFacts::valueOr(facts.columns, 0) == record.getDimensions(0) &&
-                          zorvFrameValues::scalarTypeOf(facts) == processor.imageScalarType() &&
-                          zorvDicomFileFacts::valueOr(facts.samplesPerPixel, 1) == record.getSamplesPerPixel() &&
-                          length == first.length;
-        if (!fits) {
-            misfit = "The file " + slice.entry->name +
-                     " does not fit the volume: its slices differ in size or pixel format!";
+        const std::string differs = zorvSliceMisfit::of(*slice.entry, *first.entry,
+                                                        unsigned(zorvDicomWalkedFile::framesOf(first.entry->facts)));
+        if (multiFrame || !differs.empty() || length != first.length) {
+            misfit = "The file " + slice.entry->name + " does not fit the volume: " +
+                     (differs.empty() ? "its slices differ in size or pixel format" : differs) + "!";
             usable = k;
             break;
         }

@@ -72,6 +72,15 @@ std::function<void(SyntheticDicom&)> signedRescale(const std::string& slope, con
     };
 }
 
+// 8-bit signed samples.
+std::function<void(SyntheticDicom&)> signed8(const std::string& slope, const std::string& intercept)
+{
+    return [slope, intercept](SyntheticDicom& s) {
+        rescale(slope, intercept)(s);
+        s.bits(8, 8, true);
+    };
+}
+
 // A file without Rescale Slope and Intercept (a CT one included).
 void withoutRescale(SyntheticDicom& s)
 {
@@ -310,6 +319,23 @@ const std::vector<ValueCase>& valueCases()
          {1000, 1001},
          1,
          series("CT", {{0, 1000, withoutRescale}, {1, 1001, withoutRescale}})},
+        // Files of the same true values, some of unsigned samples, some of
+        // signed ones: each file's samples through its own rescale.
+        {"ct_unsigned_then_signed_slices",
+         GeometryCase::LOADS,
+         "",
+         {-1000, 0, -200, 1200},
+         1,
+         series("CT", {{0, 500, rescale("1", "-1500")},
+                       {1, 1500, rescale("1", "-1500")},
+                       {2, 0xFF38, signedRescale("1", "0")},
+                       {3, 1200, signedRescale("1", "0")}})},
+        {"mr_signed_then_unsigned_8_bit_slices",
+         GeometryCase::LOADS,
+         "",
+         {-100, 100},
+         1,
+         series("MR", {{0, 0x9C, signed8("1", "0")}, {1, 100, rescale("1", "0")}}, true)},
         // 8-bit slices at scales of one step: their voxels count it.
         {"ct_8_bit_intercept_per_slice",
          GeometryCase::LOADS,
