@@ -16,6 +16,7 @@
 #include "zorvModality.h"
 #include "zorvPixelDataCheck.h"
 #include "zorvPixelLayout.h"
+#include "zorvRescaleRules.h"
 #include "zorvSeriesAssembly.h"
 #include "zorvSeriesSlice.h"
 #include "zorvSharedVoxels.h"
@@ -297,6 +298,8 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record)
     header.getRescaleSlopeIntercept(record);
     if (!isDirectory && dicomFile->walk.facts.modalityLutSequence)
         warnOfModalityLut(record, {openFileName});
+    if (!isDirectory)
+        zorvRescaleRules::warnOfAbsence(record, {&dicomFile->walk});
     const zorvFrameStack frameStack(*dicomFile, openFileName, keptFrames);
     const std::vector<std::size_t> frameOrder = frameStack.order(record);
     planFramePlacement(record, frameOrder);
@@ -353,16 +356,16 @@ const char* zorvDicomProcessor::decodedPixelData(std::uint64_t length)
 // Where the stored frames of the open multi-frame file go: straight to
 // where the stacking along the normal and the reorientation to LPS put
 // them, so that the volume is never held twice (planar views, which keep
-// their first, and colour excepted).
+// their first, excepted).
 void zorvDicomProcessor::planFramePlacement(const zorvAcquisition& record, const std::vector<std::size_t>& order)
 {
     placement = zorvVoxelPlacement();
     frameSlots.clear();
     const std::size_t frames = record.getDimensions(2);
-    const std::uint64_t frame =
-        std::uint64_t(record.getDimensions(0)) * record.getDimensions(1) * (record.getBitsAllocated() == 8 ? 1 : 2);
+    const std::uint64_t frame = std::uint64_t(record.getDimensions(0)) * record.getDimensions(1) *
+                                zorvReorientImageVolumeToLPS::voxelWidth(record);
     if (frames < 2 || !zorvKeptFrames::planarKindOf(dicomFile->walk.facts).empty() ||
-        record.getSamplesPerPixel() != 1 || dicomFile->decodedLength() != frame * dicomFile->frames())
+        dicomFile->decodedLength() != frame * dicomFile->frames())
         return;
     placement.planFor(record);
     frameSlots.resize(frames);
@@ -451,6 +454,7 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, char** buffer
 zorvVolumeScale zorvDicomProcessor::scaleOf(const std::vector<zorvVolumeScale::Part>& parts,
                                             const std::vector<std::string>& names) const
 {
+    zorvRescaleRules::checkTrueValues(parts, names);
     const unsigned width = zorvSampleConverter::bytesPerSample(scalarType);
     zorvVolumeScale scale(parts, width);
     if (!scale.usable())
@@ -461,9 +465,14 @@ zorvVolumeScale zorvDicomProcessor::scaleOf(const std::vector<zorvVolumeScale::P
 zorvSampleConverter::Format zorvDicomProcessor::sampleFormatOf(const zorvDicomFileFacts& facts, unsigned bitsStored,
                                                                unsigned highBit) const
 {
-    const zorvStoredBits own = zorvStoredBits::of(facts, 8 * zorvSampleConverter::bytesPerSample(scalarType));
-    zorvSampleConverter::Format format{scalarType, own.valid() ? own.stored : bitsStored,
-                                       own.valid() ? own.highBit : highBit};
+    const unsigned width = zorvSampleConverter::bytesPerSample(scalarType);
+    const zorvStoredBits own = zorvStoredBits::of(facts, 8 * width);
+    // Files of one series may differ in sign: each file's samples are
+    // taken as its own Pixel Representation says.
+    const int type = zorvFrameValues::scalarTypeOf(facts);
+    zorvSampleConverter::Format format{
+        zorvSampleConverter::handles(type) && zorvSampleConverter::bytesPerSample(type) == width ? type : scalarType,
+        own.valid() ? own.stored : bitsStored, own.valid() ? own.highBit : highBit};
     format.inverted = zorvDicomWalkedFile::photometricOf(facts) == "MONOCHROME1" && facts.samplesPerPixel <= 1;
     return format;
 }

@@ -83,9 +83,9 @@ public:
     // Where a multi-frame file's frames were put (a series of one such
     // file finishes as that file does).
     const zorvVoxelPlacement& framePlacement() const { return placement; }
-    // How a file's samples give their values: from its own Bits Stored and
-    // High Bit where they describe bits of its samples (those given here
-    // otherwise), and inverted where it is MONOCHROME1.
+    // How a file's samples give their values: of its own sign, from its own
+    // Bits Stored and High Bit where they describe bits of its samples
+    // (those given here otherwise), and inverted where it is MONOCHROME1.
     zorvSampleConverter::Format sampleFormatOf(const zorvDicomFileFacts& facts, unsigned bitsStored,
                                                unsigned highBit) const;
     // The scalar type of the open file's samples (gdcm::PixelFormat).

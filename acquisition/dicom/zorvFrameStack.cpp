@@ -61,7 +61,7 @@ std::vector<std::size_t> zorvFrameStack::order(zorvAcquisition& record) const
     std::vector<double> first;
     if (zorvDecimalString::numbers(stacked.front().position.value, first) && first.size() == 3)
         for (unsigned short i = 0; i < 3; ++i)
-            record.setOrigin(i, first[i]);
+            record.setOrigin(i, first[i] + verdict.firstOffset * normal[i]);
     if (verdict.spacing > 0)
         record.setPixelSpacing(2, verdict.spacing);
     if (verdict.againstNormal)

@@ -1,6 +1,7 @@
 #include "zorvFrameValues.h"
 
 #include "zorvDecimalString.h"
+#include "zorvRescaleRules.h"
 
 #include <gdcmPixelFormat.h>
 
@@ -57,6 +58,7 @@ void zorvFrameValues::checkRescale(const zorvSampleConverter::Rescale& rescale, 
     if (rescale.slope == 0)
         throw std::runtime_error("zorvDicomProcessor::getRescaleSlopeIntercept -> The file " + part +
                                  " gives a Rescale Slope of 0, which makes every voxel's value its intercept!");
+    zorvRescaleRules::checkMagnitude(rescale, part);
 }
 
 std::string zorvFrameValues::unscaled(const std::vector<zorvVolumeScale::Part>& parts,

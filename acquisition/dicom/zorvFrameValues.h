@@ -31,9 +31,10 @@ public:
     // nowhere stays the given one.
     static zorvSampleConverter::Rescale rescaleOf(const zorvDicomFileFacts& facts, std::size_t k,
                                                   zorvSampleConverter::Rescale given);
-    // The record's rescale values must be numbers of single precision, and
-    // a slope of 0 would make every voxel its intercept: either refuses the
-    // load, naming the part (a file, or a frame of one).
+    // The record's rescale values must be numbers of single precision, a
+    // slope of 0 would make every voxel its intercept, and one beyond what
+    // any modality measures means nothing (zorvRescaleRules): each refuses
+    // the load, naming the part (a file, or a frame of one).
     static void checkRescale(const zorvSampleConverter::Rescale& rescale, const std::string& part);
     // Why the parts of a volume (named) have no scale of their voxels:
     // 8-bit voxels of several rescales that no one slope and intercept turn

@@ -1,6 +1,7 @@
 #include "zorvSeriesGeometry.h"
 
 #include "zorvDecimalString.h"
+#include "zorvSliceGrid.h"
 
 #include <algorithm>
 #include <array>
@@ -261,18 +262,18 @@ zorvSeriesGeometry::Verdict zorvSeriesGeometry::check(const std::vector<Slice>& 
         return verdict;
     }
 
-    const double tolerance = std::min(std::max(GAP_TOLERANCE * mean, POSITION_ROUNDING_MM), GAP_TOLERANCE_LIMIT * mean);
-    bool even = true;
-    for (std::size_t k = 0; k < slices.size(); ++k)
-        even = even && std::fabs(distances[k] - span * double(k) / double(gaps.size())) <= tolerance;
+    const zorvSliceGrid grid(distances);
+    const double step = std::fabs(grid.step());
+    const double tolerance = std::min(std::max(GAP_TOLERANCE * step, POSITION_ROUNDING_MM), GAP_TOLERANCE_LIMIT * step);
+    const bool even = grid.furthestOff() <= tolerance;
     const std::string sheared = shearWarning(positions, distances, normal, w);
     if (!sheared.empty())
         verdict.warnings.push_back(sheared);
     verdict.even = even;
     if (even) {
-        // The step between the first two, as the stack always took it.
-        verdict.spacing = std::fabs(gaps[0]);
-        verdict.againstNormal = gaps[0] < 0;
+        verdict.spacing = step;
+        verdict.againstNormal = grid.step() < 0;
+        verdict.firstOffset = grid.first();
         return verdict;
     }
     verdict.spacing = mean;

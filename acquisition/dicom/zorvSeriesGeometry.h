@@ -45,14 +45,17 @@ public:
         // whether they stack against it.
         double spacing = 0;
         bool againstNormal = false;
-        // Every slice lies on the evenly spaced grid from the first to the
-        // last.
+        // Every slice lies within the tolerance of its place on the evenly
+        // spaced grid fitted to all of them (zorvSliceGrid).
         bool even = false;
+        // Of an even stack: where the first slice's place on that grid lies
+        // from the first slice's own position, along the normal, in mm.
+        double firstOffset = 0;
         std::vector<std::string> warnings;
     };
 
     // Every slice lies within this fraction of the spacing of its place on
-    // the evenly spaced grid from the first slice to the last, or within
+    // the evenly spaced grid fitted to the whole stack, or within
     // POSITION_ROUNDING_MM where that is more (positions written to a tenth
     // of a millimetre stay within it), but never further than
     // GAP_TOLERANCE_LIMIT of the spacing (a missing slice lies about half

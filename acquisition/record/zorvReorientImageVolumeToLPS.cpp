@@ -126,10 +126,16 @@ void printRow(const char* label, const zorvAcquisition& record, unsigned short r
 
 } // namespace
 
+std::size_t zorvReorientImageVolumeToLPS::voxelWidth(const zorvAcquisition& record)
+{
+    const std::size_t samples = std::max<std::size_t>(1, record.getSamplesPerPixel());
+    return (record.getBitsAllocated() == 8 ? 1 : 2) * samples;
+}
+
 zorvReorientImageVolumeToLPS::Plan zorvReorientImageVolumeToLPS::plan(const zorvAcquisition& record)
 {
     Plan plan;
-    plan.width = record.getBitsAllocated() == 8 ? 1 : 2;
+    plan.width = voxelWidth(record);
     const unsigned char weight[3] = {16, 4, 1};
     for (unsigned short i = 0; i < 3; ++i) {
         double row[3];
@@ -242,7 +248,7 @@ bool reorientBy(zorvAcquisition& record, const zorvReorientImageVolumeToLPS::Pla
     const zorvLog& log = zorvAcquisitionRecordLog();
     log.debug() << "Reorient the samples in LPS-reference ...";
     if (voxels) {
-        std::vector<char> scratch(2 * voxels->dims[0] * voxels->dims[1]);
+        std::vector<char> scratch(voxels->sliceBytes());
         for (int i = 0; i < 3; ++i)
             if (plan.flip[i])
                 reverseAlong(*voxels, i, scratch);

@@ -17,6 +17,10 @@ public:
 
     static bool reorient(zorvAcquisition* record);
 
+    // The bytes of one voxel of the record: every sample of its pixel, side
+    // by side, so that a colour voxel moves whole.
+    static std::size_t voxelWidth(const zorvAcquisition& record);
+
     // The reorientation of a record whose geometry is known before its
     // voxels are: a series can then place every slice where the
     // reorientation would move it, and the volume is never copied.

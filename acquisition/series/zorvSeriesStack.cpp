@@ -12,6 +12,8 @@
 #include "zorvKeptFrames.h"
 #include "zorvLoadProgress.h"
 #include "zorvModality.h"
+#include "zorvRescaleRules.h"
+#include "zorvSliceMisfit.h"
 #include "zorvVolumeScale.h"
 
 #include <algorithm>
@@ -178,14 +180,11 @@ void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& reco
                                      slice.entry->name + ": " + refused);
         }
         const std::uint64_t length = zorvDicomWalkedFile::pixelLengthOf(facts);
-        const bool fits = !multiFrame && zorvDicomFileFacts::valueOr(facts.rows, 0) == record.getDimensions(1) &&
-                          zorvDicomFileFacts::valueOr(facts.columns, 0) == record.getDimensions(0) &&
-                          zorvFrameValues::scalarTypeOf(facts) == processor.imageScalarType() &&
-                          zorvDicomFileFacts::valueOr(facts.samplesPerPixel, 1) == record.getSamplesPerPixel() &&
-                          length == first.length;
-        if (!fits) {
-            misfit = "The file " + slice.entry->name +
-                     " does not fit the volume: its slices differ in size or pixel format!";
+        const std::string differs = zorvSliceMisfit::of(*slice.entry, *first.entry,
+                                                        unsigned(zorvDicomWalkedFile::framesOf(first.entry->facts)));
+        if (multiFrame || !differs.empty() || length != first.length) {
+            misfit = "The file " + slice.entry->name + " does not fit the volume: " +
+                     (differs.empty() ? "its slices differ in size or pixel format" : differs) + "!";
             usable = k;
             break;
         }
@@ -205,8 +204,9 @@ void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& reco
             record.setBitsStored(static_cast<std::uint16_t>(slice.format.bitsStored));
             record.setHighBit(static_cast<std::uint16_t>(slice.format.highBit));
         }
-        // A slice that gives no rescale keeps the one before it.
-        slice.rescale = zorvFrameValues::rescaleOf(facts, 0, slices[k - 1].rescale);
+        // A slice that gives no rescale has its stored values for its true
+        // ones, whatever the others give.
+        slice.rescale = zorvFrameValues::rescaleOf(facts, 0, zorvFrameValues::noRescale());
         zorvFrameValues::checkRescale(slice.rescale, slice.entry->name);
     }
     if (usable == 1 && !misfit.empty())
@@ -214,10 +214,14 @@ void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& reco
     if (misfit.empty())
         placeSlices(processor, record, slices);
     std::vector<std::string> mapped;
-    for (std::size_t k = 0; k < usable; ++k)
+    std::vector<const zorvDicomWalkedFile*> stacked;
+    for (std::size_t k = 0; k < usable; ++k) {
         if (slices[k].entry->facts.modalityLutSequence)
             mapped.push_back(slices[k].entry->name);
+        stacked.push_back(slices[k].entry);
+    }
     zorvDicomProcessor::warnOfModalityLut(record, mapped);
+    zorvRescaleRules::warnOfAbsence(record, stacked);
 
     processor.setCurrentStep("allocating the volume of the series (" + megabytes(total) + " MB)");
     // Single-frame slices go straight to where the reorientation to LPS
@@ -231,7 +235,7 @@ void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& reco
                         std::all_of(slices.begin(), slices.begin() + long(usable),
                                     [&](const zorvSeriesSlice& s) { return s.length == first.length; }) &&
                         first.length == std::uint64_t(record.getDimensions(0)) * record.getDimensions(1) *
-                                            (record.getBitsAllocated() == 8 ? 1 : 2);
+                                            zorvReorientImageVolumeToLPS::voxelWidth(record);
     if (placed) {
         placement.planFor(record);
         const std::unique_ptr<char[]> firstSlice(record.getImageBuffer());
@@ -285,12 +289,13 @@ void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& reco
 }
 
 // The slices are stacked only as one regular grid: the z spacing is the
-// step between the first two; unevenly spaced parallel slices take their
-// mean step, with a warning; slices that give no position at all, the
-// first file's Spacing Between Slices or Slice Thickness. When the slices
-// run against the normal (row x column), the normal of the record is
-// turned round, so the stacked volume keeps its true geometry instead of
-// being mirrored.
+// step of the grid that fits them all, and the first slice is put on that
+// grid; unevenly spaced parallel slices take their mean step from the
+// first to the last, with a warning; slices that give no position at all,
+// the first file's Spacing Between Slices or Slice Thickness. When the
+// slices run against the normal (row x column), the normal of the record
+// is turned round, so the stacked volume keeps its true geometry instead
+// of being mirrored.
 void zorvSeriesStack::placeSlices(zorvDicomProcessor& processor, zorvAcquisition& record,
                                   const std::vector<zorvSeriesSlice>& slices)
 {
@@ -309,6 +314,8 @@ void zorvSeriesStack::placeSlices(zorvDicomProcessor& processor, zorvAcquisition
     if (verdict.spacing <= 0)
         return;
     record.setPixelSpacing(2, verdict.spacing);
+    for (unsigned short i = 0; i < 3; ++i)
+        record.setOrigin(i, record.getOrigin(i) + verdict.firstOffset * normal[i]);
     if (verdict.againstNormal)
         for (unsigned short i = 0; i < 3; ++i)
             record.setDirCos(2, i, -record.getDirCos(2, i));
@@ -341,6 +348,7 @@ void zorvSeriesStack::finishRange(zorvDicomProcessor& processor, zorvAcquisition
         parts[k] = {mixed ? rescale : zorvSampleConverter::ofCopied(slices[k].format, rescale), slices[k].range};
         names[k] = slices[k].entry->name;
     }
+    zorvRescaleRules::checkTrueValues(parts, names);
     const unsigned width = zorvSampleConverter::bytesPerSample(processor.imageScalarType());
     const zorvVolumeScale scale(parts, width);
     if (!scale.usable())

@@ -388,7 +388,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "zorvDicomProcessor::processDirectory -> The file ",
                  [](const ScratchDirectory& d) {
-                     return d.file("c.dcm") + " does not fit the volume: its slices differ in size or pixel format!";
+                     return d.file("c.dcm") + " does not fit the volume: " + d.file("c.dcm") +
+                            " has 8 x 8 pixels where " + d.file("a.dcm") + " has 4 x 3!";
                  }},
         BadInput{"slices_of_different_pixel_formats",
                  [](const ScratchDirectory& d) {
@@ -396,7 +397,27 @@ INSTANTIATE_TEST_SUITE_P(
                      mrSlice(1).bits(8, 8, false).pixels8(std::vector<std::uint8_t>(12, 1)).write(d.file("b.dcm"));
                      return d.path();
                  },
-                 "zorvDicomProcessor::processDirectory -> The file ", nullptr},
+                 "zorvDicomProcessor::processDirectory -> The file ",
+                 [](const ScratchDirectory& d) {
+                     return d.file("b.dcm") + " does not fit the volume: " + d.file("b.dcm") +
+                            " stores 8-bit samples where " + d.file("a.dcm") + " stores 16-bit!";
+                 }},
+        BadInput{"slices_of_different_samples_per_pixel",
+                 [](const ScratchDirectory& d) {
+                     mrSlice(0).write(d.file("a.dcm"));
+                     mrSlice(1)
+                         .us(0x0028, 0x0002, 3)
+                         .text(0x0028, 0x0004, "CS", "RGB")
+                         .bits(8, 8, false)
+                         .pixels8(std::vector<std::uint8_t>(36, 1))
+                         .write(d.file("b.dcm"));
+                     return d.path();
+                 },
+                 "zorvDicomProcessor::processDirectory -> The file ",
+                 [](const ScratchDirectory& d) {
+                     return d.file("b.dcm") + " does not fit the volume: " + d.file("b.dcm") +
+                            " stores 3 samples per pixel where " + d.file("a.dcm") + " stores 1!";
+                 }},
         BadInput{
             "pixel_data_shorter_than_the_dimensions",
             [](const ScratchDirectory& d) {

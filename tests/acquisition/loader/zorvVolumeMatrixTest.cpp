@@ -26,16 +26,21 @@ const std::string DATA = zorvtest::testData("");
 // The folders of the matrices, below DATA.
 const char* const MATRICES[] = {"matrix/", "frames-matrix/"};
 
+// A voxel that must lie where a file puts it.
+struct Anchor {
+    unsigned index[3] = {0, 0, 0};
+    double position[3] = {0, 0, 0};
+};
+
 // One true volume of a case.
 struct TrueVolume {
     unsigned dims[3] = {0, 0, 0};
     double spacing[3] = {0, 0, 0};
     bool checked[3] = {false, false, false};
-    // The voxel that must lie at the position the file gives its first
-    // one, where the file places the volume.
-    bool anchored = false;
-    unsigned anchor[3] = {0, 0, 0};
-    double position[3] = {0, 0, 0};
+    // The voxel that lies at the position the file gives its first one,
+    // and the first voxels of other slices, where the file places the
+    // volume.
+    std::vector<Anchor> anchors;
     double rows[3][3] = {};
     std::vector<double> values;
 };
@@ -53,6 +58,11 @@ struct MatrixCase {
     std::vector<std::vector<std::string>> refusals;
     std::vector<std::vector<std::string>> warnings;
     double tolerance = 0;
+    unsigned samples = 1;
+    // How far a spacing (absolute, where given; else relative) and an
+    // anchor may lie from their truth, in mm.
+    double spacingNear = 0;
+    double anchorNear = 1e-3;
     // The volume in LPS order, and where the case allows it, in the order
     // its file stores it.
     std::vector<TrueVolume> volumes;
@@ -108,6 +118,10 @@ MatrixCase readCase(const std::string& folder)
             c.warnings.push_back(alternativesOf(rest));
         else if (key == "tolerance")
             values >> c.tolerance;
+        else if (key == "samples")
+            values >> c.samples;
+        else if (key == "near")
+            values >> c.spacingNear >> c.anchorNear;
         else if (key == "dims") {
             c.volumes.emplace_back();
             for (unsigned& d : c.volumes.back().dims)
@@ -118,11 +132,11 @@ MatrixCase readCase(const std::string& folder)
         else if (key == "checked")
             for (bool& b : v->checked)
                 values >> b;
-        else if (key == "anchor") {
-            v->anchored = rest != "-";
-            for (unsigned& i : v->anchor)
+        else if (key == "anchor" && rest != "-") {
+            Anchor& a = v->anchors.emplace_back();
+            for (unsigned& i : a.index)
                 values >> i;
-            for (double& x : v->position)
+            for (double& x : a.position)
                 values >> x;
         } else if (key == "rows")
             for (auto& row : v->rows)
@@ -209,7 +223,8 @@ std::string judgeWarnings(const MatrixCase& c, const std::vector<std::string>& w
 
 std::vector<double> loadedValues(const zorvAcquisition& record)
 {
-    const std::size_t count = std::size_t(record.getDimensions(0)) * record.getDimensions(1) * record.getDimensions(2);
+    const std::size_t count = std::size_t(record.getDimensions(0)) * record.getDimensions(1) * record.getDimensions(2) *
+                              std::max<unsigned short>(1, record.getSamplesPerPixel());
     std::vector<double> values(count);
     if (record.getBitsAllocated() == 8) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(record.getImageBuffer());
@@ -232,7 +247,7 @@ std::string numbers(const double* values, unsigned count)
 }
 
 // What differs between a loaded record and a true volume, or nothing.
-std::string compare(const zorvAcquisition& record, const TrueVolume& truth, double tolerance)
+std::string compare(const zorvAcquisition& record, const TrueVolume& truth, const MatrixCase& c)
 {
     std::ostringstream wrong;
     double dims[3], spacing[3], origin[3], rows[9], trueDims[3], trueRows[9];
@@ -250,24 +265,31 @@ std::string compare(const zorvAcquisition& record, const TrueVolume& truth, doub
         wrong << "dims " << numbers(dims, 3) << " for " << numbers(trueDims, 3);
         return wrong.str();
     }
-    for (unsigned k = 0; k < 3; ++k)
-        if (truth.checked[k] && !(std::fabs(spacing[k] - truth.spacing[k]) <= 1e-4 * std::max(1.0, truth.spacing[k]))) {
+    if (record.getSamplesPerPixel() != c.samples)
+        wrong << record.getSamplesPerPixel() << " samples per pixel for " << c.samples << "; ";
+    for (unsigned k = 0; k < 3; ++k) {
+        const double near = c.spacingNear > 0 ? c.spacingNear : 1e-4 * std::max(1.0, truth.spacing[k]);
+        if (truth.checked[k] && !(std::fabs(spacing[k] - truth.spacing[k]) <= near)) {
             wrong << "spacing " << numbers(spacing, 3) << " for " << numbers(truth.spacing, 3) << "; ";
             break;
         }
-    double placed[3];
-    for (unsigned j = 0; j < 3; ++j) {
-        placed[j] = origin[j];
-        for (unsigned k = 0; k < 3; ++k)
-            placed[j] += truth.anchor[k] * spacing[k] * rows[3 * k + j];
     }
-    for (unsigned j = 0; j < 3 && truth.anchored; ++j)
-        if (!(std::fabs(placed[j] - truth.position[j]) <= 1e-3)) {
-            wrong << "origin " << numbers(origin, 3) << " puts voxel " << truth.anchor[0] << " " << truth.anchor[1]
-                  << " " << truth.anchor[2] << " at " << numbers(placed, 3) << " for " << numbers(truth.position, 3)
-                  << "; ";
+    for (const Anchor& a : truth.anchors) {
+        double placed[3];
+        for (unsigned j = 0; j < 3; ++j) {
+            placed[j] = origin[j];
+            for (unsigned k = 0; k < 3; ++k)
+                placed[j] += a.index[k] * spacing[k] * rows[3 * k + j];
+        }
+        double off = 0;
+        for (unsigned j = 0; j < 3; ++j)
+            off = std::max(off, std::fabs(placed[j] - a.position[j]));
+        if (!(off <= c.anchorNear)) {
+            wrong << "origin " << numbers(origin, 3) << " puts voxel " << a.index[0] << " " << a.index[1] << " "
+                  << a.index[2] << " at " << numbers(placed, 3) << " for " << numbers(a.position, 3) << "; ";
             break;
         }
+    }
     for (unsigned k = 0; k < 9; ++k)
         if (!(std::fabs(rows[k] - trueRows[k]) <= 1e-4)) {
             wrong << "cosines " << numbers(rows, 9) << " for " << numbers(trueRows, 9) << "; ";
@@ -278,7 +300,7 @@ std::string compare(const zorvAcquisition& record, const TrueVolume& truth, doub
     double worst = 0;
     for (std::size_t i = 0; i < values.size() && i < truth.values.size(); ++i) {
         const double error = std::fabs(values[i] - truth.values[i]);
-        if (!(error <= tolerance)) {
+        if (!(error <= c.tolerance)) {
             if (off++ == 0)
                 first = i;
             worst = std::isfinite(error) ? std::max(worst, error) : error;
@@ -286,7 +308,7 @@ std::string compare(const zorvAcquisition& record, const TrueVolume& truth, doub
     }
     if (off)
         wrong << off << " of " << values.size() << " values off by up to " << worst << " (first: voxel " << first
-              << " holds " << values[first] << " for " << truth.values[first] << "; tolerance " << tolerance << ")";
+              << " holds " << values[first] << " for " << truth.values[first] << "; tolerance " << c.tolerance << ")";
     return wrong.str();
 }
 
@@ -310,7 +332,7 @@ TEST_P(VolumeMatrix, LoadsTheTrueVolumeOrSaysWhatIsWrong)
     EXPECT_TRUE(warnings.empty()) << warnings;
     std::string wrong;
     for (const TrueVolume& truth : c.volumes) {
-        const std::string differs = compare(*record, truth, c.tolerance);
+        const std::string differs = compare(*record, truth, c);
         if (differs.empty())
             return;
         wrong += (wrong.empty() ? "" : "; or, in its stored order: ") + differs;

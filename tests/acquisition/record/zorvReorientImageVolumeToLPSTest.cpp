@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -15,9 +17,19 @@ struct Axes {
     double normal[3];
 };
 
-// A 16-bit volume whose voxel at (x, y, z) holds 100 z + 10 y + x, with
-// spacing (1, 2, 3) and origin (10, 20, 30).
-std::unique_ptr<zorvAcquisition> numbered(unsigned nx, unsigned ny, unsigned nz, const Axes& axes)
+// How a volume's voxels are stored: bits allocated and samples per pixel.
+struct Format {
+    unsigned bits;
+    unsigned samples;
+};
+
+const Format GREY16{16, 1};
+
+// A volume whose voxel at (x, y, z) holds 100 z + 10 y + x in its first
+// sample and 40 more in each further one, with spacing (1, 2, 3) and origin
+// (10, 20, 30).
+std::unique_ptr<zorvAcquisition> numbered(unsigned nx, unsigned ny, unsigned nz, const Axes& axes,
+                                          Format format = GREY16)
 {
     auto record = std::make_unique<zorvAcquisition>();
     const unsigned short dims[3] = {static_cast<unsigned short>(nx), static_cast<unsigned short>(ny),
@@ -30,23 +42,32 @@ std::unique_ptr<zorvAcquisition> numbered(unsigned nx, unsigned ny, unsigned nz,
         for (unsigned short c = 0; c < 3; ++c)
             record->setDirCos(i, c, rows[i][c]);
     }
-    record->setBitsAllocated(16);
-    const std::size_t count = std::size_t(nx) * ny * nz;
-    auto* voxels = new char[count * 2];
-    auto* v = reinterpret_cast<std::uint16_t*>(voxels);
+    record->setBitsAllocated(static_cast<unsigned short>(format.bits));
+    record->setSamplesPerPixel(static_cast<unsigned short>(format.samples));
+    const std::size_t width = format.bits / 8;
+    const std::size_t count = std::size_t(nx) * ny * nz * format.samples;
+    auto* voxels = new char[count * width];
+    std::size_t at = 0;
     for (unsigned z = 0; z < nz; ++z)
         for (unsigned y = 0; y < ny; ++y)
             for (unsigned x = 0; x < nx; ++x)
-                *v++ = static_cast<std::uint16_t>(100 * z + 10 * y + x);
+                for (unsigned s = 0; s < format.samples; ++s, at += width) {
+                    const std::uint16_t value = static_cast<std::uint16_t>(100 * z + 10 * y + x + 40 * s);
+                    std::memcpy(voxels + at, &value, width);
+                }
     record->setImageBuffer(voxels);
-    record->setImageBufferLength(static_cast<std::uint32_t>(count * 2));
+    record->setImageBufferLength(static_cast<std::uint32_t>(count * width));
     return record;
 }
 
-std::uint16_t voxel(const zorvAcquisition& r, unsigned x, unsigned y, unsigned z)
+std::uint16_t voxel(const zorvAcquisition& r, unsigned x, unsigned y, unsigned z, unsigned sample = 0)
 {
-    const auto* v = reinterpret_cast<const std::uint16_t*>(r.getImageBuffer());
-    return v[(std::size_t(z) * r.getDimensions(1) + y) * r.getDimensions(0) + x];
+    const std::size_t width = r.getBitsAllocated() / 8;
+    const std::size_t samples = std::max<std::size_t>(1, r.getSamplesPerPixel());
+    const std::size_t index = ((std::size_t(z) * r.getDimensions(1) + y) * r.getDimensions(0) + x) * samples + sample;
+    std::uint16_t value = 0;
+    std::memcpy(&value, r.getImageBuffer() + index * width, width);
+    return value;
 }
 
 std::string reorient(zorvAcquisition& record)
@@ -92,15 +113,17 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.label;
 }
 
-class ReorientCase : public testing::TestWithParam<Case> {};
+class ReorientCase : public testing::TestWithParam<std::tuple<Case, Format>> {};
 
-// Whatever the orientation, every voxel keeps its patient position: that is
-// what the reversals, the permutation and the moved origin preserve together.
+// Whatever the orientation, every voxel keeps its patient position, all its
+// samples together (a colour voxel's red, green and blue): that is what the
+// reversals, the permutation and the moved origin preserve together.
 TEST_P(ReorientCase, VoxelsKeepTheirPatientPositions)
 {
-    const Case& c = GetParam();
-    auto before = numbered(4, 3, 2, c.axes);
-    auto after = numbered(4, 3, 2, c.axes);
+    const Case& c = std::get<0>(GetParam());
+    const Format format = std::get<1>(GetParam());
+    auto before = numbered(4, 3, 2, c.axes, format);
+    auto after = numbered(4, 3, 2, c.axes, format);
     const std::string out = reorient(*after);
     EXPECT_NE(out.find("code = " + std::to_string(c.code) + "\n"), std::string::npos) << out;
     if (*c.name) {
@@ -115,7 +138,6 @@ TEST_P(ReorientCase, VoxelsKeepTheirPatientPositions)
         for (unsigned y = 0; y < 3; ++y)
             for (unsigned x = 0; x < 4; ++x) {
                 const auto p = positionOf(*before, x, y, z);
-                const std::uint16_t value = voxel(*before, x, y, z);
                 // Find the voxel of the reoriented record at that position.
                 bool found = false;
                 for (unsigned k = 0; k < after->getDimensions(2) && !found; ++k)
@@ -125,7 +147,9 @@ TEST_P(ReorientCase, VoxelsKeepTheirPatientPositions)
                             if (std::abs(q[0] - p[0]) < 1e-6 && std::abs(q[1] - p[1]) < 1e-6 &&
                                 std::abs(q[2] - p[2]) < 1e-6) {
                                 found = true;
-                                EXPECT_EQ(voxel(*after, i, j, k), value) << x << "," << y << "," << z;
+                                for (unsigned s = 0; s < format.samples; ++s)
+                                    EXPECT_EQ(voxel(*after, i, j, k, s), voxel(*before, x, y, z, s))
+                                        << x << "," << y << "," << z << " sample " << s;
                             }
                         }
                 EXPECT_TRUE(found) << x << "," << y << "," << z;
@@ -134,20 +158,22 @@ TEST_P(ReorientCase, VoxelsKeepTheirPatientPositions)
 
 INSTANTIATE_TEST_SUITE_P(
     Orientations, ReorientCase,
-    testing::Values(Case{"axial", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 6, "", {4, 3, 2}},
-                    Case{"axial mirrored in x", {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, 6, "", {4, 3, 2}},
-                    Case{"coronal", {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, 9, "LSP", {4, 2, 3}},
-                    Case{"sagittal", {{0, 1, 0}, {0, 0, -1}, {-1, 0, 0}}, 24, "PSL", {2, 4, 3}},
-                    Case{"rows posterior", {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, 18, "PLS", {3, 4, 2}},
-                    Case{"all flipped", {{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}}, 18, "PLS", {3, 4, 2}},
-                    Case{"normal first", {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, 33, "SLP", {3, 2, 4}},
-                    Case{"reversed", {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}, 36, "SPL", {2, 3, 4}}),
-    [](const testing::TestParamInfo<Case>& info) {
-        std::string name = info.param.label;
+    testing::Combine(testing::Values(Case{"axial", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 6, "", {4, 3, 2}},
+                                     Case{"axial mirrored in x", {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, 6, "", {4, 3, 2}},
+                                     Case{"coronal", {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, 9, "LSP", {4, 2, 3}},
+                                     Case{"sagittal", {{0, 1, 0}, {0, 0, -1}, {-1, 0, 0}}, 24, "PSL", {2, 4, 3}},
+                                     Case{"rows posterior", {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, 18, "PLS", {3, 4, 2}},
+                                     Case{"all flipped", {{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}}, 18, "PLS", {3, 4, 2}},
+                                     Case{"normal first", {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, 33, "SLP", {3, 2, 4}},
+                                     Case{"reversed", {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}, 36, "SPL", {2, 3, 4}}),
+                     testing::Values(GREY16, Format{8, 3}, Format{16, 3})),
+    [](const testing::TestParamInfo<std::tuple<Case, Format>>& info) {
+        std::string name = std::get<0>(info.param).label;
         for (char& ch : name)
             if (ch == ' ')
                 ch = '_';
-        return name;
+        const Format format = std::get<1>(info.param);
+        return name + "_" + std::to_string(format.bits) + (format.samples == 3 ? "_bit_rgb" : "_bit_grey");
     });
 
 TEST(zorvReorientImageVolumeToLPSTest, SagittalExampleGivesPslAndIdentityRows)

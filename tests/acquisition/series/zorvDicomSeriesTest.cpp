@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -499,14 +500,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, ValueTable, testing::ValuesIn(zorvtest::valueCas
                          });
 
 // Where the tolerance lies: slices within 0.1 mm of their places on the
-// grid (1 % of the spacing where that is more, 10 % where that is less)
-// are one grid, spaced as the first two are; beyond it they are shown at
-// their mean spacing, with a warning.
+// evenly spaced grid fitted to them all (1 % of the spacing where that is
+// more, 10 % where that is less) are one grid, at its step; beyond it they
+// are shown at their mean spacing, with a warning.
 struct ToleranceCase {
     const char* label;
     std::vector<double> heights;
     bool even;
     double spacing;
+    // How near the spacing must come to the case's.
+    double within = 1e-12;
 };
 
 void PrintTo(const ToleranceCase& c, std::ostream* os)
@@ -530,19 +533,36 @@ TEST_P(GapTolerance, DecidesWhetherTheSlicesAreOneGrid)
     const zorvSeriesGeometry::Verdict verdict = zorvSeriesGeometry::check(stack, normal, 1, {});
     EXPECT_TRUE(verdict.refusal.empty()) << verdict.refusal;
     EXPECT_EQ(verdict.warnings.empty(), GetParam().even);
-    EXPECT_NEAR(verdict.spacing, GetParam().spacing, 1e-12);
+    EXPECT_NEAR(verdict.spacing, GetParam().spacing, GetParam().within);
 }
 
+// count heights step apart, each written to a tenth of a millimetre.
+std::vector<double> toATenth(double step, unsigned count)
+{
+    std::vector<double> heights;
+    for (unsigned k = 0; k < count; ++k)
+        heights.push_back(std::round(10 * step * k) / 10);
+    return heights;
+}
+
+// Of the four slices 0, 2, 4, 6 mm apart with the third one d mm off, the
+// fitted grid lies 0.7 d from it: 0.15 mm off is beyond 0.1 mm.
 INSTANTIATE_TEST_SUITE_P(
     Gaps, GapTolerance,
     testing::Values(ToleranceCase{"even", {0, 2, 4, 6}, true, 2},
-                    ToleranceCase{"off_by_0_09_mm", {0, 2, 4.09, 6}, true, 2},
-                    ToleranceCase{"first_gap_off_by_0_09_mm", {0, 2.09, 4, 6}, true, 2.09},
-                    ToleranceCase{"off_by_0_11_mm", {0, 2, 4.11, 6}, false, 2},
-                    ToleranceCase{"thick_slices_off_by_0_9_percent", {0, 20, 40.18, 60}, true, 20},
-                    ToleranceCase{"thick_slices_off_by_1_1_percent", {0, 20, 40.22, 60}, false, 20},
-                    ToleranceCase{"thin_slices_off_by_0_06_mm", {0, 0.5, 1.06, 1.5}, false, 0.5},
-                    ToleranceCase{"drifting_gaps", {0, 2, 4.1, 6.3, 8.6}, false, 2.15}),
+                    ToleranceCase{"off_by_0_09_mm", {0, 2, 4.09, 6}, true, 2.009},
+                    // Not the first gap, 2.09 mm: the whole stack's step.
+                    ToleranceCase{"second_slice_off_by_0_09_mm", {0, 2.09, 4, 6}, true, 1.991},
+                    ToleranceCase{"off_by_0_15_mm", {0, 2, 4.15, 6}, false, 2},
+                    ToleranceCase{"thick_slices_off_by_0_28_mm", {0, 20, 40.28, 60}, true, 20.028},
+                    ToleranceCase{"thick_slices_off_by_0_3_mm", {0, 20, 40.3, 60}, false, 20},
+                    ToleranceCase{"thin_slices_off_by_0_06_mm", {0, 0.5, 1.06, 1.5}, true, 0.506},
+                    ToleranceCase{"thin_slices_off_by_0_09_mm", {0, 0.5, 1.09, 1.5}, false, 0.5},
+                    ToleranceCase{"drifting_gaps", {0, 2, 4.2, 6.5, 9.0}, false, 2.25},
+                    // 1.25 mm written 0, 1.2, 2.5, 3.8, 5, 6.2 ...: the first
+                    // gap, 1.2 mm, would put the last slice 5 mm off.
+                    ToleranceCase{"positions_to_a_tenth", toATenth(1.25, 100), true, 1.25, 1e-4},
+                    ToleranceCase{"thin_positions_to_a_tenth", toATenth(0.625, 100), true, 0.625, 1e-4}),
     [](const testing::TestParamInfo<ToleranceCase>& info) { return std::string(info.param.label); });
 
 } // namespace

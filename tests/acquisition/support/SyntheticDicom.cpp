@@ -87,6 +87,9 @@ SyntheticDicom SyntheticDicom::image(const std::string& modality, unsigned colum
         .orientation(row, column)
         .bits(16, 16, false)
         .pixels16(std::vector<std::uint16_t>(std::size_t(columns) * rows, 0));
+    // The CT Image module requires a rescale.
+    if (modality == "CT")
+        d.text(0x0028, 0x1053, "DS", "1").text(0x0028, 0x1052, "DS", "0");
     return d;
 }
 

@@ -72,6 +72,21 @@ std::function<void(SyntheticDicom&)> signedRescale(const std::string& slope, con
     };
 }
 
+// 8-bit signed samples.
+std::function<void(SyntheticDicom&)> signed8(const std::string& slope, const std::string& intercept)
+{
+    return [slope, intercept](SyntheticDicom& s) {
+        rescale(slope, intercept)(s);
+        s.bits(8, 8, true);
+    };
+}
+
+// A file without Rescale Slope and Intercept (a CT one included).
+void withoutRescale(SyntheticDicom& s)
+{
+    s.remove(0x0028, 0x1053).remove(0x0028, 0x1052);
+}
+
 std::vector<unsigned char> words(const std::vector<std::uint16_t>& values)
 {
     std::vector<unsigned char> bytes;
@@ -134,6 +149,8 @@ std::function<void(SyntheticDicom&)> numbered(int number, std::function<void(Syn
 }
 
 const char* const OPEN = "zorvDicomProcessor::createGDCMDicomReader -> Failed to read: ";
+const char* const RESCALE = "zorvDicomProcessor::getRescaleSlopeIntercept -> ";
+const char* const BEYOND = ", beyond what any modality measures (1e+12 at most): no image's values could ";
 const char* const DIRECTORY = "zorvDicomProcessor::processDirectory -> ";
 const char* const PALETTE_WITH_TABLES =
     ": it is a PALETTE COLOR image, whose colour lookup tables the viewer does not apply";
@@ -242,6 +259,83 @@ const std::vector<ValueCase>& valueCases()
          {},
          0,
          series("MR", {{0, 10, rescale("1", "0")}, {1, 10, rescale("0", "5")}, {2, 10, rescale("1", "0")}})},
+        // A rescale no image could mean refuses the series wherever its file
+        // sorts, naming the file and the value.
+        {"mr_intercept_of_minus_1e30_in_the_first_slice",
+         GeometryCase::REFUSED,
+         std::string(RESCALE) + "The file @s0.dcm gives a Rescale Intercept of -1e+30" + BEYOND + "mean it!",
+         {},
+         0,
+         series("MR", {{0, 10, rescale("1", "-1e30")}, {1, 10, rescale("1", "0")}, {2, 10, rescale("1", "0")}})},
+        {"mr_intercept_of_minus_1e30_in_a_middle_slice",
+         GeometryCase::REFUSED,
+         std::string(RESCALE) + "The file @s1.dcm gives a Rescale Intercept of -1e+30" + BEYOND + "mean it!",
+         {},
+         0,
+         series("MR", {{0, 10, rescale("1", "0")}, {1, 10, rescale("1", "-1e30")}, {2, 10, rescale("1", "0")}})},
+        {"pet_slope_of_1e20_in_the_last_slice",
+         GeometryCase::REFUSED,
+         std::string(RESCALE) + "The file @s2.dcm gives a Rescale Slope of 1e+20" + BEYOND + "mean it!",
+         {},
+         0,
+         series("PT", {{0, 10, rescale("1", "0")}, {1, 10, rescale("1", "0")}, {2, 10, rescale("1e20", "0")}})},
+        {"ct_intercept_not_a_number_in_the_last_slice",
+         GeometryCase::REFUSED,
+         std::string(RESCALE) + "The Rescale Slope or Intercept of @s2.dcm is not a finite number!",
+         {},
+         0,
+         series("CT", {{0, 10, rescale("1", "0")}, {1, 10, rescale("1", "0")}, {2, 10, rescale("1", "NaN")}})},
+        {"pet_true_values_beyond_measure_in_a_middle_slice",
+         GeometryCase::REFUSED,
+         std::string(RESCALE) +
+             "The file @s1.dcm holds the true value 4e+12 (its value 4000 times its slope 1e+09, "
+             "plus 0)" +
+             BEYOND + "be it!",
+         {},
+         0,
+         series("PT", {{0, 10, rescale("1", "0")}, {1, 4000, rescale("1e9", "0")}, {2, 10, rescale("1", "0")}})},
+        // A file without a rescale has its stored values for its true ones,
+        // wherever it sorts (2351 stays 2351 beside files of slope 2), and
+        // the load says so.
+        {"mr_rescale_absent_in_the_last_slice",
+         GeometryCase::WARNS,
+         "The file @s2.dcm gives no Rescale Slope and Intercept, where the other files of this series give them: its "
+         "stored values are taken as its true ones (slope 1, intercept 0).",
+         {4702, 4702, 2351},
+         1,
+         series("MR", {{0, 2351, rescale("2", "0")}, {1, 2351, rescale("2", "0")}, {2, 2351}})},
+        {"pet_rescale_absent_in_two_slices",
+         GeometryCase::WARNS,
+         "The files @s0.dcm and 1 more give no Rescale Slope and Intercept, where the other files of this series "
+         "give them: their stored values are taken as their true ones (slope 1, intercept 0).",
+         {2351, 4702, 2351},
+         1,
+         series("PT", {{0, 2351}, {1, 2351, rescale("2", "0")}, {2, 2351}})},
+        {"ct_without_rescale",
+         GeometryCase::WARNS,
+         "The files @s0.dcm and 1 more of this series are CT images that give no Rescale Slope and Intercept, which "
+         "a CT image must give: their stored values are taken as their true ones (slope 1, intercept 0), which may "
+         "not be Hounsfield units.",
+         {1000, 1001},
+         1,
+         series("CT", {{0, 1000, withoutRescale}, {1, 1001, withoutRescale}})},
+        // Files of the same true values, some of unsigned samples, some of
+        // signed ones: each file's samples through its own rescale.
+        {"ct_unsigned_then_signed_slices",
+         GeometryCase::LOADS,
+         "",
+         {-1000, 0, -200, 1200},
+         1,
+         series("CT", {{0, 500, rescale("1", "-1500")},
+                       {1, 1500, rescale("1", "-1500")},
+                       {2, 0xFF38, signedRescale("1", "0")},
+                       {3, 1200, signedRescale("1", "0")}})},
+        {"mr_signed_then_unsigned_8_bit_slices",
+         GeometryCase::LOADS,
+         "",
+         {-100, 100},
+         1,
+         series("MR", {{0, 0x9C, signed8("1", "0")}, {1, 100, rescale("1", "0")}}, true)},
         // 8-bit slices at scales of one step: their voxels count it.
         {"ct_8_bit_intercept_per_slice",
          GeometryCase::LOADS,
