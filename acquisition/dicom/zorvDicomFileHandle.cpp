@@ -1,6 +1,7 @@
 #include "zorvDicomFileHandle.h"
 
 #include "zorvDicomHelperProcess.h"
+#include "zorvTransferSyntax.h"
 
 namespace {
 
@@ -19,12 +20,16 @@ gdcm::DataSet dataSetOf(const zorvDicomFileFacts& walked)
 
 } // namespace
 
-// A palette colour image lacking a whole lookup table for one of its
-// colours makes GDCM assert, so it is refused before GDCM sees it; one
-// with its tables is refused too, as the voxels would be the palette's
-// indices shown as grey values.
+// Pixel data of a transfer syntax the viewer does not decode is refused
+// by its name, before GDCM sees it. A palette colour image lacking a whole
+// lookup table for one of its colours makes GDCM assert, so it is refused
+// before GDCM sees it; one with its tables is refused too, as the voxels
+// would be the palette's indices shown as grey values.
 std::string zorvDicomFileHandle::refusalOf(const zorvDicomFileFacts& facts)
 {
+    const std::string undecoded = facts.hasPixelData ? zorvTransferSyntax::refusalOf(facts.transferSyntax) : "";
+    if (!undecoded.empty())
+        return undecoded;
     if (zorvDicomWalkedFile::photometricOf(facts) != "PALETTE COLOR")
         return std::string();
     const unsigned whole = facts.paletteDescriptors & facts.paletteData;

@@ -2,7 +2,6 @@
 
 #include "zorvAcquisition.h"
 #include "zorvAcquisitionDicomLog.h"
-#include "zorvDecimalString.h"
 #include "zorvDicomAttributes.h"
 #include "zorvDicomFileHandle.h"
 #include "zorvDicomHeader.h"
@@ -14,6 +13,7 @@
 #include "zorvFrameStack.h"
 #include "zorvFrameValues.h"
 #include "zorvModality.h"
+#include "zorvMosaic.h"
 #include "zorvPixelDataCheck.h"
 #include "zorvPixelLayout.h"
 #include "zorvRescaleRules.h"
@@ -46,12 +46,6 @@ void printPresent(std::ostream& out, const zorvDicomFileHandle& file, const char
     const zorvCharacterSet::Text value =
         zorvDicomAttributes::text<Group, Element>(file.dataSet, zorvCharacterSet::of(file.walk.facts));
     out << label << zorvTerminalText::withoutControls(value.utf8) << std::endl;
-}
-
-bool isMosaic(const zorvDicomFileFacts& facts)
-{
-    const std::vector<std::string> type = zorvDecimalString::values(facts.imageType.bytes);
-    return std::find(type.begin(), type.end(), "MOSAIC") != type.end();
 }
 
 const char* const PIXEL_PREFIX = "zorvDicomProcessor::processPixelData -> ";
@@ -300,8 +294,13 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record)
         warnOfModalityLut(record, {openFileName});
     if (!isDirectory)
         zorvRescaleRules::warnOfAbsence(record, {&dicomFile->walk});
+    mosaic.reset();
+    if (zorvMosaic::holds(dicomFile->walk.facts))
+        mosaic = std::make_unique<zorvMosaic>(zorvMosaic::placeOn(dicomFile->walk.facts, openFileName, record));
     const zorvFrameStack frameStack(*dicomFile, openFileName, keptFrames);
-    const std::vector<std::size_t> frameOrder = frameStack.order(record);
+    // A mosaic's tiles are its slices, which it has placed; they are no
+    // frames to order.
+    const std::vector<std::size_t> frameOrder = mosaic ? std::vector<std::size_t>() : frameStack.order(record);
     planFramePlacement(record, frameOrder);
     char* buffer = nullptr;
     unsigned int length = 0;
@@ -312,11 +311,6 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record)
     if (!placement.planned())
         zorvFrameStack::stack(record, frameOrder);
     frameStack.keepFirstOfPlanarViews(record);
-    if (isMosaic(dicomFile->walk.facts))
-        record.addLoadWarning("The image of " + openFileName +
-                              " is a mosaic (its Image Type holds MOSAIC): the slices of a volume stored as the "
-                              "tiles of one picture, which the viewer shows as that picture, as it is stored, not "
-                              "as a volume; where it lies is the picture's, not its slices'.");
 }
 
 void zorvDicomProcessor::warnOfModalityLut(zorvAcquisition& record, const std::vector<std::string>& files)
@@ -390,8 +384,10 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, char** buffer
     const std::uint64_t stored = dicomFile->decodedLength();
     if (stored == 0)
         return false;
-    const std::size_t frameLength = std::size_t(stored / dicomFile->frames());
     const std::size_t frames = record.getDimensions(2);
+    // A mosaic's one picture holds the volume's slices as its tiles.
+    const std::size_t frameLength =
+        mosaic ? mosaic->volumeLength(std::size_t(stored)) / frames : std::size_t(stored / dicomFile->frames());
     const std::uint64_t total = std::uint64_t(frameLength) * frames;
     const std::string problem = zorvPixelDataCheck::problem(*dicomFile, openFileName, total);
     if (!problem.empty())
@@ -399,6 +395,9 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, char** buffer
     const char* decoded = nullptr;
     if (!dicomFile->pixelDataInPlace() && !(decoded = decodedPixelData(stored)))
         return false;
+    std::unique_ptr<char[]> tiles;
+    if (mosaic)
+        decoded = tilesOf(decoded, stored, tiles);
     const zorvDicomFileFacts& facts = dicomFile->walk.facts;
     const zorvSampleConverter::Format format = sampleFormatOf(facts, record.getBitsStored(), record.getHighBit());
     const zorvPixelLayout layout = zorvPixelLayout::of(facts);
@@ -408,7 +407,7 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, char** buffer
         const std::size_t frame = keptFrames.stored(k);
         const zorvSampleConverter::Rescale rescale =
             zorvFrameValues::rescaleOf(facts, frame, zorvFrameValues::noRescale());
-        names[k] = frames == 1 ? openFileName : "frame " + std::to_string(frame + 1) + " of " + openFileName;
+        names[k] = frames == 1 || mosaic ? openFileName : "frame " + std::to_string(frame + 1) + " of " + openFileName;
         zorvFrameValues::checkRescale(rescale, names[k]);
         parts[k].rescale = zorvSampleConverter::ofCopied(format, rescale);
     }
@@ -449,6 +448,22 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, char** buffer
     *buffer = out.release();
     *length = static_cast<unsigned int>(total);
     return true;
+}
+
+const char* zorvDicomProcessor::tilesOf(const char* decoded, std::uint64_t stored, std::unique_ptr<char[]>& tiles) const
+{
+    std::unique_ptr<char[]> picture;
+    if (!decoded) {
+        picture.reset(new char[std::size_t(stored)]);
+        if (!zorvFileBytes::readAt(openFileName, dicomFile->walk.facts.pixelDataOffset, picture.get(),
+                                   std::size_t(stored)))
+            throw std::runtime_error(PIXEL_PREFIX + std::string("Failed to read: ") + openFileName +
+                                     ": it cannot be read");
+        decoded = picture.get();
+    }
+    tiles.reset(new char[mosaic->volumeLength(std::size_t(stored))]);
+    mosaic->unpack(decoded, std::size_t(stored), tiles.get());
+    return tiles.get();
 }
 
 zorvVolumeScale zorvDicomProcessor::scaleOf(const std::vector<zorvVolumeScale::Part>& parts,

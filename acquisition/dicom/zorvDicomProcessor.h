@@ -17,6 +17,7 @@ class zorvAcquisition;
 class zorvDicomHelperPool;
 class zorvDicomHelperProcess;
 class zorvEarlyVolume;
+class zorvMosaic;
 class zorvSeriesAssembly;
 struct zorvDicomFileFacts;
 struct zorvDicomFileHandle;
@@ -139,6 +140,10 @@ private:
     // GDCM's decoding of the open file's pixel data (in the helper's shared
     // memory, valid until its next decoding), or null.
     const char* decodedPixelData(std::uint64_t length);
+    // The stored bytes of the open mosaic's tiles, one after the other as
+    // they stack, held in tiles: taken from the picture GDCM decoded or,
+    // where it decoded none, from the file.
+    const char* tilesOf(const char* decoded, std::uint64_t stored, std::unique_ptr<char[]>& tiles) const;
     void readSliceInPlace(zorvSeriesSlice& slice, std::size_t index, bool readAhead, char* volume,
                           const zorvVoxelPlacement& slicePlacement) const;
     void convertSlowSlice(zorvDicomHelperProcess& helper, zorvSeriesSlice& slice, std::size_t index, char* volume,
@@ -161,6 +166,9 @@ private:
     std::shared_ptr<zorvSeriesAssembly> seriesAssembly;
     // The open file's frames that make its volume.
     zorvKeptFrames keptFrames;
+    // The tiles of the open file's picture, where they are a volume's
+    // slices (null otherwise).
+    std::unique_ptr<zorvMosaic> mosaic;
     // Shares a file's frames out among the cores, from the loading thread
     // only; its threads are kept from one batch to the next.
     zorvWorkerPool workers;

@@ -1,6 +1,8 @@
 #include "zorvDicomFileCheck.h"
 
+#include "zorvCsaHeader.h"
 #include "zorvDicomFileFacts.h"
+#include "zorvDicomWalkedFile.h"
 
 #include <zlib.h>
 
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -604,8 +607,89 @@ private:
             break;
         default:
             noteFrameIndex(h, syntax);
+            notePrivate(h);
             break;
         }
+    }
+
+    // The private elements a mosaic's tiles are told by. A private
+    // creator, (gggg,0010) to (gggg,00FF), names the block of elements
+    // (gggg,xx00) to (gggg,xxFF) that its last byte xx gives.
+    void notePrivate(const Header& h)
+    {
+        if (!(h.group & 1) || h.element < 0x0010)
+            return;
+        if (h.element <= 0x00FF) {
+            creators[tagOf(h)] = textAt(h);
+            return;
+        }
+        const auto creator = creators.find(std::uint32_t(h.group) << 16 | h.element >> 8);
+        const std::string& by = creator == creators.end() ? std::string() : creator->second;
+        const unsigned inBlock = h.element & 0xFF;
+        zorvDicomFileFacts::Mosaic& mosaic = facts.mosaic;
+        if (h.group == 0x0029 && inBlock == 0x10 && by == "SIEMENS CSA HEADER")
+            noteCsaHeader(h);
+        else if (h.group == 0x0019 && inBlock == 0x0A && by == "SIEMENS MR HEADER")
+            keep(mosaic.olderCount, h);
+        else if (tagOf(h) == GRID_COUNT)
+            keep(mosaic.gridCount, h);
+    }
+
+    // Read whole, of a mosaic only: other images have no use for it.
+    void noteCsaHeader(const Header& h)
+    {
+        constexpr std::size_t MOST_BYTES = std::size_t(1) << 22;
+        zorvDicomFileFacts::Mosaic& mosaic = facts.mosaic;
+        if (mosaic.csaGiven || !zorvDicomWalkedFile::imageTypeHolds(facts, "MOSAIC"))
+            return;
+        mosaic.csaGiven = true;
+        if (h.length > MOST_BYTES) {
+            mosaic.csaFault = "is longer than any CSA header the viewer reads";
+            return;
+        }
+        std::vector<unsigned char> bytes(h.length);
+        for (std::size_t done = 0; done < bytes.size();) {
+            const std::size_t n = std::min(ByteSource::WINDOW, bytes.size() - done);
+            std::memcpy(bytes.data() + done, source.at(h.value + done, n), n);
+            done += n;
+        }
+        const zorvCsaHeader csa = zorvCsaHeader::read(bytes.data(), bytes.size());
+        mosaic.csaFault = csa.fault();
+        keepCsaValues(mosaic.csaCount, csa, "NumberOfImagesInMosaic");
+        keepCsaValues(mosaic.csaSliceNormal, csa, "SliceNormalVector");
+    }
+
+    static void keepCsaValues(zorvDicomFileFacts::Value& value, const zorvCsaHeader& csa, const char* name)
+    {
+        const zorvCsaHeader::Element* element = csa.find(name);
+        if (!element)
+            return;
+        value.present = true;
+        std::copy_n(element->vr.c_str(), std::min<std::size_t>(2, element->vr.size()), value.vr);
+        for (std::size_t k = 0; k < element->values.size(); ++k)
+            value.bytes += (k ? "\\" : "") + element->values[k];
+    }
+
+    // The Image Position of a tile, in its item of a grid's sequence (of
+    // the items whose positions are kept).
+    void noteGridTile(const Header& h)
+    {
+        zorvDicomFileFacts::Mosaic& mosaic = facts.mosaic;
+        if (sequences.size() != 1 || sequences[0] != GRID_TILES || gridWalked || tagOf(h) != 0x00200032 ||
+            mosaic.gridPositions.empty() || mosaic.gridPositions.size() != mosaic.gridItems)
+            return;
+        zorvDicomFileFacts::Value& position = mosaic.gridPositions.back();
+        if (!position.present)
+            keep(position, h);
+    }
+
+    // Whether the image is a grid of tiles, whose items the walk keeps (its
+    // Image Type comes before them).
+    bool isGrid()
+    {
+        if (gridImage < 0)
+            gridImage = zorvDicomWalkedFile::imageTypeHolds(facts, "VFRAME") ? 1 : 0;
+        return gridImage == 1;
     }
 
     // The vectors that index an NM file's frames; the element after each
@@ -667,6 +751,9 @@ private:
             facts.modalityLutSequence = true;
         if (depth == 0 && (tagOf(h) == SHARED_GROUPS || tagOf(h) == PER_FRAME_GROUPS))
             facts.functionalGroupsGiven = true;
+        // GDCM keeps the first of two such sequences, and so do the tiles.
+        if (depth == 0 && tagOf(h) == GRID_TILES)
+            gridWalked = true;
     }
 
     // The functional groups of a multi-frame file: an item of the per-frame
@@ -680,6 +767,11 @@ private:
             ++detectorItems;
         else if (sequences[0] == ULTRASOUND_REGIONS)
             ++regionItems;
+        if (sequences[0] == GRID_TILES && !gridWalked && isGrid()) {
+            zorvDicomFileFacts::Mosaic& mosaic = facts.mosaic;
+            if (++mosaic.gridItems <= zorvDicomFileFacts::Mosaic::MOST_TILES)
+                mosaic.gridPositions.emplace_back();
+        }
         if (sequences[0] == PER_FRAME_GROUPS) {
             facts.functionalGroups = true;
             facts.frames.emplace_back();
@@ -831,16 +923,16 @@ private:
         }
     }
 
-    // The functional-group sequences are sequences in implicit VR files
-    // too, where nothing but the dictionary says so: walked when they hold
-    // items.
+    // The functional-group sequences (and the private one of a grid's
+    // tiles) are sequences in implicit VR files too, where nothing but the
+    // dictionary says so: walked when they hold items.
     bool isImplicitFrameSequence(const Header& h, Syntax syntax) const
     {
         static const std::uint32_t tags[] = {SHARED_GROUPS,        PER_FRAME_GROUPS,   0x00209113,
                                              0x00209116,           0x00289110,         PIXEL_VALUE_TRANSFORMATION,
                                              DETECTOR_INFORMATION, ULTRASOUND_REGIONS, FRAME_CONTENT,
                                              MR_DIFFUSION,         GRADIENT_DIRECTION, MR_ECHO,
-                                             DIMENSION_INDEX};
+                                             DIMENSION_INDEX,      GRID_TILES};
         if (h.hasVR || h.length < 8 || std::find(std::begin(tags), std::end(tags), tagOf(h)) == std::end(tags))
             return false;
         return readU16(h.value, syntax.bigEndian) == 0xFFFE && readU16(h.value + 2, syntax.bigEndian) == 0xE000;
@@ -869,6 +961,10 @@ private:
     static constexpr std::uint32_t GRADIENT_DIRECTION = 0x00189076;
     static constexpr std::uint32_t MR_ECHO = 0x00189114;
     static constexpr std::uint32_t DIMENSION_INDEX = 0x00209222;
+    // One vendor's grid of tiles: their count, and a sequence of an item
+    // for each tile.
+    static constexpr std::uint32_t GRID_COUNT = 0x00651050;
+    static constexpr std::uint32_t GRID_TILES = 0x00651051;
 
     // The bit of a palette colour whose table element (red's tag given)
     // holds a value.
@@ -936,6 +1032,7 @@ private:
                 noteFrameGeometry(h);
                 noteFrameContent(h, syntax);
                 noteFirstItems(h, syntax);
+                noteGridTile(h);
             }
             noteSequence(h, depth);
             pos = h.value + h.length;
@@ -1038,6 +1135,10 @@ private:
     unsigned sharedItems = 0;
     unsigned detectorItems = 0;
     unsigned regionItems = 0;
+    // The private creators of the top level, by their tags.
+    std::map<std::uint32_t, std::string> creators;
+    bool gridWalked = false;
+    int gridImage = -1;
 };
 
 // A file read in the wrong byte order breaks anywhere: the order is what

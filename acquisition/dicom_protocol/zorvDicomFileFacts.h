@@ -104,6 +104,33 @@ struct zorvDicomFileFacts {
     // A Modality LUT Sequence maps the stored values instead of a rescale.
     bool modalityLutSequence = false;
 
+    // What private elements say of the tiles of a mosaic (the slices of a
+    // volume stored as the tiles of one picture).
+    struct Mosaic {
+        // Of an image whose Image Type holds MOSAIC, one vendor's CSA Image
+        // Header Info ((0029,xx10) of the creator "SIEMENS CSA HEADER"):
+        // whether the file holds it, why it cannot be read (empty where it
+        // was), and its NumberOfImagesInMosaic and SliceNormalVector as
+        // texts of values separated by backslashes, absent where it has
+        // none.
+        bool csaGiven = false;
+        std::string csaFault;
+        Value csaCount;
+        Value csaSliceNormal;
+        // The same vendor's older count, (0019,xx0A) of "SIEMENS MR HEADER".
+        Value olderCount;
+        // Another vendor's grid: its tile count (0065,1050) and, where the
+        // Image Type holds VFRAME, the number of items of its (0065,1051)
+        // and the Image Position of each of the first MOST_TILES items
+        // (absent in an item without one).
+        Value gridCount;
+        std::size_t gridItems = 0;
+        std::vector<Value> gridPositions;
+        // A volume holds no more slices.
+        static constexpr std::size_t MOST_TILES = 65535;
+    };
+    Mosaic mosaic;
+
     // The geometry an enhanced multi-frame file gives in its functional
     // groups (Plane Position, Plane Orientation and Pixel Measures), with
     // the rescale of its Pixel Value Transformation: the shared one, and

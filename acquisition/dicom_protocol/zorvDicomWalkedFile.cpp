@@ -1,7 +1,10 @@
 #include "zorvDicomWalkedFile.h"
 
+#include "zorvDecimalString.h"
+
 #include <gdcmMediaStorage.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 zorvDicomWalkedFile zorvDicomWalkedFile::walk(const std::string& name)
@@ -47,6 +50,12 @@ std::string zorvDicomWalkedFile::modalityOf(const zorvDicomFileFacts& facts)
     while (start < text.size() && text[start] == ' ')
         ++start;
     return text.substr(start);
+}
+
+bool zorvDicomWalkedFile::imageTypeHolds(const zorvDicomFileFacts& facts, const std::string& value)
+{
+    const std::vector<std::string> type = zorvDecimalString::values(facts.imageType.bytes);
+    return std::find(type.begin(), type.end(), value) != type.end();
 }
 
 std::string zorvDicomWalkedFile::photometricOf(const zorvDicomFileFacts& facts)

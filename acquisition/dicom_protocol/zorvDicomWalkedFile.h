@@ -29,6 +29,8 @@ struct zorvDicomWalkedFile {
     static bool isKnownNonImage(const zorvDicomFileFacts& facts);
     // Its Modality as a trimmed text, empty when absent.
     static std::string modalityOf(const zorvDicomFileFacts& facts);
+    // Whether one of the values of its Image Type is value.
+    static bool imageTypeHolds(const zorvDicomFileFacts& facts, const std::string& value);
     // Its Photometric Interpretation without padding, empty when absent.
     static std::string photometricOf(const zorvDicomFileFacts& facts);
     // Pixel data that can be read as it lies in the file, without GDCM.

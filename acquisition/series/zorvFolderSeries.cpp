@@ -3,6 +3,7 @@
 #include "zorvCharacterSet.h"
 #include "zorvDecimalString.h"
 #include "zorvDicomText.h"
+#include "zorvMosaic.h"
 #include "zorvSeriesGeometry.h"
 
 #include <algorithm>
@@ -151,6 +152,27 @@ const Distinction* distinctionOf(const std::vector<std::vector<const Entry*>>& a
     return nullptr;
 }
 
+// A file that holds a volume of its own: several frames, or the tiles of
+// a mosaic.
+bool holdsVolume(const Entry* file)
+{
+    return zorvDicomWalkedFile::framesOf(file->facts) > 1 || zorvMosaic::holds(file->facts);
+}
+
+// What such a file holds, in words that follow "holds".
+std::string volumeIn(const Entry& file)
+{
+    if (zorvMosaic::holds(file.facts))
+        return zorvMosaic::kindOf(file.facts);
+    return std::to_string(zorvDicomWalkedFile::framesOf(file.facts)) + " frames";
+}
+
+// Such files, as many of them are named.
+const char* volumeFilesLike(const Entry& file)
+{
+    return zorvMosaic::holds(file.facts) ? "mosaics" : "files of several frames";
+}
+
 std::string filesText(std::size_t count)
 {
     return std::to_string(count) + (count == 1 ? " file" : " files");
@@ -242,9 +264,7 @@ zorvFolderSeries::zorvFolderSeries(const zorvDicomDirectoryScan& scan) : taking(
         return;
     bool undecided = false;
     sortKept(files, undecided);
-    const bool volumeFiles = files.size() > 1 && std::any_of(files.begin(), files.end(), [](const Entry* file) {
-                                 return zorvDicomWalkedFile::framesOf(file->facts) > 1;
-                             });
+    const bool volumeFiles = files.size() > 1 && std::any_of(files.begin(), files.end(), holdsVolume);
     if (volumeFiles)
         stackVolumeFiles(files);
     else
@@ -277,28 +297,24 @@ void zorvFolderSeries::sortKept(std::vector<const Entry*>& files, bool& undecide
     files.swap(sorted);
 }
 
-// Files of several frames each hold a volume of their own (one vendor
-// stores each volume of a diffusion or functional series so): the first
-// is stacked, with a warning that names the rest.
+// Files of several frames, and mosaics, each hold a volume of their own
+// (vendors store each volume of a diffusion or functional series so): the
+// first is stacked, with a warning that names the rest.
 void zorvFolderSeries::stackVolumeFiles(const std::vector<const Entry*>& files)
 {
-    const auto single = std::find_if(files.begin(), files.end(),
-                                     [](const Entry* file) { return zorvDicomWalkedFile::framesOf(file->facts) == 1; });
+    const auto single = std::find_if(files.begin(), files.end(), [](const Entry* file) { return !holdsVolume(file); });
     if (single != files.end()) {
-        const Entry* several = *std::find_if(files.begin(), files.end(), [](const Entry* file) {
-            return zorvDicomWalkedFile::framesOf(file->facts) > 1;
-        });
-        refused = "The file " + several->name + " holds " +
-                  std::to_string(zorvDicomWalkedFile::framesOf(several->facts)) + " frames where " + (*single)->name +
-                  " holds one image: the series mixes single images with files of several frames and is not one "
-                  "volume!";
+        const Entry* several = *std::find_if(files.begin(), files.end(), holdsVolume);
+        refused = "The file " + several->name + " holds " + volumeIn(*several) + " where " + (*single)->name +
+                  " holds one image: the series mixes single images with " + volumeFilesLike(*several) +
+                  " and is not one volume!";
         return;
     }
-    stacked = {files.front()};
-    said.push_back("This series holds " + std::to_string(files.size()) +
-                   " files of several frames, each a volume of its own: loaded is the first, " + files.front()->name +
-                   " (" + std::to_string(zorvDicomWalkedFile::framesOf(files.front()->facts)) + " frames); left out " +
-                   (files.size() == 2 ? "is " : "are ") + files[1]->name +
+    const Entry* first = files.front();
+    stacked = {first};
+    said.push_back("This series holds " + std::to_string(files.size()) + " " + volumeFilesLike(*first) +
+                   ", each a volume of its own: loaded is the first, " + first->name + " (" + volumeIn(*first) +
+                   "); left out " + (files.size() == 2 ? "is " : "are ") + files[1]->name +
                    (files.size() > 2 ? " and " + filesText(files.size() - 2) + " more" : std::string()) + ".");
 }
 

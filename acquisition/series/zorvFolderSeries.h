@@ -14,9 +14,9 @@
 // Within the series the sort keys give the order, unless its images'
 // positions make one regular grid in another order, which then stands.
 // Where the series holds several images at each position, or several
-// files of many frames, one volume of it is stacked, and warnings say
-// which and what was left. It reads nothing but the scan's facts: no
-// pixel data, no GDCM.
+// files of many frames or mosaics, one volume of it is stacked, and
+// warnings say which and what was left. It reads nothing but the scan's
+// facts: no pixel data, no GDCM.
 class zorvFolderSeries {
 public:
     using Entry = zorvDicomWalkedFile;
@@ -75,9 +75,9 @@ private:
     // The files of the kept series in the order of their sort keys, and
     // whether the keys ordered them all.
     void sortKept(std::vector<const Entry*>& files, bool& undecided) const;
-    // The stack of a series of files of several frames, of single images
-    // at several images a position, and of single images placed one a
-    // position.
+    // The stack of a series of files of several frames (or mosaics), of
+    // single images at several images a position, and of single images
+    // placed one a position.
     void stackVolumeFiles(const std::vector<const Entry*>& files);
     void stackImages(const std::vector<const Entry*>& files, bool undecided);
     void stackOneOfSeveral(const std::vector<std::vector<const Entry*>>& atPositions);

@@ -3,8 +3,8 @@
 // every orientation: the record must hold the true volume in LPS order
 // (the frames of an enhanced file each at a scale of their own), which the
 // test computes itself from the geometry it wrote. Images whose
-// frames are no slices of a volume (planar NM views) or whose one frame
-// holds many (a mosaic) load as the pictures they are, with a warning.
+// frames are no slices of a volume (planar NM views) load as the pictures
+// they are, with a warning.
 
 #include "AcquisitionTestSupport.h"
 #include "GeometryCases.h"
@@ -477,11 +477,6 @@ TEST_P(ImageKind, LoadsAsWhatItIsAndSaysSo)
     EXPECT_EQ(record->loadWarningLines(), warning);
 }
 
-const char* const MOSAIC =
-    " is a mosaic (its Image Type holds MOSAIC): the slices of a volume stored as the tiles of one picture, which "
-    "the viewer shows as that picture, as it is stored, not as a volume; where it lies is the picture's, not its "
-    "slices'.";
-
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ImageKind,
     testing::Values(
@@ -504,10 +499,6 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"nm_slices_by_their_slice_vector", "NM", "", true, 3, 3, ""},
         // Planar views are an NM file's alone.
         KindCase{"ct_frames_of_another_type", "CT", "ORIGINAL\\PRIMARY\\DYNAMIC", false, 3, 3, ""},
-        KindCase{"mr_mosaic", "MR", "ORIGINAL\\PRIMARY\\M\\ND\\NORM\\MOSAIC", false, 1, 1,
-                 std::string("The image of @image.dcm") + MOSAIC},
-        KindCase{"ct_mosaic", "CT", "DERIVED\\SECONDARY\\MOSAIC", false, 1, 1,
-                 std::string("The image of @image.dcm") + MOSAIC},
         KindCase{"mr_not_a_mosaic", "MR", "ORIGINAL\\PRIMARY\\M\\ND\\NORM", false, 1, 1, ""}),
     [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.label); });
 
