@@ -53,6 +53,13 @@ void zorvSeriesStack::fail(zorvDicomProcessor& processor, const std::string& mes
     throw std::runtime_error(zorvDicomProcessor::DIRECTORY_PREFIX + message);
 }
 
+void zorvSeriesStack::publish(zorvDicomProcessor& processor, const std::string& label, float fraction)
+{
+    zorvLoadProgress::publish(label, fraction);
+    if (zorvLoadProgress::cancelled())
+        fail(processor, "The load was cancelled.");
+}
+
 char* zorvSeriesStack::takeEarlyVolume(std::uint64_t length)
 {
     return earlyVolume ? earlyVolume->take(std::size_t(length)) : nullptr;
@@ -78,7 +85,7 @@ zorvVoxelPlacement zorvSeriesStack::assemble(zorvDicomProcessor& processor, zorv
     log.info() << "Sorter:";
     log.info() << "number of files:" << scan->listed();
     log.info() << "There are " << uids.size() << " different volume data";
-    zorvLoadProgress::publish("loading all files in current directory: " + processor.getPath(), 0);
+    publish(processor, "loading all files in current directory: " + processor.getPath(), 0);
     if (folder.images().empty())
         throw std::runtime_error(zorvDicomProcessor::DIRECTORY_PREFIX + std::string("No DICOM file found in ") +
                                  processor.getPath() + "!");
@@ -113,7 +120,7 @@ zorvVoxelPlacement zorvSeriesStack::assemble(zorvDicomProcessor& processor, zorv
             slices[k].entry = folder.stack()[k];
         stack(processor, record, slices);
     } catch (const std::runtime_error& error) {
-        if (folder.seriesTaken().empty())
+        if (folder.seriesTaken().empty() || zorvLoadProgress::cancelled())
             throw;
         throw std::runtime_error(error.what() + (" " + folder.seriesTaken()));
     }
@@ -156,7 +163,7 @@ void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& reco
     const unsigned firstHighBit = record.getHighBit();
     first.rescale = zorvFrameValues::rescaleOf(first.entry->facts, 0, zorvFrameValues::noRescale());
     first.format = processor.sampleFormatOf(first.entry->facts, firstBitsStored, firstHighBit);
-    zorvLoadProgress::publish(first.entry->name, 1.0f / float(listedFiles));
+    publish(processor, first.entry->name, 1.0f / float(listedFiles));
 
     // Layout and rescale values of every slice, in order: a slice that does
     // not fit the first one ends the series there. Every slice is one frame
@@ -274,7 +281,7 @@ void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& reco
                 processor.clean();
                 throw std::runtime_error(slice.error);
             }
-            zorvLoadProgress::publish(slice.entry->name, float(k + 1) / float(listedFiles));
+            publish(processor, slice.entry->name, float(k + 1) / float(listedFiles));
         }
     }
     if (!misfit.empty())

@@ -40,6 +40,9 @@ private:
                      std::size_t count);
     // The early volume's buffer when it has length bytes; null otherwise.
     char* takeEarlyVolume(std::uint64_t length);
+    // Publishes a step of the load, and ends the load where whoever shows
+    // its progress asked to stop it.
+    static void publish(zorvDicomProcessor& processor, const std::string& label, float fraction);
     [[noreturn]] static void fail(zorvDicomProcessor& processor, const std::string& message);
 
     std::shared_ptr<const zorvDicomDirectoryScan> scan;
