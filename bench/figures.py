@@ -7,8 +7,9 @@ took, and printed as well.
 
     /usr/bin/python3 bench/figures.py BUILD [NAME...]
 
-NAME is one of the sections (load, multiframe, render, mesh, reformat,
-metric, register, register-view), all of them when none is named. ZORV_BENCH_RUNS, when set,
+NAME is one of the sections (load, folders, multiframe, render, mesh,
+reformat, metric, register, register-view), all of them when none is
+named. ZORV_BENCH_RUNS, when set,
 is the number of runs of every measure in place of each one's own.
 `bash tools/zorv.sh bench [NAME...]` builds the programs and runs this.
 """
@@ -157,6 +158,21 @@ class Bench:
             stamp.write_text(expected)
         return str(directory), str(enhanced)
 
+    def folders_of_slices(self):
+        """The folder of 2,000 series of one slice and the series of the
+        same 2,000 slices that zorv-load-folders.py writes, once per version
+        of the scripts: (series folder, slices folder)."""
+        directory = self.build / "bench-data" / "folders"
+        stamp = directory / "stamp"
+        script = HERE / "zorv-load-folders.py"
+        expected = hashlib.sha256(b"".join(path.read_bytes() for path in (
+            script, ROOT / "tests" / "fixtures" / "make_ch2_series.py"))).hexdigest()
+        if not stamp.exists() or stamp.read_text() != expected:
+            shutil.rmtree(directory, ignore_errors=True)
+            subprocess.run([PYTHON, str(script), str(directory)], check=True, stdout=subprocess.DEVNULL)
+            stamp.write_text(expected)
+        return str(directory / "series"), str(directory / "slices")
+
     def pair(self, name):
         directory = self.build / "bench-data" / name
         subprocess.run([PYTHON, str(HERE / "registration" / "ch2_pair.py"), "prepare", str(self.data / "ch2"),
@@ -172,31 +188,51 @@ class Bench:
                 "%.1f MiB" % statistics.median(line["peak_mb"] for line in lines),
                 "%.1f MiB" % statistics.median(line["helper_peak_mb"] for line in lines)]
 
+    def against_dcm2niix(self, zorv, label, path, count, names="out"):
+        """A row of zorv-load on path against dcm2niix converting its
+        folder into files named by the pattern names (a fixed name runs out
+        of suffixes past a few series), whole processes taking turns after
+        two warm-ups each."""
+        folder = path if os.path.isdir(path) else os.path.dirname(path)
+        with tempfile.TemporaryDirectory() as out:
+            def peer():
+                for entry in Path(out).iterdir():
+                    entry.unlink()
+                return Run(["dcm2niix", "-o", out, "-f", names, "-z", "n", folder])
+            for _ in range(2):
+                Run([zorv, path])
+                peer()
+            pairs = [(Run([zorv, path]), peer()) for _ in range(count)]
+        return ([label] + self.loaded([p[0] for p in pairs]) +
+                [median_and_range([p[1].seconds * 1000 for p in pairs], " ms", 0),
+                 ratio([a.seconds / b.seconds for a, b in pairs])])
+
+    LOAD_HEADER = ["files", "zorv-load, whole process", "its load_ms", "its peak", "its helper's peak",
+                   "dcm2niix, whole process", "ratio, pair by pair"]
+
     # Each section: zorv-load against dcm2niix, whole processes taking turns.
     def load(self, figures):
-        started, count, rows = load_average(), runs(20), []
+        started, count = load_average(), runs(20)
         zorv = self.program("zorv-load")
         series, enhanced = self.head_series("large")
-        for label, path in (("ch2 axial: 181 files of 181 x 217 voxels, 1 mm", self.axial),
-                            ("large: 316 files of 301 x 370 voxels, 0.5 mm", series),
-                            ("large as one enhanced file of 316 frames", enhanced)):
-            folder = path if os.path.isdir(path) else os.path.dirname(path)
-            with tempfile.TemporaryDirectory() as out:
-                def peer():
-                    for entry in Path(out).iterdir():
-                        entry.unlink()
-                    return Run(["dcm2niix", "-o", out, "-f", "out", "-z", "n", folder])
-                for _ in range(2):
-                    Run([zorv, path])
-                    peer()
-                pairs = [(Run([zorv, path]), peer()) for _ in range(count)]
-            rows.append([label] + self.loaded([p[0] for p in pairs]) +
-                        [median_and_range([p[1].seconds * 1000 for p in pairs], " ms", 0),
-                         ratio([a.seconds / b.seconds for a, b in pairs])])
+        rows = [self.against_dcm2niix(zorv, label, path, count)
+                for label, path in (("ch2 axial: 181 files of 181 x 217 voxels, 1 mm", self.axial),
+                                    ("large: 316 files of 301 x 370 voxels, 0.5 mm", series),
+                                    ("large as one enhanced file of 316 frames", enhanced))]
         figures.section("zorv-load: loading a series, against dcm2niix",
                         "%d runs of each after two warm-ups, taking turns; medians, ranges in brackets" % count,
-                        ["files", "zorv-load, whole process", "its load_ms", "its peak", "its helper's peak",
-                         "dcm2niix, whole process", "ratio, pair by pair"], rows, started)
+                        self.LOAD_HEADER, rows, started)
+
+    def folders(self, figures):
+        started, count = load_average(), runs(10)
+        zorv = self.program("zorv-load")
+        series, slices = self.folders_of_slices()
+        rows = [self.against_dcm2niix(zorv, label, path, count, "out_%s")
+                for label, path in (("2,000 series of one slice of 64 x 64 voxels", series),
+                                    ("one series of the same 2,000 slices", slices))]
+        figures.section("zorv-load: a folder of 2,000 series beside a series of 2,000 slices, against dcm2niix",
+                        "%d runs of each after two warm-ups, taking turns; medians, ranges in brackets" % count,
+                        self.LOAD_HEADER, rows, started)
 
     def multiframe(self, figures):
         started, count = load_average(), runs(5)
@@ -347,8 +383,8 @@ class Bench:
                         ["", "registered by the engine", "a loaded co-registration (--loaded)"], rows, started)
 
 
-SECTIONS = {"load": Bench.load, "multiframe": Bench.multiframe, "render": Bench.render, "mesh": Bench.mesh,
-            "reformat": Bench.reformat, "metric": Bench.metric, "register": Bench.register,
+SECTIONS = {"load": Bench.load, "folders": Bench.folders, "multiframe": Bench.multiframe, "render": Bench.render,
+            "mesh": Bench.mesh, "reformat": Bench.reformat, "metric": Bench.metric, "register": Bench.register,
             "register-view": Bench.register_view}
 
 

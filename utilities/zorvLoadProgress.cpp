@@ -22,3 +22,8 @@ void zorvLoadProgress::end()
     if (current)
         current->loadEnded();
 }
+
+bool zorvLoadProgress::cancelled()
+{
+    return current && current->loadCancelled();
+}

@@ -470,6 +470,18 @@ private:
         case 0x0008103E:
             keep(facts.seriesDescription, h);
             break;
+        case 0x00200011:
+            keep(facts.seriesNumber, h);
+            break;
+        case 0x00080021:
+            keep(facts.seriesDate, h);
+            break;
+        case 0x00080031:
+            keep(facts.seriesTime, h);
+            break;
+        case 0x00080018:
+            keep(facts.sopInstanceUid, h);
+            break;
         case 0x00200052:
             keep(facts.frameOfReferenceUid, h);
             break;

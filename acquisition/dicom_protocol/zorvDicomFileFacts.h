@@ -41,6 +41,12 @@ struct zorvDicomFileFacts {
     Value sliceThickness;
     Value spacingBetweenSlices;
     Value seriesDescription;
+    // What a listing of a folder's series shows of each, and what tells a
+    // copy of an image from another image.
+    Value seriesNumber;
+    Value seriesDate;
+    Value seriesTime;
+    Value sopInstanceUid;
     Value frameOfReferenceUid;
     // What may tell apart images of a series that lie at one position
     // (echoes, time points, diffusion weightings, magnitude and phase).

@@ -1,6 +1,5 @@
 #include "zorvDicomHelperPool.h"
 
-#include "zorvDicomHelperBudget.h"
 #include "zorvDicomHelperMemory.h"
 #include "zorvDicomHelperProcess.h"
 
@@ -29,7 +28,6 @@ std::shared_ptr<zorvDicomHelperPool> zorvDicomHelperPool::acquire()
         current() = pool;
         return pool;
     }
-    pool->budget->begin(zorvDicomHelperProcess::limits().time);
     const std::lock_guard<std::mutex> helpersGuard(pool->lock);
     for (const std::unique_ptr<zorvDicomHelperProcess>& helper : pool->helpers)
         helper->forgetOpenFile();
@@ -37,13 +35,11 @@ std::shared_ptr<zorvDicomHelperPool> zorvDicomHelperPool::acquire()
 }
 
 zorvDicomHelperPool::zorvDicomHelperPool()
-    : budget(std::make_shared<zorvDicomHelperBudget>())
-    , memory(std::make_shared<zorvDicomHelperMemory>(zorvDicomHelperProcess::limits().loadAddressSpace != 0
+    : memory(std::make_shared<zorvDicomHelperMemory>(zorvDicomHelperProcess::limits().loadAddressSpace != 0
                                                          ? zorvDicomHelperProcess::limits().loadAddressSpace
                                                          : zorvDicomHelperMemory::machineShare()))
 {
-    budget->begin(zorvDicomHelperProcess::limits().time);
-    helpers.push_back(std::make_unique<zorvDicomHelperProcess>(budget, memory));
+    helpers.push_back(std::make_unique<zorvDicomHelperProcess>(memory));
     idle.push_back(helpers.back().get());
 }
 
@@ -64,7 +60,7 @@ zorvDicomHelperProcess* zorvDicomHelperPool::take()
             return helper;
         }
         if (!full && memory->hasRoomFor(zorvDicomHelperProcess::limits().addressSpace)) {
-            auto started = std::make_unique<zorvDicomHelperProcess>(budget, memory);
+            auto started = std::make_unique<zorvDicomHelperProcess>(memory);
             if (started->pid() != 0) {
                 helpers.push_back(std::move(started));
                 return helpers.back().get();

@@ -7,14 +7,13 @@
 #include <mutex>
 #include <vector>
 
-class zorvDicomHelperBudget;
 class zorvDicomHelperMemory;
 class zorvDicomHelperProcess;
 
 // The DICOM helpers of a load: one started as the load begins, so that its
 // start-up (GDCM's dictionaries) overlaps the directory scan, and more for
 // a series whose slices GDCM must decode, one for each thread decoding at
-// once. They share the load's time and its memory (zorvDicomHelperMemory):
+// once. They share the load's memory (zorvDicomHelperMemory):
 // no helper is started that the load's memory has no room for, nor once
 // one could not be started (too many files open, say); a thread then waits
 // for a helper another thread is done with. The helpers end with the last holder
@@ -44,7 +43,6 @@ private:
 
     std::mutex lock;
     std::condition_variable freed;
-    const std::shared_ptr<zorvDicomHelperBudget> budget;
     const std::shared_ptr<zorvDicomHelperMemory> memory;
     // A helper could not be started: the load makes do with those it has.
     bool full = false;

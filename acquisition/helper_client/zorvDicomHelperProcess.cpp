@@ -1,6 +1,5 @@
 #include "zorvDicomHelperProcess.h"
 
-#include "zorvDicomHelperBudget.h"
 #include "zorvDicomHelperMemory.h"
 #include "zorvDicomHelperMessage.h"
 #include "zorvDicomHelperReplyCheck.h"
@@ -171,21 +170,11 @@ std::string secondsText(Clock::duration time)
     return text + " s";
 }
 
-// A time that has passed, in tenths of a second below a minute.
-std::string elapsedText(Clock::duration time)
-{
-    const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(time).count() / 100;
-    return tenths < 600 ? std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s"
-                        : std::to_string(tenths / 10) + " s";
-}
-
 } // namespace
 
 // What one request may take, and what comes with it.
 struct zorvDicomHelperProcess::Exchange {
     Clock::time_point deadline;
-    // The load's deadline came before the request's own.
-    bool loadDeadline = false;
     Clock::duration allowed{};
     // A file handed over with the request, or -1.
     int file = -1;
@@ -217,9 +206,8 @@ void zorvDicomHelperProcess::useProgram(const std::string& path)
     programOverride() = path;
 }
 
-zorvDicomHelperProcess::zorvDicomHelperProcess(std::shared_ptr<zorvDicomHelperBudget> load,
-                                               std::shared_ptr<zorvDicomHelperMemory> loadMemory)
-    : budget(std::move(load)), memory(std::move(loadMemory))
+zorvDicomHelperProcess::zorvDicomHelperProcess(std::shared_ptr<zorvDicomHelperMemory> loadMemory)
+    : memory(std::move(loadMemory))
 {
     start();
 }
@@ -474,12 +462,8 @@ std::string zorvDicomHelperProcess::silence(bool requestSent) const
 zorvDicomHelperProcess::Reply zorvDicomHelperProcess::failed(int outcome, const Exchange& what,
                                                              const std::string& silent, std::uint64_t claimed)
 {
-    if (outcome == zorvDicomHelperMessage::TIMED_OUT) {
-        if (what.loadDeadline)
-            return stopped(std::string(STOPPED_ON_FILE) + ": the whole load took longer than " +
-                           elapsedText(budget->allowed()));
+    if (outcome == zorvDicomHelperMessage::TIMED_OUT)
         return stopped(std::string(STOPPED_ON_FILE) + ": it took longer than " + secondsText(what.allowed));
-    }
     if (outcome == zorvDicomHelperMessage::TOO_LONG)
         return stopped(std::string(STOPPED_ON_FILE) + ": it sent an answer of " + std::to_string(claimed) +
                        " bytes, more than any answer holds");
@@ -503,11 +487,6 @@ zorvDicomHelperProcess::Exchange zorvDicomHelperProcess::timeFor(std::uint64_t b
     Exchange what;
     what.allowed = bounds.time + timeAt(bounds.bytesPerSecond);
     what.deadline = Clock::now() + what.allowed;
-    if (budget) {
-        const Clock::time_point load = budget->extend(timeAt(bounds.loadBytesPerSecond));
-        what.loadDeadline = load < what.deadline;
-        what.deadline = std::min(what.deadline, load);
-    }
     what.file = file;
     return what;
 }

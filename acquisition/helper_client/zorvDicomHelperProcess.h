@@ -11,7 +11,6 @@
 #include <string>
 #include <sys/types.h>
 
-class zorvDicomHelperBudget;
 class zorvDicomHelperMemory;
 class zorvDicomHelperMessage;
 struct zorvDicomFileFacts;
@@ -24,12 +23,14 @@ struct zorvDicomFileFacts;
 // environment, under limits of its address space (growing with the file,
 // within what the load's other helpers leave of its share:
 // zorvDicomHelperMemory), its files' size (none may grow), its processes
-// and its core dumps (none). Every answer has a deadline, the load's helpers share a
-// deadline of the load (zorvDicomHelperBudget), and a helper that can no
-// longer answer is ended as soon as that shows. Nothing it sends is taken
-// unchecked: its header must fit the loader's own reading of the file,
-// its voxels are copied out of the shared memory, never mapped, and its
-// texts are bounded and printable. Started with posix_spawn (the
+// and its core dumps (none). Every answer has a deadline, bounded from the
+// bytes the request reads or decodes, so that a helper stuck on a file is
+// caught on that file; a load that goes on being answered is never ended
+// for its length (the user may cancel it: zorvLoadProgress), and a helper
+// that can no longer answer is ended as soon as that shows. Nothing it
+// sends is taken unchecked: its header must fit the loader's own reading
+// of the file, its voxels are copied out of the shared memory, never
+// mapped, and its texts are bounded and printable. Started with posix_spawn (the
 // viewer runs threads, so it is never forked), it serves one request at a
 // time; a helper that ended, however it ended, is ended with everything it
 // started and started afresh for the next request. Used by one thread at a
@@ -40,9 +41,6 @@ public:
         // Time for a request: base, and more for every byte read or decoded.
         std::chrono::milliseconds time{20000};
         double bytesPerSecond = 20e6;
-        // Time for a whole load: the same base once, and more for every
-        // byte its requests read or decode, at this far lower rate.
-        double loadBytesPerSecond = 2e6;
         // Address space: base (the program, its libraries and GDCM's
         // dictionaries), and so many times the bytes read and decoded.
         std::uint64_t addressSpace = std::uint64_t(2) << 30;
@@ -65,10 +63,8 @@ public:
     static void useProgram(const std::string& program);
 
     // Starts the helper at once, so that it loads GDCM while the loader
-    // does other work. A helper of a load's pool shares the load's time
-    // and memory.
-    explicit zorvDicomHelperProcess(std::shared_ptr<zorvDicomHelperBudget> load = nullptr,
-                                    std::shared_ptr<zorvDicomHelperMemory> loadMemory = nullptr);
+    // does other work. A helper of a load's pool shares the load's memory.
+    explicit zorvDicomHelperProcess(std::shared_ptr<zorvDicomHelperMemory> loadMemory = nullptr);
     ~zorvDicomHelperProcess();
     zorvDicomHelperProcess(const zorvDicomHelperProcess&) = delete;
     zorvDicomHelperProcess& operator=(const zorvDicomHelperProcess&) = delete;
@@ -161,7 +157,6 @@ private:
     std::shared_ptr<const zorvDicomHeader> openHeader;
     bool openWithPixelData = true;
     zorvSharedVoxels copied;
-    std::shared_ptr<zorvDicomHelperBudget> budget;
     std::shared_ptr<zorvDicomHelperMemory> memory;
 };
 

@@ -1,6 +1,7 @@
 #include "zorvAcquisitionFactory.h"
 
 #include "zorvAcquisition.h"
+#include "zorvDicomDirectoryScan.h"
 #include "zorvDicomReader.h"
 
 #include <memory>
@@ -12,9 +13,14 @@ zorvAcquisitionAbstract* zorvAcquisitionFactory::createAcquisition(const zorvAcq
     // completes: an exception of any kind deletes all of them here.
     auto reader = std::make_unique<zorvDicomReader>();
     try {
-        reader->importDicomImage(parameters.path);
+        reader->importDicomImage(parameters.path, parameters.seriesUid);
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(error.what());
     }
     return reader->getAcquisition();
+}
+
+zorvSeriesListing zorvAcquisitionFactory::listSeries(const std::string& directory)
+{
+    return zorvSeriesListing(std::make_shared<zorvDicomDirectoryScan>(directory));
 }

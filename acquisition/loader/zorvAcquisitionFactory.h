@@ -2,6 +2,9 @@
 #define ZORV_ACQUISITION_FACTORY_H
 
 #include "zorvAcquisitionParameters.h"
+#include "zorvSeriesListing.h"
+
+#include <string>
 
 class zorvAcquisitionAbstract;
 
@@ -13,6 +16,13 @@ public:
     zorvAcquisitionFactory() = default;
 
     static zorvAcquisitionAbstract* createAcquisition(const zorvAcquisitionParameters& parameters);
+
+    // The series of a directory tree as a load of it finds them, with the
+    // one it loads by default (zorvSeriesListing::chosen), for a chooser to
+    // ask for another by its UID (zorvAcquisitionParameters::seriesUid).
+    // Reads the files' headers, and no pixel data but where a slice may
+    // be a copy of another.
+    static zorvSeriesListing listSeries(const std::string& directory);
 };
 
 #endif

@@ -15,6 +15,7 @@
 #include "zorvImageKind.h"
 #include "zorvKeptFrames.h"
 #include "zorvModality.h"
+#include "zorvSeriesListing.h"
 #include "zorvSeriesStack.h"
 
 #include <gdcmSystem.h>
@@ -37,9 +38,8 @@ std::unique_ptr<zorvEarlyVolume> earlyVolumeOf(std::size_t sliceLength, std::vec
 // the first file in the helper: the slices' own facts give its layout, and
 // those that lie in place and fit the first are read ahead. A series the
 // load refuses gets none; the load reports it in its place.
-std::unique_ptr<zorvEarlyVolume> earlyVolumeOf(const zorvDicomDirectoryScan& scan)
+std::unique_ptr<zorvEarlyVolume> earlyVolumeOf(const std::vector<const zorvDicomWalkedFile*>& series)
 {
-    const std::vector<const zorvDicomWalkedFile*> series = zorvFolderSeries(scan).stack();
     if (series.size() < 2)
         return nullptr;
     const std::uint64_t sliceLength = zorvDicomWalkedFile::pixelLengthOf(series.front()->facts);
@@ -203,7 +203,7 @@ void zorvDicomReader::createDicomProcessor(const std::string& processorPath)
 // be an image on the way ends the load, and a tree without such an image
 // is refused for what its first image is, or as holding none, with what
 // was passed over.
-std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan) const
+std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan, const std::string& chosenFirst) const
 {
     const zorvDicomWalkedFile* firstImage = nullptr;
     std::vector<const zorvDicomWalkedFile*> noImages;
@@ -224,7 +224,7 @@ std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan
         if (!firstImage)
             firstImage = &entry;
         if (entry.facts.modality.present && zorvImageKind::taken(entry.facts))
-            return entry.name;
+            return chosenFirst.empty() ? entry.name : chosenFirst;
     }
     if (firstImage)
         return firstImage->name;
@@ -243,11 +243,11 @@ std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan
 
 // Memory or threads the system refuses end the load with its path and the
 // step it was at, rather than with the bare words of the library.
-void zorvDicomReader::importDicomImage(const std::string& importPath)
+void zorvDicomReader::importDicomImage(const std::string& importPath, const std::string& seriesUid)
 {
     step = "starting";
     try {
-        importSteps(importPath);
+        importSteps(importPath, seriesUid);
     } catch (const std::bad_alloc&) {
         throw std::runtime_error(IMPORT_PREFIX + std::string("Can't load ") + importPath + " while " + currentStep() +
                                  ": there is not enough memory");
@@ -262,7 +262,7 @@ std::string zorvDicomReader::currentStep() const
     return processor ? processor->currentStep() : step;
 }
 
-void zorvDicomReader::importSteps(const std::string& importPath)
+void zorvDicomReader::importSteps(const std::string& importPath, const std::string& seriesUid)
 {
     // GDCM's test asks for read permission as well; a file that exists but
     // cannot be read fails below, as unreadable.
@@ -276,13 +276,23 @@ void zorvDicomReader::importSteps(const std::string& importPath)
     helpers = zorvDicomHelperPool::acquire();
     if (!gdcm::System::FileIsDirectory(importPath.c_str())) {
         refuseUnlessRegular(importPath);
+        if (!seriesUid.empty())
+            refuseUnlessOfSeries(importPath, seriesUid);
         loadFrom(importPath);
         return;
     }
     step = "listing and checking the files of the folder";
     scan = std::make_shared<zorvDicomDirectoryScan>(importPath);
-    earlyVolume = earlyVolumeOf(*scan);
-    const std::string first = firstDicomFileOf(*scan);
+    listing = std::make_shared<zorvSeriesListing>(scan);
+    chosen = seriesToLoad(seriesUid);
+    asked = !seriesUid.empty();
+    std::string chosenFirst;
+    if (chosen != zorvSeriesListing::NONE) {
+        const zorvFolderSeries series(listing->imagesOf(chosen));
+        earlyVolume = earlyVolumeOf(series.stack());
+        chosenFirst = (series.stack().empty() ? series.images() : series.stack()).front()->name;
+    }
+    const std::string first = firstDicomFileOf(*scan, chosenFirst);
     // What could not be read of the folder may be why it fails.
     try {
         loadFrom(first);
@@ -294,6 +304,30 @@ void zorvDicomReader::importSteps(const std::string& importPath)
     }
 }
 
+std::size_t zorvDicomReader::seriesToLoad(const std::string& seriesUid) const
+{
+    if (seriesUid.empty())
+        return listing->chosen();
+    const std::size_t found = listing->find(seriesUid);
+    if (found == zorvSeriesListing::NONE)
+        throw std::runtime_error(IMPORT_PREFIX + std::string("The directory ") + path +
+                                 " holds no series of the Series Instance UID " +
+                                 zorvDicomText::valueInMessage(seriesUid) + "!");
+    return found;
+}
+
+// A file asked for as of a series is loaded only as of that one.
+void zorvDicomReader::refuseUnlessOfSeries(const std::string& fileName, const std::string& seriesUid) const
+{
+    const zorvDicomWalkedFile walked = zorvDicomWalkedFile::walk(fileName);
+    const std::string uid = walked.facts.seriesUid.present ? zorvDicomWalkedFile::seriesUidOf(walked.facts) : "";
+    if (uid != seriesUid)
+        throw std::runtime_error(IMPORT_PREFIX + std::string("The file ") + fileName +
+                                 (uid.empty() ? " gives no Series Instance UID"
+                                              : " belongs to the series " + zorvDicomText::valueInMessage(uid)) +
+                                 ", not to the series " + zorvDicomText::valueInMessage(seriesUid) + "!");
+}
+
 void zorvDicomReader::loadFrom(const std::string& firstName)
 {
     createDicomReader(firstName);
@@ -303,7 +337,7 @@ void zorvDicomReader::loadFrom(const std::string& firstName)
     }
     createDicomProcessor(path);
     if (scan)
-        processor->useSeriesAssembly(std::make_shared<zorvSeriesStack>(scan, std::move(earlyVolume)));
+        processor->useSeriesAssembly(std::make_shared<zorvSeriesStack>(listing, chosen, asked, std::move(earlyVolume)));
     else
         processor->useEarlyVolume(std::move(earlyVolume));
     processor->useHelpers(helpers);

@@ -1,6 +1,7 @@
 #ifndef ZORV_DICOM_READER_H
 #define ZORV_DICOM_READER_H
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -9,11 +10,14 @@ class zorvDicomDirectoryScan;
 class zorvDicomHelperPool;
 class zorvDicomProcessor;
 class zorvEarlyVolume;
+class zorvSeriesListing;
 struct zorvDicomFileHandle;
 
-// Checks the path, opens its first DICOM file, makes sure it is an image,
-// chooses the modality processor from its Modality and runs it. The DICOM
-// helpers that read the files with GDCM start as the import does.
+// Checks the path, opens its first DICOM file (of a folder, the first of
+// the series it loads: the one asked for, or the listing's choice), makes
+// sure it is an image, chooses the modality processor from its Modality
+// and runs it. The DICOM helpers that read the files with GDCM start as
+// the import does.
 class zorvDicomReader {
 public:
     zorvDicomReader();
@@ -26,15 +30,23 @@ public:
     zorvAcquisition* getAcquisition();
     void createDicomReader(const std::string& fileName);
     void createDicomProcessor(const std::string& path);
-    void importDicomImage(const std::string& path);
+    // seriesUid: the series of a folder to load; empty for the listing's
+    // choice.
+    void importDicomImage(const std::string& path, const std::string& seriesUid = std::string());
 
 private:
-    void importSteps(const std::string& path);
+    void importSteps(const std::string& path, const std::string& seriesUid);
+    // The series of the folder the load takes, refusing a UID the folder
+    // does not hold.
+    std::size_t seriesToLoad(const std::string& seriesUid) const;
     // The load from its first file on: the path's own, or a folder's first
     // DICOM image.
     void loadFrom(const std::string& firstName);
-    std::string firstDicomFileOf(const zorvDicomDirectoryScan& scan) const;
+    // chosenFirst: the first file of the series the load takes (empty
+    // where it takes none).
+    std::string firstDicomFileOf(const zorvDicomDirectoryScan& scan, const std::string& chosenFirst) const;
     void refuseUnlessRegular(const std::string& fileName) const;
+    void refuseUnlessOfSeries(const std::string& fileName, const std::string& seriesUid) const;
     // What the load is doing, in words that follow "while".
     std::string currentStep() const;
 
@@ -43,6 +55,9 @@ private:
     std::unique_ptr<zorvDicomProcessor> processor;
     std::shared_ptr<zorvDicomHelperPool> helpers;
     std::shared_ptr<const zorvDicomDirectoryScan> scan;
+    std::shared_ptr<const zorvSeriesListing> listing;
+    std::size_t chosen = 0;
+    bool asked = false;
     std::unique_ptr<zorvEarlyVolume> earlyVolume;
     std::string path;
     std::string step;

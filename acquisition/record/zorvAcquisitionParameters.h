@@ -3,9 +3,12 @@
 
 #include <string>
 
-// What the view model asks the factory to load: a DICOM file or a directory.
+// What the view model asks the factory to load: a DICOM file or a
+// directory, and of a directory's series the one of seriesUid (empty for
+// the one the loader chooses: the largest volume that loads).
 struct zorvAcquisitionParameters {
     std::string path;
+    std::string seriesUid;
 };
 
 #endif

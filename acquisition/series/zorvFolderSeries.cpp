@@ -1,10 +1,12 @@
 #include "zorvFolderSeries.h"
 
-#include "zorvCharacterSet.h"
 #include "zorvDecimalString.h"
 #include "zorvDicomText.h"
+#include "zorvFileNames.h"
 #include "zorvMosaic.h"
 #include "zorvSeriesGeometry.h"
+#include "zorvSliceCopies.h"
+#include "zorvStrayImages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,11 +175,6 @@ const char* volumeFilesLike(const Entry& file)
     return zorvMosaic::holds(file.facts) ? "mosaics" : "files of several frames";
 }
 
-std::string filesText(std::size_t count)
-{
-    return std::to_string(count) + (count == 1 ? " file" : " files");
-}
-
 // The slice normal of the cosines as the loader takes them.
 void normalOf(const zorvSeriesGeometry::Orientation& orientation, double normal[3])
 {
@@ -246,20 +243,11 @@ bool zorvFolderSeries::inSliceOrder(const SortKeys& a, const SortKeys& b, bool& 
     return false;
 }
 
-zorvFolderSeries::zorvFolderSeries(const zorvDicomDirectoryScan& scan) : taking(scan.images())
+zorvFolderSeries::zorvFolderSeries(const std::vector<const Entry*>& images) : taking(images)
 {
-    for (const Entry* entry : taking)
-        if (entry->facts.seriesUid.present)
-            seriesUids.insert(zorvDicomWalkedFile::seriesUidOf(entry->facts));
-    if (!seriesUids.empty())
-        keptUid = *seriesUids.begin();
-    std::vector<const Entry*> files;
-    for (const Entry* entry : taking)
-        if (!entry->facts.seriesUid.present || zorvDicomWalkedFile::seriesUidOf(entry->facts) == keptUid)
-            files.push_back(entry);
-    keptFiles = files.size();
-    if (seriesUids.size() > 1)
-        said.push_back(leftOut());
+    const zorvStrayImages strays(taking);
+    said = strays.warnings();
+    std::vector<const Entry*> files = strays.kept();
     if (files.empty())
         return;
     bool undecided = false;
@@ -315,7 +303,8 @@ void zorvFolderSeries::stackVolumeFiles(const std::vector<const Entry*>& files)
     said.push_back("This series holds " + std::to_string(files.size()) + " " + volumeFilesLike(*first) +
                    ", each a volume of its own: loaded is the first, " + first->name + " (" + volumeIn(*first) +
                    "); left out " + (files.size() == 2 ? "is " : "are ") + files[1]->name +
-                   (files.size() > 2 ? " and " + filesText(files.size() - 2) + " more" : std::string()) + ".");
+                   (files.size() > 2 ? " and " + zorvFileNames::counted(files.size() - 2) + " more" : std::string()) +
+                   ".");
 }
 
 // Single images are stacked in the order of their sort keys, unless their
@@ -380,6 +369,12 @@ void zorvFolderSeries::stackImages(const std::vector<const Entry*>& files, bool 
             positionsWithin(std::max(zorvSeriesGeometry::SAME_POSITION_MM, zorvSeriesGeometry::GAP_TOLERANCE * mean));
     }
     if (atPositions.size() < files.size()) {
+        const zorvSliceCopies copies(atPositions);
+        if (!copies.copies().empty()) {
+            said.push_back(copies.warning());
+            stackImages(copies.without(files), undecided);
+            return;
+        }
         stackOneOfSeveral(atPositions);
         return;
     }
@@ -447,8 +442,8 @@ void zorvFolderSeries::stackOneOfSeveral(const std::vector<std::vector<const Ent
         said.push_back("This series holds " + std::to_string(count) + " images " + where +
                        " (echoes, time points or the like), which none of their attributes tells apart: loaded is "
                        "the first at each position in the order of their sort keys, as " +
-                       shown[0]->name + "; left out are the others, as " + shown[1]->name + " (" + filesText(left) +
-                       ").");
+                       shown[0]->name + "; left out are the others, as " + shown[1]->name + " (" +
+                       zorvFileNames::counted(left) + ").");
         return;
     }
     const std::string name = distinction->name;
@@ -456,7 +451,7 @@ void zorvFolderSeries::stackOneOfSeveral(const std::vector<std::vector<const Ent
                    " (echoes, time points or the like), told apart by their " + name +
                    ": loaded is the first at each position in the order of their " + name + ", as " + shown[0]->name +
                    " (" + name + " " + valueIn(shown[0]) + "); left out are the others, as " + shown[1]->name + " (" +
-                   name + " " + valueIn(shown[1]) + "; " + filesText(left) + ").");
+                   name + " " + valueIn(shown[1]) + "; " + zorvFileNames::counted(left) + ").");
 }
 
 // Positions are coordinates in a Frame of Reference: slices of several
@@ -482,65 +477,4 @@ void zorvFolderSeries::warnOfFramesOfReference()
             return;
         }
     }
-}
-
-std::vector<const zorvFolderSeries::Entry*> zorvFolderSeries::passedOverOfKept(const zorvDicomDirectoryScan& scan) const
-{
-    std::vector<const Entry*> passedOver;
-    for (const Entry& entry : scan.entries())
-        if (!keptUid.empty() && !entry.isImage() && entry.facts.seriesUid.present &&
-            zorvDicomWalkedFile::seriesUidOf(entry.facts) == keptUid)
-            passedOver.push_back(&entry);
-    return passedOver;
-}
-
-std::string zorvFolderSeries::descriptionOf(const std::string& uid, std::size_t* files) const
-{
-    std::string description;
-    std::size_t count = 0;
-    for (const Entry* entry : taking) {
-        const Facts& facts = entry->facts;
-        if (!facts.seriesUid.present || zorvDicomWalkedFile::seriesUidOf(facts) != uid)
-            continue;
-        ++count;
-        if (description.empty() && facts.seriesDescription.present)
-            description = zorvDecimalString::unpadded(
-                zorvCharacterSet::of(facts).decode(facts.seriesDescription.bytes, zorvCharacterSet::Kind::TEXT).utf8);
-    }
-    if (files)
-        *files = count;
-    return description;
-}
-
-// Series of one description (three localizers, say) are told apart by
-// their UIDs too.
-std::string zorvFolderSeries::named(const std::string& uid, std::size_t files) const
-{
-    std::size_t count = 0;
-    const std::string description = descriptionOf(uid, &count);
-    const std::string counted = filesText(files ? files : count);
-    if (description.empty())
-        return "the series " + zorvDicomText::valueInMessage(uid) + " (" + counted + ")";
-    const bool shared = std::any_of(seriesUids.begin(), seriesUids.end(), [&](const std::string& other) {
-        return other != uid && descriptionOf(other, nullptr) == description;
-    });
-    return "the series \"" + zorvDicomText::textInMessage(description) + "\" (" +
-           (shared ? zorvDicomText::valueInMessage(uid) + ", " : std::string()) + counted + ")";
-}
-
-std::string zorvFolderSeries::leftOut() const
-{
-    std::string left;
-    for (auto uid = std::next(seriesUids.begin()); uid != seriesUids.end(); ++uid)
-        left += (left.empty() ? "" : ", ") + named(*uid, 0);
-    return "This folder holds " + std::to_string(seriesUids.size()) + " series. Loaded: " + named(keptUid, keptFiles) +
-           ". Left out: " + left + ".";
-}
-
-std::string zorvFolderSeries::seriesTaken() const
-{
-    if (seriesUids.size() < 2)
-        return std::string();
-    std::string taken = leftOut();
-    return taken.replace(taken.find("Loaded: "), 8, "Taken, as its Series Instance UID sorts first: ");
 }

@@ -13,6 +13,7 @@
 #include "zorvLoadProgress.h"
 #include "zorvModality.h"
 #include "zorvRescaleRules.h"
+#include "zorvSeriesListing.h"
 #include "zorvSliceMisfit.h"
 #include "zorvVolumeScale.h"
 
@@ -41,9 +42,9 @@ std::string megabytes(std::uint64_t bytes)
 
 } // namespace
 
-zorvSeriesStack::zorvSeriesStack(std::shared_ptr<const zorvDicomDirectoryScan> scan,
+zorvSeriesStack::zorvSeriesStack(std::shared_ptr<const zorvSeriesListing> listing, std::size_t chosen, bool asked,
                                  std::unique_ptr<zorvEarlyVolume> early)
-    : scan(std::move(scan)), earlyVolume(std::move(early))
+    : listing(std::move(listing)), chosen(chosen), asked(asked), earlyVolume(std::move(early))
 {
 }
 
@@ -55,6 +56,13 @@ void zorvSeriesStack::fail(zorvDicomProcessor& processor, const std::string& mes
     throw std::runtime_error(zorvDicomProcessor::DIRECTORY_PREFIX + message);
 }
 
+void zorvSeriesStack::publish(zorvDicomProcessor& processor, const std::string& label, float fraction)
+{
+    zorvLoadProgress::publish(label, fraction);
+    if (zorvLoadProgress::cancelled())
+        fail(processor, "The load was cancelled.");
+}
+
 char* zorvSeriesStack::takeEarlyVolume(std::uint64_t length)
 {
     return earlyVolume ? earlyVolume->take(std::size_t(length)) : nullptr;
@@ -63,32 +71,37 @@ char* zorvSeriesStack::takeEarlyVolume(std::uint64_t length)
 zorvVoxelPlacement zorvSeriesStack::assemble(zorvDicomProcessor& processor, zorvAcquisition& record)
 {
     const ProgressEnd progressEnd;
-    if (!scan)
-        scan = std::make_shared<zorvDicomDirectoryScan>(processor.getPath());
+    if (!listing) {
+        listing = std::make_shared<zorvSeriesListing>(std::make_shared<zorvDicomDirectoryScan>(processor.getPath()));
+        chosen = listing->chosen();
+        asked = false;
+    }
+    const zorvDicomDirectoryScan& scan = listing->folder();
 
     // Every DICOM image of a handled (or no) modality takes part; anything
     // else in the tree (text, fonts, a DICOMDIR, reports, other modalities'
     // images), damaged or not, is passed over. A damaged file that may be
     // an image ends the load.
-    for (const zorvDicomWalkedFile& entry : scan->entries())
+    for (const zorvDicomWalkedFile& entry : scan.entries())
         if (entry.verdict == zorvDicomFileCheck::MALFORMED && !zorvDicomDirectoryScan::isPassedOver(entry))
             throw std::runtime_error(zorvDicomProcessor::OPEN_PREFIX + std::string("Failed to read: ") + entry.name +
                                      ": " + entry.reason);
-    const zorvFolderSeries folder(*scan);
-    const std::set<std::string>& uids = folder.uids();
     const zorvLog& log = zorvAcquisitionSeriesLog();
     log.info() << "Sorter:";
-    log.info() << "number of files:" << scan->listed();
-    log.info() << "There are " << uids.size() << " different volume data";
-    zorvLoadProgress::publish("loading all files in current directory: " + processor.getPath(), 0);
-    if (folder.images().empty())
+    log.info() << "number of files:" << scan.listed();
+    const std::vector<zorvSeriesListing::Series>& all = listing->series();
+    const std::size_t uids = all.empty() || all.front().uid.empty() ? 0 : all.size();
+    log.info() << "There are " << uids << " different volume data";
+    publish(processor, "loading all files in current directory: " + processor.getPath(), 0);
+    if (chosen == zorvSeriesListing::NONE)
         throw std::runtime_error(zorvDicomProcessor::DIRECTORY_PREFIX + std::string("No DICOM file found in ") +
                                  processor.getPath() + "!");
-    if (!uids.empty())
-        log.info() << "Serie: " << folder.kept();
+    if (uids > 0)
+        log.info() << "Serie: " << listing->series()[chosen].uid;
+    const zorvFolderSeries folder(listing->imagesOf(chosen));
 
-    // An image of another modality fails the load, whichever series it
-    // belongs to.
+    // An image of another modality than the first fails the load of its
+    // series.
     for (const zorvDicomWalkedFile* image : folder.images()) {
         const zorvDicomFileFacts& facts = image->facts;
         if (facts.modality.present && !processor.modality().takes(zorvDicomWalkedFile::modalityOf(facts)))
@@ -97,17 +110,22 @@ zorvVoxelPlacement zorvSeriesStack::assemble(zorvDicomProcessor& processor, zorv
     }
     // A refusal of the series the folder's choice fell on says which that
     // was, and which the folder holds besides.
+    const std::string taken =
+        listing->takenText(chosen, asked ? zorvSeriesListing::Taken::AS_ASKED : zorvSeriesListing::Taken::BY_DEFAULT);
     try {
         if (!folder.refusal().empty())
             fail(processor, folder.refusal());
         // Files of the kept series that are passed over leave a hole in it,
         // which the warning on uneven slices names.
         passedOverOfSeries.clear();
-        for (const zorvDicomWalkedFile* entry : folder.passedOverOfKept(*scan))
+        for (const zorvDicomWalkedFile* entry : listing->passedOverOf(chosen))
             passedOverOfSeries.push_back(zorvSeriesGeometry::sliceOf(entry->name, entry->facts));
-        const std::string unread = scan->listing().describeUnread();
+        const std::string unread = scan.listing().describeUnread();
         if (!unread.empty())
             record.addLoadWarning(zorvDicomDirectoryScan::unreadText(unread));
+        const std::string loaded = listing->loadedText(chosen);
+        if (!loaded.empty())
+            record.addLoadWarning(loaded);
         for (const std::string& warning : folder.warnings())
             record.addLoadWarning(warning);
         std::vector<zorvSeriesSlice> slices(folder.stack().size());
@@ -115,9 +133,9 @@ zorvVoxelPlacement zorvSeriesStack::assemble(zorvDicomProcessor& processor, zorv
             slices[k].entry = folder.stack()[k];
         stack(processor, record, slices);
     } catch (const std::runtime_error& error) {
-        if (folder.seriesTaken().empty())
+        if (taken.empty() || zorvLoadProgress::cancelled())
             throw;
-        throw std::runtime_error(error.what() + (" " + folder.seriesTaken()));
+        throw std::runtime_error(error.what() + (" " + taken));
     }
     return placement;
 }
@@ -158,7 +176,7 @@ void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& reco
     const unsigned firstHighBit = record.getHighBit();
     first.rescale = zorvFrameValues::rescaleOf(first.entry->facts, 0, zorvFrameValues::noRescale());
     first.format = processor.sampleFormatOf(first.entry->facts, firstBitsStored, firstHighBit);
-    zorvLoadProgress::publish(first.entry->name, 1.0f / float(listedFiles));
+    publish(processor, first.entry->name, 1.0f / float(listedFiles));
 
     // Layout and rescale values of every slice, in order: a slice that does
     // not fit the first one ends the series there. Every slice is one frame
@@ -278,7 +296,7 @@ void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& reco
                 processor.clean();
                 throw std::runtime_error(slice.error);
             }
-            zorvLoadProgress::publish(slice.entry->name, float(k + 1) / float(listedFiles));
+            publish(processor, slice.entry->name, float(k + 1) / float(listedFiles));
         }
     }
     if (!misfit.empty())

@@ -13,17 +13,22 @@
 
 class zorvDicomDirectoryScan;
 class zorvEarlyVolume;
+class zorvSeriesListing;
 
-// The series of a folder stacked into one volume: the folder's images
-// chosen and sorted (zorvFolderSeries), the first read by the processor
+// The series of a folder stacked into one volume: the series chosen among
+// the folder's (zorvSeriesListing), its images sorted (zorvFolderSeries),
+// the first read by the processor
 // into the record, the volume allocated once and every later slice
 // converted straight into its place, several at a time, then the whole on
 // one scale. Progress and errors follow the stacking order.
 class zorvSeriesStack : public zorvSeriesAssembly {
 public:
-    // scan: the folder as the reader scanned it; early: the volume the
-    // reader started to fill for the series it expects (or null).
-    zorvSeriesStack(std::shared_ptr<const zorvDicomDirectoryScan> scan, std::unique_ptr<zorvEarlyVolume> early);
+    // The series the reader chose of its listing of the folder it scanned,
+    // and why; early: the volume the reader started to fill for that
+    // series (or null). Without a listing, the folder of the processor's
+    // path is scanned and its default series stacked.
+    zorvSeriesStack(std::shared_ptr<const zorvSeriesListing> listing, std::size_t chosen, bool asked,
+                    std::unique_ptr<zorvEarlyVolume> early);
     ~zorvSeriesStack() override;
 
     zorvVoxelPlacement assemble(zorvDicomProcessor& processor, zorvAcquisition& record) override;
@@ -40,9 +45,14 @@ private:
                      std::size_t count);
     // The early volume's buffer when it has length bytes; null otherwise.
     char* takeEarlyVolume(std::uint64_t length);
+    // Publishes a step of the load, and ends the load where whoever shows
+    // its progress asked to stop it.
+    static void publish(zorvDicomProcessor& processor, const std::string& label, float fraction);
     [[noreturn]] static void fail(zorvDicomProcessor& processor, const std::string& message);
 
-    std::shared_ptr<const zorvDicomDirectoryScan> scan;
+    std::shared_ptr<const zorvSeriesListing> listing;
+    std::size_t chosen;
+    bool asked;
     std::unique_ptr<zorvEarlyVolume> earlyVolume;
     // The files of the series the load passed over.
     std::vector<zorvSeriesGeometry::Slice> passedOverOfSeries;

@@ -1,6 +1,7 @@
 #include "QMainWindowZORV.h"
 
 #include "GradientEditor.h"
+#include "LoadProgressDialogUpdater.h"
 #include "QCheckedTabWidget.h"
 #include "QCheckingOpenGL.h"
 #include "QFrameContentWindow.h"
@@ -642,7 +643,15 @@ void QMainWindowZORV::on_actionOpen_Files_triggered()
     if (!directory.isEmpty()) {
         m_progressRequestDone = false;
         m_timerProgress->start(100);
+        // A long load shows a dialog from which it can be cancelled.
+        QProgressDialog dialog(tr("Loading the directory..."), tr("Cancel"), 0, 100, this,
+                               Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
+        dialog.setWindowTitle(QStringLiteral("ZORV"));
+        dialog.setWindowModality(Qt::WindowModal);
+        LoadProgressDialogUpdater listener(&dialog, zorvControl::loadProgress());
+        zorvLoadProgress::listen(&listener);
         loaded = loadVolume(directory);
+        zorvLoadProgress::listen(&zorvControl::loadProgress());
         m_progressRequestDone = true;
         if (loaded) {
             m_labelStatus->setText(tr("loading Directory: ") + directory);

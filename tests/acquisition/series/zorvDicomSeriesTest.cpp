@@ -63,7 +63,7 @@ std::vector<std::uint16_t> stackingOrder(const ScratchDirectory& dir)
 {
     std::vector<std::uint16_t> order;
     const zorvDicomDirectoryScan scan(dir.path());
-    const zorvFolderSeries folder(scan);
+    const zorvFolderSeries folder(scan.images());
     for (const auto* entry : folder.stack()) {
         const std::string stem = std::filesystem::path(entry->name).stem().string();
         order.push_back(static_cast<std::uint16_t>(10 * std::stoi(stem.substr(1))));
@@ -217,7 +217,7 @@ TEST(zorvDicomSeriesTest, FileOfAnotherModalityFailsTheLoadAndUsesUpTheId)
     ScratchDirectory dir;
     slice(0, 0, "CT").write(dir.file("a.dcm"));
     slice(1, 0, "CT").write(dir.file("b.dcm"));
-    slice(2, 0, "MR").series("9.9.9").write(dir.file("c.dcm"));
+    slice(2, 0, "MR").write(dir.file("c.dcm"));
     const auto before = load(zorvtest::testData("pydicom/CT_small.dcm"));
     EXPECT_EQ(loadError(dir.path()), "zorvDicomProcessor::processDirectory -> A file of modality MR was found in this "
                                      "directory!");

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 using zorvtest::load;
 using zorvtest::loadError;
@@ -209,29 +210,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImagesAtEachPosition, testing::ValuesIn(severalC
                          [](const testing::TestParamInfo<SeveralCase>& info) { return info.param.label(); });
 
 // pydicom's study folders hold each series numbered from 1: MR1 three
-// localizers of one file each, MR2 beside one a series of three files in
-// three orientations (a tri-planar localizer).
+// localizers of one file each, MR2 beside one two series of three files in
+// three orientations (tri-planar localizers), which are no one volume.
 TEST(zorvFolderSeriesTest, PydicomStudyFoldersAreSplitBySeries)
 {
-    const std::string mr1 = zorvtest::testData("pydicom/dicomdirtests/98892003/MR1");
-    const auto record = load(mr1);
-    const auto alone = load(mr1 + "/4919");
-    for (unsigned short i = 0; i < 3; ++i)
-        EXPECT_EQ(record->getDimensions(i), alone->getDimensions(i)) << i;
-    EXPECT_EQ(voxels16(*record), voxels16(*alone));
     const std::string uid = "1.3.6.1.4.1.5962.1.1.0.0.0.1196533885.18148.0.";
-    EXPECT_EQ(record->getLoadWarnings(),
-              std::vector<std::string>{"This folder holds 3 series. Loaded: the series \"FAST LOCALIZER\" (" + uid +
-                                       "134, 1 file). Left out: the series \"FAST LOCALIZER\" (" + uid +
-                                       "15, 1 file), the series \"FAST LOCALIZER\" (" + uid + "475, 1 file)."});
-
-    const std::string mr2 = zorvtest::testData("pydicom/dicomdirtests/98892003/MR2");
-    EXPECT_EQ(loadError(mr2), std::string(FOLDER_REFUSAL) + "The file " + mr2 +
-                                  "/4950 lies in another orientation than " + mr2 +
-                                  "/4981: the series is not one volume! This folder holds 3 series. Taken, as its "
-                                  "Series Instance UID sorts first: the series \"T/S/C RF FAST PILOT\" (" +
-                                  uid + "136, 3 files). Left out: the series \"T/S/C RF FAST PILOT\" (" + uid +
-                                  "17, 3 files), the series \"FAST LOCALIZER\" (1 file).");
+    for (const auto& [folder, file, warning] :
+         {std::make_tuple("MR1", "4919",
+                          "This folder holds 3 series. Loaded: the series \"FAST LOCALIZER\" (" + uid +
+                              "134, 1 file). Left out: the series \"FAST LOCALIZER\" (" + uid +
+                              "15, 1 file), the series \"FAST LOCALIZER\" (" + uid + "475, 1 file)."),
+          std::make_tuple("MR2", "15970",
+                          "This folder holds 3 series. Loaded: the series \"FAST LOCALIZER\" (1 file). Left out: the "
+                          "series \"T/S/C RF FAST PILOT\" (" +
+                              uid + "136, 3 files), the series \"T/S/C RF FAST PILOT\" (" + uid + "17, 3 files).")}) {
+        const std::string path = zorvtest::testData(std::string("pydicom/dicomdirtests/98892003/") + folder);
+        const auto record = load(path);
+        const auto alone = load(path + "/" + file);
+        for (unsigned short i = 0; i < 3; ++i)
+            EXPECT_EQ(record->getDimensions(i), alone->getDimensions(i)) << folder << " " << i;
+        EXPECT_EQ(voxels16(*record), voxels16(*alone)) << folder;
+        EXPECT_EQ(record->getLoadWarnings(), std::vector<std::string>{warning});
+    }
 }
 
 // A file of two frames of 4 x 3, every voxel holding value: enhanced, its

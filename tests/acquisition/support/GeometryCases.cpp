@@ -283,18 +283,34 @@ const std::vector<GeometryCase>& geometryCases()
 {
     static const std::vector<GeometryCase> cases = {
         {"regular_series", GeometryCase::LOADS, "", values({0, 1, 2, 3, 4, 5}), 1, series(evenHeights(6))},
-        {"slice_rotated_30_degrees",
-         GeometryCase::REFUSED,
-         "The file @s3.dcm lies in another orientation than @s0.dcm: the series is not one volume!",
-         {},
-         0,
-         series(evenHeights(6), orientation(ROTATED_30, 3))},
-        {"slice_in_another_orientation",
+        // An image apart from the stack the others make is left out of it;
+        // where no orientation holds most images there is no one stack.
+        {"slice_rotated_30_degrees", GeometryCase::WARNS,
+         "The file @s5.dcm lies in another orientation than the 5 images of this series' stack: it is left out of "
+         "the volume.",
+         values({0, 1, 2, 3, 4}), 1, series(evenHeights(6), orientation(ROTATED_30, 5))},
+        {"half_the_slices_in_another_orientation",
          GeometryCase::REFUSED,
          "The file @s2.dcm lies in another orientation than @s0.dcm: the series is not one volume!",
          {},
          0,
-         series(evenHeights(5), orientation("0\\1\\0\\0\\0\\-1", 2))},
+         series(evenHeights(4),
+                [](SyntheticDicom& s, int k) {
+                    if (k >= 2)
+                        s.text(0x0020, 0x0037, "DS", "0\\1\\0\\0\\0\\-1");
+                })},
+        {"slices_in_three_orientations",
+         GeometryCase::REFUSED,
+         "The file @s1.dcm lies in another orientation than @s0.dcm: the series is not one volume!",
+         {},
+         0,
+         series(evenHeights(3),
+                [](SyntheticDicom& s, int k) {
+                    if (k == 1)
+                        s.text(0x0020, 0x0037, "DS", "0\\1\\0\\0\\0\\-1");
+                    if (k == 2)
+                        s.text(0x0020, 0x0037, "DS", "1\\0\\0\\0\\0\\-1");
+                })},
         {"uneven_gaps", GeometryCase::WARNS,
          std::string(UNEVEN) + "1 to 5 mm, the widest between @s5.dcm and @s6.dcm. They are shown 2 mm apart, so "
                                "distances across the slices are not to scale.",

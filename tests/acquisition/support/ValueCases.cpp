@@ -400,18 +400,18 @@ const std::vector<ValueCase>& valueCases()
          {10, 11, 12},
          2,
          series("MR", twoSeries({0, 2, 4}, {1, 3, 5}))},
-        // The UID that sorts first as text is loaded, whatever its size.
-        {"localizer_sorts_first",
+        // The series of the largest volume is loaded, whatever its UID.
+        {"larger_series_after_the_first_uid",
          GeometryCase::WARNS,
-         "This folder holds 2 series. Loaded: the series \"LOC\" (2 files). Left out: the series \"AX\" (4 files).",
-         {30, 31},
+         "This folder holds 2 series. Loaded: the series \"AX\" (4 files). Left out: the series \"LOC\" (2 files).",
+         {1, 2, 3, 4},
          1,
-         series("MR", {{0, 30, numbered(101, inSeries("1.2.10", "LOC"))},
-                       {1, 31, numbered(102, inSeries("1.2.10", "LOC"))},
-                       {5, 1, numbered(1, inSeries("1.2.9", "AX"))},
-                       {6, 2, numbered(2, inSeries("1.2.9", "AX"))},
-                       {7, 3, numbered(3, inSeries("1.2.9", "AX"))},
-                       {8, 4, numbered(4, inSeries("1.2.9", "AX"))}})},
+         series("MR", {{5, 30, numbered(101, inSeries("1.2.10", "LOC"))},
+                       {6, 31, numbered(102, inSeries("1.2.10", "LOC"))},
+                       {0, 1, numbered(1, inSeries("1.2.9", "AX"))},
+                       {1, 2, numbered(2, inSeries("1.2.9", "AX"))},
+                       {2, 3, numbered(3, inSeries("1.2.9", "AX"))},
+                       {3, 4, numbered(4, inSeries("1.2.9", "AX"))}})},
         // Series of a study folder whose files are numbered from 1 each, at
         // the same positions or not: each series is sorted on its own.
         {"two_series_at_the_same_positions",

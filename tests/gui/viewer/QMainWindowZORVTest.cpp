@@ -501,6 +501,8 @@ TEST_F(MainWindowTest, EveryWarningAndRefusalCanBeReadWholeInTheWindow)
                                                             "Series_0004_T1_weighted_axial_after_contrast"));
     const double sagittalRow[3] = {0, 1, 0};
     const double sagittalColumn[3] = {0, 0, -1};
+    const double coronalRow[3] = {1, 0, 0};
+    const double coronalColumn[3] = {0, 0, -1};
     struct Case {
         const char* name;
         const char* begins;
@@ -509,7 +511,16 @@ TEST_F(MainWindowTest, EveryWarningAndRefusalCanBeReadWholeInTheWindow)
     const Case cases[] = {
         {"a slice missing", "Warning: The slices of this series are not evenly spaced",
          [](int k) { return SyntheticDicom::image("MR", 4, 3, k == 2 ? 3.0 : k); }},
-        {"a slice in another orientation", "The directory was not loaded (",
+        {"slices in three orientations", "The directory was not loaded (",
+         [&](int k) {
+             SyntheticDicom slice = SyntheticDicom::image("MR", 4, 3, k);
+             if (k == 1)
+                 slice.orientation(sagittalRow, sagittalColumn);
+             if (k == 2)
+                 slice.orientation(coronalRow, coronalColumn);
+             return slice;
+         }},
+        {"a slice in another orientation", "Warning: The file ",
          [&](int k) {
              SyntheticDicom slice = SyntheticDicom::image("MR", 4, 3, k);
              return k == 2 ? slice.orientation(sagittalRow, sagittalColumn) : slice;
@@ -535,7 +546,7 @@ TEST_F(MainWindowTest, EveryWarningAndRefusalCanBeReadWholeInTheWindow)
         ASSERT_TRUE(text.startsWith(QString::fromLatin1(c.begins))) << text.toStdString() << errors;
         // The point of the text comes at its end, past the bar's room.
         ASSERT_TRUE(text.endsWith(QLatin1Char('!')) || text.endsWith(QStringLiteral("not to scale.")) ||
-                    text.endsWith(QLatin1Char(')')))
+                    text.endsWith(QStringLiteral("left out of the volume.")) || text.endsWith(QLatin1Char(')')))
             << text.toStdString();
         ASSERT_GT(label->fontMetrics().horizontalAdvance(text), label->contentsRect().width());
         EXPECT_EQ(window->width(), width);

@@ -1,0 +1,324 @@
+#include "zorvSeriesListing.h"
+
+#include "zorvCharacterSet.h"
+#include "zorvDecimalString.h"
+#include "zorvDicomDirectoryScan.h"
+#include "zorvDicomFileHandle.h"
+#include "zorvDicomText.h"
+#include "zorvFileNames.h"
+#include "zorvFolderSeries.h"
+#include "zorvFrameValues.h"
+#include "zorvImageKind.h"
+#include "zorvKeptFrames.h"
+#include "zorvModality.h"
+#include "zorvSeriesGeometry.h"
+#include "zorvStrayImages.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <numeric>
+
+namespace {
+
+using Entry = zorvDicomWalkedFile;
+using Facts = zorvDicomFileFacts;
+
+std::string textOf(const Facts::Value& value)
+{
+    return value.present ? zorvDecimalString::unpadded(value.bytes) : std::string();
+}
+
+// A text as its file's character set writes it, in UTF-8.
+std::string decodedTextOf(const Entry& file, const Facts::Value& value)
+{
+    if (!value.present)
+        return std::string();
+    return zorvDecimalString::unpadded(
+        zorvCharacterSet::of(file.facts).decode(value.bytes, zorvCharacterSet::Kind::TEXT).utf8);
+}
+
+// The first image of a series that gives a text, and the text.
+std::string firstText(const std::vector<const Entry*>& files, Facts::Value Facts::*field)
+{
+    for (const Entry* file : files) {
+        const std::string text =
+            field == &Facts::seriesDescription ? decodedTextOf(*file, file->facts.*field) : textOf(file->facts.*field);
+        if (!text.empty())
+            return text;
+    }
+    return std::string();
+}
+
+bool numberOf(const std::vector<const Entry*>& files, long& number)
+{
+    const std::string text = firstText(files, &Facts::seriesNumber);
+    char* end = nullptr;
+    number = text.empty() ? 0 : std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && end && *end == '\0';
+}
+
+// A picture beside a study's volumes rather than a volume of it: its
+// images are all localizers, or none is placed in space (by an Image
+// Position of its own, of its frames or of its detector).
+bool isPicture(const std::vector<const Entry*>& files)
+{
+    const bool localizers = std::all_of(files.begin(), files.end(),
+                                        [](const Entry* file) { return zorvStrayImages::isLocalizer(file->facts); });
+    const bool unplaced = std::none_of(files.begin(), files.end(), [](const Entry* file) {
+        return zorvFrameValues::givesAFramePosition(file->facts) || file->facts.detectorPosition.present;
+    });
+    return localizers || unplaced;
+}
+
+// The slice normal of a file's Image Orientation, or z where it gives no
+// usable one.
+void normalOf(const Facts& facts, double normal[3])
+{
+    normal[0] = normal[1] = 0;
+    normal[2] = 1;
+    const zorvSeriesGeometry::Text text = zorvSeriesGeometry::textOf(facts.imageOrientation);
+    if (!text.present)
+        return;
+    const zorvSeriesGeometry::Orientation taken = zorvSeriesGeometry::orientationOf(text.value);
+    if (!taken.fault.empty())
+        return;
+    const double* r = taken.cosines;
+    const double* c = taken.cosines + 3;
+    normal[0] = r[1] * c[2] - r[2] * c[1];
+    normal[1] = r[2] * c[0] - r[0] * c[2];
+    normal[2] = r[0] * c[1] - r[1] * c[0];
+}
+
+// Why the modalities of a series' images keep it from loading, or nothing.
+std::string modalityFault(const std::vector<const Entry*>& images, const Entry& first)
+{
+    const std::string modality = zorvDicomWalkedFile::modalityOf(first.facts);
+    if (modality.empty())
+        return "The Modality of " + first.name + (first.facts.modality.present ? " is empty!" : " is missing!");
+    const zorvModality* row = zorvModality::of(modality);
+    if (!row)
+        return "Can't handle this modality: " + zorvDicomText::valueInMessage(modality) + "!";
+    const std::string notAVolume = zorvImageKind::notAVolume(first.facts, first.name);
+    if (!notAVolume.empty())
+        return notAVolume;
+    for (const Entry* image : images) {
+        const std::string other = zorvDicomWalkedFile::modalityOf(image->facts);
+        if (image->facts.modality.present && !row->takes(other))
+            return "A file of modality " + zorvDicomText::valueInMessage(other) + " was found in this series!";
+    }
+    return std::string();
+}
+
+// Why the stacked files keep the series from loading before any pixel
+// data is read, or nothing: a file refused for what it holds, one of
+// another size, more voxels than a volume holds, slices that are no
+// grid, a multi-frame file whose frames make no volume.
+std::string stackFault(const std::vector<const Entry*>& stack, unsigned& slices)
+{
+    const Facts& first = stack.front()->facts;
+    const std::uint64_t firstFrames = zorvDicomWalkedFile::framesOf(first);
+    std::uint64_t claimed = 0;
+    for (const Entry* file : stack) {
+        const Facts& facts = file->facts;
+        const std::string refused = zorvDicomFileHandle::refusalOf(facts);
+        if (!refused.empty())
+            return "Failed to read: " + file->name + ": " + refused;
+        if (facts.rows != first.rows || facts.columns != first.columns ||
+            Facts::valueOr(facts.samplesPerPixel, 1) != Facts::valueOr(first.samplesPerPixel, 1))
+            return "The file " + file->name + " does not fit the volume: its slices differ in size or pixel format!";
+        const std::uint64_t frames = zorvDicomWalkedFile::framesOf(facts);
+        const zorvKeptFrames kept = zorvKeptFrames::of(facts, frames, file->name);
+        if (!kept.refusal().empty())
+            return kept.refusal();
+        claimed += zorvDicomWalkedFile::pixelLengthOf(facts) / frames * kept.count(frames);
+    }
+    // A file of several frames stacks alone.
+    const std::uint64_t count = stack.size() == 1
+                                    ? zorvKeptFrames::of(first, firstFrames, stack.front()->name).count(firstFrames)
+                                    : stack.size();
+    slices = unsigned(std::min<std::uint64_t>(count, std::numeric_limits<std::uint32_t>::max()));
+    if (claimed > std::numeric_limits<std::uint32_t>::max() || count > std::numeric_limits<std::uint16_t>::max())
+        return "The volume is too large to be loaded!";
+    if (stack.size() < 2)
+        return std::string();
+    std::vector<zorvSeriesGeometry::Slice> placed;
+    placed.reserve(stack.size());
+    for (const Entry* file : stack)
+        placed.push_back(zorvSeriesGeometry::sliceOf(file->name, file->facts));
+    double normal[3];
+    normalOf(first, normal);
+    return zorvSeriesGeometry::check(placed, normal, 1, {}).refusal;
+}
+
+} // namespace
+
+std::uint64_t zorvSeriesListing::Series::voxels() const
+{
+    return std::uint64_t(dimensions[0]) * dimensions[1] * dimensions[2];
+}
+
+zorvSeriesListing::zorvSeriesListing(std::shared_ptr<const zorvDicomDirectoryScan> folder) : scan(std::move(folder))
+{
+    split();
+    for (std::size_t k = 0; k < listed.size(); ++k)
+        judge(k);
+    choose();
+}
+
+// One pass over the images, and a map of the UIDs met.
+void zorvSeriesListing::split()
+{
+    std::map<std::string, std::vector<const Entry*>> byUid;
+    for (const Entry* image : scan->images()) {
+        if (image->facts.seriesUid.present)
+            byUid[zorvDicomWalkedFile::seriesUidOf(image->facts)].push_back(image);
+        else
+            loose.push_back(image);
+    }
+    if (byUid.empty() && !loose.empty())
+        byUid[std::string()];
+    for (auto& [uid, files] : byUid) {
+        listed.emplace_back();
+        listed.back().uid = uid;
+        images.push_back(std::move(files));
+    }
+    std::vector<std::string> described(listed.size());
+    std::map<std::string, std::size_t> descriptions;
+    for (std::size_t k = 0; k < listed.size(); ++k)
+        ++descriptions[described[k] = firstText(imagesOf(k), &Facts::seriesDescription)];
+    for (std::size_t k = 0; k < listed.size(); ++k)
+        sharing.push_back(descriptions[described[k]]);
+}
+
+std::vector<const zorvDicomWalkedFile*> zorvSeriesListing::imagesOf(std::size_t index) const
+{
+    if (loose.empty() || images[index].empty())
+        return images[index].empty() ? loose : images[index];
+    // The images of the series and the loose ones, in listing order.
+    std::vector<const Entry*> files;
+    files.reserve(images[index].size() + loose.size());
+    std::merge(images[index].begin(), images[index].end(), loose.begin(), loose.end(), std::back_inserter(files));
+    return files;
+}
+
+std::vector<const zorvDicomWalkedFile*> zorvSeriesListing::passedOverOf(std::size_t index) const
+{
+    std::vector<const Entry*> passedOver;
+    const std::string& uid = listed[index].uid;
+    for (const Entry& entry : scan->entries())
+        if (!uid.empty() && !entry.isImage() && entry.facts.seriesUid.present &&
+            zorvDicomWalkedFile::seriesUidOf(entry.facts) == uid)
+            passedOver.push_back(&entry);
+    return passedOver;
+}
+
+void zorvSeriesListing::judge(std::size_t index)
+{
+    Series& series = listed[index];
+    const std::vector<const Entry*> files = imagesOf(index);
+    series.description = firstText(files, &Facts::seriesDescription);
+    series.modality = firstText(files, &Facts::modality);
+    series.date = firstText(files, &Facts::seriesDate);
+    series.time = firstText(files, &Facts::seriesTime);
+    series.numbered = numberOf(files, series.number);
+    series.files = files.size();
+    series.picture = isPicture(files);
+    for (const Entry* file : files)
+        series.frames += zorvDicomWalkedFile::framesOf(file->facts);
+    const zorvFolderSeries plan(files);
+    const std::vector<const Entry*>& stack = plan.stack();
+    series.whyNot = plan.refusal();
+    if (series.whyNot.empty() && stack.empty())
+        series.whyNot = "No image of this series is part of its stack!";
+    const Facts& first = (stack.empty() ? files : stack).front()->facts;
+    series.dimensions[0] = unsigned(Facts::valueOr(first.columns, 0));
+    series.dimensions[1] = unsigned(Facts::valueOr(first.rows, 0));
+    series.dimensions[2] = unsigned(std::min<std::uint64_t>(series.frames, std::numeric_limits<std::uint32_t>::max()));
+    if (series.whyNot.empty())
+        series.whyNot = modalityFault(files, *stack.front());
+    if (series.whyNot.empty())
+        series.whyNot = stackFault(stack, series.dimensions[2]);
+    series.loads = series.whyNot.empty();
+}
+
+// Loading series first, then volumes before pictures, then the most
+// voxels, then a Series Number before none and the lower first, then the
+// UID.
+void zorvSeriesListing::choose()
+{
+    if (listed.empty())
+        return;
+    std::vector<std::size_t> order(listed.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    defaultChoice = *std::min_element(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const Series& x = listed[a];
+        const Series& y = listed[b];
+        if (x.loads != y.loads)
+            return x.loads;
+        if (x.picture != y.picture)
+            return !x.picture;
+        if (x.voxels() != y.voxels())
+            return x.voxels() > y.voxels();
+        if (x.numbered != y.numbered)
+            return x.numbered;
+        if (x.numbered && x.number != y.number)
+            return x.number < y.number;
+        return a < b;
+    });
+}
+
+std::size_t zorvSeriesListing::find(const std::string& uid) const
+{
+    const auto found = std::lower_bound(listed.begin(), listed.end(), uid,
+                                        [](const Series& series, const std::string& u) { return series.uid < u; });
+    return found != listed.end() && found->uid == uid ? std::size_t(found - listed.begin()) : NONE;
+}
+
+std::string zorvSeriesListing::named(std::size_t index) const
+{
+    const Series& series = listed[index];
+    const std::string counted = zorvFileNames::counted(series.files);
+    if (series.description.empty())
+        return "the series " + zorvDicomText::valueInMessage(series.uid) + " (" + counted + ")";
+    return "the series \"" + zorvDicomText::textInMessage(series.description) + "\" (" +
+           (sharing[index] > 1 ? zorvDicomText::valueInMessage(series.uid) + ", " : std::string()) + counted + ")";
+}
+
+std::string zorvSeriesListing::others(std::size_t index) const
+{
+    std::string left;
+    std::size_t named = 0;
+    for (std::size_t k = 0; k < listed.size() && named < MOST_NAMED; ++k) {
+        if (k == index)
+            continue;
+        left += (left.empty() ? "" : ", ") + this->named(k);
+        ++named;
+    }
+    const std::size_t more = listed.size() - 1 - named;
+    if (more > 0)
+        left += " and " + std::to_string(more) + " series more";
+    return left;
+}
+
+std::string zorvSeriesListing::loadedText(std::size_t index) const
+{
+    if (listed.size() < 2)
+        return std::string();
+    return "This folder holds " + std::to_string(listed.size()) + " series. Loaded: " + named(index) +
+           ". Left out: " + others(index) + ".";
+}
+
+std::string zorvSeriesListing::takenText(std::size_t index, Taken why) const
+{
+    if (listed.size() < 2)
+        return std::string();
+    const bool anyLoads = std::any_of(listed.begin(), listed.end(), [](const Series& s) { return s.loads; });
+    const std::string taken = why == Taken::AS_ASKED ? ". Taken, as asked for: "
+                              : anyLoads             ? ". Taken, as the largest volume that loads: "
+                                                     : ", none of which is one volume that loads. Taken, as the "
+                                                       "largest: ";
+    return "This folder holds " + std::to_string(listed.size()) + " series" + taken + named(index) +
+           ". Left out: " + others(index) + ".";
+}
