@@ -20,7 +20,15 @@ zorvAcquisitionAbstract* zorvAcquisitionFactory::createAcquisition(const zorvAcq
     return reader->getAcquisition();
 }
 
-zorvSeriesListing zorvAcquisitionFactory::listSeries(const std::string& directory)
+zorvAcquisitionAbstract* zorvAcquisitionFactory::createAcquisition(std::shared_ptr<const zorvSeriesListing> listing,
+                                                                   std::size_t index)
 {
-    return zorvSeriesListing(std::make_shared<zorvDicomDirectoryScan>(directory));
+    auto reader = std::make_unique<zorvDicomReader>();
+    reader->importListedSeries(std::move(listing), index);
+    return reader->getAcquisition();
+}
+
+std::shared_ptr<const zorvSeriesListing> zorvAcquisitionFactory::listSeries(const std::string& directory)
+{
+    return std::make_shared<const zorvSeriesListing>(std::make_shared<zorvDicomDirectoryScan>(directory));
 }

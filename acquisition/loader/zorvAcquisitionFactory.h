@@ -4,6 +4,8 @@
 #include "zorvAcquisitionParameters.h"
 #include "zorvSeriesListing.h"
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 class zorvAcquisitionAbstract;
@@ -16,13 +18,17 @@ public:
     zorvAcquisitionFactory() = default;
 
     static zorvAcquisitionAbstract* createAcquisition(const zorvAcquisitionParameters& parameters);
+    // The series of index in a listing, loaded from the headers the listing
+    // read: the folder is not walked again.
+    static zorvAcquisitionAbstract* createAcquisition(std::shared_ptr<const zorvSeriesListing> listing,
+                                                      std::size_t index);
 
     // The series of a directory tree as a load of it finds them, with the
     // one it loads by default (zorvSeriesListing::chosen), for a chooser to
     // ask for another by its UID (zorvAcquisitionParameters::seriesUid).
     // Reads the files' headers, and no pixel data but where a slice may
     // be a copy of another.
-    static zorvSeriesListing listSeries(const std::string& directory);
+    static std::shared_ptr<const zorvSeriesListing> listSeries(const std::string& directory);
 };
 
 #endif

@@ -243,11 +243,12 @@ std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan
 
 // Memory or threads the system refuses end the load with its path and the
 // step it was at, rather than with the bare words of the library.
-void zorvDicomReader::importDicomImage(const std::string& importPath, const std::string& seriesUid)
+template <typename Steps>
+void zorvDicomReader::guarded(const std::string& importPath, Steps steps)
 {
     step = "starting";
     try {
-        importSteps(importPath, seriesUid);
+        steps();
     } catch (const std::bad_alloc&) {
         throw std::runtime_error(IMPORT_PREFIX + std::string("Can't load ") + importPath + " while " + currentStep() +
                                  ": there is not enough memory");
@@ -255,6 +256,27 @@ void zorvDicomReader::importDicomImage(const std::string& importPath, const std:
         throw std::runtime_error(IMPORT_PREFIX + std::string("Can't load ") + importPath + " while " + currentStep() +
                                  ": " + systemFailure(error));
     }
+}
+
+void zorvDicomReader::importDicomImage(const std::string& importPath, const std::string& seriesUid)
+{
+    guarded(importPath, [&] { importSteps(importPath, seriesUid); });
+}
+
+void zorvDicomReader::importListedSeries(std::shared_ptr<const zorvSeriesListing> listed, std::size_t index)
+{
+    const std::string& directory = listed->folder().directory();
+    guarded(directory, [&] {
+        if (index >= listed->series().size())
+            throw std::runtime_error(IMPORT_PREFIX + std::string("The directory ") + directory +
+                                     " holds no such series!");
+        path = directory;
+        helpers = zorvDicomHelperPool::acquire();
+        listing = std::move(listed);
+        chosen = index;
+        asked = true;
+        loadListedSeries();
+    });
 }
 
 std::string zorvDicomReader::currentStep() const
@@ -282,10 +304,16 @@ void zorvDicomReader::importSteps(const std::string& importPath, const std::stri
         return;
     }
     step = "listing and checking the files of the folder";
-    scan = std::make_shared<zorvDicomDirectoryScan>(importPath);
-    listing = std::make_shared<zorvSeriesListing>(scan);
+    listing = std::make_shared<const zorvSeriesListing>(std::make_shared<zorvDicomDirectoryScan>(importPath));
     chosen = seriesToLoad(seriesUid);
     asked = !seriesUid.empty();
+    loadListedSeries();
+}
+
+void zorvDicomReader::loadListedSeries()
+{
+    // The listing keeps the folder's scan alive as long as the load holds it.
+    scan = std::shared_ptr<const zorvDicomDirectoryScan>(listing, &listing->folder());
     std::string chosenFirst;
     if (chosen != zorvSeriesListing::NONE) {
         const zorvFolderSeries series(listing->imagesOf(chosen));

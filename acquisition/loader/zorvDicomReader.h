@@ -33,12 +33,21 @@ public:
     // seriesUid: the series of a folder to load; empty for the listing's
     // choice.
     void importDicomImage(const std::string& path, const std::string& seriesUid = std::string());
+    // The series of index in a listing of a folder, from the listing's own
+    // reading of the folder's headers.
+    void importListedSeries(std::shared_ptr<const zorvSeriesListing> listed, std::size_t index);
 
 private:
+    // Runs the steps of an import, ending a failure of the system's with
+    // the path and the step.
+    template <typename Steps>
+    void guarded(const std::string& importPath, Steps steps);
     void importSteps(const std::string& path, const std::string& seriesUid);
     // The series of the folder the load takes, refusing a UID the folder
     // does not hold.
     std::size_t seriesToLoad(const std::string& seriesUid) const;
+    // The load of the listing's series `chosen`.
+    void loadListedSeries();
     // The load from its first file on: the path's own, or a folder's first
     // DICOM image.
     void loadFrom(const std::string& firstName);

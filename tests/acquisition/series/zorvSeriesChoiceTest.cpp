@@ -245,6 +245,37 @@ TEST(zorvSeriesChoiceTest, ALoadTakesTheSeriesAskedFor)
                   " belongs to the series 1.2.20, not to the series 1.2.10!");
 }
 
+// A chooser loads the series it listed from the listing's reading of the
+// folder: a slice written after the listing is not part of the load, and
+// an index the listing does not hold is refused.
+TEST(zorvSeriesChoiceTest, AListedSeriesLoadsFromTheListing)
+{
+    ScratchDirectory dir;
+    const SeriesSpec scout{SeriesSpec::SCOUT, "1.2.10", "SCOUT", 1, 1, 16, 16, "CT", 7};
+    for (const SeriesSpec& series : {scout, AX})
+        series.write(dir);
+    const std::shared_ptr<const zorvSeriesListing> listing = zorvAcquisitionFactory::listSeries(dir.path());
+    SeriesSpec{SeriesSpec::VOLUME, "1.2.20", "AXLATE", 2, 5, 4, 3}.write(dir);
+
+    const std::unique_ptr<zorvAcquisitionAbstract> volume(
+        zorvAcquisitionFactory::createAcquisition(listing, listing->chosen()));
+    EXPECT_EQ(static_cast<const zorvAcquisition&>(*volume).getDimensions(2), 3);
+    const std::unique_ptr<zorvAcquisitionAbstract> pictured(
+        zorvAcquisitionFactory::createAcquisition(listing, listing->find("1.2.10")));
+    const auto& record = static_cast<const zorvAcquisition&>(*pictured);
+    EXPECT_EQ(record.getDimensions(0), 16);
+    EXPECT_EQ(record.getLoadWarnings(),
+              std::vector<std::string>{"This folder holds 2 series. Loaded: the series \"SCOUT\" (1 file). Left out: "
+                                       "the series \"AX\" (3 files)."});
+    try {
+        delete zorvAcquisitionFactory::createAcquisition(listing, 2);
+        ADD_FAILURE() << "an index beyond the listing loaded";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "zorvDicomReader::importDicomImage -> The directory " + dir.path() + " holds no such series!");
+    }
+}
+
 // What a chooser shows of each series: the listing of a study folder, in
 // the order of the UIDs, the load's choice marked.
 TEST(zorvSeriesChoiceTest, TheListingDescribesEverySeries)
@@ -262,7 +293,8 @@ TEST(zorvSeriesChoiceTest, TheListingDescribesEverySeries)
         .text(0x0008, 0x0031, "TM", "093015.5")
         .write(dir.file("late/T1x.dcm"));
 
-    const zorvSeriesListing listing = zorvAcquisitionFactory::listSeries(dir.path());
+    const std::shared_ptr<const zorvSeriesListing> listed = zorvAcquisitionFactory::listSeries(dir.path());
+    const zorvSeriesListing& listing = *listed;
     const std::vector<zorvSeriesListing::Series>& series = listing.series();
     ASSERT_EQ(series.size(), 3u);
     EXPECT_EQ(listing.chosen(), 1u);
@@ -327,7 +359,7 @@ TEST(zorvSeriesChoiceTest, AFolderOfTwoThousandSeriesLoadsTheLargest)
               std::vector<std::string>{
                   "This folder holds 2001 series. Loaded: the series \"AX\" (3 files). Left out: " + named +
                   " and 1990 series more."});
-    EXPECT_EQ(zorvAcquisitionFactory::listSeries(dir.path()).series().size(), std::size_t(SERIES + 1));
+    EXPECT_EQ(zorvAcquisitionFactory::listSeries(dir.path())->series().size(), std::size_t(SERIES + 1));
 }
 
 // A listener of the load's progress that asks to stop it at a step.
