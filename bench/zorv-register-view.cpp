@@ -37,6 +37,7 @@
 #include "zorvBackgroundClearing.h"
 #include "zorvControl.h"
 #include "zorvRegistration.h"
+#include "zorvSeriesListing.h"
 #include "zorvVolumeMemory.h"
 
 #include <QApplication>
@@ -55,8 +56,9 @@
 
 namespace {
 
-// Answers the open requests with the two paths; every other dialog is
-// cancelled, and an information box is printed.
+// Answers the open requests with the two paths, a folder's series with the
+// loader's choice; every other dialog is cancelled, and an information box
+// is printed.
 class PathDialogs : public QDialogService {
 public:
     QString getOpenFileName(QWidget*, const QString&, const QString&) override { return QString(); }
@@ -73,6 +75,10 @@ public:
     void information(QWidget*, const QString& title, const QString& text) override
     {
         std::cerr << title.toStdString() << ": " << text.toStdString() << std::endl;
+    }
+    std::vector<std::size_t> chooseSeries(QWidget*, const zorvSeriesListing& listing) override
+    {
+        return {listing.chosen()};
     }
     QMessageBox::StandardButton question(QWidget*, const QString&, const QString&, QMessageBox::StandardButtons,
                                          QMessageBox::StandardButton) override

@@ -4,7 +4,11 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <cstddef>
+#include <vector>
+
 class QWidget;
+class zorvSeriesListing;
 
 // The modal dialogs the main window asks for. The program answers them with
 // Qt's standard dialogs (QStandardDialogService); a test hands the window a
@@ -22,6 +26,9 @@ public:
     virtual QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& directory) = 0;
     // An information box with one Ok button.
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+    // The series of a folder of several to open, as indices in the
+    // listing; none when cancelled.
+    virtual std::vector<std::size_t> chooseSeries(QWidget* parent, const zorvSeriesListing& listing) = 0;
     // A question box; returns the button chosen (the default one, or Cancel
     // when the box was closed without a choice).
     virtual QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,

@@ -17,6 +17,7 @@
 #include "Ui_QMainWindowZORV.h"
 #include "zorvAbstractRender.h"
 #include "zorvAcquisition.h"
+#include "zorvAcquisitionFactory.h"
 #include "zorvContext.h"
 #include "zorvControl.h"
 #include "zorvCoregistrationFile.h"
@@ -443,10 +444,15 @@ void QMainWindowZORV::loadInitialTransferFunction()
 
 bool QMainWindowZORV::loadVolume(const QString& path)
 {
+    return loadWith([&] { m_model->createNewWindow(path.toUtf8().toStdString()); });
+}
+
+bool QMainWindowZORV::loadWith(const std::function<void()>& load)
+{
     const int tabsBefore = counterTabs();
     m_loadFailureReason.clear();
     try {
-        m_model->createNewWindow(path.toUtf8().toStdString());
+        load();
     } catch (const std::exception& error) {
         qCWarning(zorvGuiViewerLog, "%s", error.what());
         m_loadFailureReason = QString::fromUtf8(error.what());
@@ -639,28 +645,71 @@ void QMainWindowZORV::on_actionOpen_Files_triggered()
 
     const QString directory = m_dialogs->getExistingDirectory(this, tr("Open Directory"), QDir::currentPath());
     m_loadFailureReason.clear();
+    const bool loaded = !directory.isEmpty() && openDirectory(directory);
+    finishOpenRequest(loaded, tr("The directory was not loaded "));
+}
+
+bool QMainWindowZORV::openDirectory(const QString& directory)
+{
+    m_progressRequestDone = false;
+    m_timerProgress->start(100);
+    // A long load shows a dialog from which it can be cancelled.
+    QProgressDialog dialog(tr("Loading the directory..."), tr("Cancel"), 0, 100, this,
+                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
+    dialog.setWindowTitle(QStringLiteral("ZORV"));
+    dialog.setWindowModality(Qt::WindowModal);
+    LoadProgressDialogUpdater listener(&dialog, zorvControl::loadProgress());
+    zorvLoadProgress::listen(&listener);
+    const bool loaded = loadChosenSeries(directory);
+    zorvLoadProgress::listen(&zorvControl::loadProgress());
+    m_progressRequestDone = true;
+    if (loaded) {
+        m_labelStatus->setText(tr("loading Directory: ") + directory);
+    } else {
+        // The loader's last progress text would read as success.
+        m_timerProgress->stop();
+    }
+    return loaded;
+}
+
+// The folder's headers are read once: the chooser shows what that reading
+// found, and each series chosen loads from it.
+bool QMainWindowZORV::loadChosenSeries(const QString& directory)
+{
+    std::shared_ptr<const zorvSeriesListing> listing;
+    try {
+        listing = zorvAcquisitionFactory::listSeries(directory.toUtf8().toStdString());
+    } catch (const std::exception& error) {
+        qCWarning(zorvGuiViewerLog, "%s", error.what());
+        m_loadFailureReason = QString::fromUtf8(error.what());
+        return false;
+    }
+    std::vector<std::size_t> chosen{listing->chosen()};
+    if (listing->series().size() > 1) {
+        chosen = m_dialogs->chooseSeries(this, *listing);
+    }
     bool loaded = false;
-    if (!directory.isEmpty()) {
-        m_progressRequestDone = false;
-        m_timerProgress->start(100);
-        // A long load shows a dialog from which it can be cancelled.
-        QProgressDialog dialog(tr("Loading the directory..."), tr("Cancel"), 0, 100, this,
-                               Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
-        dialog.setWindowTitle(QStringLiteral("ZORV"));
-        dialog.setWindowModality(Qt::WindowModal);
-        LoadProgressDialogUpdater listener(&dialog, zorvControl::loadProgress());
-        zorvLoadProgress::listen(&listener);
-        loaded = loadVolume(directory);
-        zorvLoadProgress::listen(&zorvControl::loadProgress());
-        m_progressRequestDone = true;
+    QStringList failures;
+    for (std::size_t index : chosen) {
+        if (loaded && refuseThirdStudy()) {
+            break;
+        }
         if (loaded) {
-            m_labelStatus->setText(tr("loading Directory: ") + directory);
-        } else {
-            // The loader's last progress text would read as success.
-            m_timerProgress->stop();
+            showLoadWarnings();
+        }
+        if (loadWith([&] { m_model->createNewWindow(listing, index); })) {
+            loaded = true;
+        } else if (!m_loadFailureReason.isEmpty()) {
+            failures << m_loadFailureReason;
         }
     }
-    finishOpenRequest(loaded, tr("The directory was not loaded "));
+    // Where some of the chosen series loaded, the others' reasons would be
+    // lost with the status bar's text.
+    if (loaded && !failures.isEmpty()) {
+        m_dialogs->information(this, tr("Information"),
+                               tr("Some of the chosen series were not loaded:\n") + failures.join(QLatin1Char('\n')));
+    }
+    return loaded;
 }
 
 void QMainWindowZORV::progressStatusForced()

@@ -216,6 +216,14 @@ private:
     // Shows why no third study can be opened; false while one can.
     bool refuseThirdStudy();
     bool loadVolume(const QString& path);
+    // Runs a load into a new study tab; false, with the loader's reason
+    // kept, where no tab came of it.
+    bool loadWith(const std::function<void()>& load);
+    // Open Directory once the folder is chosen: the series chosen of a
+    // folder of several, each into a study of its own, as far as the window
+    // takes studies.
+    bool openDirectory(const QString& directory);
+    bool loadChosenSeries(const QString& directory);
     void showBusy(const QString& text);
     void showLoadFailure(const QString& text);
     // Ends an open request: a failure with the loader's reason, or the

@@ -1,5 +1,7 @@
 #include "QStandardDialogService.h"
 
+#include "QSeriesChooserDialog.h"
+
 #include <QFileDialog>
 
 QString QStandardDialogService::getOpenFileName(QWidget* parent, const QString& caption, const QString& directory)
@@ -22,6 +24,14 @@ QString QStandardDialogService::getExistingDirectory(QWidget* parent, const QStr
 void QStandardDialogService::information(QWidget* parent, const QString& title, const QString& text)
 {
     QMessageBox::information(parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+std::vector<std::size_t> QStandardDialogService::chooseSeries(QWidget* parent, const zorvSeriesListing& listing)
+{
+    QSeriesChooserDialog dialog(listing, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.chosen();
 }
 
 QMessageBox::StandardButton QStandardDialogService::question(QWidget* parent, const QString& title, const QString& text,

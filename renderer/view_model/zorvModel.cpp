@@ -135,7 +135,17 @@ void zorvModel::createNewWindow(const std::string& path)
 {
     zorvAcquisitionParameters parameters;
     parameters.path = path;
-    std::unique_ptr<zorvAcquisitionAbstract> volume(zorvAcquisitionFactory::createAcquisition(parameters));
+    addVolumeWindow(std::unique_ptr<zorvAcquisitionAbstract>(zorvAcquisitionFactory::createAcquisition(parameters)));
+}
+
+void zorvModel::createNewWindow(std::shared_ptr<const zorvSeriesListing> listing, std::size_t index)
+{
+    addVolumeWindow(
+        std::unique_ptr<zorvAcquisitionAbstract>(zorvAcquisitionFactory::createAcquisition(std::move(listing), index)));
+}
+
+void zorvModel::addVolumeWindow(std::unique_ptr<zorvAcquisitionAbstract> volume)
+{
     if (!volume || !isKnownAcquisition(*volume)) {
         return;
     }

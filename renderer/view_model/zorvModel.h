@@ -1,6 +1,7 @@
 #ifndef ZORV_ZORVMODEL_H
 #define ZORV_ZORVMODEL_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 class RegistrationListener;
 class zorvAbstractRender;
 class zorvAcquisitionAbstract;
+class zorvSeriesListing;
 class zorvTFBuffer;
 
 // Turns a path into a volume tab's worth of renderers and owns everything
@@ -47,6 +49,9 @@ public:
     // before any window is made; a volume of no known acquisition type is
     // dropped.
     void createNewWindow(const std::string& path);
+    // The same for the series of index in the listing of a folder, loaded
+    // from the listing's reading of the folder.
+    void createNewWindow(std::shared_ptr<const zorvSeriesListing> listing, std::size_t index);
 
     // Installs a new table for the volume of window `index`. The model takes
     // the buffer in every case: a window without a volume, or an index
@@ -74,6 +79,9 @@ private:
     zorvModel() = default;
 
     std::unique_ptr<zorvWindow> makeVolumeWindow(std::unique_ptr<zorvAcquisitionAbstract> volume);
+    // Makes the window of a loaded volume and hands its renderers on; drops
+    // a volume of no known acquisition type.
+    void addVolumeWindow(std::unique_ptr<zorvAcquisitionAbstract> volume);
 
     std::vector<std::unique_ptr<zorvWindow>> m_windows;
 };

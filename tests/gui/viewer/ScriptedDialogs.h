@@ -2,6 +2,7 @@
 #define ZORV_TEST_SCRIPTEDDIALOGS_H
 
 #include "QDialogService.h"
+#include "zorvSeriesListing.h"
 
 #include <QStringList>
 
@@ -40,6 +41,17 @@ public:
             whenInformed();
         }
     }
+    // The scripted choice of series; where none is queued, the listing's own
+    // choice, as the chooser selects it.
+    std::vector<std::size_t> chooseSeries(QWidget*, const zorvSeriesListing& listing) override
+    {
+        listings.push_back(&listing);
+        if (seriesChoices.empty())
+            return {listing.chosen()};
+        std::vector<std::size_t> answer = seriesChoices.front();
+        seriesChoices.pop_front();
+        return answer;
+    }
     QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) override
@@ -59,6 +71,9 @@ public:
     std::deque<QString> directories;
     std::deque<QString> saveFiles;
     std::deque<QMessageBox::StandardButton> answers;
+    std::deque<std::vector<std::size_t>> seriesChoices;
+    // The listings the chooser was shown, alive only while it is shown.
+    std::vector<const zorvSeriesListing*> listings;
     QStringList captions;
     QStringList filters;
     std::vector<Shown> informations;
