@@ -90,10 +90,14 @@ private:
     std::string textSet() const { return zorvDicomText::textInMessage(characterSet.readAs()); }
 
     // Leading blanks skipped, up to the first backslash.
+    // Without the blanks around it: the padding to an even length is no
+    // part of a value, and a text shown right-aligned would end a cell
+    // short of its margin.
     static std::string firstValue(const std::string& text)
     {
         const std::size_t start = std::min(text.find_first_not_of(" \t\n\v\f\r"), text.size());
-        return text.substr(start, text.find('\\', start) - start);
+        const std::string value = text.substr(start, text.find('\\', start) - start);
+        return value.substr(0, value.find_last_not_of(std::string(" \t\n\v\f\r\0", 7)) + 1);
     }
 
     const gdcm::DataSet& dataSet;

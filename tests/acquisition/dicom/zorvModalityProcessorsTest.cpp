@@ -327,12 +327,13 @@ INSTANTIATE_TEST_SUITE_P(
                                        .text(0x0010, 0x0020, "LO", "P42")
                                        .text(0x0008, 0x1030, "LO", "brain study");
                                },
+                               // The blank that pads an odd length is no part of the value.
                                [](const zorvAcquisition& r) {
                                    EXPECT_EQ(r.getInstitutionName(), "Hospital Central");
-                                   EXPECT_EQ(r.getManufacturesModel(), "Scanner 9 ");
+                                   EXPECT_EQ(r.getManufacturesModel(), "Scanner 9");
                                    EXPECT_EQ(r.getSeriesDescription(), "head");
-                                   EXPECT_EQ(r.getPatientID(), "P42 ");
-                                   EXPECT_EQ(r.getStudyDescription(), "brain study ");
+                                   EXPECT_EQ(r.getPatientID(), "P42");
+                                   EXPECT_EQ(r.getStudyDescription(), "brain study");
                                }},
                     HeaderCase{"birth_date", [](SyntheticDicom& f) { f.text(0x0010, 0x0030, "DA", "19700321"); },
                                [](const zorvAcquisition& r) { EXPECT_EQ(r.getPatientBirthDate(), "21/03/1970"); }},
