@@ -3,9 +3,14 @@
 
 #include <string>
 
-// What the view model asks the factory to load: a DICOM file or a directory.
+// What the view model asks the factory to load: a DICOM file or a
+// directory, or a NIfTI file.
 struct zorvAcquisitionParameters {
     std::string path;
+    // The modality a NIfTI volume is shown as ("CT", "MR" or "PT"); empty
+    // to take the one its description suggests. A DICOM file names its
+    // own.
+    std::string modality;
 };
 
 #endif
