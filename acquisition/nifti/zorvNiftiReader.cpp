@@ -75,6 +75,18 @@ bool isCifti(const nifti_image& image)
     return false;
 }
 
+// The library takes a voxel size of zero for one: the header's own are
+// looked at where no sform places the voxels.
+template <class Header>
+void refuseZeroSizes(const std::string& path, const Header& header)
+{
+    for (int k = 1; k <= 3 && header.sform_code <= 0; ++k)
+        if (!(std::fabs(double(header.pixdim[k])) > 0) || !std::isfinite(double(header.pixdim[k])))
+            refuseOpen(path, "its voxel size along axis " + std::to_string(k) + " (pixdim[" + std::to_string(k) + "] " +
+                                 std::to_string(header.pixdim[k]) + ") is " +
+                                 (header.pixdim[k] == 0 ? "zero" : "no number"));
+}
+
 // The header alone, as the library converts it, without its extensions.
 zorvNiftiImage headerOf(const std::string& path)
 {
@@ -82,6 +94,10 @@ zorvNiftiImage headerOf(const std::string& path)
     std::unique_ptr<void, void (*)(void*)> header(nifti_read_header(path.c_str(), &version, 0), &std::free);
     if (!header)
         refuseOpen(path, "its header cannot be read (the file is cut short or damaged)");
+    if (version == 2)
+        refuseZeroSizes(path, *static_cast<const nifti_2_header*>(header.get()));
+    else
+        refuseZeroSizes(path, *static_cast<const nifti_1_header*>(header.get()));
     nifti_image* image = version == 2
                              ? nifti_convert_n2hdr2nim(*static_cast<const nifti_2_header*>(header.get()), path.c_str())
                              : nifti_convert_n1hdr2nim(*static_cast<const nifti_1_header*>(header.get()), path.c_str());
@@ -209,11 +225,6 @@ void setGeometry(zorvAcquisition& record, const nifti_image& image, const std::s
     if (image.sform_code > 0)
         affine = affineOf(image.sto_xyz);
     else {
-        for (int k = 1; k <= 3; ++k)
-            if (!(std::fabs(image.pixdim[k]) > 0) || !std::isfinite(image.pixdim[k]))
-                refuseOpen(path, "its voxel size along axis " + std::to_string(k) + " (pixdim[" + std::to_string(k) +
-                                     "] " + std::to_string(image.pixdim[k]) + ") is " +
-                                     (image.pixdim[k] == 0 ? "zero" : "no number"));
         if (image.qform_code > 0)
             affine = affineOf(image.qto_xyz);
         else {
@@ -265,16 +276,13 @@ std::unique_ptr<zorvAcquisition> zorvNiftiReader::read(const std::string& path, 
 
     const std::size_t voxels = std::size_t(image->nx) * std::size_t(image->ny) * std::size_t(image->nz);
     const std::size_t length = voxels * std::size_t(image->nbyper);
-    std::unique_ptr<char[]> data;
-    try {
-        data.reset(new char[length]);
-    } catch (const std::bad_alloc&) {
-        refuseOpen(path, "there is not enough memory for its " + std::to_string(length >> 20) + " MiB of voxels");
-    }
-    // The first volume, every other index of the dimensions past z at 0.
+    // The library allocates the voxels itself, and frees them where the
+    // read fails.
     const std::int64_t first[8] = {0, -1, -1, -1, 0, 0, 0, 0};
-    void* into = data.get();
-    if (nifti_read_collapsed_image(image.get(), first, &into) != std::int64_t(length) || into != data.get())
+    void* into = nullptr;
+    const std::int64_t got = nifti_read_collapsed_image(image.get(), first, &into);
+    const std::unique_ptr<void, void (*)(void*)> data(got >= 0 ? into : nullptr, &std::free);
+    if (got != std::int64_t(length) || !data)
         refuseOpen(path, "its voxels cannot be read whole (the file is cut short or its compressed data is damaged)");
 
     auto record = std::make_unique<zorvAcquisition>();
@@ -288,7 +296,6 @@ std::unique_ptr<zorvAcquisition> zorvNiftiReader::read(const std::string& path, 
     } catch (const std::runtime_error& error) {
         refuseOpen(path, error.what());
     }
-    data.reset();
     record->setSeriesDescription(textOf(image->descrip, sizeof image->descrip));
     setModality(*record, *image, path, modality);
     warnOfLeftOut(*record, *image, path);

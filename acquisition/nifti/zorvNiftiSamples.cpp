@@ -18,7 +18,6 @@ struct Range {
     double lowest = std::numeric_limits<double>::infinity();
     double highest = -std::numeric_limits<double>::infinity();
     bool whole = true;
-    std::size_t notNumbers = 0;
     bool empty() const { return lowest > highest; }
 };
 
@@ -28,10 +27,6 @@ Range rangeOf(const T* values, std::size_t count)
     Range range;
     for (std::size_t k = 0; k < count; ++k) {
         const double v = double(values[k]);
-        if (!std::isfinite(v)) {
-            ++range.notNumbers;
-            continue;
-        }
         range.lowest = std::min(range.lowest, v);
         range.highest = std::max(range.highest, v);
         if (std::is_floating_point<T>::value && range.whole && v != std::nearbyint(v))
@@ -46,7 +41,7 @@ bool fitsFloat(double value)
 }
 
 // How a value becomes a voxel: (value - base) / step, rounded, within
-// [0, top]; a value that is no number becomes 0. A volume that keeps its
+// [0, top]. A volume that keeps its
 // values (exact) only has them moved by base.
 struct Mapping {
     double base;
@@ -55,8 +50,6 @@ struct Mapping {
     bool exact;
     double voxelOf(double value) const
     {
-        if (!std::isfinite(value))
-            return 0;
         const double level = std::min(top, std::max(0.0, (value - base) / step));
         return std::floor(level + 0.5);
     }
@@ -160,9 +153,6 @@ void fillTyped(zorvAcquisition& record, const T* values, std::size_t count, doub
     record.setUmin(std::min(a, b));
     record.setUmax(std::max(a, b));
     setBuffer(record, std::move(buffer), length);
-    if (range.notNumbers)
-        record.addLoadWarning(std::to_string(range.notNumbers) +
-                              " of its voxels hold no number (NaN or infinite): they are shown at the lowest value.");
 }
 
 } // namespace

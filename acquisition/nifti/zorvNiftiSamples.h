@@ -17,9 +17,9 @@ class zorvAcquisition;
 // - any other volume has its true values spread over the whole 16-bit
 //   range, as precisely as 65536 levels hold them.
 // Unsigned and signed 8 bits take one byte a voxel, the wider types two;
-// RGB24 takes three samples of a byte, as a colour DICOM image does. A
-// value that is no number lies at the lowest voxel, and the record warns
-// of how many there are.
+// RGB24 takes three samples of a byte, as a colour DICOM image does. The
+// NIfTI library has set a floating-point value that is no number (NaN,
+// infinite) to 0 as it read it.
 class zorvNiftiSamples {
 public:
     // Whether the viewer shows the data type, and why not where it does

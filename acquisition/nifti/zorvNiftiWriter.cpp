@@ -70,6 +70,8 @@ void zorvNiftiWriter::write(const zorvAcquisition& record, const std::string& pa
 {
     nifti_set_debug_level(0);
     const int datatype = datatypeOf(record);
+    if (record.getSamplesPerPixel() == 3 && record.getBitsAllocated() == 16)
+        refuseWrite(path, "its voxels are colours of 16 bits a sample, and NIfTI's colours (RGB24) hold 8");
     if (datatype == DT_UNKNOWN || !record.getImageBuffer())
         refuseWrite(path, "the volume holds no voxels of a kind NIfTI is written with");
     if (!namedWith(path, ".nii") && !namedWith(path, ".nii.gz"))
