@@ -250,6 +250,38 @@ class Bench:
                         ["files", "whole process", "load_ms", "peak", "helper's peak",
                          "ratio to the series, pair by pair"], rows, started)
 
+    # The large head as NIfTI, written by zorv-load --nifti from its series,
+    # opened by zorv-load and by nibabel (its load and the voxels' true
+    # values), whole processes taking turns.
+    def nifti(self, figures):
+        started, count, rows = load_average(), runs(10), []
+        zorv = self.program("zorv-load")
+        series, _ = self.head_series("large")
+        out = self.build / "bench-data" / "large-nifti"
+        out.mkdir(parents=True, exist_ok=True)
+        written = []
+        for end in (".nii", ".nii.gz"):
+            path = str(out / ("head" + end))
+            written.append((end, path, Run([zorv, series, "--nifti", path]).figures("nifti")["nifti_ms"]))
+        nibabel = ("import sys, time, nibabel, numpy; t = time.perf_counter(); "
+                   "v = nibabel.load(sys.argv[1]).get_fdata(dtype=numpy.float32); "
+                   "print('nibabel_ms %g' % ((time.perf_counter() - t) * 1000))")
+        for end, path, write_ms in written:
+            def peer():
+                return Run([PYTHON, "-c", nibabel, path])
+            Run([zorv, path])
+            peer()
+            pairs = [(Run([zorv, path]), peer()) for _ in range(count)]
+            rows.append(["301 x 370 x 316, 16 bits, " + end] + self.loaded([p[0] for p in pairs])[:3] +
+                        ["%.0f ms" % write_ms,
+                         median_and_range([p[1].seconds * 1000 for p in pairs], " ms", 0),
+                         median_and_range([p[1].figures("nibabel_ms")["nibabel_ms"] for p in pairs], " ms", 0),
+                         ratio([a.seconds / b.seconds for a, b in pairs])])
+        figures.section("zorv-load: the 0.5 mm head as NIfTI, against nibabel",
+                        "%d runs of each after a warm-up, taking turns; medians, ranges in brackets" % count,
+                        ["file", "zorv-load, whole process", "its load_ms", "its peak", "its writing (--nifti)",
+                         "nibabel, whole process", "its load and get_fdata", "ratio, pair by pair"], rows, started)
+
     def render(self, figures):
         started, count = load_average(), runs(6)
         ours, peers = [], []
@@ -383,8 +415,9 @@ class Bench:
                         ["", "registered by the engine", "a loaded co-registration (--loaded)"], rows, started)
 
 
-SECTIONS = {"load": Bench.load, "folders": Bench.folders, "multiframe": Bench.multiframe, "render": Bench.render,
-            "mesh": Bench.mesh, "reformat": Bench.reformat, "metric": Bench.metric, "register": Bench.register,
+SECTIONS = {"load": Bench.load, "folders": Bench.folders, "multiframe": Bench.multiframe, "nifti": Bench.nifti,
+            "render": Bench.render, "mesh": Bench.mesh, "reformat": Bench.reformat, "metric": Bench.metric,
+            "register": Bench.register,
             "register-view": Bench.register_view}
 
 

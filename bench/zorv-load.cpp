@@ -7,9 +7,14 @@
 // What the loader warns of goes to standard error, each warning on a line
 // of its own beginning with "Warning:".
 // A failed load prints its error on standard error and exits with 1.
+// With --nifti OUT (.nii or .nii.gz) it also writes what it loaded as
+// the viewer saves a study's volume, timed on a line of its own after
+// the summary ("nifti_ms"), so that a conversion can be checked and timed
+// against a converter's.
 
 #include "zorvAcquisition.h"
 #include "zorvAcquisitionFactory.h"
+#include "zorvNiftiWriter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -58,8 +63,9 @@ void printSummary(const zorvAcquisition& v, double milliseconds)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: zorv-load PATH" << std::endl;
+    const bool writes = argc == 4 && std::strcmp(argv[2], "--nifti") == 0;
+    if (argc != 2 && !writes) {
+        std::cerr << "usage: zorv-load PATH [--nifti OUT.nii.gz]" << std::endl;
         return 2;
     }
     try {
@@ -73,6 +79,14 @@ int main(int argc, char** argv)
         std::cout.flush();
         std::cerr << volume.loadWarningLines() << std::flush;
         printSummary(volume, std::chrono::duration<double, std::milli>(end - start).count());
+        if (writes) {
+            std::fflush(stdout);
+            const auto before = std::chrono::steady_clock::now();
+            zorvNiftiWriter::write(volume, argv[3], volume.getSeriesDescription());
+            const auto after = std::chrono::steady_clock::now();
+            std::printf("nifti %s nifti_ms %g\n", argv[3],
+                        std::chrono::duration<double, std::milli>(after - before).count());
+        }
         return 0;
     } catch (const std::exception& error) {
         std::cerr << error.what() << std::endl;

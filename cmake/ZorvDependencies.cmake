@@ -14,3 +14,11 @@ if(ZORV_WITH_GUI)
   find_package(X11 REQUIRED)
   find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets OpenGL Test)
 endif()
+
+# Debian's NIfTI library (libnifti2-dev): the reader and writer of NIfTI-1
+# and -2, gzip-compressed through its znzlib.
+find_package(ZLIB REQUIRED)
+find_path(ZORV_NIFTI_INCLUDE_DIR nifti2_io.h PATH_SUFFIXES nifti REQUIRED)
+find_library(ZORV_NIFTI2_LIBRARY nifti2 REQUIRED)
+find_library(ZORV_ZNZ_LIBRARY znz REQUIRED)
+set(ZORV_NIFTI_LIBRARIES ${ZORV_NIFTI2_LIBRARY} ${ZORV_ZNZ_LIBRARY} m)

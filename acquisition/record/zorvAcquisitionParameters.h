@@ -4,11 +4,15 @@
 #include <string>
 
 // What the view model asks the factory to load: a DICOM file or a
-// directory, and of a directory's series the one of seriesUid (empty for
-// the one the loader chooses: the largest volume that loads).
+// directory, or a NIfTI file; of a directory's series the one of seriesUid
+// (empty for the one the loader chooses: the largest volume that loads).
 struct zorvAcquisitionParameters {
     std::string path;
     std::string seriesUid;
+    // The modality a NIfTI volume is shown as ("CT", "MR" or "PT"); empty
+    // to take the one its description suggests. A DICOM file names its
+    // own.
+    std::string modality;
 };
 
 #endif

@@ -1,0 +1,7 @@
+#include "zorvAcquisitionNiftiLog.h"
+
+const zorvLog& zorvAcquisitionNiftiLog()
+{
+    static const zorvLog instance("zorv.acquisition.nifti");
+    return instance;
+}
