@@ -309,6 +309,12 @@ std::size_t zorvDicomReader::seriesToLoad(const std::string& seriesUid) const
     if (seriesUid.empty())
         return listing->chosen();
     const std::size_t found = listing->find(seriesUid);
+    const std::size_t sharing = listing->countOf(seriesUid);
+    if (found == zorvSeriesListing::NONE && sharing > 1)
+        throw std::runtime_error(IMPORT_PREFIX + std::string("The directory ") + path + " holds " +
+                                 std::to_string(sharing) + " series of the Series Instance UID " +
+                                 zorvDicomText::valueInMessage(seriesUid) +
+                                 ", of other patients or studies: ask for one with its patient and study!");
     if (found == zorvSeriesListing::NONE)
         throw std::runtime_error(IMPORT_PREFIX + std::string("The directory ") + path +
                                  " holds no series of the Series Instance UID " +
@@ -316,9 +322,11 @@ std::size_t zorvDicomReader::seriesToLoad(const std::string& seriesUid) const
     return found;
 }
 
-// A file asked for as of a series is loaded only as of that one.
-void zorvDicomReader::refuseUnlessOfSeries(const std::string& fileName, const std::string& seriesUid) const
+// A file asked for as of a series is loaded only as of that one (a key
+// of a series that shares its UID begins with the UID).
+void zorvDicomReader::refuseUnlessOfSeries(const std::string& fileName, const std::string& key) const
 {
+    const std::string seriesUid = key.substr(0, key.find('\\'));
     const zorvDicomWalkedFile walked = zorvDicomWalkedFile::walk(fileName);
     const std::string uid = walked.facts.seriesUid.present ? zorvDicomWalkedFile::seriesUidOf(walked.facts) : "";
     if (uid != seriesUid)

@@ -123,9 +123,10 @@ zorvVoxelPlacement zorvSeriesStack::assemble(zorvDicomProcessor& processor, zorv
         const std::string unread = scan.listing().describeUnread();
         if (!unread.empty())
             record.addLoadWarning(zorvDicomDirectoryScan::unreadText(unread));
-        const std::string loaded = listing->loadedText(chosen);
-        if (!loaded.empty())
-            record.addLoadWarning(loaded);
+        for (const std::string& said : {listing->loadedText(chosen), listing->sharedUidText(chosen),
+                                        listing->withoutUidText(chosen)})
+            if (!said.empty())
+                record.addLoadWarning(said);
         for (const std::string& warning : folder.warnings())
             record.addLoadWarning(warning);
         std::vector<zorvSeriesSlice> slices(folder.stack().size());

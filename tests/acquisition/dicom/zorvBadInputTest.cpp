@@ -497,12 +497,6 @@ INSTANTIATE_TEST_SUITE_P(
                      return d.path();
                  },
                  NO_MODALITY, [](const ScratchDirectory& d) { return d.file("0") + MODALITY_MISSING; }},
-        BadInput{"no_series_uid",
-                 [](const ScratchDirectory& d) {
-                     SyntheticDicom::image("CT", 2, 2).remove(0x0020, 0x000E).write(d.file("uid.dcm"));
-                     return d.file("uid.dcm");
-                 },
-                 "zorvCTDicomProcessor::processFile -> Series Instance UID attribute not found!", nullptr},
         BadInput{"wrong_value_representation",
                  [](const ScratchDirectory& d) {
                      mrSlice(0).bytes(0x0028, 0x0030, "US", {1, 0, 1, 0}).write(d.file("vr.dcm"));
