@@ -832,22 +832,6 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const ScratchDirectory& d) {
                      return "Failed to read: " + d.file("a.dcm") +
                             ": the DICOM reader stopped on this file: it aborted";
-                 }},
-        // One damaged file ends the folder's load with its name, and nothing
-        // else.
-        BadInput{"one_damaged_file_in_a_series",
-                 [](const ScratchDirectory& d) {
-                     mrSlice(0).write(d.file("a.dcm"));
-                     std::vector<unsigned char> cut = mrSlice(1).encode();
-                     cut.resize(cut.size() - 5);
-                     writeBytes(d.file("b.dcm"), cut);
-                     mrSlice(2).write(d.file("c.dcm"));
-                     return d.path();
-                 },
-                 "zorv",
-                 [](const ScratchDirectory& d) {
-                     return "Failed to read: " + d.file("b.dcm") +
-                            ": it is damaged: a value runs past its item or the end of the file";
                  }}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.label); });
 

@@ -1,8 +1,9 @@
 // Folders as they come from a disc or a transfer, generated from a few
 // parameters, each case's truth computed from those parameters alone: one
-// Series Instance UID given to two patients or studies, files without a
-// Series Instance UID, and symbolic links to files, folders, the folder
-// itself, its parent and nothing.
+// Series Instance UID given to two patients or studies, damaged files
+// beside a series and inside it, files without a Series Instance UID, and
+// symbolic links to files, folders, the folder itself, its parent and
+// nothing.
 
 #include "AcquisitionTestSupport.h"
 #include "ScratchDirectory.h"
@@ -14,10 +15,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 using zorvtest::voxels16;
+using zorvtest::writeBytes;
 
 // Named apart from the other files of the test program, with which it may
 // be built as one source.
@@ -183,6 +187,92 @@ TEST(zorvFolderMatrixTest, SeriesAreOfOnePatientStudyAndSeriesUid)
                     EXPECT_EQ(sliceValues(*asked), trueValues({b}));
                 }
     EXPECT_EQ(cases, 24);
+}
+
+// A damaged file of each kind an interrupted transfer leaves, written
+// from a sound slice.
+enum class Damage { PREAMBLE_ONLY, FIRST_300_BYTES, CUT_IN_PIXEL_DATA };
+
+std::vector<unsigned char> damagedOf(const SyntheticDicom& slice, Damage damage)
+{
+    std::vector<unsigned char> bytes = slice.encode();
+    switch (damage) {
+    case Damage::PREAMBLE_ONLY:
+        bytes.assign(128, 0);
+        bytes.insert(bytes.end(), {'D', 'I', 'C', 'M'});
+        break;
+    case Damage::FIRST_300_BYTES:
+        bytes.resize(300);
+        break;
+    case Damage::CUT_IN_PIXEL_DATA:
+        bytes.resize(bytes.size() - COLUMNS * ROWS);
+        break;
+    }
+    return bytes;
+}
+
+// Six sound slices (or seven, one of which only a damaged file holds)
+// beside damaged files of each kind, alone or all together with a text
+// file and random bytes. A damaged copy of a slice a sound file holds is
+// passed over; the damaged file of a slice no sound file holds leaves a
+// gap, which is no regular volume: refused, or loaded with a warning of
+// the gap. Either way every damaged file is named.
+TEST(zorvFolderMatrixTest, DamagedFilesAreLeftOutWithTheirNames)
+{
+    const Damage kinds[] = {Damage::PREAMBLE_ONLY, Damage::FIRST_300_BYTES, Damage::CUT_IN_PIXEL_DATA};
+    const char* const kindNames[] = {"preamble only", "first 300 bytes", "cut in its pixel data"};
+    for (const bool inside : {false, true})
+        for (int which = 0; which <= 3; ++which) {
+            const bool all = which == 3;
+            SCOPED_TRACE(std::string(inside ? "inside, " : "beside, ") + (all ? "all kinds" : kindNames[which]));
+            ScratchDirectory dir;
+            // Inside: the series has seven slices, and the fourth's only
+            // file is damaged.
+            const Group series{"s", "P", "1.9.1", "1.9.1.1", 3, inside ? 7 : 6, 0, 2, 100};
+            std::vector<std::string> damagedNames;
+            for (int k = 0; k < series.slices; ++k)
+                if (!inside || k != 3)
+                    series.slice(k).write(dir.file(series.file(k)));
+            for (int kind = all ? 0 : which; kind <= (all ? 2 : which); ++kind) {
+                const std::string name = dir.file("z-damaged-" + std::to_string(kind) + ".dcm");
+                writeBytes(name, damagedOf(series.slice(inside ? 3 : 2), kinds[kind]));
+                damagedNames.push_back(name);
+            }
+            if (all) {
+                std::ofstream(dir.file("readme.txt")) << "Disc 1 of 2\n";
+                std::mt19937 random(58);
+                std::vector<unsigned char> junk(700);
+                for (unsigned char& byte : junk)
+                    byte = static_cast<unsigned char>(random());
+                writeBytes(dir.file("junk.bin"), junk);
+            }
+
+            std::string said;
+            std::unique_ptr<zorvAcquisition> loaded;
+            try {
+                loaded = zorvtest::load(dir.path());
+                said = allOf(loaded->getLoadWarnings());
+            } catch (const std::runtime_error& error) {
+                said = error.what();
+            }
+            for (const std::string& name : damagedNames)
+                EXPECT_NE(said.find(name), std::string::npos) << name << " is not named in: " << said;
+            if (!inside) {
+                ASSERT_TRUE(loaded) << said;
+                std::vector<Group> truth{series};
+                EXPECT_EQ(sliceValues(*loaded), trueValues(truth));
+                EXPECT_NE(said.find("could not be read"), std::string::npos) << said;
+                // The damaged copy that gives its SOP Instance UID is named
+                // as one.
+                if (all || kinds[which] == Damage::CUT_IN_PIXEL_DATA)
+                    EXPECT_NE(said.find("a damaged copy of " + dir.file(series.file(2))), std::string::npos) << said;
+            } else if (loaded) {
+                // Six slices of a series of seven: loaded only with a word
+                // on the gap beside the one on the damaged files.
+                EXPECT_GE(loaded->getLoadWarnings().size(), 2u) << said;
+                EXPECT_NE(said.find("not evenly spaced"), std::string::npos) << said;
+            }
+        }
 }
 
 // Files without a Series Instance UID: a lone file, a folder of them, and
