@@ -229,12 +229,19 @@ void zorvSeriesListing::split()
             byIdentity[identity].push_back(image);
     }
     std::map<std::string, std::size_t> uids;
+    for (const auto& found : byIdentity)
+        ++uids[found.first.uid];
     for (auto& [identity, files] : byIdentity) {
-        ++uids[identity.uid];
         listed.emplace_back();
-        listed.back().uid = identity.uid;
-        listed.back().patientId = identity.patient;
-        listed.back().studyUid = identity.study;
+        Series& series = listed.back();
+        series.uid = identity.uid;
+        series.patientId = identity.patient;
+        series.studyUid = identity.study;
+        series.shared = uids[identity.uid] > 1;
+        series.key = identity.uid;
+        if (series.shared)
+            series.key += "\\" + identity.patient + "\\" + identity.study +
+                          (identity.uid.empty() ? "\\" + identity.number : std::string());
         const auto joined = joining.find(&identity);
         if (identity.uid.empty()) {
             withoutUid.push_back(files);
@@ -247,15 +254,6 @@ void zorvSeriesListing::split()
             withoutUid.emplace_back();
         }
         images.push_back(std::move(files));
-    }
-    std::size_t k = 0;
-    for (const auto& [identity, files] : byIdentity) {
-        Series& series = listed[k++];
-        series.shared = uids[identity.uid] > 1;
-        series.key = identity.uid;
-        if (series.shared)
-            series.key += "\\" + identity.patient + "\\" + identity.study +
-                          (identity.uid.empty() ? "\\" + identity.number : std::string());
     }
     std::vector<std::string> described(listed.size());
     std::map<std::string, std::size_t> descriptions;

@@ -81,7 +81,8 @@ public:
     // listing order.
     const std::vector<const zorvDicomWalkedFile*>& imagesOf(std::size_t index) const { return images[index]; }
     // The files of a series the scan found that are no images a load
-    // takes (they leave holes in it).
+    // takes (they leave holes in it), but for copies of its images (by
+    // their SOP Instance UID).
     std::vector<const zorvDicomWalkedFile*> passedOverOf(std::size_t index) const;
 
     // Why a load took a series.
