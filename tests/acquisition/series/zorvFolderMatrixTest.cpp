@@ -185,6 +185,18 @@ TEST(zorvFolderMatrixTest, SeriesAreOfOnePatientStudyAndSeriesUid)
                     const std::size_t other = 1 - listing.chosen();
                     const auto asked = loadOf(ofSeries(dir.path(), listing.series()[other].key));
                     EXPECT_EQ(sliceValues(*asked), trueValues({b}));
+                    // The shared UID alone names no one series.
+                    if (collide) {
+                        try {
+                            loadOf(ofSeries(dir.path(), "1.9.1.1"));
+                            ADD_FAILURE() << "the shared UID alone loaded";
+                        } catch (const std::runtime_error& error) {
+                            EXPECT_EQ(std::string(error.what()),
+                                      "zorvDicomReader::importDicomImage -> The directory " + dir.path() +
+                                          " holds 2 series of the Series Instance UID 1.9.1.1, of other patients or "
+                                          "studies: ask for one with its patient and study!");
+                        }
+                    }
                 }
     EXPECT_EQ(cases, 24);
 }
