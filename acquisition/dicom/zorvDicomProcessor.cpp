@@ -35,8 +35,6 @@
 
 namespace {
 
-const gdcm::Tag SERIES_INSTANCE_UID(0x0020, 0x000E);
-
 // A line of the header dump, for an attribute the data set holds.
 template <std::uint16_t Group, std::uint16_t Element>
 void printPresent(std::ostream& out, const zorvDicomFileHandle& file, const char* label)
@@ -257,8 +255,6 @@ bool zorvDicomProcessor::processPixelData(char** buffer, unsigned int* length)
 void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record)
 {
     const std::string prefix = row.filePrefix;
-    if (!dicomFile->dataSet.FindDataElement(SERIES_INSTANCE_UID))
-        throw std::runtime_error(prefix + "Series Instance UID attribute not found!");
     record.path = path;
     zorvDicomHeaderExtraction header(*dicomFile, openFileName);
     header.getPatientInfo(record);

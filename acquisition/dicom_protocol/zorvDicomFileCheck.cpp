@@ -473,6 +473,9 @@ private:
         case 0x00200011:
             keep(facts.seriesNumber, h);
             break;
+        case 0x0020000D:
+            keep(facts.studyUid, h);
+            break;
         case 0x00080021:
             keep(facts.seriesDate, h);
             break;

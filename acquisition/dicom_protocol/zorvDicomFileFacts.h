@@ -44,6 +44,9 @@ struct zorvDicomFileFacts {
     // What a listing of a folder's series shows of each, and what tells a
     // copy of an image from another image.
     Value seriesNumber;
+    // With the Patient ID, what a series is of: files of one Series
+    // Instance UID but of two patients or studies are two series.
+    Value studyUid;
     Value seriesDate;
     Value seriesTime;
     Value sopInstanceUid;

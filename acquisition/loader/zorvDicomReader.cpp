@@ -200,22 +200,23 @@ void zorvDicomReader::createDicomProcessor(const std::string& processorPath)
 // that is a DICOM image of a handled modality: what is not (text, fonts,
 // a DICOMDIR, a report, an image of another modality, damaged or not) is
 // passed over here and when the series is stacked. A damaged file that may
-// be an image on the way ends the load, and a tree without such an image
-// is refused for what its first image is, or as holding none, with what
-// was passed over.
+// be an image is left out (the stacking warns of it); a tree without a
+// sound image is refused for what its first damaged file or first image
+// is, or as holding none, with what was passed over.
 std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan, const std::string& chosenFirst) const
 {
     const zorvDicomWalkedFile* firstImage = nullptr;
+    const zorvDicomWalkedFile* firstDamaged = nullptr;
     std::vector<const zorvDicomWalkedFile*> noImages;
     for (const zorvDicomWalkedFile& entry : scan.entries()) {
         if (entry.verdict == zorvDicomFileCheck::NOT_DICOM)
             continue;
         if (entry.verdict == zorvDicomFileCheck::MALFORMED) {
-            if (zorvDicomDirectoryScan::isPassedOver(entry)) {
+            if (zorvDicomDirectoryScan::isPassedOver(entry))
                 noImages.push_back(&entry);
-                continue;
-            }
-            return entry.name;
+            else if (!firstDamaged)
+                firstDamaged = &entry;
+            continue;
         }
         if (!entry.isImage()) {
             noImages.push_back(&entry);
@@ -228,6 +229,8 @@ std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan
     }
     if (firstImage)
         return firstImage->name;
+    if (firstDamaged)
+        return firstDamaged->name;
     std::string passedOver;
     for (std::size_t i = 0; i < noImages.size() && i < 8; ++i)
         passedOver += (i ? "; " : "") + noImages[i]->name + " (" + whatItHolds(*noImages[i]) + ")";
@@ -337,6 +340,12 @@ std::size_t zorvDicomReader::seriesToLoad(const std::string& seriesUid) const
     if (seriesUid.empty())
         return listing->chosen();
     const std::size_t found = listing->find(seriesUid);
+    const std::size_t sharing = listing->countOf(seriesUid);
+    if (found == zorvSeriesListing::NONE && sharing > 1)
+        throw std::runtime_error(IMPORT_PREFIX + std::string("The directory ") + path + " holds " +
+                                 std::to_string(sharing) + " series of the Series Instance UID " +
+                                 zorvDicomText::valueInMessage(seriesUid) +
+                                 ", of other patients or studies: ask for one with its patient and study!");
     if (found == zorvSeriesListing::NONE)
         throw std::runtime_error(IMPORT_PREFIX + std::string("The directory ") + path +
                                  " holds no series of the Series Instance UID " +
@@ -344,9 +353,11 @@ std::size_t zorvDicomReader::seriesToLoad(const std::string& seriesUid) const
     return found;
 }
 
-// A file asked for as of a series is loaded only as of that one.
-void zorvDicomReader::refuseUnlessOfSeries(const std::string& fileName, const std::string& seriesUid) const
+// A file asked for as of a series is loaded only as of that one (a key
+// of a series that shares its UID begins with the UID).
+void zorvDicomReader::refuseUnlessOfSeries(const std::string& fileName, const std::string& key) const
 {
+    const std::string seriesUid = key.substr(0, key.find('\\'));
     const zorvDicomWalkedFile walked = zorvDicomWalkedFile::walk(fileName);
     const std::string uid = walked.facts.seriesUid.present ? zorvDicomWalkedFile::seriesUidOf(walked.facts) : "";
     if (uid != seriesUid)

@@ -30,7 +30,8 @@ public:
     zorvAcquisition* getAcquisition();
     void createDicomReader(const std::string& fileName);
     void createDicomProcessor(const std::string& path);
-    // seriesUid: the series of a folder to load; empty for the listing's
+    // seriesUid: the series of a folder to load, by its key in the listing
+    // (its UID, unless other series share it); empty for the listing's
     // choice.
     void importDicomImage(const std::string& path, const std::string& seriesUid = std::string());
     // The series of index in a listing of a folder, from the listing's own

@@ -4,8 +4,10 @@
 #include <string>
 
 // What the view model asks the factory to load: a DICOM file or a
-// directory, or a NIfTI file; of a directory's series the one of seriesUid
-// (empty for the one the loader chooses: the largest volume that loads).
+// directory, or a NIfTI file; of a directory's series the one of seriesUid,
+// its key in the folder's listing: its Series Instance UID, unless series
+// of other patients or studies share it (empty for the one the loader
+// chooses: the largest volume that loads).
 struct zorvAcquisitionParameters {
     std::string path;
     std::string seriesUid;

@@ -45,6 +45,8 @@ std::string describeEntries(const std::vector<zorvDirectoryListing::Skipped>& en
 
 zorvDirectoryListing::zorvDirectoryListing(const std::string& directory)
 {
+    std::error_code error;
+    root = std::filesystem::canonical(directory, error).string();
     struct stat info;
     if (::stat(directory.c_str(), &info) == 0)
         folders.insert(Identity{info.st_dev, info.st_ino});
@@ -53,24 +55,44 @@ zorvDirectoryListing::zorvDirectoryListing(const std::string& directory)
 
 void zorvDirectoryListing::walk(const std::string& directory)
 {
-    std::vector<std::string> names;
+    // Each name, and whether it is a link (as the listing says, without a
+    // call for each).
+    std::vector<std::pair<std::string, bool>> names;
     std::error_code error;
     for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
-         entry.increment(error))
-        names.push_back(entry->path().filename().string());
+         entry.increment(error)) {
+        std::error_code unknown;
+        const bool isLink = entry->is_symlink(unknown) || unknown;
+        names.emplace_back(entry->path().filename().string(), isLink);
+    }
     if (error)
         skip(directory, "cannot be listed: " + error.message(), true);
     std::sort(names.begin(), names.end());
-    for (const std::string& name : names)
-        take(directory + "/" + name);
+    for (const auto& [name, isLink] : names)
+        take(directory + "/" + name, isLink);
 }
 
-void zorvDirectoryListing::take(const std::string& name)
+std::string zorvDirectoryListing::outside(const std::string& link) const
+{
+    std::error_code error;
+    const std::string target = std::filesystem::canonical(link, error).string();
+    if (error || root.empty())
+        return std::string();
+    const bool inside = target == root || root == "/" || target.compare(0, root.size() + 1, root + "/") == 0;
+    return inside ? std::string() : "a link to " + target + ", outside the folder";
+}
+
+void zorvDirectoryListing::take(const std::string& name, bool isLink)
 {
     struct stat info;
     if (::stat(name.c_str(), &info) != 0) {
         const std::string why = unreachable(name, errno);
         skip(name, why, why.rfind(UNEXAMINED_PREFIX, 0) == 0);
+        return;
+    }
+    const std::string out = isLink ? outside(name) : std::string();
+    if (!out.empty()) {
+        skip(name, out);
         return;
     }
     const Identity identity{info.st_dev, info.st_ino};

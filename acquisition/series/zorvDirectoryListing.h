@@ -12,7 +12,10 @@
 // but the folders: a FIFO, a socket or a device is never read, a link to
 // nothing or to a file seen already under another name is passed over, and a
 // link back into a folder walked already is not followed, so links that
-// loop end the walk. What is passed over is kept with the reason.
+// loop end the walk. A link is followed only to what lies inside the folder
+// the load was given (by the real path of its target): the walk never
+// leaves it, and each folder is walked once (by device and inode), however
+// many names lead to it. What is passed over is kept with the reason.
 class zorvDirectoryListing {
 public:
     struct Skipped {
@@ -50,9 +53,13 @@ private:
     };
 
     void walk(const std::string& directory);
-    void take(const std::string& name);
+    void take(const std::string& name, bool isLink);
+    // Whether a link's target lies outside the folder walked; why then.
+    std::string outside(const std::string& link) const;
     void skip(const std::string& name, const std::string& reason, bool unread = false);
 
+    // The real path of the folder walked, empty where it has none.
+    std::string root;
     std::vector<std::string> listed;
     std::vector<Skipped> passedOver;
     // The name each file was listed under, and the folders walked.

@@ -7,7 +7,7 @@
 #include <vector>
 
 // A series of a folder, as a directory load stacks it: its images (those
-// of one Series Instance UID, with the images that give none), the ones
+// of one series of the listing, zorvSeriesListing), the ones
 // that are no part of its stack left out (zorvStrayImages) and the rest
 // put in the order they stack. Within the series the sort keys give the
 // order, unless its images' positions make one regular grid in another

@@ -19,6 +19,8 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -167,21 +169,90 @@ zorvSeriesListing::zorvSeriesListing(std::shared_ptr<const zorvDicomDirectorySca
     choose();
 }
 
-// One pass over the images, and a map of the UIDs met.
+// What a series is of: a Series Instance UID (empty for an image that
+// gives none), a patient and a study, and for an image without a UID its
+// Series Number.
+struct zorvSeriesListing::Identity {
+    std::string uid;
+    std::string patient;
+    std::string study;
+    std::string number;
+
+    static Identity of(const zorvDicomWalkedFile& image)
+    {
+        const Facts& facts = image.facts;
+        Identity identity{facts.seriesUid.present ? zorvDicomWalkedFile::seriesUidOf(facts) : std::string(),
+                          textOf(facts.patientId), textOf(facts.studyUid), std::string()};
+        if (identity.uid.empty())
+            identity.number = textOf(facts.seriesNumber);
+        return identity;
+    }
+    // The same study and Series Number, without a UID.
+    Identity withoutUid(const std::string& seriesNumber) const { return Identity{"", patient, study, seriesNumber}; }
+    bool operator<(const Identity& other) const
+    {
+        return std::tie(uid, patient, study, number) < std::tie(other.uid, other.patient, other.study, other.number);
+    }
+    bool operator==(const Identity& other) const { return !(*this < other) && !(other < *this); }
+};
+
+// One pass over the images, and a map of the series met. An image without
+// a UID joins the series of its patient, study and Series Number where
+// exactly one gives them.
 void zorvSeriesListing::split()
 {
-    std::map<std::string, std::vector<const Entry*>> byUid;
+    std::map<Identity, std::vector<const Entry*>> byIdentity;
+    std::vector<const Entry*> loose;
     for (const Entry* image : scan->images()) {
-        if (image->facts.seriesUid.present)
-            byUid[zorvDicomWalkedFile::seriesUidOf(image->facts)].push_back(image);
-        else
+        Identity identity = Identity::of(*image);
+        if (identity.uid.empty())
             loose.push_back(image);
+        else
+            byIdentity[std::move(identity)].push_back(image);
     }
-    if (byUid.empty() && !loose.empty())
-        byUid[std::string()];
-    for (auto& [uid, files] : byUid) {
+    // The series that have a UID, by the identity their images would have
+    // without it; null where two series have the same.
+    std::map<Identity, const Identity*> numbered;
+    for (const auto& [identity, files] : byIdentity) {
+        const auto [found, fresh] =
+            numbered.emplace(identity.withoutUid(firstText(files, &Facts::seriesNumber)), &identity);
+        if (!fresh)
+            found->second = nullptr;
+    }
+    std::map<const Identity*, std::vector<const Entry*>> joining;
+    for (const Entry* image : loose) {
+        const Identity identity = Identity::of(*image);
+        const auto found = numbered.find(identity);
+        if (found != numbered.end() && found->second)
+            joining[found->second].push_back(image);
+        else
+            byIdentity[identity].push_back(image);
+    }
+    std::map<std::string, std::size_t> uids;
+    for (const auto& found : byIdentity)
+        ++uids[found.first.uid];
+    for (auto& [identity, files] : byIdentity) {
         listed.emplace_back();
-        listed.back().uid = uid;
+        Series& series = listed.back();
+        series.uid = identity.uid;
+        series.patientId = identity.patient;
+        series.studyUid = identity.study;
+        series.shared = uids[identity.uid] > 1;
+        series.key = identity.uid;
+        if (series.shared)
+            series.key += "\\" + identity.patient + "\\" + identity.study +
+                          (identity.uid.empty() ? "\\" + identity.number : std::string());
+        const auto joined = joining.find(&identity);
+        if (identity.uid.empty()) {
+            withoutUid.push_back(files);
+        } else if (joined != joining.end()) {
+            withoutUid.push_back(joined->second);
+            files.insert(files.end(), joined->second.begin(), joined->second.end());
+            // Pointers into the scan's entries: listing order.
+            std::sort(files.begin(), files.end());
+        } else {
+            withoutUid.emplace_back();
+        }
         images.push_back(std::move(files));
     }
     std::vector<std::string> described(listed.size());
@@ -192,24 +263,23 @@ void zorvSeriesListing::split()
         sharing.push_back(descriptions[described[k]]);
 }
 
-std::vector<const zorvDicomWalkedFile*> zorvSeriesListing::imagesOf(std::size_t index) const
-{
-    if (loose.empty() || images[index].empty())
-        return images[index].empty() ? loose : images[index];
-    // The images of the series and the loose ones, in listing order.
-    std::vector<const Entry*> files;
-    files.reserve(images[index].size() + loose.size());
-    std::merge(images[index].begin(), images[index].end(), loose.begin(), loose.end(), std::back_inserter(files));
-    return files;
-}
-
+// Files of the series that are no images; a file that holds the SOP
+// Instance UID of one of its images is a copy of it (a damaged one, say),
+// and leaves no hole.
 std::vector<const zorvDicomWalkedFile*> zorvSeriesListing::passedOverOf(std::size_t index) const
 {
     std::vector<const Entry*> passedOver;
-    const std::string& uid = listed[index].uid;
+    const Series& series = listed[index];
+    if (series.uid.empty())
+        return passedOver;
+    std::set<std::string> instances;
+    for (const Entry* image : images[index])
+        if (image->facts.sopInstanceUid.present)
+            instances.insert(textOf(image->facts.sopInstanceUid));
+    const Identity identity{series.uid, series.patientId, series.studyUid, std::string()};
     for (const Entry& entry : scan->entries())
-        if (!uid.empty() && !entry.isImage() && entry.facts.seriesUid.present &&
-            zorvDicomWalkedFile::seriesUidOf(entry.facts) == uid)
+        if (!entry.isImage() && entry.facts.seriesUid.present && Identity::of(entry) == identity &&
+            !(entry.facts.sopInstanceUid.present && instances.count(textOf(entry.facts.sopInstanceUid))))
             passedOver.push_back(&entry);
     return passedOver;
 }
@@ -269,21 +339,37 @@ void zorvSeriesListing::choose()
     });
 }
 
-std::size_t zorvSeriesListing::find(const std::string& uid) const
+std::size_t zorvSeriesListing::find(const std::string& key) const
 {
-    const auto found = std::lower_bound(listed.begin(), listed.end(), uid,
-                                        [](const Series& series, const std::string& u) { return series.uid < u; });
-    return found != listed.end() && found->uid == uid ? std::size_t(found - listed.begin()) : NONE;
+    const auto found =
+        std::find_if(listed.begin(), listed.end(), [&](const Series& series) { return series.key == key; });
+    return found != listed.end() ? std::size_t(found - listed.begin()) : NONE;
+}
+
+std::size_t zorvSeriesListing::countOf(const std::string& uid) const
+{
+    return std::size_t(
+        std::count_if(listed.begin(), listed.end(), [&](const Series& series) { return series.uid == uid; }));
 }
 
 std::string zorvSeriesListing::named(std::size_t index) const
 {
     const Series& series = listed[index];
-    const std::string counted = zorvFileNames::counted(series.files);
+    const std::string details =
+        (series.shared ? patientAndStudy(index) + ", " : std::string()) + zorvFileNames::counted(series.files);
+    const std::string uid =
+        series.uid.empty() ? "without a Series Instance UID" : zorvDicomText::valueInMessage(series.uid);
     if (series.description.empty())
-        return "the series " + zorvDicomText::valueInMessage(series.uid) + " (" + counted + ")";
+        return "the series " + uid + " (" + details + ")";
     return "the series \"" + zorvDicomText::textInMessage(series.description) + "\" (" +
-           (sharing[index] > 1 ? zorvDicomText::valueInMessage(series.uid) + ", " : std::string()) + counted + ")";
+           (sharing[index] > 1 ? uid + ", " : std::string()) + details + ")";
+}
+
+std::string zorvSeriesListing::patientAndStudy(std::size_t index) const
+{
+    const Series& series = listed[index];
+    return "patient " + zorvDicomText::valueInMessage(series.patientId) + ", study " +
+           zorvDicomText::valueInMessage(series.studyUid);
 }
 
 std::string zorvSeriesListing::others(std::size_t index) const
@@ -321,4 +407,43 @@ std::string zorvSeriesListing::takenText(std::size_t index, Taken why) const
                                                        "largest: ";
     return "This folder holds " + std::to_string(listed.size()) + " series" + taken + named(index) +
            ". Left out: " + others(index) + ".";
+}
+
+std::string zorvSeriesListing::sharedUidText(std::size_t index) const
+{
+    const Series& series = listed[index];
+    if (!series.shared || series.uid.empty())
+        return std::string();
+    std::string left;
+    std::size_t others = 0;
+    for (std::size_t k = 0; k < listed.size(); ++k)
+        if (k != index && listed[k].uid == series.uid && others++ < MOST_NAMED)
+            left +=
+                (left.empty() ? "" : "; ") + patientAndStudy(k) + " (" + zorvFileNames::counted(listed[k].files) + ")";
+    if (others > MOST_NAMED)
+        left += " and " + std::to_string(others - MOST_NAMED) + " more";
+    return "The Series Instance UID " + zorvDicomText::valueInMessage(series.uid) + " is given to the files of " +
+           std::to_string(others + 1) +
+           " patients or studies, which are kept apart as series of their own. Loaded: the files of " +
+           patientAndStudy(index) + " (" + zorvFileNames::counted(series.files) + "). Left out: the files of " + left +
+           ".";
+}
+
+std::string zorvSeriesListing::withoutUidText(std::size_t index) const
+{
+    const std::vector<const Entry*>& files = withoutUid[index];
+    if (files.empty())
+        return std::string();
+    std::vector<std::string> names;
+    for (const Entry* file : files)
+        names.push_back(file->name);
+    const bool one = files.size() == 1;
+    const std::string taken =
+        files.size() < images[index].size()
+            ? (one ? "it is" : "they are") +
+                  std::string(" taken into the series of the same patient, Study Instance UID and Series Number")
+        : one ? "it is taken as a series of its own"
+              : "they are taken as one series, by their patient, Study Instance UID and Series Number";
+    return (one ? "The file " : "The files ") + zorvFileNames::listed(names) + (one ? " gives" : " give") +
+           " no Series Instance UID: " + taken + ".";
 }

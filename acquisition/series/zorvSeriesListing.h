@@ -18,14 +18,28 @@ class zorvDicomDirectoryScan;
 // no other series loads. Whether a series loads is judged as its load
 // would judge it before reading any pixel data: how its images stack
 // (zorvFolderSeries), their modality, sizes and geometry. The images are
-// split by Series Instance UID in one pass, and every series is judged
-// once, so that the listing grows with the files, however many series
-// they make. It keeps the scan it lists.
+// split in one pass into the series they are of: those that share a
+// Patient ID, a Study Instance UID and a Series Instance UID (one UID
+// given to two patients or studies, as de-identification and phantoms
+// do, makes two series, and a warning says so). Images without a Series
+// Instance UID join the one series of their patient, study and Series
+// Number, or form a series of their own. Every series is judged once, so
+// that the listing grows with the files, however many series they make.
+// It keeps the scan it lists.
 class zorvSeriesListing {
 public:
     struct Series {
-        // Empty for the images of a folder of which none gives one.
+        // Empty for images that give none.
         std::string uid;
+        std::string patientId;
+        std::string studyUid;
+        // What a load asks for to take it (find): its UID, or where other
+        // series share it, the UID, the Patient ID and the Study Instance
+        // UID (with the Series Number, for a series without a UID),
+        // separated by backslashes, which no UID holds.
+        std::string key;
+        // Other series of the folder give the same Series Instance UID.
+        bool shared = false;
         bool numbered = false;
         long number = 0;
         std::string description;
@@ -54,18 +68,21 @@ public:
 
     // The folder as its scan found it.
     const zorvDicomDirectoryScan& folder() const { return *scan; }
-    // In the text order of their UIDs.
+    // In the text order of their UIDs (then Patient IDs and Study UIDs).
     const std::vector<Series>& series() const { return listed; }
     // The series a load takes by default; NONE when the folder holds no
     // image.
     std::size_t chosen() const { return defaultChoice; }
-    // The series of a UID; NONE when the folder holds none.
-    std::size_t find(const std::string& uid) const;
-    // The images of a series, with those that give no UID, in listing
-    // order.
-    std::vector<const zorvDicomWalkedFile*> imagesOf(std::size_t index) const;
+    // The series of a key; NONE when the folder holds none.
+    std::size_t find(const std::string& key) const;
+    // How many series give a Series Instance UID.
+    std::size_t countOf(const std::string& uid) const;
+    // The images of a series (with those that give no UID it took in), in
+    // listing order.
+    const std::vector<const zorvDicomWalkedFile*>& imagesOf(std::size_t index) const { return images[index]; }
     // The files of a series the scan found that are no images a load
-    // takes (they leave holes in it).
+    // takes (they leave holes in it), but for copies of its images (by
+    // their SOP Instance UID).
     std::vector<const zorvDicomWalkedFile*> passedOverOf(std::size_t index) const;
 
     // Why a load took a series.
@@ -76,11 +93,19 @@ public:
     // What the refusal of a series in a folder of several adds: which was
     // taken and why, and which were left out; empty for a folder of one.
     std::string takenText(std::size_t index, Taken why) const;
+    // The warning of a load of a series whose Series Instance UID other
+    // series give, of other patients or studies; empty for any other.
+    std::string sharedUidText(std::size_t index) const;
+    // The warning of a load of a series that took in images without a
+    // Series Instance UID; empty for any other.
+    std::string withoutUidText(std::size_t index) const;
 
     // The most series a message names before it counts the rest.
     static constexpr std::size_t MOST_NAMED = 10;
 
 private:
+    struct Identity;
+
     void split();
     void judge(std::size_t index);
     void choose();
@@ -89,12 +114,14 @@ private:
     // files.
     std::string named(std::size_t index) const;
     std::string others(std::size_t index) const;
+    // "patient "P", study "S"".
+    std::string patientAndStudy(std::size_t index) const;
 
     std::shared_ptr<const zorvDicomDirectoryScan> scan;
     std::vector<Series> listed;
-    // The images of each series, and those that give no UID.
+    // The images of each series, and of those the ones that give no UID.
     std::vector<std::vector<const zorvDicomWalkedFile*>> images;
-    std::vector<const zorvDicomWalkedFile*> loose;
+    std::vector<std::vector<const zorvDicomWalkedFile*>> withoutUid;
     // How many series give each description.
     std::vector<std::size_t> sharing;
     std::size_t defaultChoice = NONE;

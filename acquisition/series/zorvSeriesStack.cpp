@@ -2,6 +2,7 @@
 
 #include "zorvAcquisition.h"
 #include "zorvAcquisitionSeriesLog.h"
+#include "zorvDamagedFiles.h"
 #include "zorvDicomAttributes.h"
 #include "zorvDicomDirectoryScan.h"
 #include "zorvDicomFileHandle.h"
@@ -81,11 +82,8 @@ zorvVoxelPlacement zorvSeriesStack::assemble(zorvDicomProcessor& processor, zorv
     // Every DICOM image of a handled (or no) modality takes part; anything
     // else in the tree (text, fonts, a DICOMDIR, reports, other modalities'
     // images), damaged or not, is passed over. A damaged file that may be
-    // an image ends the load.
-    for (const zorvDicomWalkedFile& entry : scan.entries())
-        if (entry.verdict == zorvDicomFileCheck::MALFORMED && !zorvDicomDirectoryScan::isPassedOver(entry))
-            throw std::runtime_error(zorvDicomProcessor::OPEN_PREFIX + std::string("Failed to read: ") + entry.name +
-                                     ": " + entry.reason);
+    // an image is left out with a warning.
+    const zorvDamagedFiles damaged(scan);
     const zorvLog& log = zorvAcquisitionSeriesLog();
     log.info() << "Sorter:";
     log.info() << "number of files:" << scan.listed();
@@ -123,9 +121,10 @@ zorvVoxelPlacement zorvSeriesStack::assemble(zorvDicomProcessor& processor, zorv
         const std::string unread = scan.listing().describeUnread();
         if (!unread.empty())
             record.addLoadWarning(zorvDicomDirectoryScan::unreadText(unread));
-        const std::string loaded = listing->loadedText(chosen);
-        if (!loaded.empty())
-            record.addLoadWarning(loaded);
+        for (const std::string& said : {listing->loadedText(chosen), listing->sharedUidText(chosen),
+                                        listing->withoutUidText(chosen), damaged.warning(folder.images())})
+            if (!said.empty())
+                record.addLoadWarning(said);
         for (const std::string& warning : folder.warnings())
             record.addLoadWarning(warning);
         std::vector<zorvSeriesSlice> slices(folder.stack().size());

@@ -497,12 +497,6 @@ INSTANTIATE_TEST_SUITE_P(
                      return d.path();
                  },
                  NO_MODALITY, [](const ScratchDirectory& d) { return d.file("0") + MODALITY_MISSING; }},
-        BadInput{"no_series_uid",
-                 [](const ScratchDirectory& d) {
-                     SyntheticDicom::image("CT", 2, 2).remove(0x0020, 0x000E).write(d.file("uid.dcm"));
-                     return d.file("uid.dcm");
-                 },
-                 "zorvCTDicomProcessor::processFile -> Series Instance UID attribute not found!", nullptr},
         BadInput{"wrong_value_representation",
                  [](const ScratchDirectory& d) {
                      mrSlice(0).bytes(0x0028, 0x0030, "US", {1, 0, 1, 0}).write(d.file("vr.dcm"));
@@ -838,22 +832,6 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const ScratchDirectory& d) {
                      return "Failed to read: " + d.file("a.dcm") +
                             ": the DICOM reader stopped on this file: it aborted";
-                 }},
-        // One damaged file ends the folder's load with its name, and nothing
-        // else.
-        BadInput{"one_damaged_file_in_a_series",
-                 [](const ScratchDirectory& d) {
-                     mrSlice(0).write(d.file("a.dcm"));
-                     std::vector<unsigned char> cut = mrSlice(1).encode();
-                     cut.resize(cut.size() - 5);
-                     writeBytes(d.file("b.dcm"), cut);
-                     mrSlice(2).write(d.file("c.dcm"));
-                     return d.path();
-                 },
-                 "zorv",
-                 [](const ScratchDirectory& d) {
-                     return "Failed to read: " + d.file("b.dcm") +
-                            ": it is damaged: a value runs past its item or the end of the file";
                  }}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.label); });
 

@@ -56,8 +56,9 @@ TEST(zorvDirectoryListingTest, ListsEveryFileOnceFolderByFolderInNameOrder)
     EXPECT_EQ(listing.describeSkipped(), "");
 }
 
-// Links to nothing, to themselves, to a device or back into the tree, a
-// FIFO and a second name of a file: none ends the walk, none is read.
+// Links to nothing, to themselves, to a device, back into the tree or out
+// of it, a FIFO and a second name of a file: none ends the walk, none is
+// read, and the walk never leaves the folder.
 TEST(zorvDirectoryListingTest, PassesOverWhatIsNoFileToReadAndSaysWhy)
 {
     ScratchDirectory dir;
@@ -74,26 +75,36 @@ TEST(zorvDirectoryListingTest, PassesOverWhatIsNoFileToReadAndSaysWhy)
     link("..", dir.file("sub/up"));
     touch(dir.file("sub/b.dcm"));
     link(elsewhere.file("outside.dcm"), dir.file("t-outside"));
+    link(elsewhere.path(), dir.file("u-outside-folder"));
+    link("..", dir.file("v-parent"));
+    link("sub", dir.file("w-inner"));
     link("a.dcm", dir.file("z-twin"));
     link("../a.dcm", dir.file("sub/z-twin"));
 
     const zorvDirectoryListing listing(d);
 
-    EXPECT_EQ(listing.files(), (std::vector<std::string>{d + "/a.dcm", d + "/sub/b.dcm", d + "/t-outside"}));
+    const std::string out = ", outside the folder";
+    const std::string e = std::filesystem::canonical(elsewhere.path()).string();
+    const std::string parent = std::filesystem::canonical(d + "/..").string();
+    EXPECT_EQ(listing.files(), (std::vector<std::string>{d + "/a.dcm", d + "/sub/b.dcm"}));
     using Skip = std::pair<std::string, std::string>;
     EXPECT_EQ(skippedOf(listing), (std::vector<Skip>{
                                       {d + "/0-dangling", "a link to nothing"},
                                       {d + "/1-fifo", "not a regular file but a FIFO"},
-                                      {d + "/2-device", "not a regular file but a device"},
+                                      {d + "/2-device", "a link to /dev/null" + out},
                                       {d + "/3-loop", "a link that loops"},
                                       {d + "/4-self", "a folder listed already"},
                                       {d + "/5-self-again", "a folder listed already"},
                                       {d + "/sub/up", "a folder listed already"},
                                       {d + "/sub/z-twin", "the same file as " + d + "/a.dcm"},
+                                      {d + "/t-outside", "a link to " + e + "/outside.dcm" + out},
+                                      {d + "/u-outside-folder", "a link to " + e + out},
+                                      {d + "/v-parent", "a link to " + parent + out},
+                                      {d + "/w-inner", "a folder listed already"},
                                       {d + "/z-twin", "the same file as " + d + "/a.dcm"},
                                   }));
     EXPECT_EQ(listing.describeSkipped(2),
-              d + "/0-dangling (a link to nothing); " + d + "/1-fifo (not a regular file but a FIFO); and 7 more");
+              d + "/0-dangling (a link to nothing); " + d + "/1-fifo (not a regular file but a FIFO); and 11 more");
 }
 
 constexpr unsigned LISTED_COLUMNS = 4;
@@ -122,6 +133,26 @@ TEST(zorvDirectoryListingTest, SeriesLoadsWholeBesideEntriesThatAreNoFiles)
     const auto record = load(dir.path());
 
     EXPECT_EQ(record->getDimensions(2), 5u);
+}
+
+// A link to the parent once walked the series beside the chosen one, and a
+// loop beside it read the neighbours' files as well.
+TEST(zorvDirectoryListingTest, LinksOutOfTheFolderLeaveTheNeighboursUnread)
+{
+    ScratchDirectory parent;
+    for (int i = 0; i < 5; ++i)
+        SyntheticDicom::image("MR", LISTED_COLUMNS, LISTED_ROWS, i).write(parent.file("series/s" + std::to_string(i)));
+    for (int i = 0; i < 3; ++i)
+        SyntheticDicom::image("CT", LISTED_COLUMNS, LISTED_ROWS, i).write(parent.file("sibling/c" + std::to_string(i)));
+    link("..", parent.file("series/up"));
+    link("../sibling", parent.file("series/next"));
+    link("loop", parent.file("series/loop"));
+    link("..", parent.file("series/sub/back"));
+
+    const auto record = load(parent.path() + "/series");
+
+    EXPECT_EQ(record->getDimensions(2), 5u);
+    EXPECT_TRUE(record->getLoadWarnings().empty()) << record->getLoadWarnings().front();
 }
 
 TEST(zorvDirectoryListingTest, FolderOfNothingToReadSaysWhatItHolds)
