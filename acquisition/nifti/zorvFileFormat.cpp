@@ -191,6 +191,11 @@ std::string headerBeside(const std::string& path)
 
 zorvFileFormat zorvFileFormat::ofStart(const std::string& start, bool compressed, const std::string& name)
 {
+    // A DICOM file's preamble is free for another format's header (a file
+    // may be a TIFF picture and a DICOM image at once): "DICM" after it
+    // decides.
+    if (!compressed && startsWith(start, "DICM", 128))
+        return zorvFileFormat();
     const std::uint32_t size = headerSizeOf(start);
     if (size == 540 && start.size() >= 12) {
         const std::string magic = start.substr(4, 8);

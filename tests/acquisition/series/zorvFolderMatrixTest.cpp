@@ -159,7 +159,10 @@ TEST(zorvFolderMatrixTest, SeriesAreOfOnePatientStudyAndSeriesUid)
                     const bool apart = otherPatient || otherStudy || !sharedUid;
                     const bool collide = sharedUid && apart;
 
-                    const zorvSeriesListing listing = zorvAcquisitionFactory::listSeries(dir.path());
+                    const std::shared_ptr<const zorvSeriesListing> listed =
+                        zorvAcquisitionFactory::listSeries(dir.path());
+
+                    const zorvSeriesListing& listing = *listed;
                     ASSERT_EQ(listing.series().size(), apart ? 2u : 1u);
                     if (!apart) {
                         EXPECT_EQ(listing.series().front().files, 7u);
@@ -316,7 +319,8 @@ TEST(zorvFolderMatrixTest, FilesWithoutASeriesUidFormASeries)
         const Group loose{"u", "P", "1.9.1", "", sameNumber ? 3 : 8, 2, 8, 2, 104};
         series.write(dir);
         loose.write(dir);
-        const zorvSeriesListing listing = zorvAcquisitionFactory::listSeries(dir.path());
+        const std::shared_ptr<const zorvSeriesListing> listed = zorvAcquisitionFactory::listSeries(dir.path());
+        const zorvSeriesListing& listing = *listed;
         ASSERT_EQ(listing.series().size(), sameNumber ? 1u : 2u);
         const auto loaded = zorvtest::load(dir.path());
         const std::vector<Group> truth = sameNumber ? std::vector<Group>{series, loose} : std::vector<Group>{series};
@@ -350,7 +354,8 @@ TEST(zorvFolderMatrixTest, LinksNeverLeadOutOfTheFolder)
         const bool loop = std::string(link.target) == "loop";
         std::filesystem::create_symlink(link.target, dir.file(loop ? "series/loop" : "series/link"));
         const std::string folder = dir.path() + "/series";
-        const zorvSeriesListing listing = zorvAcquisitionFactory::listSeries(folder);
+        const std::shared_ptr<const zorvSeriesListing> listed = zorvAcquisitionFactory::listSeries(folder);
+        const zorvSeriesListing& listing = *listed;
         EXPECT_EQ(listing.series().size(), 1u);
         const auto loaded = zorvtest::load(folder);
         EXPECT_EQ(sliceValues(*loaded), trueValues({series}));
