@@ -7,13 +7,14 @@ took, and printed as well.
 
     /usr/bin/python3 bench/figures.py BUILD [NAME...]
 
-NAME is one of the sections (load, folders, multiframe, render, mesh,
+NAME is one of the sections (load, folders, multiframe, floor, render, mesh,
 reformat, metric, register, register-view), all of them when none is
 named. ZORV_BENCH_RUNS, when set,
 is the number of runs of every measure in place of each one's own.
 `bash tools/zorv.sh bench [NAME...]` builds the programs and runs this.
 """
 
+import concurrent.futures
 import hashlib
 import json
 import os
@@ -282,6 +283,95 @@ class Bench:
                         ["file", "zorv-load, whole process", "its load_ms", "its peak", "its writing (--nifti)",
                          "nibabel, whole process", "its load and get_fdata", "ratio, pair by pair"], rows, started)
 
+    # The transcoders of the compressed series: DCMTK's, and GDCM's for
+    # JPEG 2000 where its tools are installed.
+    TRANSCODERS = (("rle", ["dcmcrle"]), ("jpeg-ls", ["dcmcjpls"]), ("jpeg-2000", ["gdcmconv", "--j2k"]))
+
+    def compressed_series(self):
+        """A series of the head on 300 slices of 512 x 512 and the same
+        files transcoded by each transcoder found: {name: folder}."""
+        native, _ = self.head_series("head-300", "--dims", "512", "512", "300", "--spacing", "0.35", "0.42", "0.6")
+        folders = {}
+        for name, command in self.TRANSCODERS:
+            if shutil.which(command[0]) is None:
+                continue
+            directory = self.build / "bench-data" / ("head-300-" + name)
+            stamp = directory / "stamp"
+            expected = (Path(native) / "stamp").read_text() + " ".join(command)
+            if not stamp.exists() or stamp.read_text() != expected:
+                shutil.rmtree(directory, ignore_errors=True)
+                directory.mkdir(parents=True)
+                files = sorted(f for f in Path(native).iterdir() if f.suffix == ".dcm")
+                with concurrent.futures.ThreadPoolExecutor(len(os.sched_getaffinity(0))) as pool:
+                    list(pool.map(lambda f: subprocess.run(command + [str(f), str(directory / f.name)], check=True,
+                                                           stdout=subprocess.DEVNULL), files))
+                stamp.write_text(expected)
+            folders[name] = str(directory)
+        return native, folders
+
+    @staticmethod
+    def hash_of(run):
+        return re.search(r"\bhash (\w+)", run.line("volume")).group(1)
+
+    @staticmethod
+    def volume_mib(run):
+        line = run.line("volume")
+        x, y, z = (int(v) for v in re.search(r"^volume (\d+)x(\d+)x(\d+)", line).groups())
+        return x * y * z * int(re.search(r"\bbits (\d+)", line).group(1)) / 8 / 2**20
+
+    def beside_floor(self, label, path, decoded, count):
+        """A row of zorv-load on path beside the floor of the same files (and
+        the build before's zorv-load, ZORV_BENCH_BEFORE, where it is given),
+        taking turns after a warm-up each."""
+        zorv, floor = self.program("zorv-load"), self.program("zorv-load-floor")
+        before = os.environ.get("ZORV_BENCH_BEFORE")
+        floor_command = [floor, path] + (["--decode"] if decoded else [])
+        programs = [[zorv, path], floor_command] + ([[before, path]] if before else [])
+        for command in programs:
+            Run(command)
+        turns = [[Run(command) for command in programs] for _ in range(count)]
+        ours = [t[0] for t in turns]
+        floors = [t[1].figures("floor") for t in turns]
+        loads = [r.figures("volume")["load_ms"] for r in ours]
+        row = [label, median_and_range(loads, " ms", 0), median_and_range([r.seconds * 1000 for r in ours], " ms", 0),
+               median_and_range([f["read_ms"] for f in floors], " ms", 0),
+               ratio([load / f["read_ms"] for load, f in zip(loads, floors)])]
+        if decoded:
+            over_cores = [f["decode_ms"] / f["cores"] for f in floors]
+            row += [median_and_range(over_cores, " ms", 0),
+                    ratio([load / floor_ms for load, floor_ms in zip(loads, over_cores)])]
+        else:
+            row += ["", ""]
+        peaks = [(r.figures("volume")["peak_mb"] + r.figures("volume")["helper_peak_mb"]) / self.volume_mib(r)
+                 for r in ours]
+        row.append("%.2f" % statistics.median(peaks))
+        if before:
+            theirs = [t[2] for t in turns]
+            row += [median_and_range([r.figures("volume")["load_ms"] for r in theirs], " ms", 0),
+                    "same" if all(self.hash_of(r) == self.hash_of(theirs[0]) for r in ours + theirs) else "DIFFERS"]
+        return row
+
+    def floor(self, figures):
+        started, count = load_average(), runs(10)
+        head, _ = self.head_series("large")
+        slices, enhanced = self.head_series("slices-2000", "--dims", "512", "512", "2000", "--spacing", "0.35",
+                                            "0.42", "0.092")
+        native, compressed = self.compressed_series()
+        inputs = [("head series: 316 files of 301 x 370", head, False),
+                  ("2,000 files of 512 x 512", slices, False),
+                  ("the same as one enhanced file", enhanced, False),
+                  ("300 files of 512 x 512", native, False)]
+        inputs += [("the same, " + name, folder, name != "rle") for name, folder in compressed.items()]
+        rows = [self.beside_floor(label, path, decoded, count) for label, path, decoded in inputs]
+        header = ["files", "load_ms", "whole process", "floor: read into one buffer", "load / floor",
+                  "floor: GDCM decoding / cores", "load / decoding floor", "peak (with helper) / volume"]
+        if os.environ.get("ZORV_BENCH_BEFORE"):
+            header += ["build before: load_ms", "hash as before"]
+        figures.section("zorv-load beside the floor of the same files",
+                        "%d runs of each after a warm-up, taking turns, on %d cores; medians, ranges in brackets, "
+                        "ratios the median of the runs' ratios" % (count, len(os.sched_getaffinity(0))),
+                        header, rows, started)
+
     def render(self, figures):
         started, count = load_average(), runs(6)
         ours, peers = [], []
@@ -416,8 +506,8 @@ class Bench:
 
 
 SECTIONS = {"load": Bench.load, "folders": Bench.folders, "multiframe": Bench.multiframe, "nifti": Bench.nifti,
-            "render": Bench.render, "mesh": Bench.mesh, "reformat": Bench.reformat, "metric": Bench.metric,
-            "register": Bench.register,
+            "floor": Bench.floor, "render": Bench.render, "mesh": Bench.mesh, "reformat": Bench.reformat,
+            "metric": Bench.metric, "register": Bench.register,
             "register-view": Bench.register_view}
 
 

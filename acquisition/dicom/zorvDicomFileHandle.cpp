@@ -1,6 +1,7 @@
 #include "zorvDicomFileHandle.h"
 
 #include "zorvDicomHelperProcess.h"
+#include "zorvStoredFrames.h"
 #include "zorvTransferSyntax.h"
 
 namespace {
@@ -122,5 +123,5 @@ bool zorvDicomFileHandle::readAsNonImage() const
 
 bool zorvDicomFileHandle::pixelDataInPlace() const
 {
-    return walk.verdict == zorvDicomFileCheck::READABLE && zorvDicomWalkedFile::readableInPlace(walk.facts);
+    return walk.verdict == zorvDicomFileCheck::READABLE && zorvStoredFrames::native(walk.facts);
 }

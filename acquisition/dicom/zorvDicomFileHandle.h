@@ -38,8 +38,9 @@ struct zorvDicomFileHandle {
     // data set: such a file is opened all the same so that the media
     // storage check reports it as what it is.
     bool readAsNonImage() const;
-    // The pixel data lies in the file as the voxels need it, where the walk
-    // found it (GDCM's answer fits the walk, zorvDicomHelperReplyCheck).
+    // The pixel data lies in the file as stored samples, where the walk
+    // found it, in either byte order (GDCM's answer fits the walk,
+    // zorvDicomHelperReplyCheck).
     bool pixelDataInPlace() const;
     // The loader reads the pixel data of such a walked file itself, and
     // GDCM reads the file up to it only.

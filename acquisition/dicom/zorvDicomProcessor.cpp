@@ -9,7 +9,6 @@
 #include "zorvDicomHelperPool.h"
 #include "zorvDicomHelperProcess.h"
 #include "zorvEarlyVolume.h"
-#include "zorvFileBytes.h"
 #include "zorvFrameStack.h"
 #include "zorvFrameValues.h"
 #include "zorvModality.h"
@@ -21,6 +20,7 @@
 #include "zorvSeriesSlice.h"
 #include "zorvSharedVoxels.h"
 #include "zorvStoredBits.h"
+#include "zorvStoredFrames.h"
 #include "zorvTerminalText.h"
 #include "zorvVolumeMemory.h"
 
@@ -89,6 +89,11 @@ zorvAcquisition* zorvDicomProcessor::createAcquisition()
     acquisition->setUmax(std::numeric_limits<int>::min());
     acquisition->setUmin(std::numeric_limits<int>::max());
     return acquisition.get();
+}
+
+bool zorvDicomProcessor::readsItsFrames() const
+{
+    return dicomFile->walk.verdict == zorvDicomFileCheck::READABLE && zorvStoredFrames::readable(dicomFile->walk.facts);
 }
 
 const zorvDicomHeader* zorvDicomProcessor::createGDCMDicomReader(const std::string& fileName)
@@ -322,11 +327,11 @@ void zorvDicomProcessor::warnOfModalityLut(zorvAcquisition& record, const std::v
         " voxels hold the values as stored, not the values the table gives.");
 }
 
-// Little-endian raw Pixel Data is taken as stored, read from where it lies
-// in the file. Everything else (big-endian, compressed, deflated,
-// subsampled colour) comes through GDCM's decoder in the helper, which
-// swaps and decompresses: its voxels, valid until its next decoding, or
-// null with pixelFailure saying why. Either way exactly the bytes the
+// Native and RLE Pixel Data is read from where it lies in the file
+// (zorvStoredFrames). Everything else (compressed by GDCM's codecs,
+// deflated, subsampled colour) comes through GDCM's decoder in the helper:
+// its voxels, valid until its next decoding, or null with pixelFailure
+// saying why. Either way exactly the bytes the
 // dimensions describe; raw Pixel Data shorter than that is refused before
 // anything reads past it.
 const char* zorvDicomProcessor::decodedPixelData(std::uint64_t length)
@@ -389,7 +394,7 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, char** buffer
     if (!problem.empty())
         throw std::runtime_error(PIXEL_PREFIX + problem);
     const char* decoded = nullptr;
-    if (!dicomFile->pixelDataInPlace() && !(decoded = decodedPixelData(stored)))
+    if (!readsItsFrames() && !(decoded = decodedPixelData(stored)))
         return false;
     std::unique_ptr<char[]> tiles;
     if (mosaic)
@@ -413,19 +418,26 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, char** buffer
     std::unique_ptr<char[]> out(early ? early : reallocMem(nullptr, 0, total));
     if (!out)
         throw std::runtime_error(PIXEL_PREFIX + std::string("Can't realloc memory!"));
+    std::vector<std::string> unread(frames);
     workers.forEachIndexRethrowing(frames, [&](std::size_t k) {
         const std::size_t z = frameSlots.empty() ? k : frameSlots[k];
         char* place = placement.destination(out.get(), z * frameLength, frameLength);
         const bool read = readAhead && z == k && earlyVolume->holds(k, openFileName);
         if (!decoded && !read &&
-            !zorvFileBytes::readAt(openFileName, facts.pixelDataOffset + keptFrames.stored(k) * frameLength, place,
-                                   frameLength))
-            throw std::runtime_error(PIXEL_PREFIX + std::string("Failed to read: ") + openFileName +
-                                     ": it cannot be read");
+            !(unread[k] = zorvStoredFrames::read(openFileName, facts, keptFrames.stored(k), frameLength, place))
+                 .empty())
+            return;
         const char* from = decoded ? decoded + keptFrames.stored(k) * frameLength : place;
         parts[k].values = layout.convert(format, reinterpret_cast<const unsigned char*>(from), frameLength, place);
         placement.place(place, z, out.get());
     });
+    const auto failed = std::find_if(unread.begin(), unread.end(), [](const std::string& why) { return !why.empty(); });
+    if (failed != unread.end()) {
+        if (*failed == zorvStoredFrames::CANNOT_BE_READ)
+            throw std::runtime_error(PIXEL_PREFIX + std::string("Failed to read: ") + openFileName + ": " + *failed);
+        pixelFailure = *failed;
+        return false;
+    }
     if (early)
         earlyVolume.reset();
     firstScaleDeferred = firstOfSeries && frames == 1;
@@ -451,10 +463,13 @@ const char* zorvDicomProcessor::tilesOf(const char* decoded, std::uint64_t store
     std::unique_ptr<char[]> picture;
     if (!decoded) {
         picture.reset(new char[std::size_t(stored)]);
-        if (!zorvFileBytes::readAt(openFileName, dicomFile->walk.facts.pixelDataOffset, picture.get(),
-                                   std::size_t(stored)))
-            throw std::runtime_error(PIXEL_PREFIX + std::string("Failed to read: ") + openFileName +
-                                     ": it cannot be read");
+        const std::string why =
+            zorvStoredFrames::read(openFileName, dicomFile->walk.facts, 0, std::size_t(stored), picture.get());
+        if (why == zorvStoredFrames::CANNOT_BE_READ)
+            throw std::runtime_error(PIXEL_PREFIX + std::string("Failed to read: ") + openFileName + ": " + why);
+        if (!why.empty())
+            throw std::runtime_error(PIXEL_PREFIX + std::string("Can't process Pixel Data! ") + openFileName + ": " +
+                                     why);
         decoded = picture.get();
     }
     tiles.reset(new char[mosaic->volumeLength(std::size_t(stored))]);
@@ -513,7 +528,7 @@ void zorvDicomProcessor::finishDirectoryVolume(zorvAcquisition& record, const zo
 void zorvDicomProcessor::readSlice(zorvSeriesSlice& slice, std::size_t index, bool readAhead, char* volume,
                                    const zorvVoxelPlacement& slicePlacement) const
 {
-    if (zorvDicomWalkedFile::readableInPlace(slice.entry->facts))
+    if (zorvStoredFrames::readable(slice.entry->facts))
         readSliceInPlace(slice, index, readAhead, volume, slicePlacement);
     else
         helperPool->withHelper(
@@ -525,15 +540,23 @@ void zorvDicomProcessor::readSliceInPlace(zorvSeriesSlice& slice, std::size_t in
 {
     const zorvDicomFileFacts& facts = slice.entry->facts;
     const bool shorter = facts.pixelDataLength < slice.length;
-    if (shorter || !zorvPixelDataCheck::zeroAt(slice.entry->name, facts.pixelDataOffset + slice.length,
-                                               facts.pixelDataLength - slice.length)) {
+    if (zorvStoredFrames::native(facts) &&
+        (shorter || !zorvPixelDataCheck::zeroAt(slice.entry->name, facts.pixelDataOffset + slice.length,
+                                                facts.pixelDataLength - slice.length))) {
         slice.error = PIXEL_PREFIX + std::string("The Pixel Data of ") + slice.entry->name + " is " +
                       (shorter ? "shorter" : "longer") + " than its dimensions need!";
         return;
     }
     char* out = slicePlacement.destination(volume, slice.offset, std::size_t(slice.length));
-    if (!readAhead && !zorvFileBytes::readAt(slice.entry->name, facts.pixelDataOffset, out, slice.length)) {
-        slice.error = OPEN_PREFIX + std::string("Failed to read: ") + slice.entry->name + ": it cannot be read";
+    const std::string why =
+        readAhead ? std::string() : zorvStoredFrames::read(slice.entry->name, facts, 0, std::size_t(slice.length), out);
+    if (why == zorvStoredFrames::CANNOT_BE_READ) {
+        slice.error = OPEN_PREFIX + std::string("Failed to read: ") + slice.entry->name + ": " + why;
+        return;
+    }
+    if (!why.empty()) {
+        slice.error = DIRECTORY_PREFIX + std::string("Can't process Pixel Data from de the file ") + slice.entry->name +
+                      ": " + why;
         return;
     }
     // The samples are converted where they were read: the copy may run in

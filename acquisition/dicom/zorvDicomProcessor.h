@@ -33,7 +33,8 @@ struct zorvSeriesSlice;
 // table (zorvModality). A directory's files are chosen and stacked by the
 // series assembly the load gives it, through the steps below. GDCM reads
 // and decodes the files in the DICOM helper program (zorvDicomHelperPool);
-// native pixel data is read here, straight from the files.
+// native and RLE pixel data is read here, straight from the files
+// (zorvStoredFrames).
 class zorvDicomProcessor {
 public:
     zorvDicomProcessor(const std::string& path, const zorvModality& modality);
@@ -92,9 +93,9 @@ public:
     // The scalar type of the open file's samples (gdcm::PixelFormat).
     int imageScalarType() const { return scalarType; }
     // A later slice's samples converted straight into its place in volume:
-    // native ones read where they lie (readAhead: the early volume holds
-    // them there already), the others decoded by GDCM in a helper of the
-    // load. Called from several threads at once; a failure is left in the
+    // native and RLE ones read where they lie (readAhead: the early volume
+    // holds them there already), the others decoded by GDCM in a helper of
+    // the load. Called from several threads at once; a failure is left in the
     // slice.
     void readSlice(zorvSeriesSlice& slice, std::size_t index, bool readAhead, char* volume,
                    const zorvVoxelPlacement& slicePlacement) const;
@@ -137,6 +138,9 @@ private:
     // file, the file's; logged at debug level, and composed only when that
     // level is on.
     void logDump(const zorvAcquisition& record, bool withDicomInfo) const;
+    // Whether the loader reads the open file's frames itself
+    // (zorvStoredFrames), not GDCM in the helper.
+    bool readsItsFrames() const;
     // GDCM's decoding of the open file's pixel data (in the helper's shared
     // memory, valid until its next decoding), or null.
     const char* decodedPixelData(std::uint64_t length);

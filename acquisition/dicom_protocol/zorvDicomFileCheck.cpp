@@ -320,6 +320,8 @@ private:
         inner.walkDataSet(0, Syntax{true, false}, true);
         // The offsets are the inflated data set's, not the file's.
         facts.pixelDataInPlace = false;
+        facts.pixelDataBigEndian = false;
+        facts.fragments.clear();
         return zorvDicomFileCheck::READABLE;
     }
 
@@ -619,6 +621,8 @@ private:
             facts.pixelDataOffset = h.value;
             facts.pixelDataLength = h.length;
             facts.pixelDataInPlace = !syntax.bigEndian && !mixedReading;
+            facts.pixelDataBigEndian = syntax.bigEndian && !mixedReading;
+            facts.pixelDataWord = is(h, "OB") ? 1 : is(h, "OW") ? 2 : 0;
             break;
         default:
             noteFrameIndex(h, syntax);
@@ -1081,8 +1085,9 @@ private:
             if (depth == 0 && firstOccurrence(0x7FE00010)) {
                 facts.hasPixelData = true;
                 facts.encapsulated = true;
+                return walkFragments(h.value, end, &facts.fragments);
             }
-            return walkFragments(h.value, end);
+            return walkFragments(h.value, end, nullptr);
         }
         if (h.hasVR && !is(h, "SQ") && !is(h, "UN"))
             reject("undefined length on a value that is no sequence");
@@ -1120,8 +1125,9 @@ private:
     }
 
     // Encapsulated pixel data: items of defined length up to the sequence
-    // delimiter.
-    std::size_t walkFragments(std::size_t pos, std::size_t end) const
+    // delimiter, each noted in fragments where it is given.
+    std::size_t walkFragments(std::size_t pos, std::size_t end,
+                              std::vector<zorvDicomFileFacts::Fragment>* fragments) const
     {
         for (;;) {
             Header h = header(pos, end, Syntax{false, false});
@@ -1130,6 +1136,12 @@ private:
             if (h.group != 0xFFFE || h.element != 0xE000 || h.length == UNDEFINED_LENGTH)
                 reject("encapsulated pixel data without proper fragments");
             checkFits(h, end);
+            if (fragments && fragments->size() == zorvDicomFileFacts::MAX_FRAGMENTS) {
+                fragments->clear();
+                fragments = nullptr;
+            }
+            if (fragments)
+                fragments->push_back({h.value, h.length});
             pos = h.value + h.length;
         }
     }

@@ -210,6 +210,18 @@ struct zorvDicomFileFacts {
     bool encapsulated = false;
     // Native little-endian pixel data, read where it lies in the file.
     bool pixelDataInPlace = false;
+    // Native big-endian pixel data where it lies in the file, and the
+    // width of its value representation's words (2 for OW, 1 for OB).
+    bool pixelDataBigEndian = false;
+    unsigned pixelDataWord = 0;
+    // Encapsulated pixel data: where each fragment's bytes lie, its Basic
+    // Offset Table first; empty where there are more than MAX_FRAGMENTS.
+    struct Fragment {
+        std::size_t offset = 0;
+        std::size_t length = 0;
+    };
+    static constexpr std::size_t MAX_FRAGMENTS = 65536;
+    std::vector<Fragment> fragments;
     std::size_t pixelDataOffset = 0;
     std::size_t pixelDataLength = 0;
     // Where the file's elements end: its size, unless zero padding follows.

@@ -141,9 +141,9 @@ zorvVoxelPlacement zorvSeriesStack::assemble(zorvDicomProcessor& processor, zorv
 
 // The first slice is read with GDCM and fills the record; the volume is then
 // allocated once and every later slice converted straight into its place,
-// several at a time. Slices whose pixel data lies in the file as the voxels
-// need it are read without a second parse; the others (compressed,
-// big-endian, subsampled colour) through GDCM, in a helper of the load.
+// several at a time. Slices whose pixel data the loader reads itself
+// (native, RLE) are read without a second parse; the others (compressed,
+// subsampled colour) through GDCM, in a helper of the load.
 void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& record,
                             std::vector<zorvSeriesSlice>& slices)
 {

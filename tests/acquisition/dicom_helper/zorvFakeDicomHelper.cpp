@@ -414,13 +414,41 @@ private:
             return false;
         if (way == "grows-its-voxels")
             ::posix_fallocate(VOXELS, 0, off_t(64) << 20);
+        if ((way == "zeroes-its-samples" || way == "repeats-the-last-samples") &&
+            reply.kind() == zorvDicomHelperMessage::DECODED)
+            changeSamples();
         return send(reply);
+    }
+
+    // The samples it decoded zeroed, or those it decoded the time before
+    // put in their place (the first time, their bytes reversed).
+    void changeSamples()
+    {
+        struct stat info {};
+        if (::fstat(VOXELS, &info) != 0 || info.st_size <= 0)
+            return;
+        const std::size_t length = std::size_t(info.st_size);
+        void* mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, VOXELS, 0);
+        if (mapped == MAP_FAILED)
+            return;
+        auto* samples = static_cast<unsigned char*>(mapped);
+        if (way == "zeroes-its-samples") {
+            std::memset(samples, 0, length);
+        } else {
+            std::string decoded(reinterpret_cast<const char*>(samples), length);
+            if (previous.size() != length)
+                previous.assign(decoded.rbegin(), decoded.rend());
+            std::memcpy(samples, previous.data(), length);
+            previous = std::move(decoded);
+        }
+        ::munmap(mapped, length);
     }
 
     const std::string way;
     const int replies;
     const bool first;
     zorvDicomHelperServer server;
+    std::string previous;
 };
 
 } // namespace

@@ -52,6 +52,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 const char* const BIG_ENDIAN_FILE = "pydicom/MR_small_bigendian.dcm";
+const char* const JPEG_LS_FILE = "pydicom/MR_small_jpeg_ls_lossless.dcm";
 const char* const CH2_SLICE = "ch2/axial/IM0090.dcm";
 const char* const FORBIDDEN_CALL = "the DICOM reader was stopped: it tried a forbidden system call";
 const char* const DOES_NOT_FIT = "the DICOM reader's answer does not fit the file: it gives ";
@@ -254,10 +255,11 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, UntrustedHelper,
     testing::Values(
         // Its shared memory, shrunk under the voxels it claims to have put
-        // there, or grown: no file of the helper's may grow.
-        Misbehaviour{"shrinks-its-voxels", BIG_ENDIAN_FILE, "it left the shared memory another size than its image",
-                     USUAL, milliseconds(5000)},
-        Misbehaviour{"grows-its-voxels", BIG_ENDIAN_FILE, "it crashed (File size limit exceeded)", USUAL,
+        // there, or grown: no file of the helper's may grow. (Only the
+        // codecs it alone decodes go through that memory.)
+        Misbehaviour{"shrinks-its-voxels", JPEG_LS_FILE, "it left the shared memory another size than its image", USUAL,
+                     milliseconds(5000)},
+        Misbehaviour{"grows-its-voxels", JPEG_LS_FILE, "it crashed (File size limit exceeded)", USUAL,
                      milliseconds(5000)},
         // Its request pipe, filled through /proc: the next request cannot
         // be written, and the request's deadline ends the wait. The limit
@@ -589,6 +591,85 @@ TEST_P(EveryValueOfTheAnswer, GivesTheTrueVolumeOrARefusalThatNamesTheReader)
 INSTANTIATE_TEST_SUITE_P(Lies, EveryValueOfTheAnswer, testing::ValuesIn(answerLies()),
                          [](const testing::TestParamInfo<AnswerLie>& info) {
                              std::string name = info.param.way;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// The files whose samples the loader reads itself: native ones in either
+// byte order and RLE ones, a single file, the middle of a series and the
+// frames of one file.
+struct OwnSamples {
+    const char* name;
+    std::uint16_t slices;
+    std::uint16_t frames;
+    const char* syntax;
+};
+
+void PrintTo(const OwnSamples& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const OwnSamples OWN_SAMPLES[] = {
+    {"native-file", 1, 1, ""},
+    {"native-series", 3, 1, ""},
+    {"native-frames", 1, 3, ""},
+    {"big-endian-file", 1, 1, SyntheticDicom::EXPLICIT_BIG_ENDIAN},
+    {"big-endian-series", 3, 1, SyntheticDicom::EXPLICIT_BIG_ENDIAN},
+    {"big-endian-frames", 1, 3, SyntheticDicom::EXPLICIT_BIG_ENDIAN},
+    {"rle-file", 1, 1, SyntheticDicom::RLE},
+    {"rle-series", 3, 1, SyntheticDicom::RLE},
+    {"rle-frames", 1, 3, SyntheticDicom::RLE},
+};
+
+class SamplesTheLoaderReads : public testing::TestWithParam<OwnSamples> {
+protected:
+    void TearDown() override { zorvDicomHelperProcess::useProgram(std::string()); }
+
+    ScratchDirectory dir;
+};
+
+// A helper taken over by one file changes the samples it decodes; of these
+// files it decodes none, so whatever samples it hands back (zeroed, or the
+// previous file's), the volume is the one the files hold.
+TEST_P(SamplesTheLoaderReads, StayTheFilesWhateverTheHelperDecodes)
+{
+    const OwnSamples& input = GetParam();
+    const std::string rle = SyntheticDicom::RLE;
+    for (std::uint16_t k = 0; k < input.slices; ++k) {
+        SyntheticDicom file = tableFile(-72 + 2.5 * k, input.frames, input.syntax == rle);
+        if (input.syntax == std::string(SyntheticDicom::EXPLICIT_BIG_ENDIAN))
+            file.bigEndian();
+        file.write(dir.file("files/slice" + std::to_string(k) + ".dcm"));
+    }
+    const std::string path = input.slices > 1 ? dir.file("files") : dir.file("files/slice0.dcm");
+    const Loaded truth = loaded(path);
+    ASSERT_EQ(truth.error, "");
+    std::vector<std::uint16_t> stored;
+    for (std::uint16_t k = 0; k < input.slices; ++k) {
+        const std::vector<std::uint16_t> values =
+            ramp(std::uint16_t(12 * input.frames), std::uint16_t(-72 + 2.5 * k + 100));
+        stored.insert(stored.end(), values.begin(), values.end());
+    }
+    std::sort(stored.begin(), stored.end());
+    std::vector<std::uint16_t> voxels = zorvtest::voxels16(*truth.volume);
+    std::sort(voxels.begin(), voxels.end());
+    EXPECT_EQ(voxels, stored);
+    for (const char* way : {"zeroes-its-samples", "repeats-the-last-samples"}) {
+        SCOPED_TRACE(way);
+        const std::string link = dir.file(std::string("helpers/") + way);
+        std::filesystem::create_symlink(fakeHelper(), link);
+        zorvDicomHelperProcess::useProgram(link);
+        const Loaded lied = loaded(path);
+        zorvDicomHelperProcess::useProgram(std::string());
+        ASSERT_EQ(lied.error, "");
+        expectTheSame(lied, truth);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SamplesTheLoaderReads, testing::ValuesIn(OWN_SAMPLES),
+                         [](const testing::TestParamInfo<OwnSamples>& info) {
+                             std::string name = info.param.name;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });

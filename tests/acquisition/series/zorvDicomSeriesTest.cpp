@@ -327,8 +327,8 @@ SyntheticDicom rleSlice(double z, std::uint32_t declaredSegments = 2)
     return slice(z, 0).encapsulated(SyntheticDicom::RLE, SyntheticDicom::rleFrame(declaredSegments, 2, 12));
 }
 
-// The slices GDCM must decode go to helpers of their own, several at a
-// time; each lands in its place.
+// Compressed slices are decoded several at a time; each lands in its
+// place.
 TEST(zorvDicomSeriesTest, CompressedSlicesAreDecodedInPlace)
 {
     ScratchDirectory dir;
@@ -342,10 +342,10 @@ TEST(zorvDicomSeriesTest, CompressedSlicesAreDecodedInPlace)
     EXPECT_TRUE(std::all_of(v.begin() + COLUMNS * ROWS, v.end(), [](std::uint16_t x) { return x == 0x0707; }));
 }
 
-// A later slice on which GDCM crashes the helper (its RLE header claims
-// more segments than its table holds) fails the load with that file's
-// name and why.
-TEST(zorvDicomSeriesTest, SliceThatStopsTheDicomReaderFailsTheLoadByName)
+// A later slice whose RLE header claims more segments than its table
+// holds (on which GDCM would crash the helper) fails the load with that
+// file's name and what the loader's own decoder found.
+TEST(zorvDicomSeriesTest, SliceOfBrokenRleDataFailsTheLoadByName)
 {
     ScratchDirectory dir;
     slice(0, 5).write(dir.file("a.dcm"));
@@ -353,7 +353,10 @@ TEST(zorvDicomSeriesTest, SliceThatStopsTheDicomReaderFailsTheLoadByName)
         rleSlice(k, k == 3 ? 1000000 : 2).write(dir.file("s" + std::to_string(k) + ".dcm"));
     const std::string error = loadError(dir.path());
     EXPECT_EQ(error.rfind("zorvDicomProcessor::", 0), 0u) << error;
-    EXPECT_NE(error.find(dir.file("s3.dcm") + ": the DICOM reader stopped on this file"), std::string::npos) << error;
+    EXPECT_NE(
+        error.find(dir.file("s3.dcm") + ": its RLE data holds frames of 1000000 segments where its samples need 2"),
+        std::string::npos)
+        << error;
 }
 
 TEST(zorvDicomSeriesTest, SlicesWithoutSliceLocationComeAfterThoseWithIt)

@@ -45,6 +45,46 @@ void putElement(std::vector<unsigned char>& out, std::uint32_t tag, const char* 
     out.insert(out.end(), value.begin(), value.end());
 }
 
+// The width of the words a value of vr is made of in the byte order of
+// its transfer syntax: 1 for texts and bytes.
+unsigned wordOf(const char* vr)
+{
+    const std::string name(vr, 2);
+    if (name == "SQ")
+        throw std::logic_error("a big-endian SyntheticDicom holds no sequences");
+    for (const char* two : {"US", "SS", "OW", "AT"})
+        if (name == two)
+            return 2;
+    for (const char* four : {"UL", "SL", "FL", "OL", "OF"})
+        if (name == four)
+            return 4;
+    return name == "FD" || name == "OD" ? 8 : 1;
+}
+
+// An element in explicit VR big endian: its value, written little-endian
+// by the setters, turned round word by word.
+void putBigEndianElement(std::vector<unsigned char>& out, std::uint32_t tag, const char* vr,
+                         std::vector<unsigned char> value)
+{
+    const unsigned word = wordOf(vr);
+    for (std::size_t k = 0; k + word <= value.size(); k += word)
+        std::reverse(value.begin() + long(k), value.begin() + long(k + word));
+    const auto put16be = [&out](std::uint16_t v) {
+        out.push_back(static_cast<unsigned char>(v >> 8));
+        out.push_back(static_cast<unsigned char>(v & 0xFF));
+    };
+    put16be(static_cast<std::uint16_t>(tag >> 16));
+    put16be(static_cast<std::uint16_t>(tag & 0xFFFF));
+    out.push_back(static_cast<unsigned char>(vr[0]));
+    out.push_back(static_cast<unsigned char>(vr[1]));
+    if (isLongVR(vr)) {
+        put16be(0);
+        put16be(static_cast<std::uint16_t>(value.size() >> 16));
+    }
+    put16be(static_cast<std::uint16_t>(value.size() & 0xFFFF));
+    out.insert(out.end(), value.begin(), value.end());
+}
+
 std::uint32_t tagOf(std::uint16_t group, std::uint16_t element)
 {
     return std::uint32_t(group) << 16 | element;
@@ -273,6 +313,13 @@ SyntheticDicom& SyntheticDicom::labelledAs(const std::string& syntax)
     return *this;
 }
 
+SyntheticDicom& SyntheticDicom::bigEndian()
+{
+    transferSyntax = EXPLICIT_BIG_ENDIAN;
+    isBigEndian = true;
+    return *this;
+}
+
 std::vector<unsigned char> SyntheticDicom::encode() const
 {
     std::vector<unsigned char> meta;
@@ -298,7 +345,10 @@ std::vector<unsigned char> SyntheticDicom::encode() const
     putElement(out, tagOf(0x0002, 0x0000), "UL", groupLength);
     out.insert(out.end(), meta.begin(), meta.end());
     for (const auto& [tag, element] : elements)
-        putElement(out, tag, element.vr, element.value);
+        if (isBigEndian)
+            putBigEndianElement(out, tag, element.vr, element.value);
+        else
+            putElement(out, tag, element.vr, element.value);
     if (isEncapsulated) {
         put16(out, 0x7FE0);
         put16(out, 0x0010);

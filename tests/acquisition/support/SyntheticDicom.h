@@ -59,6 +59,11 @@ public:
     // The transfer syntax the meta information names, the data set staying
     // explicit VR little endian.
     SyntheticDicom& labelledAs(const std::string& syntax);
+    // The data set written in explicit VR big endian, as its transfer
+    // syntax then says: every binary value turned round by the width of
+    // its representation (OB and texts as they are). No sequences.
+    SyntheticDicom& bigEndian();
+    static constexpr const char* EXPLICIT_BIG_ENDIAN = "1.2.840.10008.1.2.2";
 
     std::vector<unsigned char> encode() const;
     void write(const std::string& fileName) const;
@@ -72,6 +77,7 @@ private:
     std::string transferSyntax = "1.2.840.10008.1.2.1";
     std::vector<std::vector<unsigned char>> fragments;
     bool isEncapsulated = false;
+    bool isBigEndian = false;
 };
 
 #endif
