@@ -603,7 +603,7 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::openOnce(const std::string
         return exchanged;
     std::string why;
     if (reply.kind() == zorvDicomHelperMessage::FAILED && reply.getText(why))
-        return Reply{Reply::DECLINED, zorvDicomHelperReplyCheck::printable(why)};
+        return Reply{Reply::DECLINED, zorvDicomHelperReplyCheck::readerFailure(why)};
     auto read = std::make_shared<zorvDicomHeader>();
     if (reply.kind() != zorvDicomHelperMessage::HEADER || !read->decode(reply))
         return stopped(std::string(STOPPED_ON_FILE) + ": its answer cannot be read");
@@ -630,7 +630,7 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::decodeOnce(const std::stri
     if (opened.status != Reply::DONE)
         return opened;
     if (!header->read)
-        return Reply{Reply::DECLINED, "GDCM cannot read it as an image"};
+        return Reply{Reply::DECLINED, zorvDicomHelperReplyCheck::READ_NO_IMAGE};
     // Fresh pages for every decoding: the previous voxels must not show
     // through where GDCM leaves bytes unwritten.
     if (!copied.reserve(std::size_t(length)) || ::ftruncate(voxels, 0) != 0 || ::ftruncate(voxels, off_t(length)) != 0)
@@ -643,7 +643,7 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::decodeOnce(const std::stri
         return exchanged;
     std::string why;
     if (reply.kind() == zorvDicomHelperMessage::FAILED && reply.getText(why))
-        return Reply{Reply::DECLINED, zorvDicomHelperReplyCheck::printable(why)};
+        return Reply{Reply::DECLINED, zorvDicomHelperReplyCheck::readerFailure(why)};
     if (reply.kind() != zorvDicomHelperMessage::DECODED || !reply.atEnd())
         return stopped(std::string(STOPPED_ON_FILE) + ": its answer cannot be read");
     struct stat shared {};

@@ -360,8 +360,13 @@ std::string zorvDicomHelperReplyCheck::unconfirmedOrientation(const zorvDicomHea
 std::string zorvDicomHelperReplyCheck::disagreement(const zorvDicomHeader& header, const zorvDicomFileFacts& walked,
                                                     bool withPixelData)
 {
-    if (!header.read)
-        return std::string();
+    // An answer that GDCM read no image from the file says no more of it
+    // than its data set and what its media storage is, which must still be
+    // the file's: a sound image is not taken for none on the reader's word.
+    if (!header.read) {
+        const std::string why = mediaStorageDisagreement(header, walked);
+        return why.empty() ? why : DOES_NOT_FIT + why;
+    }
     const zorvDicomImageDescription own = zorvDicomImageDescription::of(walked);
     for (const std::string& why : {imageDisagreement(header, walked, own), sampleDisagreement(header, own),
                                    pixelDataDisagreement(header, walked, own, withPixelData),
@@ -369,6 +374,18 @@ std::string zorvDicomHelperReplyCheck::disagreement(const zorvDicomHeader& heade
         if (!why.empty())
             return DOES_NOT_FIT + why;
     return std::string();
+}
+
+const char* const zorvDicomHelperReplyCheck::READ_NO_IMAGE = "the DICOM reader failed on it: it read no image from it";
+
+std::string zorvDicomHelperReplyCheck::readerFailure(const std::string& words)
+{
+    if (words.empty())
+        return "the DICOM reader failed on it without saying why";
+    std::string escaped;
+    for (const char c : printable(words))
+        escaped += c == '"' || c == '\\' ? std::string(1, '\\') + c : std::string(1, c);
+    return "the DICOM reader failed on it: \"" + escaped + "\"";
 }
 
 std::string zorvDicomHelperReplyCheck::printable(const std::string& text, std::size_t limit)
