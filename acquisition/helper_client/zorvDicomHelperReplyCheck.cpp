@@ -262,15 +262,16 @@ std::vector<std::vector<double>> acrossSpacings(const zorvDicomFileFacts& walked
 
 // The steps between frames GDCM can take where the loader does not read
 // the file's Spacing Between Slices itself, in either sense: that value
-// all the same (zero, say), the Frame Time, a step of the Grid Frame
-// Offset Vector, the Spacing Between Slices or Slice Thickness of the
-// functional groups, or its default. A classic file's Slice Thickness is
-// none of GDCM's.
+// all the same (zero, say), a step of the Grid Frame Offset Vector, the
+// Spacing Between Slices or Slice Thickness of the functional groups, or
+// its default. Only elements that place frames in space give one: a Frame
+// Time is a step in time, and a classic file's Slice Thickness is none of
+// GDCM's.
 std::vector<double> alongSpacings(const zorvDicomFileFacts& walked)
 {
     const zorvDicomFileFacts::FrameGeometry& frame = firstFrameOf(walked);
     std::vector<double> steps =
-        numbersOf({1.0}, {&walked.spacingBetweenSlices, &walked.frameTime, &walked.sharedFrame.spacingBetweenSlices,
+        numbersOf({1.0}, {&walked.spacingBetweenSlices, &walked.sharedFrame.spacingBetweenSlices,
                           &frame.spacingBetweenSlices, &walked.sharedFrame.sliceThickness, &frame.sliceThickness});
     const std::vector<double> offsets = numbersOf(walked.gridFrameOffsets);
     for (std::size_t k = 1; k < offsets.size(); ++k)
@@ -311,8 +312,8 @@ std::string zorvDicomHelperReplyCheck::unconfirmedSpacing(const zorvDicomHeader&
                " mm that no Pixel Spacing of the file gives";
     if (along && !among(std::fabs(header.spacing[2]), alongSpacings(walked)))
         return DOES_NOT_FIT + std::string("a step of ") + numbersText(header.spacing + 2, 1, "") +
-               " mm between frames that no Spacing Between Slices, Frame Time or Grid Frame Offset Vector of the "
-               "file gives";
+               " mm between frames that no Spacing Between Slices, Slice Thickness or Grid Frame Offset Vector of "
+               "the file gives";
     return std::string();
 }
 
