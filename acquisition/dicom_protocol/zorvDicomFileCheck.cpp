@@ -3,6 +3,7 @@
 #include "zorvCsaHeader.h"
 #include "zorvDicomFileFacts.h"
 #include "zorvDicomWalkedFile.h"
+#include "zorvInflateBound.h"
 
 #include <zlib.h>
 
@@ -323,9 +324,12 @@ private:
         return zorvDicomFileCheck::READABLE;
     }
 
+    // Inflated only as far as the data set's own sizes need
+    // (zorvInflateBound), and never beyond what a volume may hold.
     std::vector<unsigned char> inflated(std::size_t pos) const
     {
         constexpr std::size_t MAX_INFLATED = std::size_t(1) << 31;
+        zorvInflateBound bound;
         z_stream z{};
         // Raw deflate, as DICOM stores it.
         if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
@@ -346,8 +350,10 @@ private:
             z.avail_out = static_cast<uInt>(chunk.size());
             status = ::inflate(&z, Z_NO_FLUSH);
             out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
-            if (out.size() > MAX_INFLATED)
-                status = Z_MEM_ERROR;
+            if (out.size() > MAX_INFLATED || out.size() > bound.limitAfter(out.data(), out.size())) {
+                inflateEnd(&z);
+                reject(zorvInflateBound::REFUSAL);
+            }
         }
         inflateEnd(&z);
         if (status != Z_STREAM_END)
