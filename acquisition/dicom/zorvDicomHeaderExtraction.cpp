@@ -233,14 +233,17 @@ void zorvDicomHeaderExtraction::getPixelSpacing(Record& record)
             record.setPixelSpacing(2, -record.getPixelSpacing(2));
             frameStepAgainstNormal = true;
         }
-        // GDCM answers 1 where it reads no step between the frames (from a
-        // Frame Time, say): the step the file declares then holds, its Slice
-        // Thickness (or a Spacing Between Slices of 0 and no thickness).
-        if (alongGiven && record.getPixelSpacing(2) == 1.0 &&
+        // GDCM answers 1 where it reads no step between the frames, and
+        // their Frame Time where the Frame Increment Pointer names it, a
+        // step in time that places no frame in space: the step the file
+        // declares then holds, its Slice Thickness (or a Spacing Between
+        // Slices of 0 and no thickness), or 1.
+        const bool timed = zorvPixelSpacingSource::isFrameTime(file.walk.facts, record.getPixelSpacing(2));
+        if (alongGiven && (record.getPixelSpacing(2) == 1.0 || timed) &&
             !zorvFrameValues::readsFrameStepElsewhere(file.walk.facts)) {
             const double declared = zorvDicomAttributes::declaredSliceSpacing(ds);
-            if (declared > 0) {
-                record.setPixelSpacing(2, declared);
+            if (declared > 0 || timed) {
+                record.setPixelSpacing(2, declared > 0 ? declared : 1.0);
                 alongGiven = false;
             }
         }

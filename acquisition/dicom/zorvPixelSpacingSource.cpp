@@ -5,8 +5,10 @@
 #include "zorvDicomWalkedFile.h"
 #include "zorvFrameValues.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -15,6 +17,12 @@ struct Other {
     const zorvDicomFileFacts::Value zorvDicomFileFacts::*value;
     const char* name;
 };
+
+// The SOP classes of CT, MR, PET and NM images, classic and enhanced.
+const char* const CROSS_SECTIONAL[] = {"1.2.840.10008.5.1.4.1.1.2",   "1.2.840.10008.5.1.4.1.1.2.1",
+                                       "1.2.840.10008.5.1.4.1.1.4",   "1.2.840.10008.5.1.4.1.1.4.1",
+                                       "1.2.840.10008.5.1.4.1.1.128", "1.2.840.10008.5.1.4.1.1.130",
+                                       "1.2.840.10008.5.1.4.1.1.20"};
 
 const Other OTHERS[] = {{&zorvDicomFileFacts::imagerPixelSpacing, "Imager Pixel Spacing"},
                         {&zorvDicomFileFacts::nominalScannedPixelSpacing, "Nominal Scanned Pixel Spacing"}};
@@ -41,8 +49,19 @@ std::string millimetres(double x, double y)
 
 bool zorvPixelSpacingSource::pixelSpacingOnly(const zorvDicomFileFacts& facts)
 {
+    if (!facts.sopClass.empty())
+        return std::find(std::begin(CROSS_SECTIONAL), std::end(CROSS_SECTIONAL), facts.sopClass) !=
+               std::end(CROSS_SECTIONAL);
     const std::string modality = zorvDicomWalkedFile::modalityOf(facts);
     return modality == "CT" || modality == "MR" || modality == "PT" || modality == "NM";
+}
+
+bool zorvPixelSpacingSource::isFrameTime(const zorvDicomFileFacts& facts, double step)
+{
+    std::vector<double> time;
+    return zorvFrameValues::hasValue(facts.frameTime) && zorvDecimalString::numbers(facts.frameTime.bytes, time) &&
+           time.size() == 1 && time[0] != 0 &&
+           std::fabs(std::fabs(step) - std::fabs(time[0])) <= 1e-6 * std::fabs(time[0]);
 }
 
 std::string zorvPixelSpacingSource::warning(const zorvDicomFileFacts& facts, const std::string& fileName, double x,

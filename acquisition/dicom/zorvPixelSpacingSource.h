@@ -15,8 +15,12 @@
 // be one of the file's elements (zorvDicomHelperReplyCheck).
 class zorvPixelSpacingSource {
 public:
-    // Whether the file's modality places its pixels by Pixel Spacing only.
+    // Whether the file's SOP class (or, without one, its modality) places
+    // its pixels by Pixel Spacing only.
     static bool pixelSpacingOnly(const zorvDicomFileFacts& facts);
+    // Whether a step between frames is the file's Frame Time: a step in
+    // milliseconds, which places no frame in space.
+    static bool isFrameTime(const zorvDicomFileFacts& facts, double step);
     // What the record says of a spacing of x by y taken for a file without
     // Pixel Spacing that gives one of the other elements: which element it
     // was, or that none was; empty where the file gives none of them.
