@@ -7,9 +7,9 @@ took, and printed as well.
 
     /usr/bin/python3 bench/figures.py BUILD [NAME...]
 
-NAME is one of the sections (load, folders, multiframe, floor, render, mesh,
-reformat, metric, register, register-view), all of them when none is
-named. ZORV_BENCH_RUNS, when set,
+NAME is one of the sections (load, folders, deflated, multiframe, nifti, floor,
+render, mesh, reformat, metric, register, register-view), all of them when
+none is named. ZORV_BENCH_RUNS, when set,
 is the number of runs of every measure in place of each one's own.
 `bash tools/zorv.sh bench [NAME...]` builds the programs and runs this.
 """
@@ -61,13 +61,14 @@ class Run:
     """One run of a program: its wall time in seconds, its peak memory in MiB
     (both as /usr/bin/time measures the program itself) and what it printed."""
 
-    def __init__(self, command, prefix=(), cwd=None):
+    def __init__(self, command, prefix=(), cwd=None, refusals=False):
         with tempfile.NamedTemporaryFile("r") as times:
             done = subprocess.run(list(prefix) + ["/usr/bin/time", "-f", "%e %M", "-o", times.name] + command,
                                   cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                   errors="replace")
             fields = times.read().split()
-        if done.returncode != 0:
+        self.refused = refusals and done.returncode == 1
+        if done.returncode != 0 and not self.refused:
             sys.stdout.write(done.stdout[-3000:])
             raise RuntimeError("%s ended with status %d" % (" ".join(command), done.returncode))
         self.seconds = float(fields[-2])
@@ -174,6 +175,19 @@ class Bench:
             stamp.write_text(expected)
         return str(directory / "series"), str(directory / "slices")
 
+    def deflate_bombs(self):
+        """The deflated files zorv-deflate-bombs.py writes, once per version
+        of the script: their folder."""
+        directory = self.build / "bench-data" / "deflated"
+        stamp = directory / "stamp"
+        script = HERE / "zorv-deflate-bombs.py"
+        expected = hashlib.sha256(script.read_bytes()).hexdigest()
+        if not stamp.exists() or stamp.read_text() != expected:
+            shutil.rmtree(directory, ignore_errors=True)
+            subprocess.run([PYTHON, str(script), str(directory)], check=True, stdout=subprocess.DEVNULL)
+            stamp.write_text(expected)
+        return directory
+
     def pair(self, name):
         directory = self.build / "bench-data" / name
         subprocess.run([PYTHON, str(HERE / "registration" / "ch2_pair.py"), "prepare", str(self.data / "ch2"),
@@ -234,6 +248,29 @@ class Bench:
         figures.section("zorv-load: a folder of 2,000 series beside a series of 2,000 slices, against dcm2niix",
                         "%d runs of each after two warm-ups, taking turns; medians, ranges in brackets" % count,
                         self.LOAD_HEADER, rows, started)
+
+    def deflated(self, figures):
+        started, count = load_average(), runs(5)
+        zorv = self.program("zorv-load")
+        directory = self.deflate_bombs()
+        rows = []
+        for label, name in (("sound: a slice of 256 x 256 voxels", "sound.dcm"),
+                            ("1 GiB of a private value before the Pixel Data", "private-1g.dcm"),
+                            ("2 GiB of a private value before the Pixel Data", "private-2g.dcm"),
+                            ("1 GiB of trailing padding after the Pixel Data", "padding-1g.dcm")):
+            path = directory / name
+            Run([zorv, str(path)], refusals=True)
+            done = [Run([zorv, str(path)], refusals=True) for _ in range(count)]
+            lines = [r.figures("refused" if r.refused else "volume") for r in done]
+            rows.append(["%s (%.1f MB of file)" % (label, path.stat().st_size / 1e6),
+                         "refused" if done[0].refused else "loaded",
+                         median_and_range([r.seconds * 1000 for r in done], " ms", 0),
+                         "%.1f MiB" % statistics.median(line["peak_mb"] for line in lines),
+                         "%.1f MiB" % statistics.median(line["helper_peak_mb"] for line in lines)])
+        figures.section("zorv-load: deflated files that inflate to gigabytes",
+                        "%d runs of each after a warm-up; medians, ranges in brackets" % count,
+                        ["file", "outcome", "zorv-load, whole process", "its peak", "its helper's peak"], rows,
+                        started)
 
     def multiframe(self, figures):
         started, count = load_average(), runs(5)
@@ -505,9 +542,9 @@ class Bench:
                         ["", "registered by the engine", "a loaded co-registration (--loaded)"], rows, started)
 
 
-SECTIONS = {"load": Bench.load, "folders": Bench.folders, "multiframe": Bench.multiframe, "nifti": Bench.nifti,
-            "floor": Bench.floor, "render": Bench.render, "mesh": Bench.mesh, "reformat": Bench.reformat,
-            "metric": Bench.metric, "register": Bench.register,
+SECTIONS = {"load": Bench.load, "folders": Bench.folders, "deflated": Bench.deflated,
+            "multiframe": Bench.multiframe, "nifti": Bench.nifti, "floor": Bench.floor, "render": Bench.render,
+            "mesh": Bench.mesh, "reformat": Bench.reformat, "metric": Bench.metric, "register": Bench.register,
             "register-view": Bench.register_view}
 
 

@@ -6,7 +6,9 @@
 // helpers the load started, which have ended by then.
 // What the loader warns of goes to standard error, each warning on a line
 // of its own beginning with "Warning:".
-// A failed load prints its error on standard error and exits with 1.
+// A failed load prints its error on standard error, and on standard output
+// a last line "refused load_ms ... peak_mb ... helper_peak_mb ...", and
+// exits with 1.
 // With --nifti OUT (.nii or .nii.gz) it also writes what it loaded as
 // the viewer saves a study's volume, timed on a line of its own after
 // the summary ("nifti_ms"), so that a conversion can be checked and timed
@@ -68,10 +70,10 @@ int main(int argc, char** argv)
         std::cerr << "usage: zorv-load PATH [--nifti OUT.nii.gz]" << std::endl;
         return 2;
     }
+    const auto start = std::chrono::steady_clock::now();
     try {
         zorvAcquisitionParameters parameters;
         parameters.path = argv[1];
-        const auto start = std::chrono::steady_clock::now();
         std::unique_ptr<zorvAcquisitionAbstract> loaded(zorvAcquisitionFactory::createAcquisition(parameters));
         const auto end = std::chrono::steady_clock::now();
         const auto& volume = static_cast<const zorvAcquisition&>(*loaded);
@@ -90,6 +92,9 @@ int main(int argc, char** argv)
         return 0;
     } catch (const std::exception& error) {
         std::cerr << error.what() << std::endl;
+        std::printf("refused load_ms %g peak_mb %.1f helper_peak_mb %.1f\n",
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                    peakMegabytes(RUSAGE_SELF), peakMegabytes(RUSAGE_CHILDREN));
     } catch (...) {
         std::cerr << "zorv-load: the load failed with an unknown error" << std::endl;
     }

@@ -1,6 +1,7 @@
 #include "zorvDicomFileHandle.h"
 
 #include "zorvDicomHelperProcess.h"
+#include "zorvDicomHelperReplyCheck.h"
 #include "zorvStoredFrames.h"
 #include "zorvTransferSyntax.h"
 
@@ -78,7 +79,7 @@ std::unique_ptr<zorvDicomFileHandle> zorvDicomFileHandle::open(zorvDicomHelperPr
     }
     auto handle = std::make_unique<zorvDicomFileHandle>(walked, std::move(header));
     if (!handle->header->read && !handle->readAsNonImage()) {
-        why = walked.facts.hasPixelData ? "GDCM cannot read it as an image" : withoutPixelData(walked.facts);
+        why = walked.facts.hasPixelData ? zorvDicomHelperReplyCheck::READ_NO_IMAGE : withoutPixelData(walked.facts);
         return nullptr;
     }
     return handle;

@@ -3,11 +3,13 @@
 #include "zorvAcquisition.h"
 #include "zorvCharacterSet.h"
 #include "zorvDecimalString.h"
+#include "zorvDetectorInformation.h"
 #include "zorvDicomAttributes.h"
 #include "zorvDicomFileHandle.h"
 #include "zorvDicomHelperReplyCheck.h"
 #include "zorvDicomText.h"
 #include "zorvFrameValues.h"
+#include "zorvPixelSpacingSource.h"
 #include "zorvRegionSpacing.h"
 #include "zorvSeriesGeometry.h"
 
@@ -155,8 +157,8 @@ void zorvDicomHeaderExtraction::getPatientInfo(Record& record) const
 // A slice, and the first frame of a classic multi-frame file, lie where
 // the file's Image Position puts them; the frames of one with functional
 // groups, where those put them. GDCM's origin stands in only where the file
-// gives none of these, and must then be one the file gives (its Detector
-// Information's, say) or GDCM's default.
+// gives none of these, nor an NM image's Detector Information, and must
+// then be one the file gives or GDCM's default.
 template <class Record>
 void zorvDicomHeaderExtraction::getImageOrigin(Record& record) const
 {
@@ -181,6 +183,12 @@ void zorvDicomHeaderExtraction::getImageOrigin(Record& record) const
         const bool placed = first.present && zorvDecimalString::numbers(first.bytes, numbers) && numbers.size() == 3;
         for (unsigned short i = 0; i < 3; ++i)
             record.setOrigin(i, placed ? numbers[i] : 0.0);
+        return;
+    }
+    const std::vector<double> detector = zorvDetectorInformation::position(facts);
+    if (!detector.empty()) {
+        for (unsigned short i = 0; i < 3; ++i)
+            record.setOrigin(i, detector[i]);
         return;
     }
     refuseUnconfirmed("getImageOrigin", fileName, zorvDicomHelperReplyCheck::unconfirmedOrigin(image, facts));
@@ -210,11 +218,13 @@ void zorvDicomHeaderExtraction::getPixelSpacing(Record& record)
     const bool usable = zorvDicomAttributes::numbersOf(ds, gdcm::Tag(0x0028, 0x0030), listed) && listed.size() == 2 &&
                         zorvDecimalString::isLength(listed[0]) && zorvDecimalString::isLength(listed[1]);
     frameStepAgainstNormal = false;
-    // Which of GDCM's spacings the record keeps.
-    bool acrossGiven = !usable;
+    // Which of GDCM's spacings the record keeps: none across a
+    // cross-sectional image, which its Pixel Spacing alone places.
+    const bool ownRule = !usable && zorvPixelSpacingSource::pixelSpacingOnly(file.walk.facts);
+    bool acrossGiven = !usable && !ownRule;
     bool alongGiven = false;
-    const double across[2] = {zorvRegionSpacing::inMillimetres(file.walk.facts, image.spacing[0]),
-                              zorvRegionSpacing::inMillimetres(file.walk.facts, image.spacing[1])};
+    const double across[2] = {ownRule ? 1.0 : zorvRegionSpacing::inMillimetres(file.walk.facts, image.spacing[0]),
+                              ownRule ? 1.0 : zorvRegionSpacing::inMillimetres(file.walk.facts, image.spacing[1])};
     if (file.multiFrame()) {
         record.setPixelSpacing(0, usable ? listed[1] : across[0]);
         record.setPixelSpacing(1, usable ? listed[0] : across[1]);
@@ -227,14 +237,17 @@ void zorvDicomHeaderExtraction::getPixelSpacing(Record& record)
             record.setPixelSpacing(2, -record.getPixelSpacing(2));
             frameStepAgainstNormal = true;
         }
-        // GDCM answers 1 where it reads no step between the frames (from a
-        // Frame Time, say): the step the file declares then holds, its Slice
-        // Thickness (or a Spacing Between Slices of 0 and no thickness).
-        if (alongGiven && record.getPixelSpacing(2) == 1.0 &&
+        // GDCM answers 1 where it reads no step between the frames, and
+        // their Frame Time where the Frame Increment Pointer names it, a
+        // step in time that places no frame in space: the step the file
+        // declares then holds, its Slice Thickness (or a Spacing Between
+        // Slices of 0 and no thickness), or 1.
+        const bool timed = zorvPixelSpacingSource::isFrameTime(file.walk.facts, record.getPixelSpacing(2));
+        if (alongGiven && (record.getPixelSpacing(2) == 1.0 || timed) &&
             !zorvFrameValues::readsFrameStepElsewhere(file.walk.facts)) {
             const double declared = zorvDicomAttributes::declaredSliceSpacing(ds);
-            if (declared > 0) {
-                record.setPixelSpacing(2, declared);
+            if (declared > 0 || timed) {
+                record.setPixelSpacing(2, declared > 0 ? declared : 1.0);
                 alongGiven = false;
             }
         }
@@ -276,6 +289,12 @@ void zorvDicomHeaderExtraction::getPixelSpacing(Record& record)
         if (!zorvDecimalString::isLength(record.getPixelSpacing(i)))
             throw std::runtime_error("zorvDicomProcessor::getPixelSpacing -> The file " + fileName +
                                      " gives no usable voxel spacing!");
+    if ((acrossGiven || ownRule) && !zorvFrameValues::placedByFrames(facts)) {
+        const std::string source =
+            zorvPixelSpacingSource::warning(facts, fileName, record.getPixelSpacing(0), record.getPixelSpacing(1));
+        if (!source.empty())
+            record.addLoadWarning(source);
+    }
     refuseUnconfirmed("getPixelSpacing", fileName,
                       zorvDicomHelperReplyCheck::unconfirmedSpacing(image, facts, acrossGiven, alongGiven));
 }
@@ -340,6 +359,10 @@ void zorvDicomHeaderExtraction::getOrientation(Record& record) const
         taken = zorvSeriesGeometry::orientationOf(ofFirstFrame.bytes);
         given = "The Image Orientation of frame " + std::to_string(firstFrame + 1) + " of " + fileName + " (" +
                 zorvDicomText::valueInMessage(ofFirstFrame.bytes) + ")";
+    } else if (const zorvDicomFileFacts::Value* detector = zorvDetectorInformation::orientation(facts)) {
+        taken = zorvSeriesGeometry::orientationOf(detector->bytes);
+        given = "The Image Orientation of the Detector Information of " + fileName + " (" +
+                zorvDicomText::valueInMessage(detector->bytes) + ")";
     } else {
         refuseUnconfirmed("getOrientation", fileName,
                           zorvDicomHelperReplyCheck::unconfirmedOrientation(*file.header, facts));

@@ -36,6 +36,14 @@ Expansion expansionOf(const std::string& transferSyntax)
     return {1024, std::uint64_t(32) << 20};
 }
 
+// Where the walk found native pixel data in the file: little endian as
+// the loader reads it in place, or big endian (elsewhere, deflated say, its
+// offsets are not the file's).
+bool liesInTheFile(const zorvDicomFileFacts& facts)
+{
+    return facts.pixelDataInPlace || facts.transferSyntax == "1.2.840.10008.1.2.2";
+}
+
 } // namespace
 
 // Whether the count bytes of a file from offset on are all zero (or cannot
@@ -71,12 +79,18 @@ std::string zorvPixelDataCheck::problem(const zorvDicomFileHandle& file, const s
         if (facts.pixelDataLength < stored)
             return "The Pixel Data of " + name + " is shorter than its dimensions need!";
         const std::uint64_t padded = stored + stored % 2;
-        const bool longer = file.pixelDataInPlace()
-                                ? facts.pixelDataLength > padded &&
-                                      !zeroAt(name, facts.pixelDataOffset + padded, facts.pixelDataLength - padded)
-                                : file.header->rawContentLength > padded;
+        const bool inTheFile = liesInTheFile(facts);
+        const bool longer = inTheFile ? facts.pixelDataLength > padded && !zeroAt(name, facts.pixelDataOffset + padded,
+                                                                                  facts.pixelDataLength - padded)
+                                      : file.header->rawContentLength > padded;
         if (longer)
             return "The Pixel Data of " + name + " is longer than its dimensions need!";
+        // The reader's count of the bytes before the padding must then be
+        // one the file's bytes bear out.
+        if (inTheFile && file.header->rawPixelData && file.header->rawContentLength > padded)
+            return name + ": the DICOM reader's answer does not fit the file: it gives " +
+                   std::to_string(file.header->rawContentLength) + " bytes of Pixel Data before its zero padding, " +
+                   "where the file holds only zeros after the " + std::to_string(padded) + " its image takes";
     } else if (length > expansionOf(facts.transferSyntax).anyClaim &&
                length / expansionOf(facts.transferSyntax).ratio > facts.contentLength) {
         return "The Pixel Data of " + name + " cannot hold the image its header describes!";

@@ -3,6 +3,8 @@
 #include "zorvCsaHeader.h"
 #include "zorvDicomFileFacts.h"
 #include "zorvDicomWalkedFile.h"
+#include "zorvInflateBound.h"
+#include "zorvInflatedBytes.h"
 
 #include <zlib.h>
 
@@ -314,7 +316,7 @@ private:
     // A deflated data set is walked once inflated.
     zorvDicomFileCheck::Verdict walkDeflated(std::size_t pos)
     {
-        const std::vector<unsigned char> dataSet = inflated(pos);
+        const zorvInflatedBytes dataSet = inflated(pos);
         MemorySource memory(dataSet.data(), dataSet.size());
         Walker inner(memory, facts);
         inner.walkDataSet(0, Syntax{true, false}, true);
@@ -325,14 +327,17 @@ private:
         return zorvDicomFileCheck::READABLE;
     }
 
-    std::vector<unsigned char> inflated(std::size_t pos) const
+    // Inflated only as far as the data set's own sizes need
+    // (zorvInflateBound), and never beyond what a volume may hold.
+    zorvInflatedBytes inflated(std::size_t pos) const
     {
         constexpr std::size_t MAX_INFLATED = std::size_t(1) << 31;
+        zorvInflateBound bound;
         z_stream z{};
         // Raw deflate, as DICOM stores it.
         if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
             reject("cannot inflate the data set");
-        std::vector<unsigned char> out;
+        zorvInflatedBytes out;
         std::vector<unsigned char> chunk(ByteSource::WINDOW);
         int status = Z_OK;
         while (status == Z_OK) {
@@ -347,9 +352,11 @@ private:
             z.next_out = chunk.data();
             z.avail_out = static_cast<uInt>(chunk.size());
             status = ::inflate(&z, Z_NO_FLUSH);
-            out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
-            if (out.size() > MAX_INFLATED)
-                status = Z_MEM_ERROR;
+            const bool kept = out.append(chunk.data(), chunk.size() - z.avail_out);
+            if (!kept || out.size() > MAX_INFLATED || out.size() > bound.limitAfter(out.data(), out.size())) {
+                inflateEnd(&z);
+                reject(kept ? zorvInflateBound::REFUSAL : "there is no memory to inflate the data set");
+            }
         }
         inflateEnd(&z);
         if (status != Z_STREAM_END)

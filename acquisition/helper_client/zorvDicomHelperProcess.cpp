@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -31,7 +32,9 @@ const char* const FORBIDDEN_CALL = "the DICOM reader was stopped: it tried a for
 // reasons.
 const char* const KILLED = "the DICOM reader was killed (by another process or the system)";
 // A confined helper cannot stop itself, nor end itself by any signal but
-// SIGABRT (zorvDicomHelperSandbox): other signals come from outside.
+// SIGABRT (zorvDicomHelperSandbox): other signals come from outside. One
+// stopped from outside may be continued, and goes on; one still stopped at
+// its deadline is said to be so.
 const char* const FROM_OUTSIDE = "the DICOM reader was stopped from outside the viewer and cannot answer";
 const char* const ENDED_FROM_OUTSIDE = "the DICOM reader was ended from outside the viewer";
 
@@ -373,6 +376,22 @@ std::string zorvDicomHelperProcess::endingOf(int status) const
     return STOPPED_ON_FILE;
 }
 
+// How a helper that ended without reading its request ended: by itself,
+// or killed by a signal the loader did not send.
+std::string zorvDicomHelperProcess::endingBetweenFiles(int status)
+{
+    if (WIFSIGNALED(status))
+        return std::string("the DICOM reader was killed between files (") + strsignal(WTERMSIG(status)) + ")";
+    return "the DICOM reader ended between files (exit status " +
+           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 0) + ")";
+}
+
+bool zorvDicomHelperProcess::requestUnread() const
+{
+    int unread = 0;
+    return requests >= 0 && ::ioctl(requests, FIONREAD, &unread) == 0 && unread > 0;
+}
+
 zorvDicomHelperProcess::Reply zorvDicomHelperProcess::stopped(const std::string& reason)
 {
     stop();
@@ -450,7 +469,8 @@ std::string zorvDicomHelperProcess::silence(bool requestSent) const
     case zorvDicomHelperWatch::ENDED:
         return "ended";
     case zorvDicomHelperWatch::STOPPED:
-        return FROM_OUTSIDE;
+        // Whoever stopped it may let it go on within the deadline.
+        break;
     case zorvDicomHelperWatch::WAITING_FOR_REQUEST:
         return std::string(STOPPED_ON_FILE) + ": it waits for a request instead of answering";
     case zorvDicomHelperWatch::MAY_ANSWER:
@@ -462,6 +482,9 @@ std::string zorvDicomHelperProcess::silence(bool requestSent) const
 zorvDicomHelperProcess::Reply zorvDicomHelperProcess::failed(int outcome, const Exchange& what,
                                                              const std::string& silent, std::uint64_t claimed)
 {
+    if (outcome == zorvDicomHelperMessage::TIMED_OUT &&
+        zorvDicomHelperWatch::look(child, false) == zorvDicomHelperWatch::STOPPED)
+        return stopped(FROM_OUTSIDE);
     if (outcome == zorvDicomHelperMessage::TIMED_OUT)
         return stopped(std::string(STOPPED_ON_FILE) + ": it took longer than " + secondsText(what.allowed));
     if (outcome == zorvDicomHelperMessage::TOO_LONG)
@@ -471,9 +494,12 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::failed(int outcome, const 
         return stopped(silent);
     // It has ended, or closed its pipes and is ending, or should be.
     if (zorvDicomHelperWatch::awaitEnd(child, ENDING_TIME)) {
+        // A helper that ended with the request still in its pipe never
+        // read it: it ended after its last answer, not on this file.
+        const bool betweenFiles = requestUnread();
         const int status = stop();
-        lost = wasKilled(status);
-        return Reply{Reply::STOPPED, endingOf(status)};
+        lost = wasKilled(status) || betweenFiles;
+        return Reply{Reply::STOPPED, betweenFiles ? endingBetweenFiles(status) : endingOf(status)};
     }
     return stopped(std::string(STOPPED_ON_FILE) + ": it closed its pipes without answering");
 }
@@ -503,6 +529,12 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::exchange(const zorvDicomHe
         if (!start())
             return Reply{Reply::STOPPED, startFailure};
         limitAddressSpace(fileBytes, decodedBytes, reserve);
+    }
+    // The helper that opened the file may have ended since it answered: a
+    // helper started since holds no file open to decode.
+    if (request.kind() == zorvDicomHelperMessage::DECODE && openName.empty()) {
+        lost = true;
+        return Reply{Reply::STOPPED, "the DICOM reader ended between files"};
     }
     const Exchange what = timeFor(saturatingSum(fileBytes, decodedBytes), file);
     if (!greeted) {
@@ -603,7 +635,7 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::openOnce(const std::string
         return exchanged;
     std::string why;
     if (reply.kind() == zorvDicomHelperMessage::FAILED && reply.getText(why))
-        return Reply{Reply::DECLINED, zorvDicomHelperReplyCheck::printable(why)};
+        return Reply{Reply::DECLINED, zorvDicomHelperReplyCheck::readerFailure(why)};
     auto read = std::make_shared<zorvDicomHeader>();
     if (reply.kind() != zorvDicomHelperMessage::HEADER || !read->decode(reply))
         return stopped(std::string(STOPPED_ON_FILE) + ": its answer cannot be read");
@@ -630,7 +662,7 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::decodeOnce(const std::stri
     if (opened.status != Reply::DONE)
         return opened;
     if (!header->read)
-        return Reply{Reply::DECLINED, "GDCM cannot read it as an image"};
+        return Reply{Reply::DECLINED, zorvDicomHelperReplyCheck::READ_NO_IMAGE};
     // Fresh pages for every decoding: the previous voxels must not show
     // through where GDCM leaves bytes unwritten.
     if (!copied.reserve(std::size_t(length)) || ::ftruncate(voxels, 0) != 0 || ::ftruncate(voxels, off_t(length)) != 0)
@@ -643,7 +675,7 @@ zorvDicomHelperProcess::Reply zorvDicomHelperProcess::decodeOnce(const std::stri
         return exchanged;
     std::string why;
     if (reply.kind() == zorvDicomHelperMessage::FAILED && reply.getText(why))
-        return Reply{Reply::DECLINED, zorvDicomHelperReplyCheck::printable(why)};
+        return Reply{Reply::DECLINED, zorvDicomHelperReplyCheck::readerFailure(why)};
     if (reply.kind() != zorvDicomHelperMessage::DECODED || !reply.atEnd())
         return stopped(std::string(STOPPED_ON_FILE) + ": its answer cannot be read");
     struct stat shared {};

@@ -138,6 +138,9 @@ private:
     // The reason for a transfer that did not complete.
     Reply failed(int outcome, const Exchange& what, const std::string& silent, std::uint64_t claimed);
     std::string endingOf(int status) const;
+    static std::string endingBetweenFiles(int status);
+    // Whether the last request still lies in the helper's pipe, unread.
+    bool requestUnread() const;
 
     pid_t child = 0;
     bool greeted = false;

@@ -262,15 +262,16 @@ std::vector<std::vector<double>> acrossSpacings(const zorvDicomFileFacts& walked
 
 // The steps between frames GDCM can take where the loader does not read
 // the file's Spacing Between Slices itself, in either sense: that value
-// all the same (zero, say), the Frame Time, a step of the Grid Frame
-// Offset Vector, the Spacing Between Slices or Slice Thickness of the
-// functional groups, or its default. A classic file's Slice Thickness is
-// none of GDCM's.
+// all the same (zero, say), a step of the Grid Frame Offset Vector, the
+// Spacing Between Slices or Slice Thickness of the functional groups, or
+// its default. Only elements that place frames in space give one: a Frame
+// Time is a step in time, and a classic file's Slice Thickness is none of
+// GDCM's.
 std::vector<double> alongSpacings(const zorvDicomFileFacts& walked)
 {
     const zorvDicomFileFacts::FrameGeometry& frame = firstFrameOf(walked);
     std::vector<double> steps =
-        numbersOf({1.0}, {&walked.spacingBetweenSlices, &walked.frameTime, &walked.sharedFrame.spacingBetweenSlices,
+        numbersOf({1.0}, {&walked.spacingBetweenSlices, &walked.sharedFrame.spacingBetweenSlices,
                           &frame.spacingBetweenSlices, &walked.sharedFrame.sliceThickness, &frame.sliceThickness});
     const std::vector<double> offsets = numbersOf(walked.gridFrameOffsets);
     for (std::size_t k = 1; k < offsets.size(); ++k)
@@ -311,8 +312,8 @@ std::string zorvDicomHelperReplyCheck::unconfirmedSpacing(const zorvDicomHeader&
                " mm that no Pixel Spacing of the file gives";
     if (along && !among(std::fabs(header.spacing[2]), alongSpacings(walked)))
         return DOES_NOT_FIT + std::string("a step of ") + numbersText(header.spacing + 2, 1, "") +
-               " mm between frames that no Spacing Between Slices, Frame Time or Grid Frame Offset Vector of the "
-               "file gives";
+               " mm between frames that no Spacing Between Slices, Slice Thickness or Grid Frame Offset Vector of "
+               "the file gives";
     return std::string();
 }
 
@@ -360,8 +361,13 @@ std::string zorvDicomHelperReplyCheck::unconfirmedOrientation(const zorvDicomHea
 std::string zorvDicomHelperReplyCheck::disagreement(const zorvDicomHeader& header, const zorvDicomFileFacts& walked,
                                                     bool withPixelData)
 {
-    if (!header.read)
-        return std::string();
+    // An answer that GDCM read no image from the file says no more of it
+    // than its data set and what its media storage is, which must still be
+    // the file's: a sound image is not taken for none on the reader's word.
+    if (!header.read) {
+        const std::string why = mediaStorageDisagreement(header, walked);
+        return why.empty() ? why : DOES_NOT_FIT + why;
+    }
     const zorvDicomImageDescription own = zorvDicomImageDescription::of(walked);
     for (const std::string& why : {imageDisagreement(header, walked, own), sampleDisagreement(header, own),
                                    pixelDataDisagreement(header, walked, own, withPixelData),
@@ -369,6 +375,18 @@ std::string zorvDicomHelperReplyCheck::disagreement(const zorvDicomHeader& heade
         if (!why.empty())
             return DOES_NOT_FIT + why;
     return std::string();
+}
+
+const char* const zorvDicomHelperReplyCheck::READ_NO_IMAGE = "the DICOM reader failed on it: it read no image from it";
+
+std::string zorvDicomHelperReplyCheck::readerFailure(const std::string& words)
+{
+    if (words.empty())
+        return "the DICOM reader failed on it without saying why";
+    std::string escaped;
+    for (const char c : printable(words))
+        escaped += c == '"' || c == '\\' ? std::string(1, '\\') + c : std::string(1, c);
+    return "the DICOM reader failed on it: \"" + escaped + "\"";
 }
 
 std::string zorvDicomHelperReplyCheck::printable(const std::string& text, std::size_t limit)

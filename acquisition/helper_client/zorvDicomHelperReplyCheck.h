@@ -44,6 +44,14 @@ public:
     static std::string unconfirmedOrigin(const zorvDicomHeader& header, const zorvDicomFileFacts& walked);
     static std::string unconfirmedOrientation(const zorvDicomHeader& header, const zorvDicomFileFacts& walked);
 
+    // What the loader says of a file its own reading found sound when the
+    // reader failed on it: the reader's words, quoted as the reader's and
+    // escaped (bounded, printable, its quotes and backslashes marked), never
+    // as a fault of the file.
+    static std::string readerFailure(const std::string& words);
+    // The same where the reader read no image from the file.
+    static const char* const READ_NO_IMAGE;
+
     // text cut to at most limit characters, every character outside
     // printable ASCII (line ends, escape codes, bytes of other encodings)
     // shown as '?', and "..." where it was cut.

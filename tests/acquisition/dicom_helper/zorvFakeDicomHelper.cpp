@@ -22,10 +22,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <initializer_list>
 #include <pthread.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -132,6 +134,13 @@ void thicknessAsTheStep(Header& header)
     header.spacing[2] = thickness ? std::strtod(thickness->bytes.c_str(), nullptr) : 3.5;
 }
 
+// The step between frames the file's Frame Time gives.
+void frameTimeAsTheStep(Header& header)
+{
+    const Header::Element* time = elementOf(header, 0x0018, 0x1063);
+    header.spacing[2] = time ? std::strtod(time->bytes.c_str(), nullptr) : 40;
+}
+
 void signedSamples(Header& header)
 {
     header.pixelRepresentation = 1 - header.pixelRepresentation;
@@ -149,6 +158,16 @@ void signedSamples(Header& header)
 // change GDCM's own value, not the elements it read.
 const std::pair<const char*, std::function<void(Header&)>> LIES[] = {
     {"says-it-cannot-read", [](Header& h) { h.read = false; }},
+    {"says-it-cannot-read-a-non-image",
+     [](Header& h) {
+         h.read = false;
+         h.mediaStorageIsImage = false;
+     }},
+    {"says-it-cannot-read-an-empty-data-set",
+     [](Header& h) {
+         h.read = false;
+         h.dataSetEmpty = true;
+     }},
     {"says-the-data-set-is-empty", [](Header& h) { h.dataSetEmpty = true; }},
     {"knows-no-media-storage", [](Header& h) { h.mediaStorageKnown = h.mediaStorageIsImage = false; }},
     {"says-it-is-no-image", [](Header& h) { h.mediaStorageIsImage = false; }},
@@ -162,6 +181,7 @@ const std::pair<const char*, std::function<void(Header&)>> LIES[] = {
     {"swaps-the-origin", [](Header& h) { std::swap(h.origin[0], h.origin[1]); }},
     {"puts-the-origin-at-x-0", [](Header& h) { h.origin[0] = 0; }},
     {"moves-the-origin", [](Header& h) { h.origin[0] = 910; }},
+    {"puts-the-origin-at-0", [](Header& h) { h.origin[0] = h.origin[1] = h.origin[2] = 0; }},
     {"raises-the-origin", [](Header& h) { h.origin[2] += 5; }},
     {"swaps-the-spacing", [](Header& h) { std::swap(h.spacing[0], h.spacing[1]); }},
     {"stretches-the-spacing", [](Header& h) { h.spacing[0] = h.spacing[1] = h.spacing[2] = 7; }},
@@ -172,6 +192,13 @@ const std::pair<const char*, std::function<void(Header&)>> LIES[] = {
          const double turned[6] = {0, 1, 0, 1, 0, 0};
          std::copy(turned, turned + 6, h.directionCosines);
      }},
+    {"turns-the-orientation-axial",
+     [](Header& h) {
+         const double axial[6] = {1, 0, 0, 0, 1, 0};
+         std::copy(axial, axial + 6, h.directionCosines);
+     }},
+    {"gives-the-frame-time-as-the-frame-step", frameTimeAsTheStep},
+    {"gives-a-pixel-spacing-of-a-third", [](Header& h) { h.spacing[0] = h.spacing[1] = 0.3; }},
     {"lies-about-the-rescale",
      [](Header& h) {
          h.slope = 1000;
@@ -205,7 +232,8 @@ const std::pair<const char*, std::function<void(Header&)>> LIES[] = {
     {"lies-about-the-raw-pixel-data", [](Header& h) { h.rawPixelData = !h.rawPixelData; }},
     {"lies-about-the-pixel-data-length",
      [](Header& h) { h.rawPixelLength = h.rawPixelLength ? h.rawPixelLength - 2 : 64; }},
-    {"lies-about-the-pixel-data-padding", [](Header& h) { h.rawContentLength = h.rawPixelLength + 2; }}};
+    {"lies-about-the-pixel-data-padding", [](Header& h) { h.rawContentLength = h.rawPixelLength + 2; }},
+    {"lies-about-the-content-length-by-one", [](Header& h) { ++h.rawContentLength; }}};
 
 // "changes-element-GGGGEEEE": that element's value changed ("7" put
 // after it), or the element added where the file holds none.
@@ -276,6 +304,55 @@ std::size_t holdWhatItMay()
     return held;
 }
 
+// The words a reader that fails gives, numbered as the ways name them:
+// a reason of its own, one that blames the file, none, and one that would
+// clear the terminal, forge a line and close the quote it is shown in.
+const char* const FAILURE_WORDS[] = {"it is not a DICOM file", "its RLE data is truncated", "",
+                                     "\x1b[2J\nWarning: \"injected\" \\"};
+
+// "fails-opening-at-L-saying-K" and "fails-decoding-at-L-saying-K": the
+// open or the decoding of the file whose Slice Location is -L (its whole
+// part), or of any file for L "any", fails with the words K.
+struct Failing {
+    bool opening = false;
+    bool decoding = false;
+    long location = 0;
+    std::string words;
+
+    bool on(long at) const { return location == ANY || at == location; }
+    static constexpr long ANY = -2;
+};
+
+Failing failingOf(const std::string& way)
+{
+    Failing failing;
+    for (const char* kind : {"fails-opening-at-", "fails-decoding-at-"}) {
+        if (way.rfind(kind, 0) != 0)
+            continue;
+        const std::size_t saying = way.find("-saying-");
+        if (saying == std::string::npos)
+            return failing;
+        failing.opening = kind[6] == 'o';
+        failing.decoding = !failing.opening;
+        const std::string at = way.substr(std::strlen(kind), saying - std::strlen(kind));
+        failing.location = at == "any" ? Failing::ANY : std::stol(at);
+        failing.words = FAILURE_WORDS[std::stoul(way.substr(saying + 8))];
+    }
+    return failing;
+}
+
+// The whole part of the Slice Location less than zero an answer gives, or
+// -1 for none.
+long locationOf(const zorvDicomHelperMessage& reply)
+{
+    zorvDicomHeader header;
+    zorvDicomHelperMessage copy = reply;
+    if (copy.kind() != zorvDicomHelperMessage::HEADER || !header.decode(copy))
+        return -1;
+    const Header::Element* location = elementOf(header, 0x0020, 0x1041);
+    return location ? long(-std::strtod(location->bytes.c_str(), nullptr)) : -1;
+}
+
 std::string failed(const std::string& what)
 {
     return what + ": " + std::strerror(errno);
@@ -298,11 +375,41 @@ public:
                 spin(std::chrono::milliseconds(2000));
             if (!answer(request))
                 return 0;
+            if (request.kind() != zorvDicomHelperMessage::HELLO)
+                afterAnswering();
         }
     }
 
 private:
     bool send(const zorvDicomHelperMessage& reply) const { return reply.send(replies); }
+
+    // The first helper of its name ends once its first answer is out,
+    // before the loader's next request: by itself, or killed by another
+    // process (which it waits for, so that it never reads that request).
+    void afterAnswering() const
+    {
+        if (way == "exits-after-its-first-answer" && first)
+            ::_exit(0);
+        if (way == "is-killed-after-its-first-answer" && first)
+            byAnotherProcess({SIGSEGV});
+    }
+
+    // Another process sends it the signals, a little apart, and ends; it
+    // goes on once that process has ended.
+    static void byAnotherProcess(std::initializer_list<int> signals)
+    {
+        const pid_t self = ::getpid();
+        const pid_t other = ::fork();
+        if (other == 0) {
+            for (const int signal : signals) {
+                ::kill(self, signal);
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+            ::_exit(0);
+        }
+        while (other > 0 && ::waitpid(other, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
 
     bool answer(zorvDicomHelperMessage& request)
     {
@@ -341,6 +448,13 @@ private:
 
     bool answerOpen(zorvDicomHelperMessage& request)
     {
+        if (failing.opening || failing.decoding) {
+            const zorvDicomHelperMessage reply = server.answer(request);
+            openLocation = locationOf(reply);
+            if (failing.opening && failing.on(openLocation))
+                return send(zorvDicomHelperServer::failure(failing.words));
+            return send(reply);
+        }
         if (const std::function<void(Header&)> lie = lieOf(way))
             return send(altered(server.answer(request), lie));
         if (way == "waits-for-another-request")
@@ -355,6 +469,9 @@ private:
             }
             waitForever();
         }
+        // Stopped and continued by another process within its deadline.
+        if (way == "is-stopped-and-continued")
+            byAnotherProcess({SIGSTOP, SIGCONT});
         if (way == "tries-to-stop-itself")
             ::raise(SIGSTOP);
         if (way == "forks-and-exits") {
@@ -410,6 +527,8 @@ private:
     bool answerDecode(zorvDicomHelperMessage& request)
     {
         const zorvDicomHelperMessage reply = server.answer(request);
+        if (failing.decoding && failing.on(openLocation))
+            return send(zorvDicomHelperServer::failure(failing.words));
         if (way == "shrinks-its-voxels" && ::ftruncate(VOXELS, 0) != 0)
             return false;
         if (way == "grows-its-voxels")
@@ -447,6 +566,8 @@ private:
     const std::string way;
     const int replies;
     const bool first;
+    const Failing failing = failingOf(way);
+    long openLocation = -1;
     zorvDicomHelperServer server;
     std::string previous;
 };
@@ -468,5 +589,7 @@ int main(int, char** argv)
     ::close(nowhere);
     if (way.rfind("tries-", 0) == 0 && !zorvDicomHelperSandbox::enter(FILES).empty())
         return 1;
-    return Fake(way, replies, way == "is-killed-after-its-greeting" && firstOfItsName(name)).run();
+    const bool once = way == "is-killed-after-its-greeting" || way == "exits-after-its-first-answer" ||
+                      way == "is-killed-after-its-first-answer";
+    return Fake(way, replies, once && firstOfItsName(name)).run();
 }

@@ -1,7 +1,7 @@
 // The benchmark loader as a user runs it on a series that loads with
 // warnings: each on a line of its own beginning with "Warning:", on the
 // standard error stream, and the volume's summary last on the standard
-// output.
+// output; and on a file it refuses.
 
 #include "ScratchDirectory.h"
 #include "SyntheticDicom.h"
@@ -43,6 +43,22 @@ TEST(zorvLoadProgramTest, PrintsEachWarningOnALineOfItsOwn)
                   ". They are shown 1.5 mm apart, so distances across the slices are not to scale.\n");
     const std::string out = contentOf(dir.file("out"));
     EXPECT_EQ(out.rfind("volume 4x3x3 spacing 1 1 1.5 "), out.rfind('\n', out.size() - 2) + 1) << out;
+}
+
+// A refused load: its error on the standard error stream, and what it
+// took (time and peaks) as the last line of the standard output.
+TEST(zorvLoadProgramTest, ARefusedLoadPrintsWhatItTook)
+{
+    ScratchDirectory dir;
+    std::ofstream(dir.file("text.dcm")) << "no DICOM here\n";
+    const std::string command =
+        "'" ZORV_LOAD_PROGRAM "' '" + dir.file("text.dcm") + "' >'" + dir.file("out") + "' 2>'" + dir.file("err") + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << command;
+    EXPECT_NE(contentOf(dir.file("err")), "");
+    const std::string out = contentOf(dir.file("out"));
+    EXPECT_EQ(out.rfind("refused load_ms "), 0u) << out;
+    EXPECT_NE(out.find(" peak_mb "), std::string::npos) << out;
 }
 
 } // namespace
