@@ -20,8 +20,10 @@
 #include "zorvSeriesAssembly.h"
 #include "zorvSeriesSlice.h"
 #include "zorvSharedVoxels.h"
+#include "zorvSliceDepth.h"
 #include "zorvStoredBits.h"
 #include "zorvTerminalText.h"
+#include "zorvValueMultiplicity.h"
 #include "zorvVolumeMemory.h"
 
 #include <gdcmPixelFormat.h>
@@ -294,9 +296,17 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record)
         warnOfModalityLut(record, {openFileName});
     if (!isDirectory)
         zorvRescaleRules::warnOfAbsence(record, {&dicomFile->walk});
+    if (!isDirectory)
+        for (const std::string& warning : zorvValueMultiplicity::warningsOf({{&openFileName, &dicomFile->walk.cuts}}))
+            record.addLoadWarning(warning);
     mosaic.reset();
     if (zorvMosaic::holds(dicomFile->walk.facts))
         mosaic = std::make_unique<zorvMosaic>(zorvMosaic::placeOn(dicomFile->walk.facts, openFileName, record));
+    else if (!isDirectory && !dicomFile->multiFrame()) {
+        const zorvSliceDepth depth = zorvSliceDepth::of(dicomFile->walk.facts, openFileName);
+        if (!depth.warning.empty())
+            record.addLoadWarning(depth.warning);
+    }
     const zorvFrameStack frameStack(*dicomFile, openFileName, keptFrames);
     // A mosaic's tiles are its slices, which it has placed; they are no
     // frames to order.
@@ -392,6 +402,8 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, char** buffer
     const std::string problem = zorvPixelDataCheck::problem(*dicomFile, openFileName, total);
     if (!problem.empty())
         throw std::runtime_error(PIXEL_PREFIX + problem);
+    if (!isDirectory && zorvPixelDataCheck::longer(*dicomFile, openFileName))
+        record.addLoadWarning(zorvPixelDataCheck::longerWarning(openFileName));
     const char* decoded = nullptr;
     if (!dicomFile->pixelDataInPlace() && !(decoded = decodedPixelData(stored)))
         return false;
@@ -528,13 +540,12 @@ void zorvDicomProcessor::readSliceInPlace(zorvSeriesSlice& slice, std::size_t in
                                           const zorvVoxelPlacement& slicePlacement) const
 {
     const zorvDicomFileFacts& facts = slice.entry->facts;
-    const bool shorter = facts.pixelDataLength < slice.length;
-    if (shorter || !zorvPixelDataCheck::zeroAt(slice.entry->name, facts.pixelDataOffset + slice.length,
-                                               facts.pixelDataLength - slice.length)) {
-        slice.error = PIXEL_PREFIX + std::string("The Pixel Data of ") + slice.entry->name + " is " +
-                      (shorter ? "shorter" : "longer") + " than its dimensions need!";
+    if (facts.pixelDataLength < slice.length) {
+        slice.error = PIXEL_PREFIX + std::string("The Pixel Data of ") + slice.entry->name +
+                      " is shorter than its dimensions need!";
         return;
     }
+    slice.longer = zorvPixelDataCheck::longer(facts, slice.entry->name, slice.length);
     char* out = slicePlacement.destination(volume, slice.offset, std::size_t(slice.length));
     if (!readAhead && !zorvFileBytes::readAt(slice.entry->name, facts.pixelDataOffset, out, slice.length)) {
         slice.error = OPEN_PREFIX + std::string("Failed to read: ") + slice.entry->name + ": it cannot be read";
@@ -570,6 +581,7 @@ void zorvDicomProcessor::convertSlowSlice(zorvDicomHelperProcess& helper, zorvSe
         slice.error = PIXEL_PREFIX + problem;
         return;
     }
+    slice.longer = zorvPixelDataCheck::longer(*file, name);
     if (length != slice.length) {
         slice.error = DIRECTORY_PREFIX + std::string("The file ") + name +
                       " does not fit the volume: its slices differ in size or pixel format!";
