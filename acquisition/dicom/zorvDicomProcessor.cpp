@@ -132,6 +132,7 @@ void zorvDicomProcessor::useEarlyVolume(std::unique_ptr<zorvEarlyVolume> volume)
 void zorvDicomProcessor::useSeriesAssembly(std::shared_ptr<zorvSeriesAssembly> assembly)
 {
     seriesAssembly = std::move(assembly);
+    isDirectory = true;
 }
 
 bool zorvDicomProcessor::validateMediaStorageIsImage(const zorvDicomFileHandle& file)

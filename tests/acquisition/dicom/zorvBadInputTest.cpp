@@ -263,7 +263,7 @@ const char* const SHORT_PIXEL_DATA = "zorvDicomProcessor::processPixelData -> Th
 // GDCM refuses to decode these.
 const char* const MRI_PIXEL_DATA = "zorvMRIDicomProcessor::processDicomFile -> Can't process Pixel Data!";
 const char* const CT_PIXEL_DATA = "zorvCTDicomProcessor::processFile -> Can't process Pixel Data!";
-const char* const NOT_IMAGE = "zorvDicomReader::importDicomImage -> validateMediaStorageIsImage failed!";
+const char* const NOT_IMAGE = "zorvDicomReader::importDicomImage -> The file ";
 const char* const NO_MODALITY = "zorvDicomReader::createDicomProcessor -> The Modality of ";
 const char* const MODALITY_MISSING = " is missing: the viewer knows the kind of an image by its Modality!";
 
@@ -342,9 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  IMPORT_FAILED, nullptr},
         BadInput{"structured_report", [](const ScratchDirectory&) { return testData("pydicom/test-SR.dcm"); },
-                 NOT_IMAGE, nullptr},
-        BadInput{"dicomdir", [](const ScratchDirectory&) { return testData("pydicom/dicomdirtests/DICOMDIR"); },
-                 NOT_IMAGE, nullptr},
+                 NOT_IMAGE, [](const ScratchDirectory&) { return " holds no image: it is a structured report!"; }},
         // Folders of DICOM objects that hold no image name what they hold.
         BadInput{"folder_of_a_report_and_a_key_object",
                  [](const ScratchDirectory& d) {
@@ -355,8 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "zorvDicomReader::importDicomImage -> The directory ",
                  [](const ScratchDirectory& d) {
                      return " holds no DICOM image! Passed over: " + d.file("key.dcm") +
-                            " (a DICOM object of Modality KO, no image); " + d.file("report.dcm") +
-                            " (a DICOM object of Modality SR, no image)";
+                            " (a key object selection); " + d.file("report.dcm") + " (a structured report)";
                  }},
         BadInput{"folder_of_a_dicomdir_alone",
                  [](const ScratchDirectory& d) {
@@ -556,9 +553,11 @@ INSTANTIATE_TEST_SUITE_P(
                          mrSlice(0).remove(0x0008, 0x0016).text(0x0008, 0x0010, "SH", "ACR-NEMA 3.0").encode());
                  }),
                  IMPORT_FAILED, nullptr},
+        // Items that run past its end, where some offsets were cut out.
         BadInput{"dicomdir_without_offsets",
                  [](const ScratchDirectory&) { return testData("pydicom/dicomdirtests/DICOMDIR-nooffset"); },
-                 IMPORT_FAILED, nullptr},
+                 "zorvDicomReader::importDicomImage -> The DICOMDIR ",
+                 [](const ScratchDirectory&) { return " cannot be read: it holds a value that runs past its end!"; }},
         // Image descriptions GDCM's assertions or codecs do not survive.
         BadInput{"two_samples_per_pixel", single([] { return mrSlice(0).us(0x0028, 0x0002, 2); }), IMPORT_FAILED,
                  nullptr},
