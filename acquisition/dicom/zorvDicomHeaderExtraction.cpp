@@ -12,6 +12,7 @@
 #include "zorvPixelSpacingSource.h"
 #include "zorvRegionSpacing.h"
 #include "zorvSeriesGeometry.h"
+#include "zorvSliceDepth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -254,7 +255,7 @@ void zorvDicomHeaderExtraction::getPixelSpacing(Record& record)
     } else {
         record.setPixelSpacing(0, static_cast<float>(usable ? listed[1] : across[0]));
         record.setPixelSpacing(1, static_cast<float>(usable ? listed[0] : across[1]));
-        record.setPixelSpacing(2, 1.0);
+        record.setPixelSpacing(2, zorvSliceDepth::of(file.walk.facts, fileName).millimetres);
     }
     const zorvDicomFileFacts& facts = file.walk.facts;
     if (zorvFrameValues::placedByFrames(facts)) {
@@ -336,7 +337,8 @@ void zorvDicomHeaderExtraction::getPixelFormat(Record& record)
 }
 
 // Image Orientation must be six direction cosines: two vectors at right
-// angles, brought to unit length (with a warning) where they are not. Where
+// angles within a tolerance, made perpendicular and of unit length (with a
+// warning where that changes them by more than their rounding). Where
 // the file has none, GDCM's direction cosines stand in (from the functional
 // groups of a multi-frame file; GDCM's default, axial, otherwise). Cosines
 // that are no orientation are never used as they are: the image is taken

@@ -19,9 +19,11 @@
 #include "zorvSeriesAssembly.h"
 #include "zorvSeriesSlice.h"
 #include "zorvSharedVoxels.h"
+#include "zorvSliceDepth.h"
 #include "zorvStoredBits.h"
 #include "zorvStoredFrames.h"
 #include "zorvTerminalText.h"
+#include "zorvValueMultiplicity.h"
 #include "zorvVolumeMemory.h"
 
 #include <gdcmPixelFormat.h>
@@ -133,6 +135,7 @@ void zorvDicomProcessor::useEarlyVolume(std::unique_ptr<zorvEarlyVolume> volume)
 void zorvDicomProcessor::useSeriesAssembly(std::shared_ptr<zorvSeriesAssembly> assembly)
 {
     seriesAssembly = std::move(assembly);
+    isDirectory = true;
 }
 
 bool zorvDicomProcessor::validateMediaStorageIsImage(const zorvDicomFileHandle& file)
@@ -295,9 +298,17 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record)
         warnOfModalityLut(record, {openFileName});
     if (!isDirectory)
         zorvRescaleRules::warnOfAbsence(record, {&dicomFile->walk});
+    if (!isDirectory)
+        for (const std::string& warning : zorvValueMultiplicity::warningsOf({{&openFileName, &dicomFile->walk.cuts}}))
+            record.addLoadWarning(warning);
     mosaic.reset();
     if (zorvMosaic::holds(dicomFile->walk.facts))
         mosaic = std::make_unique<zorvMosaic>(zorvMosaic::placeOn(dicomFile->walk.facts, openFileName, record));
+    else if (!isDirectory && !dicomFile->multiFrame()) {
+        const zorvSliceDepth depth = zorvSliceDepth::of(dicomFile->walk.facts, openFileName);
+        if (!depth.warning.empty())
+            record.addLoadWarning(depth.warning);
+    }
     const zorvFrameStack frameStack(*dicomFile, openFileName, keptFrames);
     // A mosaic's tiles are its slices, which it has placed; they are no
     // frames to order.
@@ -393,6 +404,8 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, char** buffer
     const std::string problem = zorvPixelDataCheck::problem(*dicomFile, openFileName, total);
     if (!problem.empty())
         throw std::runtime_error(PIXEL_PREFIX + problem);
+    if (!isDirectory && zorvPixelDataCheck::longer(*dicomFile, openFileName))
+        record.addLoadWarning(zorvPixelDataCheck::longerWarning(openFileName));
     const char* decoded = nullptr;
     if (!readsItsFrames() && !(decoded = decodedPixelData(stored)))
         return false;
@@ -539,14 +552,14 @@ void zorvDicomProcessor::readSliceInPlace(zorvSeriesSlice& slice, std::size_t in
                                           const zorvVoxelPlacement& slicePlacement) const
 {
     const zorvDicomFileFacts& facts = slice.entry->facts;
-    const bool shorter = facts.pixelDataLength < slice.length;
-    if (zorvStoredFrames::native(facts) &&
-        (shorter || !zorvPixelDataCheck::zeroAt(slice.entry->name, facts.pixelDataOffset + slice.length,
-                                                facts.pixelDataLength - slice.length))) {
-        slice.error = PIXEL_PREFIX + std::string("The Pixel Data of ") + slice.entry->name + " is " +
-                      (shorter ? "shorter" : "longer") + " than its dimensions need!";
+    // The stored bytes of an RLE slice are its compressed frames.
+    const bool native = zorvStoredFrames::native(facts);
+    if (native && facts.pixelDataLength < slice.length) {
+        slice.error = PIXEL_PREFIX + std::string("The Pixel Data of ") + slice.entry->name +
+                      " is shorter than its dimensions need!";
         return;
     }
+    slice.longer = native && zorvPixelDataCheck::longer(facts, slice.entry->name, slice.length);
     char* out = slicePlacement.destination(volume, slice.offset, std::size_t(slice.length));
     const std::string why =
         readAhead ? std::string() : zorvStoredFrames::read(slice.entry->name, facts, 0, std::size_t(slice.length), out);
@@ -589,6 +602,7 @@ void zorvDicomProcessor::convertSlowSlice(zorvDicomHelperProcess& helper, zorvSe
         slice.error = PIXEL_PREFIX + problem;
         return;
     }
+    slice.longer = zorvPixelDataCheck::longer(*file, name);
     if (length != slice.length) {
         slice.error = DIRECTORY_PREFIX + std::string("The file ") + name +
                       " does not fit the volume: its slices differ in size or pixel format!";

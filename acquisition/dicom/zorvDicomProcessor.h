@@ -155,7 +155,8 @@ private:
 
     const zorvModality& row;
     const std::string path;
-    const bool isDirectory;
+    // A folder, or a DICOMDIR, whose series the assembly stacks.
+    bool isDirectory;
     bool processed = false;
     std::unique_ptr<zorvAcquisition> acquisition;
     std::unique_ptr<zorvDicomFileHandle> dicomFile;

@@ -63,11 +63,8 @@ bool zorvPixelDataCheck::zeroAt(const std::string& fileName, std::uint64_t offse
 
 // Why an image's pixel data cannot be what its header says, or nothing:
 // too large for the record (its loaded bytes; a multi-frame file may keep
-// some of its frames), raw data that does not fit the dimensions
-// (zero bytes after them aside, which some writers pad with), or
-// compressed data too short to hold the image. Where raw data lies in the
-// file, its bytes after the image are looked at here; elsewhere (deflated,
-// say) GDCM's count of them stands, which the file's length bounds.
+// some of its frames), raw data shorter than the dimensions need, or
+// compressed data too short to hold the image.
 std::string zorvPixelDataCheck::problem(const zorvDicomFileHandle& file, const std::string& name, std::uint64_t loaded)
 {
     const zorvDicomFileFacts& facts = file.walk.facts;
@@ -78,16 +75,13 @@ std::string zorvPixelDataCheck::problem(const zorvDicomFileHandle& file, const s
         const std::uint64_t stored = storedLengthOf(file.description, length);
         if (facts.pixelDataLength < stored)
             return "The Pixel Data of " + name + " is shorter than its dimensions need!";
+        // Where the file's bytes after the image are no more than its zero
+        // padding, the reader's count of the bytes before the padding must
+        // be one they bear out. (Where they are more, the image is read
+        // from the first bytes: longer.)
         const std::uint64_t padded = stored + stored % 2;
-        const bool inTheFile = liesInTheFile(facts);
-        const bool longer = inTheFile ? facts.pixelDataLength > padded && !zeroAt(name, facts.pixelDataOffset + padded,
-                                                                                  facts.pixelDataLength - padded)
-                                      : file.header->rawContentLength > padded;
-        if (longer)
-            return "The Pixel Data of " + name + " is longer than its dimensions need!";
-        // The reader's count of the bytes before the padding must then be
-        // one the file's bytes bear out.
-        if (inTheFile && file.header->rawPixelData && file.header->rawContentLength > padded)
+        if (liesInTheFile(facts) && file.header->rawPixelData && file.header->rawContentLength > padded &&
+            !longer(facts, name, stored))
             return name + ": the DICOM reader's answer does not fit the file: it gives " +
                    std::to_string(file.header->rawContentLength) + " bytes of Pixel Data before its zero padding, " +
                    "where the file holds only zeros after the " + std::to_string(padded) + " its image takes";
@@ -96,6 +90,36 @@ std::string zorvPixelDataCheck::problem(const zorvDicomFileHandle& file, const s
         return "The Pixel Data of " + name + " cannot hold the image its header describes!";
     }
     return std::string();
+}
+
+// Where raw data lies in the file, its bytes after the image are looked at
+// here; elsewhere (deflated, say) GDCM's count of them before its zero
+// padding stands, which the file's length bounds.
+bool zorvPixelDataCheck::longer(const zorvDicomFileHandle& file, const std::string& name)
+{
+    const zorvDicomFileFacts& facts = file.walk.facts;
+    if (facts.encapsulated)
+        return false;
+    const std::uint64_t stored = storedLengthOf(file.description, file.decodedLength());
+    if (liesInTheFile(facts))
+        return longer(facts, name, stored);
+    return (file.header->rawPixelData ? file.header->rawContentLength : facts.pixelDataLength) > stored + stored % 2;
+}
+
+bool zorvPixelDataCheck::longer(const zorvDicomFileFacts& facts, const std::string& name, std::uint64_t stored)
+{
+    const std::uint64_t padded = stored + stored % 2;
+    return facts.pixelDataLength > padded &&
+           !zeroAt(name, facts.pixelDataOffset + padded, facts.pixelDataLength - padded);
+}
+
+std::string zorvPixelDataCheck::longerWarning(const std::string& name, std::size_t more)
+{
+    return "The Pixel Data of " + name + " is longer than its dimensions need" +
+           (more ? ", as are those of " + std::to_string(more) + (more == 1 ? " more file" : " more files") +
+                       " of this series"
+                 : std::string()) +
+           ": the image is read from its first bytes, and what follows them is left out.";
 }
 
 // Why the viewer does not show an image of these samples.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <sstream>
 
@@ -292,6 +293,12 @@ zorvSeriesGeometry::Verdict zorvSeriesGeometry::check(const std::vector<Slice>& 
     return verdict;
 }
 
+// The cosines as written lie within this of their true values: twice the
+// unit of the last digit of the least precise of the largest cosines (each
+// direction has one of at least 1/sqrt(3); a small one written to more
+// places tells nothing of them), which bringing them to unit length and
+// perpendicular may move by about that much. Never more than
+// ORTHONORMAL_TOLERANCE: cosines written as whole numbers are exact.
 zorvSeriesGeometry::Orientation zorvSeriesGeometry::orientationOf(const std::string& text)
 {
     std::vector<double> numbers;
@@ -300,10 +307,17 @@ zorvSeriesGeometry::Orientation zorvSeriesGeometry::orientationOf(const std::str
         none.fault = "does not hold six numbers";
         return none;
     }
-    return orientationOf(numbers.data());
+    const std::vector<std::string> values = zorvDecimalString::values(text);
+    int places = std::numeric_limits<int>::max();
+    for (std::size_t k = 0; k < values.size(); ++k)
+        if (std::fabs(numbers[k]) >= 0.5)
+            places = std::min(places, zorvDecimalString::decimals(values[k]));
+    const double rounding =
+        places == std::numeric_limits<int>::max() ? ORTHONORMAL_TOLERANCE : 2 * std::pow(10.0, -places);
+    return orientationOf(numbers.data(), std::min(rounding, ORTHONORMAL_TOLERANCE));
 }
 
-zorvSeriesGeometry::Orientation zorvSeriesGeometry::orientationOf(const double cosines[6])
+zorvSeriesGeometry::Orientation zorvSeriesGeometry::orientationOf(const double cosines[6], double rounding)
 {
     Orientation taken;
     if (!std::all_of(cosines, cosines + 6, [](double c) { return std::isfinite(c); })) {
@@ -322,16 +336,26 @@ zorvSeriesGeometry::Orientation zorvSeriesGeometry::orientationOf(const double c
         taken.fault = "has a direction of length zero";
         return taken;
     }
-    if (std::fabs(r[0] * c[0] + r[1] * c[1] + r[2] * c[2]) / (rr * cc) > ORTHONORMAL_TOLERANCE) {
+    const double rc = (r[0] * c[0] + r[1] * c[1] + r[2] * c[2]) / (rr * cc);
+    if (std::fabs(rc) > PERPENDICULAR_TOLERANCE) {
         taken.fault = "is not two perpendicular vectors";
         return taken;
     }
-    // Cosines of unit length within the tolerance are kept as written.
-    taken.normalised = std::fabs(rr - 1) > ORTHONORMAL_TOLERANCE || std::fabs(cc - 1) > ORTHONORMAL_TOLERANCE;
+    // Gram-Schmidt: the row kept in its direction, the column's part along
+    // it taken away.
+    double column[3];
     for (int i = 0; i < 3; ++i) {
-        taken.cosines[i] = taken.normalised ? r[i] / rr : r[i];
-        taken.cosines[3 + i] = taken.normalised ? c[i] / cc : c[i];
+        taken.cosines[i] = r[i] / rr;
+        column[i] = c[i] / cc - rc * taken.cosines[i];
     }
+    const double length = std::sqrt(column[0] * column[0] + column[1] * column[1] + column[2] * column[2]);
+    double change = 0;
+    for (int i = 0; i < 3; ++i) {
+        taken.cosines[3 + i] = column[i] / length;
+        change = std::max({change, std::fabs(taken.cosines[i] - r[i]), std::fabs(taken.cosines[3 + i] - c[i])});
+    }
+    taken.normalised = change > rounding;
+    taken.perpendicularised = taken.normalised && std::fabs(rc) > rounding;
     return taken;
 }
 
@@ -339,8 +363,9 @@ std::string zorvSeriesGeometry::Orientation::normalisedText() const
 {
     std::ostringstream text;
     text.precision(6);
-    text << "is not of unit length: it is taken as (" << cosines[0] << ", " << cosines[1] << ", " << cosines[2]
-         << "), (" << cosines[3] << ", " << cosines[4] << ", " << cosines[5] << ")";
+    text << (perpendicularised ? "is not two perpendicular unit vectors" : "is not of unit length")
+         << ": it is taken as (" << cosines[0] << ", " << cosines[1] << ", " << cosines[2] << "), (" << cosines[3]
+         << ", " << cosines[4] << ", " << cosines[5] << ")";
     return text.str();
 }
 

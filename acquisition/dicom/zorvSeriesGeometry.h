@@ -69,9 +69,13 @@ public:
     // Slices share an orientation when no cosine differs by more.
     static constexpr double ORIENTATION_TOLERANCE = 1e-4;
     // Row and column directions are unit vectors when their lengths are
-    // off by no more, and at right angles when the cosine of the angle
-    // between them is.
+    // off by no more; it also bounds the rounding a file's cosines are
+    // allowed, however few their digits.
     static constexpr double ORTHONORMAL_TOLERANCE = 1e-3;
+    // Row and column directions whose angle's cosine is within this are
+    // taken as perpendicular: files store their cosines rounded. Beyond it
+    // they are no orientation.
+    static constexpr double PERPENDICULAR_TOLERANCE = 0.01;
 
     // The images of a stack in a message's words: the files of a series,
     // or the frames of a multi-frame file (their names say "frame k of").
@@ -109,21 +113,30 @@ public:
     static std::vector<std::size_t> orderAlongNormal(const std::vector<Slice>& slices, const double normal[3]);
 
     // An Image Orientation's six direction cosines (row direction, then
-    // column direction) as the loader takes them: two vectors at right
-    // angles, normalised where they are not of unit length.
+    // column direction) as the loader takes them, always two perpendicular
+    // unit vectors: the row brought to unit length, the column made
+    // perpendicular to it and unit, so that the volume's matrix is a
+    // rotation. Directions further off perpendicular than
+    // PERPENDICULAR_TOLERANCE are no orientation.
     struct Orientation {
         // What keeps them from being an orientation, in words that follow
         // the value ("is all zero"); empty when they are one.
         std::string fault;
-        // They were not of unit length and were brought to it.
+        // A cosine was changed by more than the rounding of the value's
+        // digits, and the change is to be told.
         bool normalised = false;
+        // Of a normalised one: the column was turned to be perpendicular
+        // to the row (else the directions were only brought to unit length).
+        bool perpendicularised = false;
         double cosines[6] = {0, 0, 0, 0, 0, 0};
         // "is not of unit length: it is taken as (1, 0, 0), (0, 1, 0)",
         // words that follow the value, for a normalised one.
         std::string normalisedText() const;
     };
     static Orientation orientationOf(const std::string& text);
-    static Orientation orientationOf(const double cosines[6]);
+    // rounding: how far each cosine may lie from its true value by the
+    // digits it is written to; changes within it are not told.
+    static Orientation orientationOf(const double cosines[6], double rounding = ORTHONORMAL_TOLERANCE);
 };
 
 #endif

@@ -24,6 +24,8 @@ struct zorvSeriesSlice {
     zorvSampleConverter::Range range;
     // Why it could not be read, where it could not.
     std::string error;
+    // Its Pixel Data holds more than its image (zorvPixelDataCheck::longer).
+    bool longer = false;
 };
 
 #endif

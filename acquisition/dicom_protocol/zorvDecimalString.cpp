@@ -46,3 +46,19 @@ bool zorvDecimalString::isLength(double number)
 {
     return std::isfinite(number) && number > 0;
 }
+
+int zorvDecimalString::decimals(const std::string& value)
+{
+    const std::string text = unpadded(value);
+    const std::size_t mark = text.find_first_of("eE");
+    const std::string mantissa = text.substr(0, mark);
+    const std::size_t point = mantissa.find('.');
+    int places = point == std::string::npos ? 0 : int(mantissa.size() - point - 1);
+    if (mark != std::string::npos) {
+        char* stop = nullptr;
+        const long exponent = std::strtol(text.c_str() + mark + 1, &stop, 10);
+        if (*stop == '\0' && exponent > -400 && exponent < 400)
+            places -= int(exponent);
+    }
+    return places;
+}

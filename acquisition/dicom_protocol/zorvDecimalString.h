@@ -18,6 +18,10 @@ public:
     // Whether a number read may be a length (a spacing, a thickness): finite
     // and above zero.
     static bool isLength(double number);
+    // The places after the decimal point to which a value is written, its
+    // exponent counted ("0.25" and "2.5e-1" two, "250" none, "2.5E2" minus
+    // one); 0 for a text that is no number.
+    static int decimals(const std::string& value);
 };
 
 #endif

@@ -41,6 +41,8 @@ struct Syntax {
 struct Rejection {
     zorvDicomFileCheck::Verdict verdict;
     const char* why;
+    // why is the whole reason, not what damaged the file.
+    bool whole = false;
 };
 
 // The file could be opened but not read to its end.
@@ -231,6 +233,13 @@ private:
     }
 
     [[noreturn]] static void reject(const char* why) { throw Rejection{zorvDicomFileCheck::MALFORMED, why}; }
+    // A file of two Pixel Data elements holds two images where it may hold
+    // one: which is its own is not known.
+    [[noreturn]] static void rejectSecondPixelData()
+    {
+        throw Rejection{zorvDicomFileCheck::MALFORMED,
+                        "it holds two Pixel Data elements, and which of them holds its image is not known", true};
+    }
 
     std::uint16_t readU16(std::size_t pos, bool big) const
     {
@@ -438,8 +447,11 @@ private:
 
     void note(const Header& h, Syntax syntax)
     {
-        if (!firstOccurrence(tagOf(h)))
+        if (!firstOccurrence(tagOf(h))) {
+            if (tagOf(h) == 0x7FE00010)
+                rejectSecondPixelData();
             return;
+        }
         switch (tagOf(h)) {
         case 0x00080016:
             // The data set's SOP class wins over the meta information's, as
@@ -1089,7 +1101,9 @@ private:
     std::size_t walkUndefined(const Header& h, std::size_t end, Syntax syntax, int depth)
     {
         if (h.group == 0x7FE0 && h.element == 0x0010) {
-            if (depth == 0 && firstOccurrence(0x7FE00010)) {
+            if (depth == 0 && !firstOccurrence(0x7FE00010))
+                rejectSecondPixelData();
+            if (depth == 0) {
                 facts.hasPixelData = true;
                 facts.encapsulated = true;
                 return walkFragments(h.value, end, &facts.fragments);
@@ -1194,7 +1208,7 @@ zorvDicomFileCheck::Verdict walk(ByteSource& source, std::string* reason, zorvDi
         return verdict;
     } catch (const Rejection& r) {
         if (reason)
-            *reason = damaged(facts, r.why);
+            *reason = r.whole ? std::string(r.why) : damaged(facts, r.why);
         return r.verdict;
     } catch (const NotExplicit&) {
         if (reason)

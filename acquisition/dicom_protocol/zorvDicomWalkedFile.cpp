@@ -12,6 +12,7 @@ zorvDicomWalkedFile zorvDicomWalkedFile::walk(const std::string& name)
     zorvDicomWalkedFile file;
     file.name = name;
     file.verdict = zorvDicomFileCheck::scan(name, file.facts, &file.reason);
+    file.cuts = zorvValueMultiplicity::cut(file.facts);
     return file;
 }
 

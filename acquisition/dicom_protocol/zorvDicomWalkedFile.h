@@ -3,9 +3,11 @@
 
 #include "zorvDicomFileCheck.h"
 #include "zorvDicomFileFacts.h"
+#include "zorvValueMultiplicity.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A file as the loader's own walk (zorvDicomFileCheck) found it, and what
 // its facts say of the image it holds. Every step of a load reads a file's
@@ -17,6 +19,8 @@ struct zorvDicomWalkedFile {
     // What the walk found wrong, for a file that is not readable.
     std::string reason;
     zorvDicomFileFacts facts;
+    // Values of more numbers than they hold, cut to their first ones.
+    std::vector<zorvValueMultiplicity::Cut> cuts;
 
     static zorvDicomWalkedFile walk(const std::string& name);
 

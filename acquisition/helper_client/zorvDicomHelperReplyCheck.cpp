@@ -4,6 +4,7 @@
 #include "zorvDicomFileFacts.h"
 #include "zorvDicomHeader.h"
 #include "zorvDicomImageDescription.h"
+#include "zorvValueMultiplicity.h"
 
 #include <gdcmMediaStorage.h>
 #include <gdcmVR.h>
@@ -154,10 +155,12 @@ std::string elementDisagreement(const zorvDicomHeader& header, const zorvDicomFi
         if (!own.present)
             return "a " + name + " (" + quoted(given->bytes) + ") that the file does not hold";
         const bool sequence = own.vr[0] == 'S' && own.vr[1] == 'Q';
-        // The walk keeps the start of a long value.
-        const bool sameBytes = given->hasValue ? given->bytes.compare(0, own.bytes.size(), own.bytes) == 0 &&
+        // The walk keeps the start of a long value, and the first numbers
+        // of one of more numbers than it holds.
+        const std::string givenBytes = zorvValueMultiplicity::asCut(wanted.group, wanted.element, given->bytes);
+        const bool sameBytes = given->hasValue ? givenBytes.compare(0, own.bytes.size(), own.bytes) == 0 &&
                                                      (own.bytes.size() == zorvDicomFileFacts::Value::KEPT ||
-                                                      given->bytes.size() == own.bytes.size())
+                                                      givenBytes.size() == own.bytes.size())
                                                : own.bytes.empty() || sequence;
         if (!sameBytes)
             return "the " + name + " as " + quoted(given->bytes) + " where the file gives " + quoted(own.bytes);

@@ -1,5 +1,6 @@
 #include "zorvDicomReader.h"
 
+#include "zorvAcquisition.h"
 #include "zorvDecimalString.h"
 #include "zorvDicomAttributes.h"
 #include "zorvDicomDirectoryScan.h"
@@ -9,6 +10,7 @@
 #include "zorvDicomHelperPool.h"
 #include "zorvDicomProcessor.h"
 #include "zorvDicomText.h"
+#include "zorvDicomdirFiles.h"
 #include "zorvDirectoryListing.h"
 #include "zorvEarlyVolume.h"
 #include "zorvFolderSeries.h"
@@ -21,6 +23,7 @@
 #include <gdcmSystem.h>
 #include <gdcmTrace.h>
 
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <new>
@@ -104,6 +107,17 @@ std::string whatItHolds(const zorvDicomWalkedFile& entry)
     const std::string damaged = entry.verdict == zorvDicomFileCheck::MALFORMED ? "damaged, " : "";
     if (facts.sopClass == "1.2.840.10008.1.3.10" || facts.metaSopClass == "1.2.840.10008.1.3.10")
         return damaged + "a DICOMDIR, the index of a medium";
+    // Of the SOP classes of objects beside images, those a medium holds most.
+    static const std::pair<const char*, const char*> KINDS[] = {
+        {"1.2.840.10008.5.1.4.1.1.88.59", "a key object selection"},
+        {"1.2.840.10008.5.1.4.1.1.88.", "a structured report"},
+        {"1.2.840.10008.5.1.4.1.1.11.", "a presentation state"},
+        {"1.2.840.10008.5.1.4.1.1.104.", "an encapsulated document"},
+        {"1.2.840.10008.5.1.4.1.1.481.", "a radiotherapy object"}};
+    const std::string& classOf = facts.sopClass.empty() ? facts.metaSopClass : facts.sopClass;
+    for (const auto& [prefix, kind] : KINDS)
+        if (classOf.compare(0, std::strlen(prefix), prefix) == 0)
+            return damaged + kind;
     const std::string modality = zorvDicomWalkedFile::modalityOf(facts);
     if (!modality.empty())
         return damaged + "a DICOM object of Modality " + zorvDicomText::valueInMessage(modality) + ", no image";
@@ -111,6 +125,12 @@ std::string whatItHolds(const zorvDicomWalkedFile& entry)
     if (!sopClass.empty())
         return damaged + "a DICOM object of SOP Class " + zorvDicomText::valueInMessage(sopClass) + ", no image";
     return damaged + "a DICOM object without pixel data";
+}
+
+// The refusal of a file that holds no image, saying what it holds.
+std::string noImage(const zorvDicomWalkedFile& entry)
+{
+    return IMPORT_PREFIX + std::string("The file ") + entry.name + " holds no image: it is " + whatItHolds(entry) + "!";
 }
 
 // GDCM's value types, which the header extraction reads with, warn on
@@ -151,7 +171,7 @@ void zorvDicomReader::createDicomReader(const std::string& fileName)
     const zorvDicomWalkedFile walked = zorvDicomDirectoryScan::entryOf(scan.get(), fileName);
     if (walked.verdict == zorvDicomFileCheck::READABLE && zorvDicomWalkedFile::isKnownNonImage(walked.facts)) {
         clean();
-        throw std::runtime_error(IMPORT_PREFIX + std::string("validateMediaStorageIsImage failed!"));
+        throw std::runtime_error(noImage(walked));
     }
     if (!helpers)
         helpers = zorvDicomHelperPool::acquire();
@@ -299,15 +319,27 @@ void zorvDicomReader::importSteps(const std::string& importPath, const std::stri
     // Started before anything else, so that GDCM's start-up in the helper
     // overlaps the directory scan.
     helpers = zorvDicomHelperPool::acquire();
-    if (!gdcm::System::FileIsDirectory(importPath.c_str())) {
+    if (gdcm::System::FileIsDirectory(importPath.c_str())) {
+        step = "listing and checking the files of the folder";
+        scan = std::make_shared<zorvDicomDirectoryScan>(importPath);
+    } else {
         refuseUnlessRegular(importPath);
-        if (!seriesUid.empty())
-            refuseUnlessOfSeries(importPath, seriesUid);
-        loadFrom(importPath);
-        return;
+        if (!zorvDicomdirFiles::isDicomdir(zorvDicomWalkedFile::walk(importPath).facts)) {
+            if (!seriesUid.empty())
+                refuseUnlessOfSeries(importPath, seriesUid);
+            loadFrom(importPath);
+            return;
+        }
+        // A DICOMDIR's records name the files its folder's load takes.
+        step = "reading the DICOMDIR and checking the files it references";
+        try {
+            dicomdir = std::make_unique<const zorvDicomdirFiles>(importPath);
+        } catch (const std::runtime_error& error) {
+            throw std::runtime_error(IMPORT_PREFIX + std::string(error.what()));
+        }
+        scan = std::make_shared<zorvDicomDirectoryScan>(dicomdir->folder(), dicomdir->files());
     }
-    step = "listing and checking the files of the folder";
-    listing = std::make_shared<const zorvSeriesListing>(std::make_shared<zorvDicomDirectoryScan>(importPath));
+    listing = std::make_shared<const zorvSeriesListing>(scan);
     chosen = seriesToLoad(seriesUid);
     asked = !seriesUid.empty();
     loadListedSeries();
@@ -371,8 +403,9 @@ void zorvDicomReader::loadFrom(const std::string& firstName)
 {
     createDicomReader(firstName);
     if (!zorvDicomProcessor::validateMediaStorageIsImage(*firstFile)) {
+        const std::string refusal = noImage(firstFile->walk);
         clean();
-        throw std::runtime_error(IMPORT_PREFIX + std::string("validateMediaStorageIsImage failed!"));
+        throw std::runtime_error(refusal);
     }
     createDicomProcessor(path);
     if (scan)
@@ -382,4 +415,7 @@ void zorvDicomReader::loadFrom(const std::string& firstName)
     processor->useHelpers(helpers);
     firstFile.reset();
     processor->processDicomImage();
+    if (dicomdir)
+        for (const std::string& warning : dicomdir->warnings(*scan))
+            processor->getAcquisition()->addLoadWarning(warning);
 }

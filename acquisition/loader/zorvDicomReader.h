@@ -8,6 +8,7 @@
 class zorvAcquisition;
 class zorvDicomDirectoryScan;
 class zorvDicomHelperPool;
+class zorvDicomdirFiles;
 class zorvDicomProcessor;
 class zorvEarlyVolume;
 class zorvSeriesListing;
@@ -65,6 +66,8 @@ private:
     std::unique_ptr<zorvDicomProcessor> processor;
     std::shared_ptr<zorvDicomHelperPool> helpers;
     std::shared_ptr<const zorvDicomDirectoryScan> scan;
+    // The files of a DICOMDIR given as the path, which load as a folder's.
+    std::unique_ptr<const zorvDicomdirFiles> dicomdir;
     std::shared_ptr<const zorvSeriesListing> listing;
     std::size_t chosen = 0;
     bool asked = false;

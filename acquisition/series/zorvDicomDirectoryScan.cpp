@@ -5,7 +5,17 @@
 
 zorvDicomDirectoryScan::zorvDicomDirectoryScan(const std::string& directory) : root(directory), tree(directory)
 {
-    const std::vector<std::string>& names = tree.files();
+    walkAll(tree.files());
+}
+
+zorvDicomDirectoryScan::zorvDicomDirectoryScan(const std::string& directory, const std::vector<std::string>& names)
+    : root(directory)
+{
+    walkAll(names);
+}
+
+void zorvDicomDirectoryScan::walkAll(const std::vector<std::string>& names)
+{
     listedCount = static_cast<unsigned>(names.size());
     files.resize(names.size());
     zorvWorkerPool().forEachIndexRethrowing(names.size(),

@@ -14,6 +14,9 @@
 class zorvDicomDirectoryScan {
 public:
     explicit zorvDicomDirectoryScan(const std::string& directory);
+    // The files named, of the folder directory (a DICOMDIR's), as if they
+    // were all it holds.
+    zorvDicomDirectoryScan(const std::string& directory, const std::vector<std::string>& names);
 
     const std::string& directory() const { return root; }
     // The number of files the listing reported.
@@ -40,6 +43,8 @@ public:
     std::vector<const zorvDicomWalkedFile*> images() const;
 
 private:
+    void walkAll(const std::vector<std::string>& names);
+
     std::string root;
     zorvDirectoryListing tree;
     unsigned listedCount;

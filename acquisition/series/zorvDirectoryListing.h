@@ -28,6 +28,8 @@ public:
     };
 
     explicit zorvDirectoryListing(const std::string& directory);
+    // Nothing listed: of files a load names otherwise (a DICOMDIR's).
+    zorvDirectoryListing() = default;
 
     const std::vector<std::string>& files() const { return listed; }
     const std::vector<Skipped>& skipped() const { return passedOver; }

@@ -13,9 +13,12 @@
 #include "zorvKeptFrames.h"
 #include "zorvLoadProgress.h"
 #include "zorvModality.h"
+#include "zorvPixelDataCheck.h"
 #include "zorvRescaleRules.h"
 #include "zorvSeriesListing.h"
+#include "zorvSliceDepth.h"
 #include "zorvSliceMisfit.h"
+#include "zorvValueMultiplicity.h"
 #include "zorvVolumeScale.h"
 
 #include <algorithm>
@@ -169,6 +172,7 @@ void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& reco
     if (!zorvDicomProcessor::validateMediaStorageIsImage(processor.openFile()))
         fail(processor, "validateMediaStorageIsImage failed!");
     firstScaleDeferred = processor.processFirstSlice(first.range);
+    first.longer = zorvPixelDataCheck::longer(processor.openFile(), first.entry->name);
     first.length = record.getImageBufferLength();
     // A slice that gives no stored bits of its own has the first one's.
     const unsigned firstBitsStored = record.getBitsStored();
@@ -232,13 +236,17 @@ void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& reco
         placeSlices(processor, record, slices);
     std::vector<std::string> mapped;
     std::vector<const zorvDicomWalkedFile*> stacked;
+    std::vector<zorvValueMultiplicity::File> cut;
     for (std::size_t k = 0; k < usable; ++k) {
         if (slices[k].entry->facts.modalityLutSequence)
             mapped.push_back(slices[k].entry->name);
         stacked.push_back(slices[k].entry);
+        cut.push_back({&slices[k].entry->name, &slices[k].entry->cuts});
     }
     zorvDicomProcessor::warnOfModalityLut(record, mapped);
     zorvRescaleRules::warnOfAbsence(record, stacked);
+    for (const std::string& warning : zorvValueMultiplicity::warningsOf(cut))
+        record.addLoadWarning(warning);
 
     processor.setCurrentStep("allocating the volume of the series (" + megabytes(total) + " MB)");
     // Single-frame slices go straight to where the reorientation to LPS
@@ -300,6 +308,7 @@ void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& reco
     }
     if (!misfit.empty())
         fail(processor, misfit);
+    warnOfLongerPixelData(record, slices, usable);
     earlyVolume.reset();
     record.setImageBufferLength(static_cast<std::uint32_t>(total));
     finishRange(processor, record, slices, usable);
@@ -328,6 +337,12 @@ void zorvSeriesStack::placeSlices(zorvDicomProcessor& processor, zorvAcquisition
         fail(processor, verdict.refusal);
     for (const std::string& warning : verdict.warnings)
         record.addLoadWarning(warning);
+    // A slice alone keeps the depth its file declares (getPixelSpacing).
+    if (slices.size() == 1 && record.getDimensions(2) == 1) {
+        const zorvSliceDepth depth = zorvSliceDepth::of(slices.front().entry->facts, slices.front().entry->name);
+        if (!depth.warning.empty())
+            record.addLoadWarning(depth.warning);
+    }
     if (verdict.spacing <= 0)
         return;
     record.setPixelSpacing(2, verdict.spacing);
@@ -336,6 +351,19 @@ void zorvSeriesStack::placeSlices(zorvDicomProcessor& processor, zorvAcquisition
     if (verdict.againstNormal)
         for (unsigned short i = 0; i < 3; ++i)
             record.setDirCos(2, i, -record.getDirCos(2, i));
+}
+
+// Slices whose Pixel Data holds more than their image, told once.
+void zorvSeriesStack::warnOfLongerPixelData(zorvAcquisition& record, const std::vector<zorvSeriesSlice>& slices,
+                                            std::size_t count)
+{
+    const auto end = slices.begin() + long(count);
+    const auto first = std::find_if(slices.begin(), end, [](const zorvSeriesSlice& slice) { return slice.longer; });
+    if (first == end)
+        return;
+    const std::size_t more =
+        std::size_t(std::count_if(first + 1, end, [](const zorvSeriesSlice& slice) { return slice.longer; }));
+    record.addLoadWarning(zorvPixelDataCheck::longerWarning(first->entry->name, more));
 }
 
 // The voxels of the whole series on one scale (zorvVolumeScale), each

@@ -40,6 +40,8 @@ private:
     // positions; refuses the series otherwise.
     void placeSlices(zorvDicomProcessor& processor, zorvAcquisition& record,
                      const std::vector<zorvSeriesSlice>& slices);
+    static void warnOfLongerPixelData(zorvAcquisition& record, const std::vector<zorvSeriesSlice>& slices,
+                                      std::size_t count);
     // The first count slices, the ones stacked, on one scale.
     void finishRange(zorvDicomProcessor& processor, zorvAcquisition& record, std::vector<zorvSeriesSlice>& slices,
                      std::size_t count);

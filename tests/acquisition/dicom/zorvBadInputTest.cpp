@@ -13,6 +13,7 @@
 #include "zorvDicomProcessor.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -262,7 +263,7 @@ const char* const SHORT_PIXEL_DATA = "zorvDicomProcessor::processPixelData -> Th
 // GDCM refuses to decode these.
 const char* const MRI_PIXEL_DATA = "zorvMRIDicomProcessor::processDicomFile -> Can't process Pixel Data!";
 const char* const CT_PIXEL_DATA = "zorvCTDicomProcessor::processFile -> Can't process Pixel Data!";
-const char* const NOT_IMAGE = "zorvDicomReader::importDicomImage -> validateMediaStorageIsImage failed!";
+const char* const NOT_IMAGE = "zorvDicomReader::importDicomImage -> The file ";
 const char* const NO_MODALITY = "zorvDicomReader::createDicomProcessor -> The Modality of ";
 const char* const MODALITY_MISSING = " is missing: the viewer knows the kind of an image by its Modality!";
 
@@ -341,9 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  IMPORT_FAILED, nullptr},
         BadInput{"structured_report", [](const ScratchDirectory&) { return testData("pydicom/test-SR.dcm"); },
-                 NOT_IMAGE, nullptr},
-        BadInput{"dicomdir", [](const ScratchDirectory&) { return testData("pydicom/dicomdirtests/DICOMDIR"); },
-                 NOT_IMAGE, nullptr},
+                 NOT_IMAGE, [](const ScratchDirectory&) { return " holds no image: it is a structured report!"; }},
         // Folders of DICOM objects that hold no image name what they hold.
         BadInput{"folder_of_a_report_and_a_key_object",
                  [](const ScratchDirectory& d) {
@@ -354,8 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "zorvDicomReader::importDicomImage -> The directory ",
                  [](const ScratchDirectory& d) {
                      return " holds no DICOM image! Passed over: " + d.file("key.dcm") +
-                            " (a DICOM object of Modality KO, no image); " + d.file("report.dcm") +
-                            " (a DICOM object of Modality SR, no image)";
+                            " (a key object selection); " + d.file("report.dcm") + " (a structured report)";
                  }},
         BadInput{"folder_of_a_dicomdir_alone",
                  [](const ScratchDirectory& d) {
@@ -549,9 +547,11 @@ INSTANTIATE_TEST_SUITE_P(
                          mrSlice(0).remove(0x0008, 0x0016).text(0x0008, 0x0010, "SH", "ACR-NEMA 3.0").encode());
                  }),
                  IMPORT_FAILED, nullptr},
+        // Items that run past its end, where some offsets were cut out.
         BadInput{"dicomdir_without_offsets",
                  [](const ScratchDirectory&) { return testData("pydicom/dicomdirtests/DICOMDIR-nooffset"); },
-                 IMPORT_FAILED, nullptr},
+                 "zorvDicomReader::importDicomImage -> The DICOMDIR ",
+                 [](const ScratchDirectory&) { return " cannot be read: it holds a value that runs past its end!"; }},
         // Image descriptions GDCM's assertions or codecs do not survive.
         BadInput{"two_samples_per_pixel", single([] { return mrSlice(0).us(0x0028, 0x0002, 2); }), IMPORT_FAILED,
                  nullptr},
@@ -799,18 +799,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "zorvDicomProcessor::getPixelFormat -> The file ",
                  [](const ScratchDirectory&
                         d) { return d.file("bad.dcm") + " gives Bits Allocated 255, which is no size of a sample!"; }},
-        // Rows 9 on a 16 x 16 image would show a sheared picture.
-        BadInput{"pixel_data_longer_than_the_dimensions",
-                 single([] { return rampSlice(16, 16).us(0x0028, 0x0010, 9); }), SHORT_PIXEL_DATA,
-                 [](const ScratchDirectory& d) { return d.file("bad.dcm") + " is longer than its dimensions need!"; }},
-        BadInput{"series_slice_longer_than_the_dimensions",
+        BadInput{"two_pixel_data_elements", raw([] {
+                     std::vector<unsigned char> bytes = mrSlice(0).encode();
+                     const std::vector<unsigned char> again = mrSlice(0).encode();
+                     // The second copy's Pixel Data element, after the first's.
+                     bytes.insert(bytes.end(), again.end() - 12 - 4 * 3 * 2, again.end());
+                     return bytes;
+                 }),
+                 IMPORT_FAILED,
                  [](const ScratchDirectory& d) {
-                     mrSlice(0, 16, 9).write(d.file("a.dcm"));
-                     rampSlice(16, 16).us(0x0028, 0x0010, 9).position(0, 0, 1).write(d.file("b.dcm"));
-                     return d.path();
-                 },
-                 SHORT_PIXEL_DATA,
-                 [](const ScratchDirectory& d) { return d.file("b.dcm") + " is longer than its dimensions need!"; }},
+                     return d.file("bad.dcm") +
+                            ": it holds two Pixel Data elements, and which of them holds its image is not known";
+                 }},
         BadInput{"pixel_spacing_not_a_number", single([] { return mrSlice(0).text(0x0028, 0x0030, "DS", "nan\\nan"); }),
                  "zorvDicomProcessor::getPixelSpacing -> The Pixel Spacing of ",
                  [](const ScratchDirectory& d) { return d.file("bad.dcm") + " is not a number!"; }},
@@ -852,6 +852,73 @@ TEST(zorvBadInputTest, PixelDataPaddedWithZerosLoads)
     mrSlice(2, 16, 16).pixels16(padded).us(0x0028, 0x0010, 9).write(dir.file("series/c.dcm"));
     const auto series = load(dir.path() + "/series");
     EXPECT_EQ(series->getDimensions(2), 3);
+}
+
+// The data set of an encoded explicit little endian file deflated, as the
+// deflated transfer syntax stores it.
+std::vector<unsigned char> deflated(const SyntheticDicom& file)
+{
+    std::vector<unsigned char> bytes = SyntheticDicom(file).labelledAs("1.2.840.10008.1.2.1.99").encode();
+    const std::size_t metaEnd = 144 + (std::size_t(bytes[140]) | std::size_t(bytes[141]) << 8 |
+                                       std::size_t(bytes[142]) << 16 | std::size_t(bytes[143]) << 24);
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("cannot deflate");
+    std::vector<unsigned char> out(deflateBound(&stream, uLong(bytes.size() - metaEnd)));
+    stream.next_in = bytes.data() + metaEnd;
+    stream.avail_in = uInt(bytes.size() - metaEnd);
+    stream.next_out = out.data();
+    stream.avail_out = uInt(out.size());
+    const int done = deflate(&stream, Z_FINISH);
+    deflateEnd(&stream);
+    if (done != Z_STREAM_END)
+        throw std::runtime_error("cannot deflate");
+    out.resize(stream.total_out);
+    bytes.resize(metaEnd);
+    bytes.insert(bytes.end(), out.begin(), out.end());
+    return bytes;
+}
+
+// Pixel Data longer than the image its dimensions describe (here a 16 x 16
+// ramp whose Rows say 9, and a 4 x 3 image with four samples more) is read
+// from its first bytes, with a warning, however it is stored: a single file
+// read where it lies, a deflated one that GDCM inflates, a series slice.
+TEST(zorvBadInputTest, PixelDataLongerThanItsImageIsReadFromItsFirstBytes)
+{
+    const SyntheticDicom cutRows = rampSlice(16, 16).us(0x0028, 0x0010, 9);
+    const SyntheticDicom fourMore = mrSlice(0).pixels16({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+    for (const bool deflate : {false, true}) {
+        for (const SyntheticDicom* file : {&cutRows, &fourMore}) {
+            ScratchDirectory dir;
+            const std::string name = dir.file("long.dcm");
+            if (deflate)
+                zorvtest::writeBytes(name, deflated(*file));
+            else
+                file->write(name);
+            const auto record = load(name);
+            const std::size_t voxels = file == &cutRows ? 16 * 9 : 4 * 3;
+            std::vector<std::uint16_t> expected(voxels);
+            for (std::size_t i = 0; i < voxels; ++i)
+                expected[i] = static_cast<std::uint16_t>(i + 1);
+            EXPECT_EQ(zorvtest::voxels16(*record), expected) << deflate;
+            EXPECT_EQ(record->getLoadWarnings(),
+                      std::vector<std::string>{"The Pixel Data of " + name +
+                                               " is longer than its dimensions need: the image is read from its "
+                                               "first bytes, and what follows them is left out."})
+                << deflate;
+        }
+    }
+    ScratchDirectory dir;
+    rampSlice(16, 9).write(dir.file("a.dcm"));
+    for (int k = 1; k < 3; ++k)
+        SyntheticDicom(cutRows).position(0, 0, k).write(dir.file("s" + std::to_string(k) + ".dcm"));
+    const auto series = load(dir.path());
+    ASSERT_EQ(series->getDimensions(2), 3);
+    EXPECT_EQ(series->getLoadWarnings(),
+              std::vector<std::string>{"The Pixel Data of " + dir.file("s1.dcm") +
+                                       " is longer than its dimensions need, as are those of 1 more file of this "
+                                       "series: the image is read from its first bytes, and what follows them is "
+                                       "left out."});
 }
 
 struct RecordCase {

@@ -883,6 +883,7 @@ SyntheticDicom unplacedFrames()
         .text(0x0028, 0x0008, "IS", "2")
         .remove(0x0020, 0x0032)
         .remove(0x0020, 0x0037)
+        .remove(0x0018, 0x0050)
         .sequence(0x5200, 0x9229, {groups})
         .pixels16(ramp(24));
 }

@@ -229,7 +229,8 @@ GdcmSlices gdcmReadsTheSlices(const std::vector<std::string>& slices)
 }
 
 // A series GDCM finds to be one grid loads without a word (or, sheared,
-// with the word that it is), spaced as GDCM spaces it, unless the files'
+// with the word that it is; or with the word of how it took its Image
+// Orientation), spaced as GDCM spaces it, unless the files'
 // sort keys stack it otherwise, their Image Orientation is none (GDCM
 // then takes its own) or their spacing is unusable; any other is refused
 // or loads with a warning, never silently.
@@ -261,7 +262,16 @@ void expectSeriesAsGdcmSortsIt(const std::string& path, const std::vector<std::s
         EXPECT_EQ(record->getLoadWarnings()[0].rfind("The slices of this series are sheared", 0), 0u)
             << path << ": " << record->loadWarningLines();
     } else {
-        EXPECT_TRUE(record->getLoadWarnings().empty()) << path << ": " << record->loadWarningLines();
+        // Cosines off orthonormal by more than their rounding are made
+        // orthonormal, and values of more numbers than they hold cut to
+        // their first ones, with a word that GDCM does not say.
+        const std::vector<std::string>& warnings = record->getLoadWarnings();
+        EXPECT_TRUE(std::all_of(warnings.begin(), warnings.end(),
+                                [](const std::string& w) {
+                                    return w.rfind("The Image Orientation of ", 0) == 0 ||
+                                           w.find(" numbers where it is to hold ") != std::string::npos;
+                                }))
+            << path << ": " << record->loadWarningLines();
     }
     const double nearest = std::min({std::fabs(record->getPixelSpacing(0) - gdcmSpacing),
                                      std::fabs(record->getPixelSpacing(1) - gdcmSpacing),
@@ -287,7 +297,8 @@ TEST(zorvCorpusTest, SeriesLoadAsGdcmSortsThemByPosition)
         ScratchDirectory dir;
         std::vector<std::string> slices;
         const std::string path = c.write(dir, slices);
-        if (path == dir.path())
+        // GDCM's sorter finds no grid in one slice.
+        if (path == dir.path() && slices.size() > 1)
             expectSeriesAsGdcmSortsIt(path, slices);
     }
 }

@@ -455,6 +455,7 @@ TEST_P(GeometryTable, LoadsWarnsOrRefusesWithTheReason)
     for (unsigned short i = 0; i < 3; ++i) {
         EXPECT_DOUBLE_EQ(record->getOrigin(i), 0.0) << i;
         EXPECT_DOUBLE_EQ(record->getDirCos(0, i), c.row[i]) << i;
+        EXPECT_NEAR(record->getDirCos(1, i), c.column[i], 1e-12) << i;
         EXPECT_NEAR(record->getDirCos(2, i), i == 2 ? 1.0 : 0.0, 1e-6) << i;
     }
 }

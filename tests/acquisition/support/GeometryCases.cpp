@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace zorvtest {
@@ -277,11 +278,183 @@ std::vector<std::uint16_t> values(std::initializer_list<int> list)
     return v;
 }
 
+// Single slices, as a file and as a folder of one, declaring a Spacing
+// Between Slices and a Slice Thickness, each given, absent or negative: the
+// slice is as deep as the first of them that is a length (the spacing
+// whichever way it runs), else 1 mm with a warning.
+void addSingleSliceDepths(std::vector<GeometryCase>& cases)
+{
+    static const std::vector<std::string> labels = {"absent", "given", "negative"};
+    static const std::vector<std::string> betweens = {"", "2.5", "-2.5"};
+    static const std::vector<std::string> thicknesses = {"", "3", "-3"};
+    static std::vector<std::string> names;
+    for (const bool alone : {true, false}) {
+        for (std::size_t b = 0; b < betweens.size(); ++b) {
+            for (std::size_t t = 0; t < thicknesses.size(); ++t) {
+                const std::string between = betweens[b];
+                const std::string thickness = thicknesses[t];
+                const double depth = b != 0 ? 2.5 : t == 1 ? 3 : 0;
+                const std::string file = alone ? "single.dcm" : "s0.dcm";
+                names.push_back(std::string(alone ? "single_file" : "folder_of_one") + "_spacing_between_" + labels[b] +
+                                "_thickness_" + labels[t]);
+                GeometryCase c{names.back().c_str(),
+                               depth > 0 ? GeometryCase::LOADS : GeometryCase::WARNS,
+                               depth > 0 ? ""
+                                         : "The file @" + file +
+                                               " gives no usable Spacing Between Slices or Slice Thickness: its slice "
+                                               "is taken as 1 mm deep, so the volume's depth is not known.",
+                               values({7}),
+                               depth > 0 ? depth : 1,
+                               [=](const ScratchDirectory& dir, std::vector<std::string>& slices) {
+                                   SyntheticDicom s = slice(0, 7);
+                                   if (!between.empty())
+                                       s.text(0x0018, 0x0088, "DS", between);
+                                   if (thickness.empty())
+                                       s.remove(0x0018, 0x0050);
+                                   else
+                                       s.text(0x0018, 0x0050, "DS", thickness);
+                                   s.write(dir.file(file));
+                                   slices.push_back(dir.file(file));
+                                   return alone ? dir.file(file) : dir.path();
+                               }};
+                cases.push_back(c);
+            }
+        }
+    }
+}
+
+// A series of three slices whose Image Orientation is written to six
+// decimals, off orthonormal by each offset: its column tilted towards its
+// row, or its row longer than unit length. Cosines off perpendicular by up
+// to 0.01 are the axial orientation they were rounded from, told where a
+// cosine changes by more than two units of the sixth decimal; beyond, the
+// series is refused.
+void addNearlyOrthonormalCosines(std::vector<GeometryCase>& cases)
+{
+    static std::vector<std::string> names;
+    for (const bool tilted : {true, false}) {
+        for (const double offset : {1e-6, 1e-5, 1e-4, 1e-3, 5e-3, 2e-2, 1e-1}) {
+            char written[128];
+            std::snprintf(written, sizeof written,
+                          tilted ? "1.000000\\0.000000\\0.000000\\%.6f\\1.000000\\0.000000"
+                                 : "%.6f\\0.000000\\0.000000\\0.000000\\1.000000\\0.000000",
+                          tilted ? offset : 1 + offset);
+            const std::string value = written;
+            // The cosine of the angle between row and column.
+            const double angle = tilted ? offset / std::sqrt(1 + offset * offset) : 0;
+            char label[64];
+            std::snprintf(label, sizeof label, "%s_off_by_%g", tilted ? "column_tilted" : "row_long", offset);
+            names.push_back(label);
+            for (char& ch : names.back())
+                if (ch == '-' || ch == '.')
+                    ch = '_';
+            GeometryCase c{names.back().c_str(),
+                           GeometryCase::LOADS,
+                           "",
+                           values({0, 1, 2}),
+                           1,
+                           series(evenHeights(3), orientation(value))};
+            if (angle > 0.01) {
+                c.outcome = GeometryCase::REFUSED;
+                c.message = "The Image Orientation of @s0.dcm (" + value +
+                            ") is not two perpendicular vectors: where the slices of this series lie is not known!";
+                c.sliceValues.clear();
+            } else if (offset > 2e-6) {
+                c.outcome = GeometryCase::WARNS;
+                c.message = "The Image Orientation of @s0.dcm (" + value + ") " +
+                            (tilted ? "is not two perpendicular unit vectors" : "is not of unit length") +
+                            ": it is taken as (1, 0, 0), (0, 1, 0).";
+            }
+            cases.push_back(c);
+        }
+    }
+}
+
+// Image Position, Image Orientation and Pixel Spacing written with one
+// number more than they hold, in every slice of a series or in a single
+// file: their first numbers are taken, with a warning naming the first file
+// and value (and how many more files). One number fewer is no value: a
+// series is refused for it (a single file is taken as axial where its
+// orientation is none).
+void addValuesOffTheirMultiplicity(std::vector<GeometryCase>& cases)
+{
+    struct Attribute {
+        const char* label;
+        const char* name;
+        std::uint16_t element;
+        std::uint16_t group;
+        std::size_t numbers;
+        // Slice k's value, given numbers numbers and a last one of 9.
+        std::function<std::string(int, bool)> value;
+    };
+    static const std::vector<Attribute> attributes = {
+        {"image_position", "Image Position", 0x0032, 0x0020, 3,
+         [](int k, bool more) { return "0\\0\\" + std::to_string(k) + (more ? "\\9" : ""); }},
+        {"image_orientation", "Image Orientation", 0x0037, 0x0020, 6,
+         [](int, bool more) { return std::string("1\\0\\0\\0\\1\\0") + (more ? "\\9" : ""); }},
+        {"pixel_spacing", "Pixel Spacing", 0x0030, 0x0028, 2,
+         [](int, bool more) { return std::string("1\\1") + (more ? "\\9" : ""); }}};
+    static std::vector<std::string> names;
+    for (const Attribute& a : attributes) {
+        for (const bool alone : {true, false}) {
+            const int count = alone ? 1 : 3;
+            names.push_back(std::string(a.label) + "_one_number_more_in_" + (alone ? "a_single_file" : "a_series"));
+            const std::string file = alone ? "single.dcm" : "s0.dcm";
+            const std::string more = alone ? "" : ", as in 2 more files of this series";
+            const std::string held = std::to_string(a.numbers + 1);
+            const std::string kept = std::to_string(a.numbers);
+            GeometryCase c{names.back().c_str(),
+                           GeometryCase::WARNS,
+                           "The " + std::string(a.name) + " of @" + file + " (" + a.value(0, true) + ") holds " + held +
+                               " numbers where it is to hold " + kept + ": its first " + kept + " are taken" + more +
+                               ".",
+                           alone ? values({7}) : values({0, 1, 2}),
+                           1,
+                           [a, alone, count, file](const ScratchDirectory& dir, std::vector<std::string>& slices) {
+                               for (int k = 0; k < count; ++k) {
+                                   const std::string name = alone ? file : "s" + std::to_string(k) + ".dcm";
+                                   SyntheticDicom s = slice(k, alone ? 7 : k);
+                                   s.text(a.group, a.element, "DS", a.value(k, true));
+                                   s.write(dir.file(name));
+                                   slices.push_back(dir.file(name));
+                               }
+                               return alone ? dir.file(file) : dir.path();
+                           }};
+            cases.push_back(c);
+        }
+    }
+    // One fewer: an Image Position of two numbers places no slice.
+    cases.push_back({"image_position_one_number_fewer_in_a_series",
+                     GeometryCase::REFUSED,
+                     unplaced("s1.dcm"),
+                     {},
+                     0,
+                     series(evenHeights(3), numberedWithPosition(1, "0\\1"))});
+}
+
+// A direction brought to unit length.
+std::vector<double> unit(std::vector<double> direction)
+{
+    const double length =
+        std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
+    for (double& d : direction)
+        d /= length;
+    return direction;
+}
+
+std::vector<GeometryCase> withGenerated(std::vector<GeometryCase> cases)
+{
+    addSingleSliceDepths(cases);
+    addNearlyOrthonormalCosines(cases);
+    addValuesOffTheirMultiplicity(cases);
+    return cases;
+}
+
 } // namespace
 
 const std::vector<GeometryCase>& geometryCases()
 {
-    static const std::vector<GeometryCase> cases = {
+    static const std::vector<GeometryCase> cases = withGenerated({
         {"regular_series", GeometryCase::LOADS, "", values({0, 1, 2, 3, 4, 5}), 1, series(evenHeights(6))},
         // An image apart from the stack the others make is left out of it;
         // where no orientation holds most images there is no one stack.
@@ -516,14 +689,9 @@ const std::vector<GeometryCase>& geometryCases()
          "apart, and where they lie is not known.",
          values({0, 1, 2, 3}), 2, enhanced(std::vector<Frame>(4), false, "2")},
         // Six digits leave the cosines 1e-7 off unit length: an orientation.
-        {"orientation_rotated_30_degrees",
-         GeometryCase::LOADS,
-         "",
-         values({7}),
-         1,
-         singleFile(ROTATED_30),
-         {0.866025, 0.5, 0}},
-    };
+        {"orientation_rotated_30_degrees", GeometryCase::LOADS, "", values({7}), 1, singleFile(ROTATED_30),
+         unit({0.866025, 0.5, 0}), unit({-0.5, 0.866025, 0})},
+    });
     return cases;
 }
 

@@ -30,8 +30,9 @@ struct GeometryCase {
     // Writes the case into the folder, returns the path to load and
     // lists the files that are slices (a single file lists itself).
     std::function<std::string(const ScratchDirectory&, std::vector<std::string>& slices)> write;
-    // The row direction the record keeps.
+    // The row and column directions the record keeps.
     std::vector<double> row = {1, 0, 0};
+    std::vector<double> column = {0, 1, 0};
     // What a refusal begins with.
     std::string refusedBy = "zorvDicomProcessor::processDirectory -> ";
 };

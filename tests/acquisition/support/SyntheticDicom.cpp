@@ -123,6 +123,7 @@ SyntheticDicom SyntheticDicom::image(const std::string& modality, unsigned colum
         .us(0x0028, 0x0010, static_cast<std::uint16_t>(rows))
         .us(0x0028, 0x0011, static_cast<std::uint16_t>(columns))
         .text(0x0028, 0x0030, "DS", "1\\1")
+        .text(0x0018, 0x0050, "DS", "1")
         .position(0, 0, z)
         .orientation(row, column)
         .bits(16, 16, false)

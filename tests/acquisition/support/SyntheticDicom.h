@@ -13,7 +13,8 @@ class SyntheticDicom {
 public:
     // A one-frame image of the given modality ("MR", "CT", "PT", ...):
     // geometry of an axial slice at z, 16 bits allocated and stored
-    // (unsigned unless pixelRepresentation is 1), zero voxels; a CT image
+    // (unsigned unless pixelRepresentation is 1), zero voxels, a Slice
+    // Thickness of 1 mm; a CT image
     // gives the rescale its module requires (slope 1, intercept 0).
     static SyntheticDicom image(const std::string& modality, unsigned columns, unsigned rows, double z = 0.0);
 
