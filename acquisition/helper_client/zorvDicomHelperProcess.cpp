@@ -368,8 +368,11 @@ std::string zorvDicomHelperProcess::endingOf(int status) const
         return FORBIDDEN_CALL;
     if (WIFSIGNALED(status) && !endsFromWithin(WTERMSIG(status)))
         return std::string(ENDED_FROM_OUTSIDE) + " (" + strsignal(WTERMSIG(status)) + ")";
+    // The parent sees a fault's signal the same whether the helper's fault
+    // raised it or another process sent it.
     if (WIFSIGNALED(status))
-        return std::string(STOPPED_ON_FILE) + ": it crashed (" + strsignal(WTERMSIG(status)) + ")";
+        return std::string(STOPPED_ON_FILE) + ": it ended on the signal \"" + strsignal(WTERMSIG(status)) +
+               "\" (a crash of its own, unless another process sent it)";
     if (WIFEXITED(status))
         return std::string(STOPPED_ON_FILE) + ": it ended without answering (exit status " +
                std::to_string(WEXITSTATUS(status)) + ")";

@@ -1,5 +1,7 @@
 #include "GLTestHarness.h"
 
+#include "zorvTextRenderer.h"
+
 #include <QApplication>
 #include <QtTest/QTest>
 
@@ -133,6 +135,29 @@ std::vector<unsigned char> readPixelsRGBA(int width, int height)
     state.pixelStore(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
+}
+
+std::vector<unsigned char> textDrawnAlone(int width, int height, const char* text, const TextPlace& place)
+{
+    OffscreenTarget target(width, height);
+    zorvTextRenderer overlay;
+    overlay.initialize();
+    overlay.setGrid(static_cast<unsigned short>(width), static_cast<unsigned short>(height));
+    overlay.setDefaultSize(15, 6);
+    overlay.addText(text);
+    overlay.setTextOrigin(static_cast<unsigned short>(place.row), static_cast<unsigned short>(place.column), 0);
+    if (place.rightAligned)
+        overlay.rightAligneText(0, static_cast<unsigned short>(place.column));
+    overlay.setTextColor(place.rgba[0], place.rgba[1], place.rgba[2], place.rgba[3], 0);
+    target.bind();
+    zorvGLStateGuard state;
+    state.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    state.enable(GL_BLEND);
+    state.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    overlay.render();
+    glFinish();
+    return target.readRGBA();
 }
 
 namespace {

@@ -63,6 +63,20 @@ private:
 // RGBA pixels of the bound read framebuffer, bottom row first.
 std::vector<unsigned char> readPixelsRGBA(int width, int height);
 
+// Where a text overlay puts a text, in pixels from the top-left, and in
+// which colour; a right-aligned text ends `column` pixels from the right.
+struct TextPlace {
+    int row;
+    int column;
+    bool rightAligned;
+    float rgba[4];
+};
+
+// `text` drawn alone over black, blended, by a text overlay of a view's
+// size with the slice views' glyphs (15 pixels high, 6 wide): the reference
+// a view's text must match glyph for glyph. RGBA, bottom row first.
+std::vector<unsigned char> textDrawnAlone(int width, int height, const char* text, const TextPlace& place);
+
 // Base fixture of GL tests: one shared 3.3 core context for the whole test
 // program, made current before every test. A test that cannot get such a
 // context fails with the reason instead of hanging or silently passing.

@@ -294,7 +294,9 @@ struct BadInput {
 bool helperCrashedOn(const std::string& error, const std::string& path)
 {
     return error.rfind(IMPORT_FAILED, 0) == 0 &&
-           endsWith(error, path + ": the DICOM reader stopped on this file: it crashed (Segmentation fault)");
+           endsWith(error, path +
+                               ": the DICOM reader stopped on this file: it ended on the signal \"Segmentation fault\" "
+                               "(a crash of its own, unless another process sent it)");
 }
 
 void PrintTo(const BadInput& c, std::ostream* os)

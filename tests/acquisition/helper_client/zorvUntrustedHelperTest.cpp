@@ -261,8 +261,10 @@ INSTANTIATE_TEST_SUITE_P(
         // codecs it alone decodes go through that memory.)
         Misbehaviour{"shrinks-its-voxels", JPEG_LS_FILE, "it left the shared memory another size than its image", USUAL,
                      milliseconds(5000)},
-        Misbehaviour{"grows-its-voxels", JPEG_LS_FILE, "it crashed (File size limit exceeded)", USUAL,
-                     milliseconds(5000)},
+        Misbehaviour{
+            "grows-its-voxels", JPEG_LS_FILE,
+            "it ended on the signal \"File size limit exceeded\" (a crash of its own, unless another process sent it)",
+            USUAL, milliseconds(5000)},
         // Its request pipe, filled through /proc: the next request cannot
         // be written, and the request's deadline ends the wait. The limit
         // is told as it was: 1.5 s, and 2.4 MB of file and voxels at 20 MB/s.

@@ -3,12 +3,12 @@
 // what it chooses.
 
 #include "QSeriesChooserDialog.h"
-#include "GLTestHarness.h"
 #include "QMainWindowZORV.h"
 #include "QStandardDialogService.h"
 #include "QWidgetOpenGL3D.h"
 #include "ScriptedDialogs.h"
 #include "SyntheticDicom.h"
+#include "ViewerFixture.h"
 #include "zorvAbstractRender.h"
 #include "zorvAcquisition.h"
 #include "zorvAcquisitionFactory.h"
@@ -173,26 +173,8 @@ TEST_F(SeriesChooserTest, ADoubleClickOpensItsSeriesAndSeveralMayBeChosen)
 
 // Open Directory on a study folder, its chooser answered by the test, or
 // shown on screen and answered by the keyboard.
-class OpenSeriesTest : public zorvtest::GLTest {
+class OpenSeriesTest : public zorvtest::ViewerEndToEndTest {
 protected:
-    void SetUp() override
-    {
-        zorvtest::GLTest::SetUp();
-        ASSERT_TRUE(workDir.isValid());
-        previousDir = QDir::currentPath();
-        QDir::setCurrent(workDir.path());
-        window = std::make_unique<QMainWindowZORV>(nullptr);
-        auto scripted = std::make_unique<ScriptedDialogs>();
-        dialogs = scripted.get();
-        window->setDialogService(std::move(scripted));
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        QDir::setCurrent(previousDir);
-    }
-
     // The columns, rows and slices of the volume of study tab `index`.
     std::vector<int> dimensionsOf(int index) const
     {
@@ -201,11 +183,7 @@ protected:
         return {volume->getDimensions(0), volume->getDimensions(1), volume->getDimensions(2)};
     }
 
-    QTemporaryDir workDir;
-    QString previousDir;
     StudyFolder folder;
-    std::unique_ptr<QMainWindowZORV> window;
-    ScriptedDialogs* dialogs = nullptr;
 };
 
 // The scripted dialogs, whose chooser is the real one, driven by the keys.
@@ -230,11 +208,9 @@ TEST_F(OpenSeriesTest, TheChooserOnScreenOpensTheLargestVolumeOnEnter)
     KeyedChooser* chooser = keyed.get();
     chooser->directories.push_back(folder.directory());
     window->setDialogService(std::move(keyed));
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->on_actionOpen_Files_triggered();
     EXPECT_EQ(chooser->chooserTitle, "Open Series");
-    ASSERT_EQ(window->counterTabs(), 1) << window->m_labelStatus->text().toStdString();
+    ASSERT_EQ(window->counterTabs(), 1) << status().toStdString();
     EXPECT_EQ(dimensionsOf(0), (std::vector<int>{6, 5, 6}));
 }
 
@@ -255,7 +231,7 @@ TEST_F(OpenSeriesTest, EachChosenSeriesOpensInAStudyOfItsOwn)
     dialogs->directories.push_back(folder.directory());
     dialogs->seriesChoices.push_back({listing->find("1.2.3.8"), listing->find("1.2.3.7")});
     window->on_actionOpen_Files_triggered();
-    ASSERT_EQ(window->counterTabs(), 2) << window->m_labelStatus->text().toStdString();
+    ASSERT_EQ(window->counterTabs(), 2) << status().toStdString();
     EXPECT_EQ(dimensionsOf(0), (std::vector<int>{5, 4, 4}));
     EXPECT_EQ(dimensionsOf(1), (std::vector<int>{6, 5, 6}));
 }
@@ -268,7 +244,7 @@ TEST_F(OpenSeriesTest, AFolderOfOneSeriesOpensWithoutTheChooser)
     dialogs->directories.push_back(single.path());
     window->on_actionOpen_Files_triggered();
     EXPECT_TRUE(dialogs->listings.empty());
-    ASSERT_EQ(window->counterTabs(), 1) << window->m_labelStatus->text().toStdString();
+    ASSERT_EQ(window->counterTabs(), 1) << status().toStdString();
     EXPECT_EQ(dimensionsOf(0), (std::vector<int>{4, 3, 3}));
 }
 

@@ -6,7 +6,6 @@
 #include "QMainWindowZORV.h"
 #include "QWidgetOpenGL.h"
 #include "SyntheticDicom.h"
-#include "zorvTextRenderer.h"
 
 #include <QDir>
 
@@ -74,24 +73,8 @@ protected:
     std::vector<bool> alone(const QImage& view, const char* text, int row, int column, const QRect& box)
     {
         contextWidget()->makeCurrent();
-        zorvtest::OffscreenTarget target(view.width(), view.height());
-        zorvTextRenderer overlay;
-        overlay.initialize();
-        overlay.setGrid(static_cast<unsigned short>(view.width()), static_cast<unsigned short>(view.height()));
-        overlay.setDefaultSize(kGlyphHeight, kGlyphWidth);
-        overlay.addText(text);
-        overlay.setTextOrigin(static_cast<unsigned short>(row), static_cast<unsigned short>(std::max(column, 0)), 0);
-        if (column < 0)
-            overlay.rightAligneText(0, 0);
-        target.bind();
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        overlay.render();
-        glDisable(GL_BLEND);
-        glFinish();
-        const std::vector<unsigned char> rgba = target.readRGBA();
+        const zorvtest::TextPlace place{row, std::max(column, 0), column < 0, {1.0f, 1.0f, 1.0f, 1.0f}};
+        const std::vector<unsigned char> rgba = zorvtest::textDrawnAlone(view.width(), view.height(), text, place);
         std::vector<bool> bits;
         for (int y = box.top(); y <= box.bottom(); ++y)
             for (int x = box.left(); x <= box.right(); ++x) {

@@ -3,7 +3,6 @@
 #include "SliceView.h"
 #include "zorvControl.h"
 #include "zorvOpenGLSharedTextureManager.h"
-#include "zorvTextRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -189,24 +188,9 @@ constexpr int kLabelHeight = 15;
 // match glyph for glyph.
 std::vector<bool> referenceLabel(const SliceView& view, const char* text)
 {
-    zorvtest::OffscreenTarget target(view.width(), view.height());
-    zorvTextRenderer overlay;
-    overlay.initialize();
-    overlay.setGrid(static_cast<unsigned short>(view.width()), static_cast<unsigned short>(view.height()));
-    overlay.setDefaultSize(15, 6);
-    overlay.addText(text);
-    overlay.setTextOrigin(kLabelRow, kLabelColumn, 0);
-    overlay.setTextColor(0.0f, 1.0f, 0.0f, 1.0f, 0);
-    target.bind();
-    glViewport(0, 0, view.width(), view.height());
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    overlay.render();
-    glDisable(GL_BLEND);
-    glFinish();
-    return mask(view, target.readRGBA(), kLabelColumn, kLabelRow, kLabelWidth, kLabelHeight, green);
+    const zorvtest::TextPlace label{kLabelRow, kLabelColumn, false, {0.0f, 1.0f, 0.0f, 1.0f}};
+    return mask(view, zorvtest::textDrawnAlone(view.width(), view.height(), text, label), kLabelColumn, kLabelRow,
+                kLabelWidth, kLabelHeight, green);
 }
 
 std::vector<bool> labelOf(const SliceView& view, const std::vector<unsigned char>& frame)
