@@ -833,6 +833,12 @@ void QMainWindowZORV::updateTransferTexture(unsigned char* table)
     }
     zorvTFBuffer* buffer = new zorvTFBuffer(table, kTransferFunctionEntries, zorvTFBuffer::ZORV_TF_FORMAT_RGBA);
     m_model->updateTransferFunctionData(static_cast<short>(m_firstModelWindow + tab), buffer);
+    // An edit dragged in the editor: the 3D view follows as it follows a
+    // drag in the views.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton && currentTabViews()[0]) {
+        updateViewsAfterPointer();
+        return;
+    }
     m_frames[tab]->updateWindow();
 }
 
