@@ -309,8 +309,6 @@ void QWidgetOpenGL::drawCoarseFrame(double fraction)
     makeCurrent();
     // Drawn now, so that the grab below is short.
     glFinish();
-    m_coarseFrameTook = static_cast<double>(drawing.nsecsElapsed()) / 1e6;
-    m_coarseFraction = fraction;
     bool shown = false;
     {
         // No release from another client (a recorder's, a remote
@@ -326,6 +324,9 @@ void QWidgetOpenGL::drawCoarseFrame(double fraction)
         owesNoStillFrame();
         return;
     }
+    // Shown, as a still frame's time counts the showing.
+    m_coarseFrameTook = static_cast<double>(drawing.nsecsElapsed()) / 1e6;
+    m_coarseFraction = fraction;
     if (!m_owesStillFrame) {
         m_owesStillFrame = true;
         QCoreApplication::instance()->installEventFilter(this);
