@@ -8,8 +8,8 @@ took, and printed as well.
     /usr/bin/python3 bench/figures.py BUILD [NAME...]
 
 NAME is one of the sections (load, folders, deflated, multiframe, nifti, floor,
-render, mesh, reformat, metric, register, register-view), all of them when
-none is named. ZORV_BENCH_RUNS, when set,
+render, mesh, reformat, metric, register, register-view, drag), all of them
+when none is named. ZORV_BENCH_RUNS, when set,
 is the number of runs of every measure in place of each one's own.
 `bash tools/zorv.sh bench [NAME...]` builds the programs and runs this.
 """
@@ -541,11 +541,31 @@ class Bench:
                         "%d runs of each kind; medians, ranges in brackets" % count,
                         ["", "registered by the engine", "a loaded co-registration (--loaded)"], rows, started)
 
+    def drag(self, figures):
+        started, count = load_average(), runs(5)
+        floating = str(Path(self.pair("ch2")) / "floating")
+        command = [self.program("zorv-register-view"), self.axial, floating, "--loaded"]
+        rows = []
+        for width, height in ((1280, 1024), (1920, 1200)):
+            done = [Run(command, xvfb(width, height)).figures("drag") for _ in range(count)]
+            for view, name in (("reg3d", "blended 3D view"), ("study3d", "reference tab's 3D view")):
+                rows.append(["%d x %d, %s, %d x %d" % (width, height, name, done[0][view + "_width"],
+                                                       done[0][view + "_height"]),
+                             median_and_range([r[view + "_still_ms"] for r in done], " ms", 1),
+                             median_and_range([r[view + "_drag_ms"] for r in done], " ms", 1),
+                             "%.3f" % statistics.median([r[view + "_scale"] for r in done])])
+        figures.section("zorv-register-view: the 3D views still and while the pointer drags",
+                        "%d runs at each screen size, a loaded co-registration, the window as the viewer sizes "
+                        "itself; a drag's frames fitted to %.1f ms between moves; medians, ranges in brackets"
+                        % (count, done[0]["pace_ms"]),
+                        ["screen, view, its size", "still frame", "frame of a drag", "scale on each side"], rows,
+                        started)
+
 
 SECTIONS = {"load": Bench.load, "folders": Bench.folders, "deflated": Bench.deflated,
             "multiframe": Bench.multiframe, "nifti": Bench.nifti, "floor": Bench.floor, "render": Bench.render,
             "mesh": Bench.mesh, "reformat": Bench.reformat, "metric": Bench.metric, "register": Bench.register,
-            "register-view": Bench.register_view}
+            "register-view": Bench.register_view, "drag": Bench.drag}
 
 
 def main():

@@ -9,6 +9,8 @@
 // the reference tab's 3D view at N x N pixels (each frame closed with
 // glFinish, wall clock), both with the noise threshold at an eighth of the
 // reference's range.
+// Before each of those, it times the view at the size the window gives it,
+// still and as it draws while the pointer drags (see below).
 // With --loaded the co-registration is taken as loaded from a file (the
 // identity), so the request runs the background removal and builds the tab
 // but skips the engine. Prints, last,
@@ -16,7 +18,13 @@
 //   register-view ms <request> tab_ms <press to the drawn tab> engine_ms <engine alone> reg3d_ms <median>
 //       study3d_ms <median> fwd <16 numbers, row by row>
 //
-// (engine_ms is 0 with --loaded.)
+// (engine_ms is 0 with --loaded), and after it
+//
+//   drag window_width <W> window_height <H> pace_ms <ms> reg3d_width <w> reg3d_height <h>
+//       reg3d_still_ms <median> reg3d_drag_ms <median> reg3d_scale <s> study3d_width ... study3d_scale <s>
+//
+// the frames of a drag ray-cast at the scale the view picks to fit the time
+// between two moves of a slow pointer (pace_ms).
 //
 //   zorv-register-view REFERENCE FLOATING [--loaded] [--size N] [--frames K]
 //
@@ -36,6 +44,7 @@
 #include "zorvAcquisition.h"
 #include "zorvBackgroundClearing.h"
 #include "zorvControl.h"
+#include "zorvRayCastFrame.h"
 #include "zorvRegistration.h"
 #include "zorvSeriesListing.h"
 #include "zorvVolumeMemory.h"
@@ -121,10 +130,9 @@ double engineAlone(QMainWindowZORV& window)
     return elapsed;
 }
 
-double medianFrame(QGLWidget* view, int size, int frames)
+// The median of `frames` frames of the view at its size, after one more.
+double medianFrame(QGLWidget* view, int frames)
 {
-    view->setFixedSize(size, size);
-    QApplication::processEvents();
     view->updateGL();
     std::vector<double> times;
     for (int i = 0; i < frames; ++i) {
@@ -136,6 +144,49 @@ double medianFrame(QGLWidget* view, int size, int frames)
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+double medianFrame(QGLWidget* view, int size, int frames)
+{
+    view->setFixedSize(size, size);
+    QApplication::processEvents();
+    return medianFrame(view, frames);
+}
+
+// A 3D view at the size the window gives it: its still frame, and the frame
+// it draws while the pointer drags at the pace of a slow pointer, at the
+// scale the view picks for it.
+struct DragFrames {
+    int width;
+    int height;
+    double still;
+    double drag;
+    float scale;
+};
+
+// The view's first frame of a drag is fitted to the still frame's time
+// alone, the next ones to that and the first's.
+DragFrames dragFrames(QWidgetOpenGLRayCast* view, int frames)
+{
+    QApplication::processEvents();
+    auto* frame = dynamic_cast<zorvRayCastFrame*>(view->getRendered());
+    const double pace = QWidgetOpenGL::kSlowMoveInterval;
+    const double still = medianFrame(view, frames);
+    frame->setReducedScale(QWidgetOpenGLRayCast::dragScale(QWidgetOpenGL::fractionFitting(pace, still, 0.0, 0.0)));
+    const double fraction = static_cast<double>(frame->drawnWidth()) * frame->drawnHeight() /
+                            (static_cast<double>(frame->scaledWidth()) * frame->scaledHeight());
+    const double first = medianFrame(view, frames);
+    const float scale = QWidgetOpenGLRayCast::dragScale(QWidgetOpenGL::fractionFitting(pace, still, first, fraction));
+    frame->setReducedScale(scale);
+    const double drag = medianFrame(view, frames);
+    frame->setReducedScale(1.0f);
+    return {view->width(), view->height(), still, drag, scale};
+}
+
+void printDragFrames(const char* name, const DragFrames& frames)
+{
+    std::printf(" %s_width %d %s_height %d %s_still_ms %.2f %s_drag_ms %.2f %s_scale %.3f", name, frames.width, name,
+                frames.height, name, frames.still, name, frames.drag, name, frames.scale);
 }
 
 } // namespace
@@ -214,9 +265,11 @@ int main(int argc, char** argv)
     const auto* volume = static_cast<const zorvAcquisition*>(study->getRendered()->getAcquisition());
     study->setThreshold(volume->getUmax() / 8);
     study->setEnabledThreshold(1);
+    const DragFrames registrationDrag = dragFrames(window.m_widgetsRegistration3D[0], frames);
     const double registration3D = medianFrame(window.m_widgetsRegistration3D[0], size, frames);
     tabs->setCurrentIndex(0);
     QApplication::processEvents();
+    const DragFrames studyDrag = dragFrames(study, frames);
     const double study3D = medianFrame(study, size, frames);
 
     std::cout.flush();
@@ -225,6 +278,11 @@ int main(int argc, char** argv)
     for (int k = 0; k < 16; ++k) {
         std::printf(" %.9g", zorvControl::m_registration_matrix.data[k]);
     }
+    std::printf("\n");
+    std::printf("drag window_width %d window_height %d pace_ms %.1f", window.width(), window.height(),
+                QWidgetOpenGL::kSlowMoveInterval);
+    printDragFrames("reg3d", registrationDrag);
+    printDragFrames("study3d", studyDrag);
     std::printf("\n");
     return 0;
 }

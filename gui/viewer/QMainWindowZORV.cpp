@@ -40,6 +40,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -620,8 +621,11 @@ void QMainWindowZORV::on_actionOpen_File_triggered()
                "anatomic volume as the reference volume."));
     }
     showBusy(tr("loading File "));
+    openFile(m_dialogs->getOpenFileName(this, tr("Open File"), QDir::currentPath()));
+}
 
-    const QString path = m_dialogs->getOpenFileName(this, tr("Open File"), QDir::currentPath());
+void QMainWindowZORV::openFile(const QString& path)
+{
     m_loadFailureReason.clear();
     bool loaded = false;
     if (!path.isEmpty()) {
@@ -642,14 +646,17 @@ void QMainWindowZORV::on_actionOpen_Files_triggered()
         return;
     }
     showBusy(tr("loading Directory "));
+    openDirectory(m_dialogs->getExistingDirectory(this, tr("Open Directory"), QDir::currentPath()));
+}
 
-    const QString directory = m_dialogs->getExistingDirectory(this, tr("Open Directory"), QDir::currentPath());
+void QMainWindowZORV::openDirectory(const QString& directory)
+{
     m_loadFailureReason.clear();
-    const bool loaded = !directory.isEmpty() && openDirectory(directory);
+    const bool loaded = !directory.isEmpty() && loadDirectory(directory);
     finishOpenRequest(loaded, tr("The directory was not loaded "));
 }
 
-bool QMainWindowZORV::openDirectory(const QString& directory)
+bool QMainWindowZORV::loadDirectory(const QString& directory)
 {
     m_progressRequestDone = false;
     m_timerProgress->start(100);
@@ -710,6 +717,37 @@ bool QMainWindowZORV::loadChosenSeries(const QString& directory)
                                tr("Some of the chosen series were not loaded:\n") + failures.join(QLatin1Char('\n')));
     }
     return loaded;
+}
+
+// The advice on the loading order goes with the Open File dialog: whoever
+// names the paths has chosen the order already.
+void QMainWindowZORV::openPaths(const QStringList& paths)
+{
+    QStringList kept;
+    for (const QString& path : paths) {
+        if (refuseThirdStudy()) {
+            break;
+        }
+        const int tabsBefore = counterTabs();
+        if (QFileInfo(path).isDir()) {
+            showBusy(tr("loading Directory "));
+            openDirectory(path);
+        } else {
+            showBusy(tr("loading File "));
+            openFile(path);
+        }
+        // A failure or warnings stop the clearing of the bar.
+        if (!m_timerStatus->isActive() || counterTabs() == tabsBefore) {
+            kept << m_labelStatus->text();
+        }
+    }
+    // A later path's text would take an earlier failure away.
+    const QString whole = kept.join(QLatin1Char(' '));
+    if (!kept.isEmpty() && m_labelStatus->text() != whole) {
+        m_timerStatus->stop();
+        m_timerProgress->stop();
+        m_labelStatus->setText(whole);
+    }
 }
 
 void QMainWindowZORV::progressStatusForced()
@@ -853,6 +891,12 @@ void QMainWindowZORV::updateTransferTexture(unsigned char* table)
     }
     zorvTFBuffer* buffer = new zorvTFBuffer(table, kTransferFunctionEntries, zorvTFBuffer::ZORV_TF_FORMAT_RGBA);
     m_model->updateTransferFunctionData(static_cast<short>(m_firstModelWindow + tab), buffer);
+    // An edit dragged in the editor: the 3D view follows as it follows a
+    // drag in the views.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton && currentTabViews()[0]) {
+        updateViewsAfterPointer();
+        return;
+    }
     m_frames[tab]->updateWindow();
 }
 

@@ -107,6 +107,11 @@ public slots:
 
     void on_actionOpen_File_triggered();
     void on_actionOpen_Files_triggered();
+    // Opens each path in turn as if chosen in the Open dialogs: a folder as
+    // Open Directory does, anything else as Open File does. What a path
+    // leaves in the status bar that stays there (its failure with the
+    // reason, or its load warnings) is kept: the bar ends with all of them.
+    void openPaths(const QStringList& paths);
     void progressStatusForced();
     void cleanStatusBar();
     // The status text whole, in a box of its own: the bar may show only its
@@ -216,13 +221,16 @@ private:
     // Shows why no third study can be opened; false while one can.
     bool refuseThirdStudy();
     bool loadVolume(const QString& path);
+    // What the Open dialogs do with the path chosen, an empty one being a
+    // cancelled dialog.
+    void openFile(const QString& path);
+    void openDirectory(const QString& directory);
     // Runs a load into a new study tab; false, with the loader's reason
     // kept, where no tab came of it.
     bool loadWith(const std::function<void()>& load);
-    // Open Directory once the folder is chosen: the series chosen of a
-    // folder of several, each into a study of its own, as far as the window
-    // takes studies.
-    bool openDirectory(const QString& directory);
+    // The series chosen of a folder of several, each into a study of its
+    // own, as far as the window takes studies; under the progress dialog.
+    bool loadDirectory(const QString& directory);
     bool loadChosenSeries(const QString& directory);
     void showBusy(const QString& text);
     void showLoadFailure(const QString& text);

@@ -7,6 +7,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -25,6 +26,30 @@ int QWidgetOpenGL::s_repaintHolds = 0;
 std::vector<QPointer<QWidgetOpenGL>> QWidgetOpenGL::s_heldRepaints;
 std::vector<std::function<void()>> QWidgetOpenGL::s_afterRepaints;
 QWidgetOpenGL::PointerSeen QWidgetOpenGL::s_pointerSeen;
+
+namespace {
+
+// The fastest pace a drag is taken to move at, in milliseconds.
+constexpr double kFastMoveInterval = 8.0;
+
+using PointerReply = std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)>;
+
+// The X server's pointer now: null off X11.
+PointerReply queryPointer()
+{
+    if (!QX11Info::isPlatformX11()) {
+        return PointerReply(nullptr, &std::free);
+    }
+    xcb_connection_t* connection = QX11Info::connection();
+    return PointerReply(
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, QX11Info::appRootWindow()), nullptr),
+        &std::free);
+}
+
+} // namespace
+
+double QWidgetOpenGL::s_moveInterval = kSlowMoveInterval;
+unsigned long QWidgetOpenGL::s_lastMoveTime = 0;
 
 QWidgetOpenGL::RepaintHold::RepaintHold(std::vector<QWidgetOpenGL*> first) : m_first(std::move(first))
 {
@@ -125,6 +150,8 @@ bool QWidgetOpenGL::drawUnseen()
     const bool swaps = autoBufferSwap();
     setAutoBufferSwap(false);
     m_drewFrame = false;
+    QElapsedTimer drawing;
+    drawing.start();
     glDraw();
     setAutoBufferSwap(swaps);
     if (!m_drewFrame || !doubleBuffer()) {
@@ -133,6 +160,7 @@ bool QWidgetOpenGL::drawUnseen()
     // The software rasteriser draws as the frame is shown, unless made to
     // finish now: the moment all views show theirs must be short.
     glFinish();
+    m_stillFrameTook = static_cast<double>(drawing.nsecsElapsed()) / 1e6;
     return true;
 }
 
@@ -203,20 +231,29 @@ void QWidgetOpenGL::updateAfterInput()
 // frame shows the state after it. Pointer input that the X server has but
 // that has not reached the program yet (Qt reads it on a thread of its own,
 // which a busy machine may not have run yet) is waited for. Moves for no
-// longer than this view's last such frame took: under a pointer moving
-// faster than the views draw, it still draws at half its pace at least; a
-// press or a release, which starts or ends a drag, for twice that.
+// longer than this view's last such frame took, and during a drag no longer
+// than the time between two moves, which its frames are fitted to: under a
+// pointer moving faster than the views draw, it still draws at half its
+// pace at least; a press or a release, which starts or ends a drag, for
+// twice that.
+//
+// A drag's frame is drawn unseen and shown only if the buttons are still
+// held: after a release the still frame follows at once, the only change
+// the release brings.
 void QWidgetOpenGL::drawAfterInput()
 {
     const QPointer<QWidgetOpenGL> self(this);
     QElapsedTimer waited;
     waited.start();
+    const qint64 pace = QGuiApplication::mouseButtons() != Qt::NoButton
+                            ? std::min(m_frameAfterInputTook, static_cast<qint64>(s_moveInterval))
+                            : m_frameAfterInputTook;
     const auto mayWait = [&](qint64 longest) { return self && waited.elapsed() < longest; };
     QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
-    while (events->processEvents(QEventLoop::AllEvents) && mayWait(m_frameAfterInputTook)) {
+    while (events->processEvents(QEventLoop::AllEvents) && mayWait(pace)) {
     }
     for (PointerAhead ahead = pointerAhead(); ahead != PointerAhead::No; ahead = pointerAhead()) {
-        const qint64 longest = ahead == PointerAhead::Buttons ? 2 * m_frameAfterInputTook : m_frameAfterInputTook;
+        const qint64 longest = ahead == PointerAhead::Buttons ? 2 * pace : pace;
         if (!mayWait(longest)) {
             break;
         }
@@ -228,24 +265,114 @@ void QWidgetOpenGL::drawAfterInput()
         return;
     }
     m_frameAfterInput = false;
+    // A frame drawn in a hold is drawn as the hold ends, a still frame.
+    const bool dragging = QGuiApplication::mouseButtons() != Qt::NoButton && s_repaintHolds == 0;
+    const double fraction =
+        dragging && m_stillFrameTook > 0.0
+            ? coarsenNextFrame(fractionFitting(s_moveInterval, m_stillFrameTook, m_coarseFrameTook, m_coarseFraction))
+            : 1.0;
     QElapsedTimer drawing;
     drawing.start();
-    updateGL();
+    if (fraction < 1.0) {
+        drawCoarseFrame(fraction);
+    } else {
+        updateGL();
+        if (!dragging) {
+            owesNoStillFrame();
+        }
+    }
     m_frameAfterInputTook = drawing.elapsed();
+}
+
+void QWidgetOpenGL::owesNoStillFrame()
+{
+    if (m_owesStillFrame) {
+        m_owesStillFrame = false;
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
+}
+
+void QWidgetOpenGL::drawCoarseFrame(double fraction)
+{
+    const double stillTook = m_stillFrameTook;
+    QElapsedTimer drawing;
+    drawing.start();
+    const bool swaps = autoBufferSwap();
+    setAutoBufferSwap(false);
+    updateGL();
+    setAutoBufferSwap(swaps);
+    m_stillFrameTook = stillTook;
+    endCoarseFrame();
+    if (!m_drewFrame) {
+        return;
+    }
+    makeCurrent();
+    // Drawn now, so that the grab below is short.
+    glFinish();
+    bool shown = false;
+    {
+        // No release from another client (a recorder's, a remote
+        // desktop's) comes between the look at the buttons and the swap.
+        const QXServerGrab grab;
+        if (!pointerButtonsUp()) {
+            swapBuffers();
+            shown = true;
+        }
+    }
+    if (!shown) {
+        updateGL();
+        owesNoStillFrame();
+        return;
+    }
+    // Shown, as a still frame's time counts the showing.
+    m_coarseFrameTook = static_cast<double>(drawing.nsecsElapsed()) / 1e6;
+    m_coarseFraction = fraction;
+    if (!m_owesStillFrame) {
+        m_owesStillFrame = true;
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+}
+
+double QWidgetOpenGL::coarsenNextFrame(double)
+{
+    return 1.0;
+}
+
+// A frame's time as a part that goes with its cost fraction and one that
+// does not (showing the frame, what is drawn whole), the two from the still
+// frame's time and the last coarser frame's.
+double QWidgetOpenGL::fractionFitting(double milliseconds, double still, double coarse, double coarseFraction)
+{
+    // A coarser frame no quicker than the still one tells nothing: the
+    // machine was busier.
+    double fixed = 0.0;
+    if (coarseFraction > 0.0 && coarseFraction < 1.0 && coarse < still) {
+        fixed = std::max(0.0, still - (still - coarse) / (1.0 - coarseFraction));
+    }
+    const double scaling = still - fixed;
+    return scaling > 0.0 ? (milliseconds - fixed) / scaling : 1.0;
+}
+
+// The release may come to any widget of the program, the transfer-function
+// editor's among them.
+bool QWidgetOpenGL::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && m_owesStillFrame &&
+        QGuiApplication::mouseButtons() == Qt::NoButton) {
+        owesNoStillFrame();
+        updateAfterInput();
+    }
+    return QGLWidget::eventFilter(watched, event);
 }
 
 // Only while a button is held in a view: the pointer is then the view's, and
 // every change of it comes to the program as an event.
 QWidgetOpenGL::PointerAhead QWidgetOpenGL::pointerAhead()
 {
-    if (s_pointerSeen.buttons == Qt::NoButton || !QX11Info::isPlatformX11()) {
+    if (s_pointerSeen.buttons == Qt::NoButton) {
         return PointerAhead::No;
     }
-    xcb_connection_t* connection = QX11Info::connection();
-    using Reply = std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)>;
-    const Reply pointer(
-        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, QX11Info::appRootWindow()), nullptr),
-        &std::free);
+    const PointerReply pointer = queryPointer();
     if (!pointer) {
         return PointerAhead::No;
     }
@@ -260,16 +387,33 @@ QWidgetOpenGL::PointerAhead QWidgetOpenGL::pointerAhead()
     return QPoint(pointer->root_x, pointer->root_y) != s_pointerSeen.place ? PointerAhead::Moved : PointerAhead::No;
 }
 
+bool QWidgetOpenGL::pointerButtonsUp()
+{
+    const PointerReply pointer = queryPointer();
+    return pointer && (pointer->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3)) == 0;
+}
+
 void QWidgetOpenGL::updateGL()
 {
     // A hidden view does not draw, but its kept frame is out of date.
     m_keptFrame->forget();
     if (s_repaintHolds == 0) {
-        QGLWidget::updateGL();
+        drawTimed();
         return;
     }
     if (std::find(s_heldRepaints.begin(), s_heldRepaints.end(), this) == s_heldRepaints.end()) {
         s_heldRepaints.emplace_back(this);
+    }
+}
+
+void QWidgetOpenGL::drawTimed()
+{
+    m_drewFrame = false;
+    QElapsedTimer drawing;
+    drawing.start();
+    QGLWidget::updateGL();
+    if (m_drewFrame) {
+        m_stillFrameTook = static_cast<double>(drawing.nsecsElapsed()) / 1e6;
     }
 }
 
@@ -278,6 +422,10 @@ QWidgetOpenGL::QWidgetOpenGL(const QGLFormat& format, QWidget* parent)
     , m_drewFrame(false)
     , m_frameAfterInput(false)
     , m_frameAfterInputTook(0)
+    , m_stillFrameTook(0.0)
+    , m_coarseFrameTook(0.0)
+    , m_coarseFraction(0.0)
+    , m_owesStillFrame(false)
     , m_exposed(false)
     , m_keptFrame(std::make_unique<zorvKeptFrame>())
 {
@@ -289,6 +437,10 @@ QWidgetOpenGL::QWidgetOpenGL(const QGLFormat& format, QWidget* parent, const QGL
     , m_drewFrame(false)
     , m_frameAfterInput(false)
     , m_frameAfterInputTook(0)
+    , m_stillFrameTook(0.0)
+    , m_coarseFrameTook(0.0)
+    , m_coarseFraction(0.0)
+    , m_owesStillFrame(false)
     , m_exposed(false)
     , m_keptFrame(std::make_unique<zorvKeptFrame>())
 {
@@ -301,6 +453,10 @@ QWidgetOpenGL::QWidgetOpenGL(const QGLFormat& format, QWidget* parent, const QGL
     , m_drewFrame(false)
     , m_frameAfterInput(false)
     , m_frameAfterInputTook(0)
+    , m_stillFrameTook(0.0)
+    , m_coarseFrameTook(0.0)
+    , m_coarseFraction(0.0)
+    , m_owesStillFrame(false)
     , m_exposed(false)
     , m_keptFrame(std::make_unique<zorvKeptFrame>())
 {
@@ -328,12 +484,32 @@ bool QWidgetOpenGL::event(QEvent* event)
             const qreal ratio = devicePixelRatioF();
             s_pointerSeen = {QPoint(qRound(mouse->screenPos().x() * ratio), qRound(mouse->screenPos().y() * ratio)),
                              mouse->buttons()};
+            notePointerPace(*mouse);
         }
         break;
     default:
         break;
     }
     return QGLWidget::event(event);
+}
+
+// The moves the program merged while it drew give longer intervals, never
+// shorter ones: the shortest is the pointer's own.
+void QWidgetOpenGL::notePointerPace(const QMouseEvent& mouse)
+{
+    if (mouse.type() == QEvent::MouseButtonPress) {
+        s_moveInterval = kSlowMoveInterval;
+        s_lastMoveTime = 0;
+        return;
+    }
+    if (mouse.type() != QEvent::MouseMove || mouse.buttons() == Qt::NoButton) {
+        return;
+    }
+    if (s_lastMoveTime != 0 && mouse.timestamp() > s_lastMoveTime) {
+        const double interval = static_cast<double>(mouse.timestamp() - s_lastMoveTime);
+        s_moveInterval = std::clamp(std::min(s_moveInterval, interval), kFastMoveInterval, kSlowMoveInterval);
+    }
+    s_lastMoveTime = mouse.timestamp();
 }
 
 void QWidgetOpenGL::keyPressEvent(QKeyEvent* event)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QMouseEvent;
 class zorvKeptFrame;
 
 // Base of every OpenGL view: turns Qt's three GL callbacks into the hooks
@@ -80,8 +81,19 @@ public:
     // Schedules a frame for the next round of events, after the input that
     // came meanwhile and outside any hold, once however often asked: for a
     // view slow to draw, which the views that follow the pointer do not
-    // wait for, and which then draws the latest state.
+    // wait for, and which then draws the latest state. While a pointer
+    // button is held (a drag) the frame may be drawn coarser, at a cost
+    // that fits the time between two moves of the pointer; once every
+    // button is up, a view that drew so draws its still frame once.
     void updateAfterInput();
+    // The time between two moves of a slow pointer, in milliseconds: a
+    // drag's frames are fitted to it until the drag shows its own pace.
+    static constexpr double kSlowMoveInterval = 1000.0 / 30.0;
+    // The cost fraction of a frame that takes `milliseconds`, for a view
+    // whose still frame took `still` and whose last coarser frame, at
+    // `coarseFraction` (0: none yet), took `coarse`: above 1 where a still
+    // frame fits, below 0 where no frame does.
+    static double fractionFitting(double milliseconds, double still, double coarse, double coarseFraction);
 
 public slots:
     void updateGL() override;
@@ -106,9 +118,19 @@ protected:
     // An Expose without a change of state shows the kept frame.
     void paintEvent(QPaintEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
+    // Watches the whole program for the end of a drag while the view owes
+    // its still frame.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Does nothing after the first call of the run.
     void initializeGlew();
+
+    // The next frame of a drag, at about `costFraction` of a still frame's
+    // cost where that is below 1: the cost fraction the view will draw it
+    // at, 1 for a view that draws every frame alike.
+    virtual double coarsenNextFrame(double costFraction);
+    // After that frame: the next ones are still frames again.
+    virtual void endCoarseFrame() {}
 
 private:
     // A repaint that leaves the frame in the back buffer; false when the
@@ -120,6 +142,18 @@ private:
     void sizeWindowWhileHidden(const QSize& size);
     // The frame updateAfterInput() asked for.
     void drawAfterInput();
+    // A drag's frame at `fraction` of the still frame's cost, shown only
+    // while a button is held; the still frame in its place otherwise.
+    void drawCoarseFrame(double fraction);
+    // Once the still frame is drawn: the release needs no frame of its own.
+    void owesNoStillFrame();
+    // Whether the X server has every pointer button up: false off X11.
+    static bool pointerButtonsUp();
+    // Draws a frame asked while no hold lives, keeping its time as the
+    // view's cost (a coarser frame's is put back).
+    void drawTimed();
+    // The pace of the drag under way, from the window system's events.
+    static void notePointerPace(const QMouseEvent& mouse);
     // Whether the X server's pointer is ahead of the last pointer event of a
     // drag in a view, its place or its buttons: that event's successor is on
     // its way.
@@ -132,6 +166,15 @@ private:
     bool m_frameAfterInput;
     // How long the last frame updateAfterInput asked took, in milliseconds.
     qint64 m_frameAfterInputTook;
+    // What a still frame of the view costs, in milliseconds, as the last
+    // one drawn showed: 0 before the first.
+    double m_stillFrameTook;
+    // The time and the cost fraction of the last coarser frame; a fraction
+    // of 0 before the first.
+    double m_coarseFrameTook;
+    double m_coarseFraction;
+    // A frame of a drag was drawn coarser since the last still frame.
+    bool m_owesStillFrame;
     // The server asked for the window's pixels since the last paint.
     bool m_exposed;
     std::unique_ptr<zorvKeptFrame> m_keptFrame;
@@ -143,6 +186,12 @@ private:
         Qt::MouseButtons buttons;
     };
     static PointerSeen s_pointerSeen;
+    // The shortest time between two moves of the drag under way, in
+    // milliseconds, by the window system's clock, and that clock at the
+    // last move; the pointer's pace rather than the program's, which
+    // merges the moves that come while it draws.
+    static double s_moveInterval;
+    static unsigned long s_lastMoveTime;
     static int s_repaintHolds;
     static std::vector<QPointer<QWidgetOpenGL>> s_heldRepaints;
     static std::vector<std::function<void()>> s_afterRepaints;

@@ -3,9 +3,21 @@
 #include "zorvControl.h"
 #include "zorvRayCastFrame.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The coarsest a drag's frame is ray-cast at, on each side: coarser still,
+// the picture no longer tells what is dragged.
+constexpr double kCoarsestScale = 0.125;
+
+} // namespace
 
 QWidgetOpenGLRayCast::QWidgetOpenGLRayCast(const QGLFormat& format, QWidget* parent, const QGLWidget* shareWidget,
                                            Qt::WindowFlags flags)
@@ -99,7 +111,13 @@ void QWidgetOpenGLRayCast::setClippingValues(float fXLeft, float fXRight, float 
     }
     m_frame->setClippingValues(2 * fXLeft - 1, 2 * fXRight - 1, 2 * fYBottom - 1, 2 * fYTop - 1, 2 * fZBack - 1,
                                2 * fZFront - 1);
-    updateGL();
+    // A box that follows a drag (a slider's, a slice view's) is drawn as
+    // the drag's other frames.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        updateAfterInput();
+    } else {
+        updateGL();
+    }
 }
 
 void QWidgetOpenGLRayCast::resetTransformationMouseTools()
@@ -140,7 +158,33 @@ void QWidgetOpenGLRayCast::toolStep(int tool, QMouseEvent* event)
         m_tools.drag(tool, static_cast<float>(event->localPos().x()), static_cast<float>(event->localPos().y()));
     if (change != zorvMouseTools3D::None && m_frame) {
         m_tools.handOver(change, *m_frame);
-        updateGL();
+        updateAfterInput();
+    }
+}
+
+float QWidgetOpenGLRayCast::dragScale(double costFraction)
+{
+    return static_cast<float>(std::clamp(std::sqrt(std::max(0.0, costFraction)), kCoarsestScale, 1.0));
+}
+
+double QWidgetOpenGLRayCast::coarsenNextFrame(double costFraction)
+{
+    if (!m_frame || costFraction >= 1.0) {
+        return 1.0;
+    }
+    m_frame->setReducedScale(dragScale(costFraction));
+    if (!m_frame->drawsReduced()) {
+        m_frame->setReducedScale(1.0f);
+        return 1.0;
+    }
+    return static_cast<double>(m_frame->drawnWidth()) * m_frame->drawnHeight() /
+           (static_cast<double>(m_frame->scaledWidth()) * m_frame->scaledHeight());
+}
+
+void QWidgetOpenGLRayCast::endCoarseFrame()
+{
+    if (m_frame) {
+        m_frame->setReducedScale(1.0f);
     }
 }
 

@@ -13,7 +13,8 @@ class zorvRayCastFrame;
 // common: they drive one ray caster, forward the quality and clipping
 // controls to it, and their mouse tools rotate, zoom and move the volume,
 // sharing the transforms with the other 3D views once the study is
-// co-registered. Every press is reported with lastFocus(0).
+// co-registered. Every press is reported with lastFocus(0). A drag's steps
+// draw after the input that came meanwhile (updateAfterInput).
 class QWidgetOpenGLRayCast : public QWidgetOpenGL {
     Q_OBJECT
 
@@ -33,6 +34,11 @@ public:
     void coordinateTransformationMatrices();
     // Publish this view's transforms to the other co-registered 3D views.
     void updateCoordinatedTransformationMatrices();
+
+    // The scale on each side a drag's frame is ray-cast at to cost
+    // `costFraction` of the still frame, within the coarsest that still
+    // shows what is dragged.
+    static float dragScale(double costFraction);
 
     float zoomFactor() const { return m_tools.zoomFactor(); }
     const vmath::Quaternion<float>& rotation() const { return m_tools.rotation(); }
@@ -69,6 +75,10 @@ protected:
     virtual void resetRenderer() {}
 
     void wheelEvent(QWheelEvent* event) override;
+    // A frame of a drag is ray-cast at a lower resolution: its cost goes
+    // with the pixels cast.
+    double coarsenNextFrame(double costFraction) override;
+    void endCoarseFrame() override;
 
     int m_idButtomMenuMouseTools;
     zorvMouseTools3D m_tools;

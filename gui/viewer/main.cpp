@@ -4,8 +4,10 @@
 #include "zorvVolumeMemory.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 #include <iostream>
 
@@ -27,6 +29,23 @@ void showSplash(QApplication& app, QMainWindowZORV& window)
     delete splash;
 }
 
+// The paths to open, after Qt has taken its own options; --help and an
+// unknown option end the program here.
+QStringList pathsToOpen(const QApplication& app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("ZORV, a viewer of neuro-imaging volumes.\n"
+                       "Opens each PATH in turn as if chosen in the Open dialogs: a folder as\n"
+                       "File > Open Directory... does, a file as File > Open File... does.\n"
+                       "A path that cannot be opened gives its reason in the window's status bar."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("A DICOM file or a folder of DICOM files."),
+                                 QStringLiteral("[PATH ...]"));
+    parser.process(app);
+    return parser.positionalArguments();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -36,6 +55,7 @@ int main(int argc, char** argv)
     zorvLog::setRoute(QLogRoute::route());
     zorvVolumeMemory::keepFreedVolumes();
     QApplication app(argc, argv);
+    const QStringList paths = pathsToOpen(app);
     int status = 0;
     {
         QMainWindowZORV window(nullptr);
@@ -48,6 +68,10 @@ int main(int argc, char** argv)
         } else {
             std::cout << "This system has OpenGL support" << std::endl;
             window.show();
+            // Once the loop runs, as a choice in the menu would be.
+            if (!paths.isEmpty()) {
+                QTimer::singleShot(0, &window, [&window, &paths] { window.openPaths(paths); });
+            }
             status = app.exec();
         }
     }

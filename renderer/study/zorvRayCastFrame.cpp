@@ -42,6 +42,7 @@ zorvRayCastFrame::zorvRayCastFrame()
     , m_enableFixedLowSteps(false)
     , m_enableProgressiveRefinement(false)
     , m_fboScale(1.0f)
+    , m_reducedScale(1.0f)
     , m_widget(nullptr)
     , m_cubeChanged(true)
     , m_textRenderer(std::make_unique<zorvTextRenderer>())
@@ -83,6 +84,26 @@ int zorvRayCastFrame::scaledWidth() const
 int zorvRayCastFrame::scaledHeight() const
 {
     return atLeastOne(static_cast<int>(m_fboHeight * m_fboScale));
+}
+
+void zorvRayCastFrame::setReducedScale(float scale)
+{
+    m_reducedScale = std::clamp(scale, 0.0f, 1.0f);
+}
+
+bool zorvRayCastFrame::drawsReduced() const
+{
+    return m_reducedScale < 1.0f && !zorvControl::m_status_crop && !zorvControl::m_status_paint;
+}
+
+int zorvRayCastFrame::drawnWidth() const
+{
+    return drawsReduced() ? atLeastOne(static_cast<int>(std::lround(scaledWidth() * m_reducedScale))) : scaledWidth();
+}
+
+int zorvRayCastFrame::drawnHeight() const
+{
+    return drawsReduced() ? atLeastOne(static_cast<int>(std::lround(scaledHeight() * m_reducedScale))) : scaledHeight();
 }
 
 int zorvRayCastFrame::stepsMode() const
@@ -158,6 +179,14 @@ void zorvRayCastFrame::beginRayCastPass(zorvGLStateGuard& state, const vmath::Ve
     state.viewport(0, 0, width, height);
 }
 
+// The still picture reads the images whole: x / x is exactly 1.
+void zorvRayCastFrame::setDrawnExtent(zorvManagementShader& program) const
+{
+    program.setUniform("drawn_extent",
+                       vmath::Vector2<float>(static_cast<float>(drawnWidth()) / static_cast<float>(scaledWidth()),
+                                             static_cast<float>(drawnHeight()) / static_cast<float>(scaledHeight())));
+}
+
 void zorvRayCastFrame::clearTo(zorvGLStateGuard& state, const vmath::Vector4<float>& colour)
 {
     state.clearColor(colour.x, colour.y, colour.z, colour.w);
@@ -177,6 +206,12 @@ void zorvRayCastFrame::resultPass()
     }
     state.bindTexture(0, GL_TEXTURE_2D, m_raycastFBO->getTexture());
     m_resultShader->setUniform("raycast_fbo", 0);
+    setDrawnExtent(*m_resultShader);
+    const float width = static_cast<float>(scaledWidth());
+    const float height = static_cast<float>(scaledHeight());
+    m_resultShader->setUniform("drawn_limit", drawsReduced() ? vmath::Vector2<float>((drawnWidth() - 0.5f) / width,
+                                                                                     (drawnHeight() - 0.5f) / height)
+                                                             : vmath::Vector2<float>(1.0f, 1.0f));
     m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
     m_resultShader->releasing();
 }
@@ -215,7 +250,7 @@ void zorvRayCastFrame::drawCube() const
 void zorvRayCastFrame::preRender(const vmath::Matrix4<float>& mvp, const vmath::Vector4<float>& scale)
 {
     initDrawCube();
-    m_cube->drawFaces(*m_colorCubeShader, mvp, scale, *m_backFacesFBO, *m_frontFacesFBO, scaledWidth(), scaledHeight());
+    m_cube->drawFaces(*m_colorCubeShader, mvp, scale, *m_backFacesFBO, *m_frontFacesFBO, drawnWidth(), drawnHeight());
 }
 
 void zorvRayCastFrame::drawCursorCross(const vmath::Matrix4<float>& mvp, float armEnd)

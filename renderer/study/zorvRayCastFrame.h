@@ -51,6 +51,16 @@ public:
     void unsetFixedLowSteps();
     // Framebuffer scale 2^(index - 3): index 3 renders at the window size.
     void setFBOSize(int index);
+    // While the pointer drags, the face passes and the ray casting fill only
+    // this fraction of the framebuffers on each side, from their lower left
+    // corner, and the result pass enlarges that part: a frame costs about
+    // the square of it. 1 draws the still picture. Frames of the crop and
+    // of the painting are drawn whole whatever it is: what they leave is
+    // read back.
+    void setReducedScale(float scale);
+    float reducedScale() const { return m_reducedScale; }
+    // Whether the next frame is drawn coarser than the still picture.
+    bool drawsReduced() const;
     void setSteps(int steps) { m_steps = steps; }
     void setEnableFixedLowSteps(bool enabled) { m_enableFixedLowSteps = enabled; }
     void setEnableProgressiveRefinement(bool enabled) { m_enableProgressiveRefinement = enabled; }
@@ -62,6 +72,9 @@ public:
     // the frame-buffer size times the scale, at least one pixel.
     int scaledWidth() const;
     int scaledHeight() const;
+    // The part of those the face passes and the ray casting fill this frame.
+    int drawnWidth() const;
+    int drawnHeight() const;
 
     void setRotationMatrix(const vmath::Matrix4<float>& m) { m_rotationMatrix = m; }
     void setScaleMatrix(const vmath::Matrix4<float>& m) { m_scaleMatrix = m; }
@@ -103,6 +116,9 @@ protected:
     // `background`.
     void beginRayCastPass(zorvGLStateGuard& state, const vmath::Vector4<float>& background, int width,
                           int height) const;
+    // The part of the face images a ray-casting program bound reads, as the
+    // frame drew them.
+    void setDrawnExtent(zorvManagementShader& program) const;
     // Clears colour and depth of the framebuffer bound, the colour to
     // `colour`, for the rest of `state`'s pass.
     static void clearTo(zorvGLStateGuard& state, const vmath::Vector4<float>& colour);
@@ -139,6 +155,7 @@ protected:
     bool m_enableFixedLowSteps;
     bool m_enableProgressiveRefinement;
     float m_fboScale;
+    float m_reducedScale;
 
     vmath::Matrix4<float> m_rotationMatrix;
     vmath::Matrix4<float> m_scaleMatrix;

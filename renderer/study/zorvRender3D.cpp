@@ -513,11 +513,12 @@ void zorvRender3D::raycasting()
 {
     {
         zorvGLStateGuard state;
-        beginRayCastPass(state, kBackground, scaledWidth(), scaledHeight());
+        beginRayCastPass(state, kBackground, drawnWidth(), drawnHeight());
         const zorvAcquisition* record = volume();
         if (record && m_raycastShader->binding()) {
             zorvManagementShader& program = *m_raycastShader;
             setRayUniforms(state, program, *record, 5);
+            setDrawnExtent(program);
             state.bindTexture(3, GL_TEXTURE_2D, m_backFacesFBO->getTexture());
             program.setUniform("backface_fbo", 3);
             state.bindTexture(4, GL_TEXTURE_2D, m_frontFacesFBO->getTexture());

@@ -577,7 +577,7 @@ void zorvRenderRegistration3D::raycasting()
 {
     {
         zorvGLStateGuard state;
-        beginRayCastPass(state, Vector4(0.0f, 0.0f, 0.0f, 1.0f), scaledWidth(), scaledHeight());
+        beginRayCastPass(state, Vector4(0.0f, 0.0f, 0.0f, 1.0f), drawnWidth(), drawnHeight());
         m_referenceNoise = normalizedNoise(*m_reference, m_reference->getThreshold());
         if (zorvControl::m_stateClipPlane) {
             const Vector3& n = zorvControl::direction;
@@ -594,6 +594,7 @@ void zorvRenderRegistration3D::raycasting()
             zorvManagementShader& program = *m_raycastShader;
             bindVolumes(state, program, 3, 4);
             setRayUniforms(state, program);
+            setDrawnExtent(program);
             bindReferenceBricks(state, program, 5);
             m_resultPlane->drawElements(GL_TRIANGLE_FAN, 4, 0);
             m_raycastShader->releasing();

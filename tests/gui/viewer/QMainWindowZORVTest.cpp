@@ -224,6 +224,84 @@ TEST_F(MainWindowTest, FailedLoadsAreReportedAsNotLoaded)
     EXPECT_TRUE(window->m_timerStatus->isActive());
 }
 
+// Paths named to the program open as from the menu, one after another,
+// without the advice that goes with the Open File dialog; the bar ends with
+// every failure and warning they left, in their order.
+TEST_F(MainWindowTest, PathsOpenInTurnAndTheBarKeepsWhatEachLeft)
+{
+    QFile notDicom(workDir.filePath("notes.txt"));
+    ASSERT_TRUE(notDicom.open(QIODevice::WriteOnly));
+    notDicom.write("not a DICOM file\n");
+    notDicom.close();
+    const QString series = workDir.filePath("uneven");
+    const QString even = workDir.filePath("even");
+    for (const QString& folder : {series, even}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (int k = 0; k < 3; ++k) {
+            SyntheticDicom::image("MR", 4, 3, folder == series && k == 2 ? 3.0 : k)
+                .write(QDir(folder).filePath(QStringLiteral("s%1.dcm").arg(k)).toStdString());
+        }
+    }
+
+    struct Case {
+        const char* name;
+        QStringList paths;
+        int tabs;
+        QStringList starts;
+    };
+    const QString fileFailure = QStringLiteral("The file was not loaded (zorvDicomReader::importDicomImage -> ");
+    const QString warning = QStringLiteral("Warning: The slices of this series are not evenly spaced");
+    const std::vector<Case> cases = {
+        {"a folder that loads", {even}, 1, {}},
+        {"a file that does not", {notDicom.fileName()}, 0, {fileFailure}},
+        {"a failure before a load", {notDicom.fileName(), even}, 1, {fileFailure}},
+        {"a failure after a load with warnings", {series, notDicom.fileName()}, 1, {warning, fileFailure}},
+        {"a missing path, as a file", {workDir.filePath("gone")}, 0, {fileFailure}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        window = std::make_unique<QMainWindowZORV>(nullptr);
+        auto scripted = std::make_unique<ScriptedDialogs>();
+        dialogs = scripted.get();
+        window->setDialogService(std::move(scripted));
+
+        {
+            const QtLogCapture log("zorv.gui.viewer", QtWarningMsg);
+            window->openPaths(c.paths);
+        }
+        EXPECT_EQ(window->counterTabs(), c.tabs);
+        EXPECT_TRUE(dialogs->informations.empty());
+        EXPECT_TRUE(dialogs->captions.isEmpty()) << "no dialog asks for a path";
+        if (c.starts.isEmpty()) {
+            EXPECT_TRUE(window->m_timerStatus->isActive());
+            continue;
+        }
+        EXPECT_FALSE(window->m_timerStatus->isActive());
+        EXPECT_TRUE(status().startsWith(c.starts.front())) << status().toStdString();
+        int from = 0;
+        for (const QString& start : c.starts) {
+            from = status().indexOf(start, from);
+            EXPECT_GE(from, 0) << start.toStdString() << " in " << status().toStdString();
+        }
+    }
+}
+
+// Past the second study, a path named is refused as from the menu, and
+// those after it are not tried.
+TEST_F(MainWindowTest, PathsPastTheSecondStudyAreRefused)
+{
+    const QString even = workDir.filePath("even");
+    ASSERT_TRUE(QDir().mkpath(even));
+    for (int k = 0; k < 3; ++k) {
+        SyntheticDicom::image("MR", 4, 3, k).write(QDir(even).filePath(QStringLiteral("s%1.dcm").arg(k)).toStdString());
+    }
+    window->openPaths({even, even, even, even});
+    EXPECT_EQ(window->counterTabs(), 2);
+    ASSERT_EQ(dialogs->informations.size(), 1u);
+    EXPECT_TRUE(dialogs->informations[0].text.startsWith("This version only supports simultaneous studies"));
+}
+
 // A volume that loads with warnings gets its tab and the warnings, each
 // after "Warning: ", in the status bar, where they stay until the next load
 // whatever the timers do; they go to standard error too. However long, they

@@ -1,4 +1,5 @@
 #include "GLTestHarness.h"
+#include "QWidgetOpenGLRayCast.h"
 #include "QtLogCapture.h"
 #include "RecordingView.h"
 
@@ -108,6 +109,33 @@ TEST_F(QWidgetOpenGLTest, AnExposeShowsTheKeptFrameUnlessTheViewChanged)
         view->updateGL();
         QApplication::processEvents();
     }
+}
+
+// A drag's frame is fitted to the time between two moves from the still
+// frame's time alone until a coarser frame shows the part of a frame that
+// does not shrink with it; a coarser frame no quicker than the still one
+// shows nothing. The scale on each side is the root of the fraction, within
+// the coarsest that still shows what is dragged.
+TEST(DragFrameFit, TheFractionAndTheScaleThatFitTheTimeBetweenTwoMoves)
+{
+    const struct {
+        const char* name;
+        double budget, still, coarse, coarseFraction, fraction;
+    } cases[] = {
+        {"no coarser frame yet", 30, 120, 0, 0, 0.25},
+        {"a still frame that fits", 30, 20, 0, 0, 1.5},
+        {"half the still frame does not shrink", 40, 100, 55, 0.1, -0.2},
+        {"a fifth does not", 40, 100, 28, 0.1, 0.25},
+        {"a coarser frame no quicker", 30, 120, 130, 0.25, 0.25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(QWidgetOpenGL::fractionFitting(c.budget, c.still, c.coarse, c.coarseFraction), c.fraction, 1e-9);
+    }
+    EXPECT_FLOAT_EQ(QWidgetOpenGLRayCast::dragScale(0.25), 0.5f);
+    EXPECT_FLOAT_EQ(QWidgetOpenGLRayCast::dragScale(1.5), 1.0f);
+    EXPECT_FLOAT_EQ(QWidgetOpenGLRayCast::dragScale(-0.2), 0.125f);
+    EXPECT_FLOAT_EQ(QWidgetOpenGLRayCast::dragScale(0.0001), 0.125f);
 }
 
 } // namespace

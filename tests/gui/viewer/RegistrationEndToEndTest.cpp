@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -1283,6 +1284,121 @@ TEST_F(RegistrationOnScreenTest, ASliceViewTakesTheLastMoveAndShowsItWithinAFram
         awaitIdle();
         EXPECT_EQ(shots.back().areas[0], recorder.grab()[0]) << "the view settled short of the pointer";
         pointer.moveTo(start.x(), start.y());
+    }
+}
+
+// A drag of eight pointer moves through the X server, rotating in the 3D
+// view or moving the cursor in a slice view, on the Reg tab and on the
+// study tab: while the button is held the 3D view keeps drawing (coarser
+// frames, fitted to the time between two moves), and once it is up it ends
+// on the still frame it draws afresh. How often it changed after the
+// release and when it showed its last change, against its still frame and
+// what a move draws, are printed: on a machine shared with other work they
+// vary too much from run to run to be held to a bound.
+TEST_F(RegistrationOnScreenTest, TheThreeDViewFollowsADragAndEndsOnItsStillFrame)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration duration) { return std::chrono::duration<double>(duration).count(); };
+    constexpr int kMoveMilliseconds = 30;
+    openPair();
+    registerOnScreen();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    window->ui->m_checkBoxCursor->click();
+    ASSERT_TRUE(zorvControl::m_state_cursor);
+    XTestPointer pointer;
+    ASSERT_TRUE(pointer.ready());
+    for (const int tab : {2, 0}) {
+        window->ui->m_tabWidget_reg->setCurrentIndex(tab);
+        awaitIdle();
+        const std::array<QWidgetOpenGL*, 4> views =
+            tab == 2 ? std::array<QWidgetOpenGL*, 4>{window->m_widgetsRegistration3D[0],
+                                                     window->m_widgetsRegistrationAxial[0],
+                                                     window->m_widgetsRegistrationSagittal[0],
+                                                     window->m_widgetsRegistrationCoronal[0]}
+                     : studyViews(0);
+        QWidgetOpenGL* view3D = views[0];
+        for (QWidgetOpenGL* dragged : {views[0], views[1]}) {
+            SCOPED_TRACE(std::string(tab == 2 ? "the Reg tab, " : "the study tab, ") +
+                         (dragged == view3D ? "rotating in the 3D view" : "moving the cursor in the axial view"));
+            const QPoint corner = view3D->mapToGlobal(QPoint(0, 0));
+            XScreenRecorder recorder({{corner.x(), corner.y(), view3D->width(), view3D->height()}});
+            ASSERT_TRUE(recorder.ready());
+            // The 3D view's still frame and the slice views' frames, each
+            // the slowest of three before the drag and three after.
+            double stillFrame = 0.0;
+            double sliceFrames = 0.0;
+            const auto measureStillFrames = [&] {
+                for (int run = 0; run < 3; ++run) {
+                    Clock::time_point start = Clock::now();
+                    view3D->updateGL();
+                    stillFrame = std::max(stillFrame, seconds(Clock::now() - start));
+                    start = Clock::now();
+                    for (int slice = 1; slice < 4; ++slice) {
+                        views[static_cast<std::size_t>(slice)]->updateGL();
+                    }
+                    sliceFrames = std::max(sliceFrames, seconds(Clock::now() - start));
+                }
+                awaitIdle();
+            };
+            measureStillFrames();
+            const QPoint start = dragged->mapToGlobal(dragged->rect().center());
+            pointer.moveTo(start.x(), start.y());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == start; }, 5000));
+            QSignalSpy pressedSpy(dragged, SIGNAL(lastFocus(int)));
+            pointer.pressLeft();
+            ASSERT_TRUE(pressedSpy.wait(5000));
+            awaitIdle();
+            std::vector<std::pair<int, int>> moves;
+            for (int i = 1; i <= 8; ++i) {
+                moves.emplace_back(start.x() - 9 * i, start.y() + 7 * i);
+            }
+            int framesWhileHeld = 0;
+            bool held = true;
+            const QMetaObject::Connection counting =
+                QObject::connect(view3D, &QWidgetOpenGL::frameDrawn, [&] { framesWhileHeld += held ? 1 : 0; });
+            // The moves and the release from another thread, on a
+            // connection of its own, as a hand goes on whatever the program
+            // does.
+            XTestPointer hand;
+            ASSERT_TRUE(hand.ready());
+            Clock::time_point released;
+            std::atomic<bool> done{false};
+            recorder.start(XScreenRecorder::Keep::Changes);
+            std::thread moving([&] {
+                hand.path(moves, kMoveMilliseconds);
+                hand.releaseLeft();
+                hand.sync();
+                released = Clock::now();
+                done = true;
+            });
+            while (!done) {
+                QTest::qWait(1);
+            }
+            moving.join();
+            // Until the program has drawn what the release left it, and a
+            // still frame longer, in case a late frame is on its way.
+            const QSize size = view3D->size();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::mouseButtons() == Qt::NoButton; }, 5000));
+            held = false;
+            awaitIdle();
+            QTest::qWait(static_cast<int>(stillFrame * 1000) + 100);
+            awaitIdle();
+            const std::vector<XScreenRecorder::Shot> shots = recorder.stop();
+            QObject::disconnect(counting);
+            ASSERT_EQ(view3D->size(), size);
+            ASSERT_GE(shots.size(), 2u) << "the drag changed nothing";
+            const XScreenRecorder::Pixels settled = shots.back().areas[0];
+            measureStillFrames();
+            const auto afterRelease = std::count_if(
+                shots.begin(), shots.end(), [&](const XScreenRecorder::Shot& shot) { return shot.since >= released; });
+            const double lastShown = seconds(shots.back().since - released);
+            std::cout << "still frame " << stillFrame << " s, slice views " << sliceFrames << " s; " << framesWhileHeld
+                      << " frames of the 3D view while held, " << afterRelease
+                      << " changes after the release, the last shown from " << lastShown << " s after it" << std::endl;
+            EXPECT_GE(framesWhileHeld, 2) << "the 3D view did not follow the drag";
+            EXPECT_EQ(settled, recorder.grab()[0]) << "the 3D view ended short of its still frame";
+            pointer.moveTo(start.x(), start.y());
+        }
     }
 }
 

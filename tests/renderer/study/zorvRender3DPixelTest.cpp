@@ -552,6 +552,47 @@ TEST_F(Render3DPixelTest, ResizeKeepsTheSharedDepthMapsValid)
     EXPECT_EQ(zorvControl::depthMap_2, nullptr);
 }
 
+// A drag's frame is ray-cast at a fraction of the resolution into the
+// corner of the images and enlarged over the same square: the cube stands
+// where it stands in the still frame, and the picture reaches the square's
+// far edges. The still frame after it is the still frame before, exactly;
+// the painting and the crop, whose images are read back, are never
+// coarsened.
+TEST_F(Render3DPixelTest, ACoarseFrameShowsTheStillPictureAndTheStillFrameStaysExact)
+{
+    SyntheticVolume volume(32, 32, 32, opaqueCube);
+    auto renderer = rendererFor(volume);
+    const std::vector<unsigned char> still = frame(*renderer);
+    renderer->setReducedScale(0.5f);
+    ASSERT_TRUE(renderer->drawsReduced());
+    const std::vector<unsigned char> coarse = frame(*renderer);
+    EXPECT_EQ(renderer->drawnWidth(), 65);
+    EXPECT_EQ(renderer->drawnHeight(), 65);
+    EXPECT_EQ(renderer->scaledWidth(), kView) << "the framebuffers keep their size";
+    const float half = 0.5f * renderer->getScaleFactors().x;
+    for (const auto& [x, y] : {std::pair{0.0f, 0.0f}, {half - 0.1f, 0.0f}, {0.0f, half - 0.1f}, {-half + 0.1f, 0.0f}}) {
+        EXPECT_TRUE(near(at(coarse, x, y), expected(Red), 8)) << x << ", " << y;
+    }
+    for (const auto& [x, y] : {std::pair{half + 0.1f, 0.0f}, {0.0f, half + 0.1f}, {-half - 0.1f, 0.0f}}) {
+        EXPECT_TRUE(near(at(coarse, x, y), kGrey)) << x << ", " << y;
+    }
+    for (const auto& [column, row] : {std::pair{kView - 1, kCentre}, {kCentre, kView - 1}, {kView - 1, kView - 1}}) {
+        EXPECT_TRUE(near(pixelAt(coarse, kView, column, row), kGrey)) << column << ", " << row;
+    }
+
+    renderer->setReducedScale(1.0f);
+    EXPECT_FALSE(renderer->drawsReduced());
+    EXPECT_EQ(frame(*renderer), still);
+
+    renderer->setReducedScale(0.5f);
+    for (bool* status : {&zorvControl::m_status_paint, &zorvControl::m_status_crop}) {
+        *status = true;
+        EXPECT_FALSE(renderer->drawsReduced());
+        EXPECT_EQ(renderer->drawnWidth(), renderer->scaledWidth());
+        *status = false;
+    }
+}
+
 TEST_F(Render3DPixelTest, SamplingAndResolutionOptions)
 {
     SyntheticVolume volume(8, 8, 8, opaqueCube);

@@ -337,6 +337,29 @@ TEST_F(RenderRegistration3DTest, TheFrameBufferSizeScalesTheRayCastingNotThePict
     }
 }
 
+// A drag's frame is ray-cast coarser, into the corner of the image, and
+// enlarged over the same square; the black the image is cleared to beyond
+// that corner does not bleed into the square's far edges. The still frame
+// after it is the still frame before, exactly.
+TEST_F(RenderRegistration3DTest, ACoarseFrameShowsThePairInPlaceAndTheStillFrameStaysExact)
+{
+    auto renderer = pairRenderer();
+    renderer->setBlendingFactor(1.0f);
+    const std::vector<unsigned char> still = frame(*renderer, 500, 400);
+    renderer->setReducedScale(0.25f);
+    const std::vector<unsigned char> coarse = frame(*renderer, 500, 400);
+    EXPECT_EQ(renderer->drawnWidth(), 125);
+    EXPECT_EQ(renderer->drawnHeight(), 100);
+    EXPECT_TRUE(reddish(pixelAt(coarse, 500, 250, 200)));
+    EXPECT_TRUE(reddish(pixelAt(coarse, 500, 250 - 60, 200 + 60)));
+    EXPECT_TRUE(grey(pixelAt(coarse, 500, 250 - 100, 200 + 100)));
+    for (const auto& [column, row] : {std::pair{449, 200}, {250, 399}, {449, 399}}) {
+        EXPECT_TRUE(grey(pixelAt(coarse, 500, column, row))) << "the square's far edge at " << column << ", " << row;
+    }
+    renderer->setReducedScale(1.0f);
+    EXPECT_EQ(frame(*renderer, 500, 400), still);
+}
+
 // With the cursor on, a red cross of six arms, from 0.05 to 0.1 either side
 // of the shared cursor, lies over the picture; its centre stays free.
 TEST_F(RenderRegistration3DTest, TheCursorIsACrossWithAnOpenCentre)
