@@ -87,6 +87,28 @@ void refuseZeroSizes(const std::string& path, const Header& header)
                                  (header.pixdim[k] == 0 ? "zero" : "no number"));
 }
 
+// A value with its bytes in the other order.
+template <class Integer>
+Integer swapped(Integer value)
+{
+    Integer result = 0;
+    for (std::size_t k = 0; k < sizeof(Integer); ++k)
+        result = Integer((result << 8) | ((value >> (8 * k)) & 0xff));
+    return result;
+}
+
+// The library's conversion of a header trusts its count of dimensions (a
+// count beyond 7 overruns its stack): the header's own is looked at first,
+// in the file's byte order, which the count tells as the library tells it.
+template <class Header>
+void refuseDimensionCount(const std::string& path, const Header& header)
+{
+    const auto count = header.dim[0];
+    const auto inRange = [](decltype(count) n) { return n >= 1 && n <= 7; };
+    if (!inRange(count) && !inRange(swapped(count)))
+        refuseOpen(path, "its header gives " + std::to_string(count) + " dimensions, where NIfTI has 1 to 7");
+}
+
 // The header alone, as the library converts it, without its extensions.
 zorvNiftiImage headerOf(const std::string& path)
 {
@@ -94,10 +116,13 @@ zorvNiftiImage headerOf(const std::string& path)
     std::unique_ptr<void, void (*)(void*)> header(nifti_read_header(path.c_str(), &version, 0), &std::free);
     if (!header)
         refuseOpen(path, "its header cannot be read (the file is cut short or damaged)");
-    if (version == 2)
+    if (version == 2) {
+        refuseDimensionCount(path, *static_cast<const nifti_2_header*>(header.get()));
         refuseZeroSizes(path, *static_cast<const nifti_2_header*>(header.get()));
-    else
+    } else {
+        refuseDimensionCount(path, *static_cast<const nifti_1_header*>(header.get()));
         refuseZeroSizes(path, *static_cast<const nifti_1_header*>(header.get()));
+    }
     nifti_image* image = version == 2
                              ? nifti_convert_n2hdr2nim(*static_cast<const nifti_2_header*>(header.get()), path.c_str())
                              : nifti_convert_n1hdr2nim(*static_cast<const nifti_1_header*>(header.get()), path.c_str());
