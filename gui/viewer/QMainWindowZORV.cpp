@@ -24,6 +24,7 @@
 #include "zorvGuiViewerLog.h"
 #include "zorvLoadProgress.h"
 #include "zorvModel.h"
+#include "zorvNiftiWriter.h"
 #include "zorvRenderRegistration3D.h"
 #include "zorvSurfaceList.h"
 #include "zorvTFBuffer.h"
@@ -778,6 +779,7 @@ void QMainWindowZORV::enableComponents(int n)
     ui->m_pushButtonRegister->setEnabled(true);
     ui->m_pushButtonLoadRegister->setEnabled(true);
     ui->m_pushButtonSaveRegister->setEnabled(true);
+    ui->actionSave_Volume_as_NIfTI->setEnabled(enable);
 }
 
 void QMainWindowZORV::on_m_tabWidget_reg_currentChanged(int index)
@@ -2426,6 +2428,48 @@ void QMainWindowZORV::on_m_radioButtonRadiological_clicked()
 void QMainWindowZORV::on_m_radioButtonNeurological_clicked()
 {
     orientationChosen();
+}
+
+// --- saving a volume ------------------------------------------------------------
+
+void QMainWindowZORV::on_actionSave_Volume_as_NIfTI_triggered()
+{
+    const zorvAcquisition* volume = currentVolume();
+    if (!volume) {
+        m_dialogs->information(this, tr("Alert"), tr("Open a study to save its volume."));
+        return;
+    }
+    const QString fileName = niftiFileName(tr("Save Volume as NIfTI"));
+    if (!fileName.isEmpty()) {
+        writeNifti(*volume, fileName);
+    }
+}
+
+QString QMainWindowZORV::niftiFileName(const QString& caption)
+{
+    QString fileName = m_dialogs->getSaveFileName(this, caption, QString(), tr("NIfTI Files (*.nii.gz *.nii)"));
+    if (!fileName.isEmpty() && !fileName.endsWith(QLatin1String(".nii")) &&
+        !fileName.endsWith(QLatin1String(".nii.gz"))) {
+        fileName += QStringLiteral(".nii.gz");
+    }
+    return fileName;
+}
+
+bool QMainWindowZORV::writeNifti(const zorvAcquisition& volume, const QString& fileName)
+{
+    m_timerStatus->stop();
+    try {
+        zorvNiftiWriter::write(volume, fileName.toUtf8().toStdString(), volume.getSeriesDescription());
+    } catch (const std::exception& error) {
+        const QString failure = tr("The volume was not saved (%1)").arg(QString::fromUtf8(error.what()));
+        qCWarning(zorvGuiViewerLog, "%s", error.what());
+        showLoadFailure(failure);
+        m_dialogs->information(this, tr("Alert"), failure);
+        return false;
+    }
+    m_labelStatus->setText(tr("Volume saved as %1").arg(fileName));
+    startStatusClear();
+    return true;
 }
 
 // --- saving the focused view ------------------------------------------------------

@@ -107,6 +107,10 @@ public slots:
 
     void on_actionOpen_File_triggered();
     void on_actionOpen_Files_triggered();
+    // The current tab's volume (the reference on the registration tab) as
+    // .nii.gz, or .nii by the name chosen; a write that fails is shown in a
+    // box and in the status bar.
+    void on_actionSave_Volume_as_NIfTI_triggered();
     void progressStatusForced();
     void cleanStatusBar();
     // The status text whole, in a box of its own: the bar may show only its
@@ -242,6 +246,12 @@ private:
     // False when nothing was written: no registration, a cancelled dialog or
     // a file that cannot be written, each reported.
     bool saveRegistrationMatrix();
+    // A name to write a NIfTI file to, .nii.gz added where it ends in
+    // neither .nii nor .nii.gz; empty when cancelled.
+    QString niftiFileName(const QString& caption);
+    // False, reported in a box and in the status bar, where the file could
+    // not be written.
+    bool writeNifti(const zorvAcquisition& volume, const QString& fileName);
     void applyLoadedThreshold(int study, int threshold);
 
     // The current study's four views, whatever the current tab; null entries
