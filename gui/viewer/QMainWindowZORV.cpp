@@ -25,6 +25,7 @@
 #include "zorvLoadProgress.h"
 #include "zorvModel.h"
 #include "zorvNiftiWriter.h"
+#include "zorvRegisteredVolume.h"
 #include "zorvRenderRegistration3D.h"
 #include "zorvSurfaceList.h"
 #include "zorvTFBuffer.h"
@@ -1592,7 +1593,57 @@ void QMainWindowZORV::updateCursorScreenReg()
 
 void QMainWindowZORV::on_m_pushButtonSaveRegister_clicked()
 {
-    saveRegistrationMatrix();
+    if (saveRegistrationMatrix()) {
+        offerRegisteredVolume();
+    }
+}
+
+const zorvAcquisition* QMainWindowZORV::studyVolumeWithId(short id)
+{
+    for (QWidgetOpenGL3D* view : m_widgets3D) {
+        zorvAbstractRender* renderer = view->getRendered();
+        const auto* volume = renderer ? static_cast<const zorvAcquisition*>(renderer->getAcquisition()) : nullptr;
+        if (volume && volume->id == id) {
+            return volume;
+        }
+    }
+    return nullptr;
+}
+
+// The matrix file is read by this viewer alone; the floating volume on the
+// reference's grid opens aligned with the reference in any NIfTI viewer.
+void QMainWindowZORV::offerRegisteredVolume()
+{
+    const zorvAcquisition* reference = studyVolumeWithId(zorvControl::m_ref_volume_id);
+    const zorvAcquisition* floating = studyVolumeWithId(zorvControl::m_float_volume_id);
+    if (!reference || !floating) {
+        return;
+    }
+    const QMessageBox::StandardButton answer =
+        m_dialogs->question(this, tr("Registered volume"),
+                            tr("Do you also want to save the floating volume resampled on the reference's grid "
+                               "as NIfTI?"),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        return;
+    }
+    const QString fileName = niftiFileName(tr("Save Registered Volume as NIfTI"));
+    if (fileName.isEmpty()) {
+        return;
+    }
+    double inverse[4][4];
+    for (int k = 0; k < 16; ++k) {
+        inverse[k / 4][k % 4] = zorvControl::m_registration_matrix_inv.data[k];
+    }
+    std::unique_ptr<zorvAcquisition> registered;
+    try {
+        registered = zorvRegisteredVolume::resample(*reference, *floating, inverse);
+    } catch (const std::exception& error) {
+        m_dialogs->information(this, tr("Alert"),
+                               tr("The volume was not saved (%1)").arg(QString::fromUtf8(error.what())));
+        return;
+    }
+    writeNifti(*registered, fileName);
 }
 
 bool QMainWindowZORV::saveRegistrationMatrix()

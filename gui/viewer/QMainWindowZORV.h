@@ -246,6 +246,10 @@ private:
     // False when nothing was written: no registration, a cancelled dialog or
     // a file that cannot be written, each reported.
     bool saveRegistrationMatrix();
+    // After the matrix, the floating volume resampled on the reference's
+    // grid, if the user wants it.
+    void offerRegisteredVolume();
+    const zorvAcquisition* studyVolumeWithId(short id);
     // A name to write a NIfTI file to, .nii.gz added where it ends in
     // neither .nii nor .nii.gz; empty when cancelled.
     QString niftiFileName(const QString& caption);
