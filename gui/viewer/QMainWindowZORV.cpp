@@ -24,6 +24,8 @@
 #include "zorvGuiViewerLog.h"
 #include "zorvLoadProgress.h"
 #include "zorvModel.h"
+#include "zorvNiftiWriter.h"
+#include "zorvRegisteredVolume.h"
 #include "zorvRenderRegistration3D.h"
 #include "zorvSurfaceList.h"
 #include "zorvTFBuffer.h"
@@ -816,6 +818,7 @@ void QMainWindowZORV::enableComponents(int n)
     ui->m_pushButtonRegister->setEnabled(true);
     ui->m_pushButtonLoadRegister->setEnabled(true);
     ui->m_pushButtonSaveRegister->setEnabled(true);
+    ui->actionSave_Volume_as_NIfTI->setEnabled(enable);
 }
 
 void QMainWindowZORV::on_m_tabWidget_reg_currentChanged(int index)
@@ -1634,7 +1637,57 @@ void QMainWindowZORV::updateCursorScreenReg()
 
 void QMainWindowZORV::on_m_pushButtonSaveRegister_clicked()
 {
-    saveRegistrationMatrix();
+    if (saveRegistrationMatrix()) {
+        offerRegisteredVolume();
+    }
+}
+
+const zorvAcquisition* QMainWindowZORV::studyVolumeWithId(short id)
+{
+    for (QWidgetOpenGL3D* view : m_widgets3D) {
+        zorvAbstractRender* renderer = view->getRendered();
+        const auto* volume = renderer ? static_cast<const zorvAcquisition*>(renderer->getAcquisition()) : nullptr;
+        if (volume && volume->id == id) {
+            return volume;
+        }
+    }
+    return nullptr;
+}
+
+// The matrix file is read by this viewer alone; the floating volume on the
+// reference's grid opens aligned with the reference in any NIfTI viewer.
+void QMainWindowZORV::offerRegisteredVolume()
+{
+    const zorvAcquisition* reference = studyVolumeWithId(zorvControl::m_ref_volume_id);
+    const zorvAcquisition* floating = studyVolumeWithId(zorvControl::m_float_volume_id);
+    if (!reference || !floating) {
+        return;
+    }
+    const QMessageBox::StandardButton answer =
+        m_dialogs->question(this, tr("Registered volume"),
+                            tr("Do you also want to save the floating volume resampled on the reference's grid "
+                               "as NIfTI?"),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        return;
+    }
+    const QString fileName = niftiFileName(tr("Save Registered Volume as NIfTI"));
+    if (fileName.isEmpty()) {
+        return;
+    }
+    double inverse[4][4];
+    for (int k = 0; k < 16; ++k) {
+        inverse[k / 4][k % 4] = zorvControl::m_registration_matrix_inv.data[k];
+    }
+    std::unique_ptr<zorvAcquisition> registered;
+    try {
+        registered = zorvRegisteredVolume::resample(*reference, *floating, inverse);
+    } catch (const std::exception& error) {
+        m_dialogs->information(this, tr("Alert"),
+                               tr("The volume was not saved (%1)").arg(QString::fromUtf8(error.what())));
+        return;
+    }
+    writeNifti(*registered, fileName);
 }
 
 bool QMainWindowZORV::saveRegistrationMatrix()
@@ -2470,6 +2523,48 @@ void QMainWindowZORV::on_m_radioButtonRadiological_clicked()
 void QMainWindowZORV::on_m_radioButtonNeurological_clicked()
 {
     orientationChosen();
+}
+
+// --- saving a volume ------------------------------------------------------------
+
+void QMainWindowZORV::on_actionSave_Volume_as_NIfTI_triggered()
+{
+    const zorvAcquisition* volume = currentVolume();
+    if (!volume) {
+        m_dialogs->information(this, tr("Alert"), tr("Open a study to save its volume."));
+        return;
+    }
+    const QString fileName = niftiFileName(tr("Save Volume as NIfTI"));
+    if (!fileName.isEmpty()) {
+        writeNifti(*volume, fileName);
+    }
+}
+
+QString QMainWindowZORV::niftiFileName(const QString& caption)
+{
+    QString fileName = m_dialogs->getSaveFileName(this, caption, QString(), tr("NIfTI Files (*.nii.gz *.nii)"));
+    if (!fileName.isEmpty() && !fileName.endsWith(QLatin1String(".nii")) &&
+        !fileName.endsWith(QLatin1String(".nii.gz"))) {
+        fileName += QStringLiteral(".nii.gz");
+    }
+    return fileName;
+}
+
+bool QMainWindowZORV::writeNifti(const zorvAcquisition& volume, const QString& fileName)
+{
+    m_timerStatus->stop();
+    try {
+        zorvNiftiWriter::write(volume, fileName.toUtf8().toStdString(), volume.getSeriesDescription());
+    } catch (const std::exception& error) {
+        const QString failure = tr("The volume was not saved (%1)").arg(QString::fromUtf8(error.what()));
+        qCWarning(zorvGuiViewerLog, "%s", error.what());
+        showLoadFailure(failure);
+        m_dialogs->information(this, tr("Alert"), failure);
+        return false;
+    }
+    m_labelStatus->setText(tr("Volume saved as %1").arg(fileName));
+    startStatusClear();
+    return true;
 }
 
 // --- saving the focused view ------------------------------------------------------

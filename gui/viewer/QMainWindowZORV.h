@@ -112,6 +112,10 @@ public slots:
     // leaves in the status bar that stays there (its failure with the
     // reason, or its load warnings) is kept: the bar ends with all of them.
     void openPaths(const QStringList& paths);
+    // The current tab's volume (the reference on the registration tab) as
+    // .nii.gz, or .nii by the name chosen; a write that fails is shown in a
+    // box and in the status bar.
+    void on_actionSave_Volume_as_NIfTI_triggered();
     void progressStatusForced();
     void cleanStatusBar();
     // The status text whole, in a box of its own: the bar may show only its
@@ -250,6 +254,16 @@ private:
     // False when nothing was written: no registration, a cancelled dialog or
     // a file that cannot be written, each reported.
     bool saveRegistrationMatrix();
+    // After the matrix, the floating volume resampled on the reference's
+    // grid, if the user wants it.
+    void offerRegisteredVolume();
+    const zorvAcquisition* studyVolumeWithId(short id);
+    // A name to write a NIfTI file to, .nii.gz added where it ends in
+    // neither .nii nor .nii.gz; empty when cancelled.
+    QString niftiFileName(const QString& caption);
+    // False, reported in a box and in the status bar, where the file could
+    // not be written.
+    bool writeNifti(const zorvAcquisition& volume, const QString& fileName);
     void applyLoadedThreshold(int study, int threshold);
 
     // The current study's four views, whatever the current tab; null entries

@@ -267,6 +267,8 @@ void Ui_QMainWindowZORV::setupUi(QMainWindow* window)
 
     actionOpen_File = named(new QAction(window), "actionOpen_File");
     actionOpen_Files = named(new QAction(window), "actionOpen_Files");
+    actionSave_Volume_as_NIfTI = named(new QAction(window), "actionSave_Volume_as_NIfTI");
+    actionSave_Volume_as_NIfTI->setEnabled(false);
     actionExit = named(new QAction(window), "actionExit");
 
     m_centralWidget = named(new QWidget(window), "m_centralWidget");
@@ -293,6 +295,7 @@ void Ui_QMainWindowZORV::setupUi(QMainWindow* window)
     m_menuBar->addAction(menuArquivo->menuAction());
     menuArquivo->addAction(actionOpen_File);
     menuArquivo->addAction(actionOpen_Files);
+    menuArquivo->addAction(actionSave_Volume_as_NIfTI);
     menuArquivo->addSeparator();
     menuArquivo->addAction(actionExit);
 
@@ -898,6 +901,7 @@ void Ui_QMainWindowZORV::retranslateUi(QMainWindow* window)
     window->setWindowTitle(tr("ZORV - V3.0"));
     actionOpen_File->setText(tr("Open File..."));
     actionOpen_File->setShortcut(QKeySequence(tr("Ctrl+O")));
+    actionSave_Volume_as_NIfTI->setText(tr("Save Volume as NIfTI..."));
     actionOpen_Files->setText(tr("Open Directory..."));
     actionOpen_Files->setShortcut(QKeySequence(tr("Ctrl+Shift+O")));
     actionExit->setText(tr("Exit"));

@@ -35,6 +35,9 @@ class QWidget;
 class Ui_QMainWindowZORV {
 public:
     QAction* actionOpen_File;
+    // The current study's volume, or the registration tab's reference, as
+    // a NIfTI file.
+    QAction* actionSave_Volume_as_NIfTI;
     QAction* actionOpen_Files;
     QAction* actionExit;
     QWidget* m_centralWidget;

@@ -1,5 +1,6 @@
 #include "InteractionFixture.h"
 #include "MovedHead.h"
+#include "NiftiTruth.h"
 #include "QCheckedTabWidget.h"
 #include "QWidgetOpenGLRegistration2D.h"
 #include "QWidgetOpenGLRegistration3D.h"
@@ -9,6 +10,7 @@
 #include "XScreenRecorder.h"
 #include "XTestPointer.h"
 #include "zorvControl.h"
+#include "zorvRegisteredVolume.h"
 #include "zorvRenderRegistration3D.h"
 
 #include <QAbstractEventDispatcher>
@@ -239,6 +241,74 @@ TEST_F(RegistrationEndToEndTest, RegisteringTheCh2PairBuildsTheRegTabAndRecovers
     // The blended view shows the head.
     EXPECT_GT(coverage(frame(registration3D()), qRgb(127, 127, 127)), 0.05);
     std::cout << "error over the head: mean " << error.mean << " mm, max " << error.max << " mm" << std::endl;
+}
+
+// The normalised correlation of the true values of two volumes on one grid.
+double correlation(const std::vector<double>& a, const zorvAcquisition& b)
+{
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    for (std::size_t at = 0; at < a.size(); ++at) {
+        const double y = zorvtest::trueValue(b, at);
+        sa += a[at];
+        sb += y;
+        saa += a[at] * a[at];
+        sbb += y * y;
+        sab += a[at] * y;
+    }
+    const double n = static_cast<double>(a.size());
+    return (sab - sa * sb / n) / std::sqrt((saa - sa * sa / n) * (sbb - sb * sb / n));
+}
+
+// Beside the matrix file, Save offers the floating volume on the
+// reference's grid: nibabel reads it with the reference's affine and shape,
+// and its voxels match the reference's far better than the floating
+// volume's own grid laid on the reference does.
+TEST_F(RegistrationEndToEndTest, SaveWritesTheFloatingVolumeOnTheReferencesGrid)
+{
+    openPair();
+    registerPair();
+    ASSERT_TRUE(zorvControl::m_coregister_ok);
+    const QString matrix = QString::fromStdString(scratch.file("matrix.txt"));
+    const QString registered = QString::fromStdString(scratch.file("registered"));
+    dialogs->saveFiles = {matrix, registered};
+    dialogs->answers = {QMessageBox::Yes};
+    window->on_m_pushButtonSaveRegister_clicked();
+    ASSERT_EQ(dialogs->questions.size(), 1u);
+    EXPECT_EQ(dialogs->questions[0].title, QStringLiteral("Registered volume"));
+    EXPECT_TRUE(dialogs->informations.empty()) << dialogs->informations[0].text.toStdString();
+    ASSERT_TRUE(std::filesystem::exists(matrix.toStdString()));
+    const QString saved = registered + ".nii.gz";
+    ASSERT_TRUE(std::filesystem::exists(saved.toStdString()));
+
+    const zorvAcquisition& referenceVolume = *volume(0);
+    const zorvtest::NiftiTruth truth = zorvtest::nibabelRead(saved);
+    zorvtest::expectAffineOf(referenceVolume, truth);
+    for (int axis = 0; axis < 3; ++axis) {
+        ASSERT_EQ(truth.shape[axis], referenceVolume.getDimensions(axis));
+    }
+    const double identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const double aligned = correlation(truth.values, referenceVolume);
+    const auto laid = zorvRegisteredVolume::resample(referenceVolume, *volume(1), identity);
+    std::vector<double> laidValues(truth.values.size());
+    for (std::size_t at = 0; at < laidValues.size(); ++at) {
+        laidValues[at] = zorvtest::trueValue(*laid, at);
+    }
+    const double unaligned = correlation(laidValues, referenceVolume);
+    RecordProperty("correlation_registered", std::to_string(aligned));
+    RecordProperty("correlation_unregistered", std::to_string(unaligned));
+    std::cout << "correlation with the reference: registered " << aligned << ", unregistered " << unaligned
+              << std::endl;
+    // The floating volume is coarser than the reference: its voxels blur
+    // the reference's edges, so even an exact registration stays below 1.
+    EXPECT_GT(aligned, 0.9);
+    EXPECT_GT(aligned, unaligned + 0.3);
+
+    // No: the matrix alone.
+    dialogs->saveFiles = {matrix};
+    dialogs->answers = {QMessageBox::No};
+    window->on_m_pushButtonSaveRegister_clicked();
+    EXPECT_TRUE(dialogs->saveFiles.empty());
+    EXPECT_EQ(dialogs->questions.size(), 2u);
 }
 
 // A slice step in the reference tab moves the floating tab's view to the

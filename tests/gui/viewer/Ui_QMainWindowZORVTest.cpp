@@ -67,14 +67,16 @@ TEST_F(FormTest, WindowMenusAndToolTabs)
     EXPECT_EQ(window.size(), QSize(1900, 1500));
     EXPECT_EQ(ui.menuArquivo->title(), "File");
     const QList<QAction*> actions = ui.menuArquivo->actions();
-    ASSERT_EQ(actions.size(), 4);
+    ASSERT_EQ(actions.size(), 5);
     EXPECT_EQ(actions[0]->text(), "Open File...");
     EXPECT_EQ(actions[0]->shortcut(), QKeySequence("Ctrl+O"));
     EXPECT_EQ(actions[1]->text(), "Open Directory...");
     EXPECT_EQ(actions[1]->shortcut(), QKeySequence("Ctrl+Shift+O"));
-    EXPECT_TRUE(actions[2]->isSeparator());
-    EXPECT_EQ(actions[3]->text(), "Exit");
-    EXPECT_EQ(actions[3]->shortcut(), QKeySequence("Ctrl+Q"));
+    EXPECT_EQ(actions[2]->text(), "Save Volume as NIfTI...");
+    EXPECT_FALSE(actions[2]->isEnabled()) << "no study to save yet";
+    EXPECT_TRUE(actions[3]->isSeparator());
+    EXPECT_EQ(actions[4]->text(), "Exit");
+    EXPECT_EQ(actions[4]->shortcut(), QKeySequence("Ctrl+Q"));
     EXPECT_EQ(ui.m_menuBar->toolTip(), wrapped("Load volume in DICOM format."));
 
     const char* const tabs[] = {"Layout", "3D Tools", "2D Tools", "Viewer Tools", "Register"};
