@@ -24,6 +24,10 @@ zorvInflatedBytes::zorvInflatedBytes(zorvInflatedBytes&& other) noexcept
 
 bool zorvInflatedBytes::append(const unsigned char* from, std::size_t count)
 {
+    // Nothing may be mapped yet, and memcpy takes no null pointer even for
+    // no bytes.
+    if (count == 0)
+        return true;
     if (count > capacity - length && !grow(length + count))
         return false;
     std::memcpy(bytes + length, from, count);
