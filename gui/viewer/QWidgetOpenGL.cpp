@@ -238,8 +238,8 @@ void QWidgetOpenGL::updateAfterInput()
 // twice that.
 //
 // A drag's frame is drawn unseen and shown only if the buttons are still
-// held: after a release the still frame follows at once, the only change
-// the release brings.
+// held: after a release the still frame of the state the release leaves
+// follows, the only change the release brings.
 void QWidgetOpenGL::drawAfterInput()
 {
     const QPointer<QWidgetOpenGL> self(this);
@@ -261,6 +261,7 @@ void QWidgetOpenGL::drawAfterInput()
         QTimer::singleShot(longest - waited.elapsed(), this, [] {});
         events->processEvents(QEventLoop::WaitForMoreEvents);
     }
+    awaitReleaseOnItsWay();
     if (!self) {
         return;
     }
@@ -282,6 +283,26 @@ void QWidgetOpenGL::drawAfterInput()
         }
     }
     m_frameAfterInputTook = drawing.elapsed();
+}
+
+// The waits above may have run out while the views that follow the pointer
+// drew: a release that the X server has then ends the drag before this
+// frame, which is the still one, and takes the moves before it with it.
+void QWidgetOpenGL::awaitReleaseOnItsWay()
+{
+    const QPointer<QWidgetOpenGL> self(this);
+    if (QGuiApplication::mouseButtons() == Qt::NoButton || !pointerButtonsUp()) {
+        return;
+    }
+    QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
+    QElapsedTimer waited;
+    waited.start();
+    const auto longest = static_cast<qint64>(2 * kSlowMoveInterval);
+    while (self && QGuiApplication::mouseButtons() != Qt::NoButton && waited.elapsed() < longest) {
+        // Wakes the wait below once the time is up, if nothing else does.
+        QTimer::singleShot(longest - waited.elapsed(), this, [] {});
+        events->processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 void QWidgetOpenGL::owesNoStillFrame()
@@ -320,8 +341,11 @@ void QWidgetOpenGL::drawCoarseFrame(double fraction)
         }
     }
     if (!shown) {
-        updateGL();
-        owesNoStillFrame();
+        // The release and the moves before it, which the program has not
+        // taken yet while it drew, are taken first: the still frame drawn
+        // now would show the state short of them, and the one they ask
+        // for would follow it.
+        updateAfterInput();
         return;
     }
     // Shown, as a still frame's time counts the showing.

@@ -142,8 +142,12 @@ private:
     void sizeWindowWhileHidden(const QSize& size);
     // The frame updateAfterInput() asked for.
     void drawAfterInput();
+    // Until the program has taken a release that the X server has, for no
+    // longer than the time between two slow moves.
+    void awaitReleaseOnItsWay();
     // A drag's frame at `fraction` of the still frame's cost, shown only
-    // while a button is held; the still frame in its place otherwise.
+    // while a button is held; otherwise the still frame follows, after the
+    // input up to the release.
     void drawCoarseFrame(double fraction);
     // Once the still frame is drawn: the release needs no frame of its own.
     void owesNoStillFrame();

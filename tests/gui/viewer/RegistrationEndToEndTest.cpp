@@ -1361,10 +1361,12 @@ TEST_F(RegistrationOnScreenTest, ASliceViewTakesTheLastMoveAndShowsItWithinAFram
 // view or moving the cursor in a slice view, on the Reg tab and on the
 // study tab: while the button is held the 3D view keeps drawing (coarser
 // frames, fitted to the time between two moves), and once it is up it ends
-// on the still frame it draws afresh. How often it changed after the
-// release and when it showed its last change, against its still frame and
-// what a move draws, are printed: on a machine shared with other work they
-// vary too much from run to run to be held to a bound.
+// on the still frame it draws afresh, its only change after the release:
+// no coarser frame drawn across the release, nor a still frame short of
+// the last move, comes before it. When it shows, against its still frame
+// and what a move draws, is printed: on a machine shared with other work
+// it varies too much from run to run to be held to a bound (the drag
+// benchmark times the frames).
 TEST_F(RegistrationOnScreenTest, TheThreeDViewFollowsADragAndEndsOnItsStillFrame)
 {
     using Clock = std::chrono::steady_clock;
@@ -1466,6 +1468,7 @@ TEST_F(RegistrationOnScreenTest, TheThreeDViewFollowsADragAndEndsOnItsStillFrame
                       << " frames of the 3D view while held, " << afterRelease
                       << " changes after the release, the last shown from " << lastShown << " s after it" << std::endl;
             EXPECT_GE(framesWhileHeld, 2) << "the 3D view did not follow the drag";
+            EXPECT_LE(afterRelease, 1) << "the 3D view changed " << afterRelease << " times after the release";
             EXPECT_EQ(settled, recorder.grab()[0]) << "the 3D view ended short of its still frame";
             pointer.moveTo(start.x(), start.y());
         }
