@@ -89,6 +89,7 @@ public:
     {
         return {listing.chosen()};
     }
+    QString chooseModality(QWidget*, const QString&) override { return QStringLiteral(""); }
     QMessageBox::StandardButton question(QWidget*, const QString&, const QString&, QMessageBox::StandardButtons,
                                          QMessageBox::StandardButton) override
     {

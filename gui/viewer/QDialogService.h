@@ -29,6 +29,9 @@ public:
     // The series of a folder of several to open, as indices in the
     // listing; none when cancelled.
     virtual std::vector<std::size_t> chooseSeries(QWidget* parent, const zorvSeriesListing& listing) = 0;
+    // The modality a NIfTI file is shown as ("MR", "CT" or "PT"), empty for
+    // the one the file suggests; null when cancelled.
+    virtual QString chooseModality(QWidget* parent, const QString& path) = 0;
     // A question box; returns the button chosen (the default one, or Cancel
     // when the box was closed without a choice).
     virtual QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,

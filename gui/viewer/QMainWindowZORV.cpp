@@ -21,6 +21,7 @@
 #include "zorvContext.h"
 #include "zorvControl.h"
 #include "zorvCoregistrationFile.h"
+#include "zorvFileFormat.h"
 #include "zorvGuiViewerLog.h"
 #include "zorvLoadProgress.h"
 #include "zorvModel.h"
@@ -445,9 +446,9 @@ void QMainWindowZORV::loadInitialTransferFunction()
 
 // --- open requests and the status bar -------------------------------------
 
-bool QMainWindowZORV::loadVolume(const QString& path)
+bool QMainWindowZORV::loadVolume(const QString& path, const QString& modality)
 {
-    return loadWith([&] { m_model->createNewWindow(path.toUtf8().toStdString()); });
+    return loadWith([&] { m_model->createNewWindow(path.toUtf8().toStdString(), modality.toStdString()); });
 }
 
 bool QMainWindowZORV::loadWith(const std::function<void()>& load)
@@ -630,11 +631,14 @@ void QMainWindowZORV::openFile(const QString& path)
 {
     m_loadFailureReason.clear();
     bool loaded = false;
-    if (!path.isEmpty()) {
+    // A NIfTI file names no modality: the user says which it is shown as.
+    const bool nifti = !path.isEmpty() && zorvFileFormat::of(path.toUtf8().toStdString()).kind == zorvFileFormat::NIFTI;
+    const QString modality = nifti ? m_dialogs->chooseModality(this, path) : QString();
+    if (!path.isEmpty() && !(nifti && modality.isNull())) {
         m_labelStatus->setText(tr("Loading file: ") + path);
         m_progressBar->setMaximum(100);
         m_progressBar->show();
-        loaded = loadVolume(path);
+        loaded = loadVolume(path, modality);
         if (loaded) {
             m_progressBar->setValue(100);
         }

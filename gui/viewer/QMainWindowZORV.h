@@ -224,7 +224,7 @@ private:
 
     // Shows why no third study can be opened; false while one can.
     bool refuseThirdStudy();
-    bool loadVolume(const QString& path);
+    bool loadVolume(const QString& path, const QString& modality = QString());
     // What the Open dialogs do with the path chosen, an empty one being a
     // cancelled dialog.
     void openFile(const QString& path);

@@ -3,6 +3,8 @@
 #include "QSeriesChooserDialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
 
 QString QStandardDialogService::getOpenFileName(QWidget* parent, const QString& caption, const QString& directory)
 {
@@ -32,6 +34,20 @@ std::vector<std::size_t> QStandardDialogService::chooseSeries(QWidget* parent, c
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.chosen();
+}
+
+QString QStandardDialogService::chooseModality(QWidget* parent, const QString& path)
+{
+    const QStringList shownAs{QObject::tr("As the file suggests (MR unless it says CT or PET)"), QStringLiteral("MR"),
+                              QStringLiteral("CT"), QStringLiteral("PT")};
+    bool chosen = false;
+    const QString item = QInputDialog::getItem(
+        parent, QObject::tr("Open NIfTI"),
+        QObject::tr("A NIfTI file names no modality. Show %1 as:").arg(QFileInfo(path).fileName()), shownAs, 0, false,
+        &chosen);
+    if (!chosen)
+        return QString();
+    return item == shownAs.front() ? QStringLiteral("") : item;
 }
 
 QMessageBox::StandardButton QStandardDialogService::question(QWidget* parent, const QString& title, const QString& text,

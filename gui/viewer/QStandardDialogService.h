@@ -13,6 +13,7 @@ public:
     QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& directory) override;
     void information(QWidget* parent, const QString& title, const QString& text) override;
     std::vector<std::size_t> chooseSeries(QWidget* parent, const zorvSeriesListing& listing) override;
+    QString chooseModality(QWidget* parent, const QString& path) override;
     QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) override;

@@ -131,10 +131,11 @@ zorvModel* zorvModel::getInstance()
     return instance;
 }
 
-void zorvModel::createNewWindow(const std::string& path)
+void zorvModel::createNewWindow(const std::string& path, const std::string& modality)
 {
     zorvAcquisitionParameters parameters;
     parameters.path = path;
+    parameters.modality = modality;
     addVolumeWindow(std::unique_ptr<zorvAcquisitionAbstract>(zorvAcquisitionFactory::createAcquisition(parameters)));
 }
 

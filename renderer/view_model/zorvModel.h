@@ -48,7 +48,9 @@ public:
     // view updater. Loading errors (std::runtime_error) pass to the caller
     // before any window is made; a volume of no known acquisition type is
     // dropped.
-    void createNewWindow(const std::string& path);
+    // modality: of a NIfTI file, the one it is shown as; empty for the one
+    // it suggests.
+    void createNewWindow(const std::string& path, const std::string& modality = std::string());
     // The same for the series of index in the listing of a folder, loaded
     // from the listing's reading of the folder.
     void createNewWindow(std::shared_ptr<const zorvSeriesListing> listing, std::size_t index);

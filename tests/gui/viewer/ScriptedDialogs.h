@@ -52,6 +52,14 @@ public:
         seriesChoices.pop_front();
         return answer;
     }
+    // The scripted modality; where none is queued, the one the file suggests.
+    QString chooseModality(QWidget*, const QString& path) override
+    {
+        modalityPaths << path;
+        if (modalities.empty())
+            return QStringLiteral("");
+        return next(modalities);
+    }
     QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) override
@@ -72,6 +80,9 @@ public:
     std::deque<QString> saveFiles;
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<std::vector<std::size_t>> seriesChoices;
+    // Answers of the modality chooser: a null string cancels it.
+    std::deque<QString> modalities;
+    QStringList modalityPaths;
     // The listings the chooser was shown, alive only while it is shown.
     std::vector<const zorvSeriesListing*> listings;
     QStringList captions;
