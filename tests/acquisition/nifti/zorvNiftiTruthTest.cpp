@@ -168,7 +168,28 @@ protected:
                 c.path = copy;
                 dumped += " " + copy;
             }
+        dumped += convertedSeries();
         runTruth("dump" + dumped);
+    }
+
+    // The converter most users run (dcm2niix) on series of the test data:
+    // its outputs open with the geometry nibabel reads of them. Their
+    // paths, for the dump.
+    static std::string convertedSeries()
+    {
+        std::string paths;
+        for (const char* series : {"axial", "oblique"}) {
+            const std::string name = std::string("dcm2niix_ch2_") + series;
+            const std::string folder = scratch->file("converted/" + name + "/.keep");
+            const std::string directory = folder.substr(0, folder.size() - 6);
+            const std::string command = "dcm2niix -z y -b n -f " + name + " -o '" + directory + "' '" +
+                                        ZORV_TESTDATA_DIR + "/ch2/" + series + "' > /dev/null";
+            EXPECT_EQ(std::system(command.c_str()), 0) << command;
+            const std::string path = directory + "/" + name + ".nii.gz";
+            cases().push_back({"open", name, path, ""});
+            paths += " " + path;
+        }
+        return paths;
     }
 
     static void TearDownTestSuite()
