@@ -32,25 +32,37 @@ std::string textOf(const Facts::Value& value)
     return value.present ? zorvDecimalString::unpadded(value.bytes) : std::string();
 }
 
-// A text as its file's character set writes it, in UTF-8.
-std::string decodedTextOf(const Entry& file, const Facts::Value& value)
+// A description as its file's character set writes it, in UTF-8.
+std::string descriptionOf(const Entry& file)
 {
+    const Facts::Value& value = file.facts.seriesDescription;
     if (!value.present)
         return std::string();
     return zorvDecimalString::unpadded(
         zorvCharacterSet::of(file.facts).decode(value.bytes, zorvCharacterSet::Kind::TEXT).utf8);
 }
 
-// The first image of a series that gives a text, and the text.
-std::string firstText(const std::vector<const Entry*>& files, Facts::Value Facts::*field)
+// The first text the images of a series give, as `read` reads it of one.
+template <class Read>
+std::string firstOf(const std::vector<const Entry*>& files, Read read)
 {
     for (const Entry* file : files) {
-        const std::string text =
-            field == &Facts::seriesDescription ? decodedTextOf(*file, file->facts.*field) : textOf(file->facts.*field);
+        std::string text = read(*file);
         if (!text.empty())
             return text;
     }
     return std::string();
+}
+
+// The first value of the default repertoire (a number, a code, a date).
+std::string firstText(const std::vector<const Entry*>& files, Facts::Value Facts::*field)
+{
+    return firstOf(files, [field](const Entry& file) { return textOf(file.facts.*field); });
+}
+
+std::string firstDescription(const std::vector<const Entry*>& files)
+{
+    return firstOf(files, descriptionOf);
 }
 
 bool numberOf(const std::vector<const Entry*>& files, long& number)
@@ -258,7 +270,7 @@ void zorvSeriesListing::split()
     std::vector<std::string> described(listed.size());
     std::map<std::string, std::size_t> descriptions;
     for (std::size_t k = 0; k < listed.size(); ++k)
-        ++descriptions[described[k] = firstText(imagesOf(k), &Facts::seriesDescription)];
+        ++descriptions[described[k] = firstDescription(imagesOf(k))];
     for (std::size_t k = 0; k < listed.size(); ++k)
         sharing.push_back(descriptions[described[k]]);
 }
@@ -288,7 +300,7 @@ void zorvSeriesListing::judge(std::size_t index)
 {
     Series& series = listed[index];
     const std::vector<const Entry*> files = imagesOf(index);
-    series.description = firstText(files, &Facts::seriesDescription);
+    series.description = firstDescription(files);
     series.modality = firstText(files, &Facts::modality);
     series.date = firstText(files, &Facts::seriesDate);
     series.time = firstText(files, &Facts::seriesTime);
