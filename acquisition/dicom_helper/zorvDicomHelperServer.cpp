@@ -4,6 +4,7 @@
 #include "zorvDicomFileFacts.h"
 #include "zorvDicomHeader.h"
 #include "zorvDicomHelperMessage.h"
+#include "zorvGatheredFrames.h"
 #include "zorvRleDecoder.h"
 
 #include <gdcmImageRegionReader.h>
@@ -282,13 +283,17 @@ std::string zorvDicomHelperServer::decodeWithGdcm(gdcm::Image& image, char* out)
         whole.SetHighBit(static_cast<unsigned short>(fileBits.allocated - 1));
         image.SetPixelFormat(whole);
     }
+    const std::string ungathered = zorvGatheredFrames::gather(image, reader->GetFile().GetDataSet());
     bool decoded = false;
     try {
         decoded = image.GetBuffer(out);
     } catch (const std::exception&) {
         decoded = false;
     }
-    return decoded ? std::string() : "GDCM cannot decode the pixel data";
+    if (decoded)
+        return std::string();
+    return ungathered.empty() ? "GDCM cannot decode the pixel data"
+                              : "GDCM cannot decode the pixel data: it " + ungathered;
 }
 
 // Every frame is one fragment, as the standard has RLE data stored.
