@@ -2,6 +2,7 @@
 
 #include "zorvDicomHelperProcess.h"
 #include "zorvDicomHelperReplyCheck.h"
+#include "zorvImageKind.h"
 #include "zorvStoredFrames.h"
 #include "zorvTransferSyntax.h"
 
@@ -23,15 +24,22 @@ gdcm::DataSet dataSetOf(const zorvDicomFileFacts& walked)
 } // namespace
 
 // Pixel data of a transfer syntax the viewer does not decode is refused
-// by its name, before GDCM sees it. A palette colour image lacking a whole
-// lookup table for one of its colours makes GDCM assert, so it is refused
-// before GDCM sees it; one with its tables is refused too, as the voxels
-// would be the palette's indices shown as grey values.
+// by its name, before GDCM sees it, and so are the tiles of a picture and
+// fragments under a syntax of samples as they are. A palette colour image
+// lacking a whole lookup table for one of its colours makes GDCM assert,
+// so it is refused before GDCM sees it; one with its tables is refused
+// too, as the voxels would be the palette's indices shown as grey values.
 std::string zorvDicomFileHandle::refusalOf(const zorvDicomFileFacts& facts)
 {
     const std::string undecoded = facts.hasPixelData ? zorvTransferSyntax::refusalOf(facts.transferSyntax) : "";
     if (!undecoded.empty())
         return undecoded;
+    const std::string tiled = zorvImageKind::tiles(facts);
+    if (!tiled.empty())
+        return tiled;
+    const std::string mislabelled = zorvTransferSyntax::encapsulatedRefusalOf(facts.transferSyntax, facts.encapsulated);
+    if (!mislabelled.empty())
+        return mislabelled;
     if (zorvDicomWalkedFile::photometricOf(facts) != "PALETTE COLOR")
         return std::string();
     const unsigned whole = facts.paletteDescriptors & facts.paletteData;

@@ -1,5 +1,6 @@
 #include "zorvImageKind.h"
 
+#include "zorvDecimalString.h"
 #include "zorvDicomFileFacts.h"
 #include "zorvDicomText.h"
 #include "zorvDicomWalkedFile.h"
@@ -35,6 +36,8 @@ const SopClassName PROJECTION_CLASSES[] = {{"1.2.840.10008.5.1.4.1.1.1", "Comput
                                            {"1.2.840.10008.5.1.4.1.1.13.1.5", "Breast Projection X-Ray"}};
 
 const char* const ULTRASOUND_MULTI_FRAME[] = {"1.2.840.10008.5.1.4.1.1.3.1", "1.2.840.10008.5.1.4.1.1.3"};
+
+const char* const WHOLE_SLIDE = "1.2.840.10008.5.1.4.1.1.77.1.6";
 
 const std::uint32_t FRAME_TIME = 0x00181063;
 const std::uint32_t FRAME_TIME_VECTOR = 0x00181065;
@@ -82,8 +85,24 @@ std::string zorvImageKind::cine(const zorvDicomFileFacts& facts, const std::stri
     return std::string();
 }
 
+std::string zorvImageKind::tiles(const zorvDicomFileFacts& facts)
+{
+    const std::string organization = zorvDecimalString::unpadded(facts.dimensionOrganizationType.bytes);
+    const bool tiled = organization == "TILED_FULL" || organization == "TILED_SPARSE";
+    const bool wholeSlide = facts.sopClass == WHOLE_SLIDE;
+    if (!tiled && !wholeSlide)
+        return std::string();
+    std::string what = wholeSlide ? "a whole-slide microscopy image" : "";
+    if (tiled)
+        what += (what.empty() ? "" : ", ") + std::string("Dimension Organization Type ") + organization;
+    return "it holds the tiles of one picture (" + what + "), not the slices of a volume";
+}
+
 std::string zorvImageKind::notAVolume(const zorvDicomFileFacts& facts, const std::string& name)
 {
+    const std::string tiled = tiles(facts);
+    if (!tiled.empty())
+        return "The file " + name + " " + tiled.substr(3) + "!";
     const std::string inTime = cine(facts, name);
     if (!inTime.empty())
         return inTime;

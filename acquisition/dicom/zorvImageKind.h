@@ -20,6 +20,10 @@ public:
     // Why the file's image is no volume's, in a sentence that names it;
     // empty where it may be one.
     static std::string notAVolume(const zorvDicomFileFacts& facts, const std::string& name);
+    // Why its frames are the tiles of one picture (a whole-slide image, or
+    // of a Dimension Organization Type TILED_FULL or TILED_SPARSE), in
+    // words that follow its name; empty where they are not.
+    static std::string tiles(const zorvDicomFileFacts& facts);
     // Why its frames are a cine; empty where they are not.
     static std::string cine(const zorvDicomFileFacts& facts, const std::string& name);
     // The image gives a place in the patient: an Image Position at its top

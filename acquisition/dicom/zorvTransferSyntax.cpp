@@ -116,3 +116,13 @@ std::string zorvTransferSyntax::refusalOf(const std::string& uid)
     return "it is stored as " + (name.empty() ? "an unknown transfer syntax" : name) + " (" +
            zorvDicomText::valueInMessage(uid) + "), which this viewer does not decode";
 }
+
+std::string zorvTransferSyntax::encapsulatedRefusalOf(const std::string& uid, bool encapsulated)
+{
+    static const char* const NATIVE[] = {"1.2.840.10008.1.2",   "1.2.840.10008.1.2.1", "1.2.840.10008.1.2.1.99",
+                                         "1.2.840.10008.1.2.2", "1.2.840.10008.1.20",  "1.2.840.113619.5.2"};
+    if (!encapsulated || std::find(std::begin(NATIVE), std::end(NATIVE), uid) == std::end(NATIVE))
+        return std::string();
+    return "its Pixel Data is encapsulated, in fragments as compressed data is stored, but its transfer syntax, " +
+           nameOf(uid) + " (" + uid + "), stores the samples as they are: what its fragments hold is not known";
+}

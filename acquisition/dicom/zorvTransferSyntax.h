@@ -20,6 +20,10 @@ public:
     // Why a file of that UID is refused, in words that follow its name;
     // empty where its syntax is decoded.
     static std::string refusalOf(const std::string& uid);
+    // Why a file whose Pixel Data is encapsulated (in fragments, as
+    // compressed data is stored) is refused where its syntax stores
+    // samples as they are; empty for any other file.
+    static std::string encapsulatedRefusalOf(const std::string& uid, bool encapsulated);
 };
 
 #endif

@@ -587,6 +587,9 @@ private:
         case 0x00280008:
             keep(facts.numberOfFrames, h);
             break;
+        case 0x00209311:
+            keep(facts.dimensionOrganizationType, h);
+            break;
         case 0x00280002:
             facts.samplesPerPixel = unsignedAt(h, syntax);
             break;

@@ -182,6 +182,9 @@ struct zorvDicomFileFacts {
         Value label;
     };
     std::vector<DimensionIndex> dimensionIndex;
+    // The Dimension Organization Type: 3D, 3D_TEMPORAL, or TILED_FULL and
+    // TILED_SPARSE, whose frames are the tiles of one picture.
+    Value dimensionOrganizationType;
 
     // Unsigned attributes of the image pixel description, -1 when absent.
     int rows = -1;

@@ -227,6 +227,7 @@ std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan
 {
     const zorvDicomWalkedFile* firstImage = nullptr;
     const zorvDicomWalkedFile* firstDamaged = nullptr;
+    const zorvDicomWalkedFile* firstFloat = nullptr;
     std::vector<const zorvDicomWalkedFile*> noImages;
     for (const zorvDicomWalkedFile& entry : scan.entries()) {
         if (entry.verdict == zorvDicomFileCheck::NOT_DICOM)
@@ -239,7 +240,13 @@ std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan
             continue;
         }
         if (!entry.isImage()) {
-            noImages.push_back(&entry);
+            // Float samples are an image the viewer does not show: the
+            // load starts from it, to be refused for what it holds, where
+            // the tree holds no other.
+            if (entry.verdict == zorvDicomFileCheck::READABLE && entry.facts.floatPixelBits && !firstFloat)
+                firstFloat = &entry;
+            else
+                noImages.push_back(&entry);
             continue;
         }
         if (!firstImage)
@@ -251,6 +258,8 @@ std::string zorvDicomReader::firstDicomFileOf(const zorvDicomDirectoryScan& scan
         return firstImage->name;
     if (firstDamaged)
         return firstDamaged->name;
+    if (firstFloat)
+        return firstFloat->name;
     std::string passedOver;
     for (std::size_t i = 0; i < noImages.size() && i < 8; ++i)
         passedOver += (i ? "; " : "") + noImages[i]->name + " (" + whatItHolds(*noImages[i]) + ")";
