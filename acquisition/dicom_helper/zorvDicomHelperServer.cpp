@@ -5,6 +5,7 @@
 #include "zorvDicomHeader.h"
 #include "zorvDicomHelperMessage.h"
 #include "zorvGatheredFrames.h"
+#include "zorvRelabelledMeta.h"
 #include "zorvRleDecoder.h"
 
 #include <gdcmImageRegionReader.h>
@@ -172,6 +173,8 @@ std::string zorvDicomHelperServer::contentForGdcm(int fd, std::uint64_t contentL
     zorvDicomFileFacts facts;
     zorvDicomFileCheck::scan(reinterpret_cast<const unsigned char*>(head.data()), head.size(), facts);
     fileBits = zorvStoredBits::of(facts, facts.bitsAllocated < 0 ? 0 : unsigned(facts.bitsAllocated));
+    if (facts.explicitUnderImplicitMeta)
+        return zorvRelabelledMeta::explicitLittleEndian(contentOf(fd, contentLength));
     if (facts.transferSyntax != RLE_LOSSLESS || !fileBits.valid() || fileBits.allocated != 8 || fileBits.stored == 8)
         return std::string();
     // An element a row: its tag, VR, length and value.

@@ -192,6 +192,10 @@ public:
             if (facts.transferSyntax == DEFLATED)
                 return walkDeflated(pos);
             syntax = syntaxOf(facts.transferSyntax);
+            if (facts.transferSyntax == IMPLICIT_LITTLE && writtenExplicit(pos)) {
+                facts.explicitUnderImplicitMeta = true;
+                syntax = Syntax{true, false};
+            }
         } else if (!magic) {
             return walkGuessed();
         } else {
@@ -219,6 +223,19 @@ private:
         if (uid == EXPLICIT_BIG)
             return Syntax{true, true};
         return Syntax{true, false};
+    }
+
+    // A data set whose first element has a value representation where
+    // implicit VR has its length, and whose length so read would run past
+    // the file, is written in explicit VR, whatever the meta information
+    // names.
+    bool writtenExplicit(std::size_t pos) const
+    {
+        if (size - pos < 8)
+            return false;
+        const unsigned char* vr = source.at(pos + 4, 2);
+        const char pair[2] = {char(vr[0]), char(vr[1])};
+        return isKnownVR(pair) && readU32(pos + 4, false) > size - pos - 8;
     }
 
     // Groups 0x0100, 0x0200 and so on up to 0x0800 hold nothing: a data

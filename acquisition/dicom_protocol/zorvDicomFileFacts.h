@@ -210,6 +210,9 @@ struct zorvDicomFileFacts {
     // the elements are stored in the other byte order than the transfer
     // syntax gives.
     bool swappedByteOrder = false;
+    // The meta information names Implicit VR Little Endian, but the data
+    // set is written in explicit VR: it is read as it is written.
+    bool explicitUnderImplicitMeta = false;
     bool encapsulated = false;
     // Native little-endian pixel data, read where it lies in the file.
     bool pixelDataInPlace = false;

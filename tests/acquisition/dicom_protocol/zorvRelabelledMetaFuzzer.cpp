@@ -1,0 +1,15 @@
+// Fuzz driver of the relabelling of a file's meta information, which the
+// DICOM helper runs on a file's content before GDCM reads it: the input
+// is the content, copied to a string of its exact size.
+
+#include "zorvRelabelledMeta.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    zorvRelabelledMeta::explicitLittleEndian(std::string(reinterpret_cast<const char*>(data), size));
+    return 0;
+}
