@@ -9,6 +9,7 @@
 #include "zorvDicomHelperPool.h"
 #include "zorvDicomHelperProcess.h"
 #include "zorvEarlyVolume.h"
+#include "zorvFrameCount.h"
 #include "zorvFrameStack.h"
 #include "zorvFrameValues.h"
 #include "zorvModality.h"
@@ -277,6 +278,12 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record)
                                                                               : "its image is too large to be loaded"));
     record.setDimensions(0, static_cast<std::uint16_t>(dims[0]));
     record.setDimensions(1, static_cast<std::uint16_t>(dims[1]));
+    const std::string miscounted = zorvFrameCount::refusal(dicomFile->walk.facts, openFileName);
+    if (!miscounted.empty())
+        throw std::runtime_error(prefix + miscounted);
+    const std::string counted = zorvFrameCount::warning(dicomFile->walk.facts, openFileName);
+    if (!counted.empty())
+        record.addLoadWarning(counted);
     keptFrames = zorvKeptFrames::of(dicomFile->walk.facts, frames, openFileName);
     if (!keptFrames.refusal().empty())
         throw std::runtime_error(prefix + keptFrames.refusal());

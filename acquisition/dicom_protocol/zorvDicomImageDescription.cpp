@@ -2,6 +2,7 @@
 
 #include "zorvDicomFileFacts.h"
 #include "zorvDicomWalkedFile.h"
+#include "zorvFrameCount.h"
 #include "zorvStoredBits.h"
 
 #include <gdcmPixelFormat.h>
@@ -69,7 +70,8 @@ zorvDicomImageDescription zorvDicomImageDescription::of(const zorvDicomFileFacts
     zorvDicomImageDescription image;
     image.columns = facts.columns;
     image.rows = facts.rows;
-    image.frames = framesOf(facts.numberOfFrames);
+    const std::uint64_t items = zorvFrameCount::fromItems(facts);
+    image.frames = items ? long(items) : framesOf(facts.numberOfFrames);
     image.photometric = zorvDicomWalkedFile::photometricOf(facts);
     const unsigned given = samplesOf(image.photometric);
     image.samplesPerPixel = given ? given : unsigned(zorvDicomFileFacts::valueOr(facts.samplesPerPixel, 1));

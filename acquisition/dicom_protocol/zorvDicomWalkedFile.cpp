@@ -1,6 +1,7 @@
 #include "zorvDicomWalkedFile.h"
 
 #include "zorvDecimalString.h"
+#include "zorvFrameCount.h"
 
 #include <gdcmMediaStorage.h>
 
@@ -77,6 +78,8 @@ bool zorvDicomWalkedFile::readableInPlace(const zorvDicomFileFacts& facts)
 
 std::uint64_t zorvDicomWalkedFile::framesOf(const zorvDicomFileFacts& facts)
 {
+    if (const std::uint64_t items = zorvFrameCount::fromItems(facts))
+        return items;
     if (!facts.numberOfFrames.present)
         return 1;
     const long frames = std::atol(facts.numberOfFrames.bytes.c_str());

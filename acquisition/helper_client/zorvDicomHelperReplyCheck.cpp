@@ -4,6 +4,7 @@
 #include "zorvDicomFileFacts.h"
 #include "zorvDicomHeader.h"
 #include "zorvDicomImageDescription.h"
+#include "zorvFrameCount.h"
 #include "zorvValueMultiplicity.h"
 
 #include <gdcmMediaStorage.h>
@@ -45,9 +46,11 @@ std::string imageDisagreement(const zorvDicomHeader& header, const zorvDicomFile
                               rowsKnown ? unsigned(own.rows) : header.dimensions[1]) +
                " (Columns, Rows)";
     // Where the walk met no pixel data, or no count of frames, GDCM's count
-    // stands (bounded by the pixel data it decodes).
+    // stands (bounded by the pixel data it decodes). Where the frames are
+    // counted from the per-frame items, GDCM counts one.
     const unsigned given = header.numberOfDimensions == 3 ? header.dimensions[2] : 1;
-    if (walked.hasPixelData && own.frames > 0 && given != unsigned(own.frames))
+    const bool countedFromItems = given == 1 && zorvFrameCount::fromItems(walked) > 0;
+    if (walked.hasPixelData && own.frames > 0 && given != unsigned(own.frames) && !countedFromItems)
         return std::to_string(given) + (given == 1 ? " frame" : " frames") + " where the file gives " +
                std::to_string(own.frames) +
                (walked.numberOfFrames.present ? " (Number of Frames)" : " (it has no Number of Frames)");
