@@ -13,6 +13,10 @@ namespace {
 
 using Fragment = zorvDicomFileFacts::Fragment;
 
+// A JPEG 2000 stream of the syntax that allows loss may have been cut short
+// of its last layers, of either wavelet.
+const char* const J2K_LOSSY = "1.2.840.10008.1.2.4.91";
+
 // The file's bytes, opened once for all of its frames.
 class FragmentReader {
 public:
@@ -127,7 +131,7 @@ zorvCodestreamCheck zorvCodestreamCheck::of(const std::string& fileName, const z
                             differs;
             return check;
         }
-        if (stream.lossy)
+        if (stream.lossy || facts.transferSyntax == J2K_LOSSY)
             check.lossyPrecision = std::max(check.lossyPrecision, stream.precision);
         if (frame == 0) {
             check.colour = stream.colour();
