@@ -78,6 +78,10 @@ std::unique_ptr<zorvDicomFileHandle> zorvDicomFileHandle::open(zorvDicomHelperPr
     why = refusalOf(walked.facts);
     if (!why.empty())
         return nullptr;
+    zorvCodestreamCheck codestreams = zorvCodestreamCheck::of(walked.name, walked.facts);
+    why = codestreams.refusal();
+    if (!why.empty())
+        return nullptr;
     std::shared_ptr<const zorvDicomHeader> header;
     const zorvDicomHelperProcess::Reply reply =
         helper.open(walked.name, walked.facts.contentLength, header, &walked.facts, !readsItsPixelData(walked));
@@ -86,6 +90,7 @@ std::unique_ptr<zorvDicomFileHandle> zorvDicomFileHandle::open(zorvDicomHelperPr
         return nullptr;
     }
     auto handle = std::make_unique<zorvDicomFileHandle>(walked, std::move(header));
+    handle->codestreams = std::move(codestreams);
     if (!handle->header->read && !handle->readAsNonImage()) {
         why = walked.facts.hasPixelData ? zorvDicomHelperReplyCheck::READ_NO_IMAGE : withoutPixelData(walked.facts);
         return nullptr;

@@ -1,6 +1,7 @@
 #ifndef ZORV_DICOM_FILE_HANDLE_H
 #define ZORV_DICOM_FILE_HANDLE_H
 
+#include "zorvCodestreamCheck.h"
 #include "zorvDicomHeader.h"
 #include "zorvDicomImageDescription.h"
 #include "zorvDicomWalkedFile.h"
@@ -20,8 +21,9 @@ class zorvDicomHelperProcess;
 // helper's answer had to fit them (zorvDicomHelperReplyCheck).
 struct zorvDicomFileHandle {
     // Opens a walked file through helper. A file the walk found not to be
-    // DICOM or damaged never reaches GDCM. Null when the file cannot be
-    // read, with why saying what was wrong with it.
+    // DICOM or damaged, or whose codestreams are not the image its header
+    // describes, never reaches GDCM. Null when the file cannot be read,
+    // with why saying what was wrong with it.
     static std::unique_ptr<zorvDicomFileHandle> open(zorvDicomHelperProcess& helper, const zorvDicomWalkedFile& walked,
                                                      std::string& why);
 
@@ -56,6 +58,8 @@ struct zorvDicomFileHandle {
     std::shared_ptr<const zorvDicomHeader> header;
     gdcm::DataSet dataSet;
     zorvDicomImageDescription description;
+    // What its compressed frames say of themselves, read by the loader.
+    zorvCodestreamCheck codestreams;
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "zorvAcquisition.h"
 #include "zorvAcquisitionDicomLog.h"
+#include "zorvCodestreamCheck.h"
 #include "zorvDicomAttributes.h"
 #include "zorvDicomFileHandle.h"
 #include "zorvDicomHeader.h"
@@ -420,8 +421,14 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, char** buffer
     if (mosaic)
         decoded = tilesOf(decoded, stored, tiles);
     const zorvDicomFileFacts& facts = dicomFile->walk.facts;
-    const zorvSampleConverter::Format format = sampleFormatOf(facts, record.getBitsStored(), record.getHighBit());
-    const zorvPixelLayout layout = zorvPixelLayout::of(facts);
+    // Decoded samples are as their codestreams say (zorvCodestreamCheck).
+    const zorvCodestreamCheck& streams = dicomFile->codestreams;
+    const bool viaDecoder = !readsItsFrames();
+    zorvSampleConverter::Format format = sampleFormatOf(facts, record.getBitsStored(), record.getHighBit());
+    if (viaDecoder)
+        format = streams.decodedFormat(format);
+    const zorvPixelLayout layout =
+        viaDecoder ? streams.decodedLayout(zorvPixelLayout::of(facts)) : zorvPixelLayout::of(facts);
     std::vector<zorvVolumeScale::Part> parts(frames);
     std::vector<std::string> names(frames);
     for (std::size_t k = 0; k < frames; ++k) {
@@ -460,6 +467,13 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, char** buffer
     }
     if (early)
         earlyVolume.reset();
+    decodedClamped = 0;
+    for (const zorvVolumeScale::Part& part : parts)
+        decodedClamped += part.values.clamped;
+    if (!isDirectory && decodedClamped > 0)
+        record.addLoadWarning(zorvCodestreamCheck::clampedWarning(openFileName, decodedClamped));
+    if (!isDirectory && viaDecoder && !streams.colourWarning(openFileName).empty())
+        record.addLoadWarning(streams.colourWarning(openFileName));
     firstScaleDeferred = firstOfSeries && frames == 1;
     if (firstScaleDeferred) {
         firstSlicePart = parts.front();
@@ -626,7 +640,10 @@ void zorvDicomProcessor::convertSlowSlice(zorvDicomHelperProcess& helper, zorvSe
         return;
     }
     char* out = slicePlacement.destination(volume, slice.offset, std::size_t(length));
-    slice.range = slice.layout.convert(slice.format, reinterpret_cast<const unsigned char*>(decoded->data()),
-                                       static_cast<std::size_t>(length), out);
+    slice.codestreams = file->codestreams;
+    slice.range =
+        slice.codestreams.decodedLayout(slice.layout)
+            .convert(slice.codestreams.decodedFormat(slice.format),
+                     reinterpret_cast<const unsigned char*>(decoded->data()), static_cast<std::size_t>(length), out);
     slicePlacement.place(out, index, volume);
 }

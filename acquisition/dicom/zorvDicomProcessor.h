@@ -85,6 +85,9 @@ public:
     // Where a multi-frame file's frames were put (a series of one such
     // file finishes as that file does).
     const zorvVoxelPlacement& framePlacement() const { return placement; }
+    // How many values the open file's lossy codestreams decoded past the
+    // stored range (zorvCodestreamCheck).
+    std::uint64_t clampedValues() const { return decodedClamped; }
     // How a file's samples give their values: of its own sign, from its own
     // Bits Stored and High Bit where they describe bits of its samples
     // (those given here otherwise), and inverted where it is MONOCHROME1.
@@ -182,6 +185,7 @@ private:
     bool firstOfSeries = false;
     bool firstScaleDeferred = false;
     zorvVolumeScale::Part firstSlicePart;
+    std::uint64_t decodedClamped = 0;
     zorvVoxelPlacement placement;
     // Where each stored frame of the open file goes in the stacked volume,
     // when they are placed (empty otherwise).

@@ -25,6 +25,13 @@ zorvPixelLayout zorvPixelLayout::of(const zorvDicomFileFacts& facts)
     return layout;
 }
 
+zorvPixelLayout zorvPixelLayout::withLuminanceAndChroma(bool ybr) const
+{
+    zorvPixelLayout layout = *this;
+    layout.ybrFull = ybr && samplesPerPixel == 3;
+    return layout;
+}
+
 zorvSampleConverter::Range zorvPixelLayout::convert(const zorvSampleConverter::Format& format, const unsigned char* in,
                                                     std::size_t length, char* out) const
 {

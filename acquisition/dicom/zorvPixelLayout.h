@@ -18,6 +18,9 @@ public:
     static zorvPixelLayout of(const zorvDicomFileFacts& facts);
 
     bool rearranges() const { return planar || ybrFull; }
+    // The same layout of samples that hold luminance and chroma or not,
+    // whatever the file says (a JPEG stream's markers tell).
+    zorvPixelLayout withLuminanceAndChroma(bool ybr) const;
 
     // length bytes of samples of format from in into voxels at out (which
     // may be in), rearranged first: zorvSampleConverter::copy's range.

@@ -16,6 +16,7 @@ void zorvSampleConverter::Range::widen(int value)
 
 void zorvSampleConverter::Range::merge(const Range& other)
 {
+    clamped += other.clamped;
     if (other.empty())
         return;
     widen(other.lowest);
@@ -57,12 +58,19 @@ unsigned storedWidth(const zorvSampleConverter::Format& format)
 // How a format's samples give their values: shifted down by shift, masked
 // with mask, flipped (MONOCHROME1) and, when signed, sign-extended from
 // their top stored bit, without a branch: with that bit flipped, less its
-// value (sign).
+// value (sign). A lossy codec's value is first taken from its own bits
+// (wide, sign-extended by wideSign), shifted and clamped to the stored
+// range, lowest to highest.
 struct Extraction {
     unsigned shift;
     unsigned mask;
     unsigned flip;
     unsigned sign;
+    bool clamps = false;
+    unsigned wide = 0;
+    unsigned wideSign = 0;
+    int lowest = 0;
+    int highest = 0;
 
     explicit Extraction(const zorvSampleConverter::Format& format)
     {
@@ -71,17 +79,49 @@ struct Extraction {
         shift = zorvStoredBits{width, stored, format.highBit}.shift();
         mask = 0xFFFFu >> (16 - stored);
         flip = format.inverted ? mask : 0;
-        sign = zorvSampleConverter::isSigned(format.scalarType) ? 1u << (stored - 1) : 0;
+        const bool isSigned = zorvSampleConverter::isSigned(format.scalarType);
+        sign = isSigned ? 1u << (stored - 1) : 0;
+        const unsigned precision = std::min(format.lossyPrecision, width);
+        clamps = precision > stored;
+        if (!clamps)
+            return;
+        wide = 0xFFFFu >> (16 - precision);
+        wideSign = isSigned ? 1u << (precision - 1) : 0;
+        lowest = isSigned ? -int(sign) : 0;
+        highest = isSigned ? int(sign) - 1 : int(mask);
     }
 
-    bool identity8() const { return shift == 0 && mask == 0xFF && flip == 0; }
+    bool identity8() const { return shift == 0 && mask == 0xFF && flip == 0 && !clamps; }
 
     int value(unsigned sample) const
     {
         const unsigned raw = ((sample >> shift) & mask) ^ flip;
         return int(raw ^ sign) - int(sign);
     }
+
+    // The stored bits of a lossy codec's value, clamped; clamped counts
+    // the values that were.
+    unsigned clampedBits(unsigned sample, std::uint64_t& clamped) const
+    {
+        const int decoded = (int((sample & wide) ^ wideSign) - int(wideSign)) >> shift;
+        const int kept = std::min(std::max(decoded, lowest), highest);
+        clamped += kept != decoded;
+        return unsigned(kept) << shift;
+    }
 };
+
+// The same of a lossy codec's values, clamped to the stored range.
+zorvSampleConverter::Range clamped16(const Extraction& e, const unsigned char* in, std::size_t count,
+                                     std::uint16_t* out)
+{
+    zorvSampleConverter::Range all;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int value = e.value(e.clampedBits(unsigned(in[2 * i] | in[2 * i + 1] << 8), all.clamped));
+        out[i] = static_cast<std::uint16_t>(value);
+        all.widen(value);
+    }
+    return all;
+}
 
 // Little-endian samples of two bytes to their values, in place or not. The
 // samples go sixteen at a time through a block on the stack, whose loop
@@ -90,6 +130,8 @@ struct Extraction {
 zorvSampleConverter::Range convert16(const Extraction& extraction, const unsigned char* in, std::size_t count,
                                      std::uint16_t* out)
 {
+    if (extraction.clamps)
+        return clamped16(extraction, in, count, out);
     constexpr std::size_t BLOCK = 16;
     const Extraction e = extraction;
     int lowest[BLOCK];
@@ -148,7 +190,10 @@ zorvSampleConverter::Range zorvSampleConverter::copy(const Format& format, const
     const Extraction extraction(format);
     if (bytesPerSample(format.scalarType) == 1) {
         auto* bytes = reinterpret_cast<unsigned char*>(out);
-        if (!extraction.identity8())
+        if (extraction.clamps)
+            for (std::size_t i = 0; i < length; ++i)
+                bytes[i] = static_cast<unsigned char>(extraction.value(extraction.clampedBits(in[i], range.clamped)));
+        else if (!extraction.identity8())
             for (std::size_t i = 0; i < length; ++i)
                 bytes[i] = static_cast<unsigned char>(extraction.value(in[i]));
         else if (reinterpret_cast<const char*>(in) != out)

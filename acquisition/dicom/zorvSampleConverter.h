@@ -11,7 +11,9 @@
 // - copy: every sample's stored bits taken out of it (shifted down from its
 //   high bit and masked, signed ones sign-extended, MONOCHROME1 ones
 //   inverted so that low values show dark) into the voxel array; returns
-//   the range of the values it leaves there;
+//   the range of the values it leaves there. The values a lossy codec
+//   decodes may lie past the stored range: they are clamped to it, not
+//   masked, which would wrap the brightest round to the darkest;
 // - map, once the ranges of the whole volume are known (zorvVolumeScale):
 //   every value replaced by its voxel.
 // Both are free of shared state.
@@ -25,6 +27,11 @@ public:
         unsigned highBit;
         // MONOCHROME1: the lowest stored value is the brightest.
         bool inverted = false;
+        // The bits of the values a lossy codec decoded, where they are
+        // more than the stored ones (0 otherwise): each sample's low
+        // lossyPrecision bits are its value (sign-extended from the top
+        // one where signed), shifted down and clamped to the stored range.
+        unsigned lossyPrecision = 0;
     };
 
     // A file's Rescale Slope and Intercept, as it writes them.
@@ -39,6 +46,8 @@ public:
     struct Range {
         int lowest = std::numeric_limits<int>::max();
         int highest = std::numeric_limits<int>::min();
+        // How many values were clamped to the stored range.
+        std::uint64_t clamped = 0;
 
         bool empty() const { return lowest > highest; }
         void widen(int value);

@@ -1,6 +1,7 @@
 #ifndef ZORV_SERIES_SLICE_H
 #define ZORV_SERIES_SLICE_H
 
+#include "zorvCodestreamCheck.h"
 #include "zorvDicomWalkedFile.h"
 #include "zorvPixelLayout.h"
 #include "zorvSampleConverter.h"
@@ -26,6 +27,8 @@ struct zorvSeriesSlice {
     std::string error;
     // Its Pixel Data holds more than its image (zorvPixelDataCheck::longer).
     bool longer = false;
+    // What its compressed frames say of themselves.
+    zorvCodestreamCheck codestreams;
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "zorvAcquisition.h"
 #include "zorvAcquisitionSeriesLog.h"
+#include "zorvCodestreamCheck.h"
 #include "zorvDamagedFiles.h"
 #include "zorvDicomAttributes.h"
 #include "zorvDicomDirectoryScan.h"
@@ -173,6 +174,8 @@ void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& reco
         fail(processor, "validateMediaStorageIsImage failed!");
     firstScaleDeferred = processor.processFirstSlice(first.range);
     first.longer = zorvPixelDataCheck::longer(processor.openFile(), first.entry->name);
+    first.range.clamped = processor.clampedValues();
+    first.codestreams = processor.openFile().codestreams;
     first.length = record.getImageBufferLength();
     // A slice that gives no stored bits of its own has the first one's.
     const unsigned firstBitsStored = record.getBitsStored();
@@ -309,6 +312,7 @@ void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& reco
     if (!misfit.empty())
         fail(processor, misfit);
     warnOfLongerPixelData(record, slices, usable);
+    zorvCodestreamCheck::warnOfSeries(record, slices, usable);
     earlyVolume.reset();
     record.setImageBufferLength(static_cast<std::uint32_t>(total));
     finishRange(processor, record, slices, usable);

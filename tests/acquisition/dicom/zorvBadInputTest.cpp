@@ -714,18 +714,36 @@ INSTANTIATE_TEST_SUITE_P(
                              std::search(bytes.begin(), bytes.end(), std::begin(sod), std::end(sod))[0] = 0xF7;
                          }),
                  CT_PIXEL_DATA, nullptr, true},
+        // The loader reads the stream's own header and refuses it before
+        // GDCM decodes it.
         BadInput{"jpeg_ls_rows_disagree",
-                 single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(5, 4, 16, 1)); }), MRI_PIXEL_DATA,
-                 nullptr},
+                 single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(5, 4, 16, 1)); }), IMPORT_FAILED,
+                 [](const ScratchDirectory&) {
+                     return std::string(": its JPEG-LS stream holds "
+                                       "4 x 5 voxels where the file gives 4 x 3 (Columns, Rows)");
+                 }},
         BadInput{"jpeg_ls_columns_disagree",
-                 single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(3, 40, 16, 1)); }), MRI_PIXEL_DATA,
-                 nullptr},
+                 single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(3, 40, 16, 1)); }), IMPORT_FAILED,
+                 [](const ScratchDirectory&) {
+                     return std::string(": its JPEG-LS stream holds "
+                                       "40 x 3 voxels where the file gives 4 x 3 (Columns, Rows)");
+                 }},
         BadInput{"jpeg_ls_bits_disagree",
                  single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(3, 4, 12, 1)); }), MRI_PIXEL_DATA,
                  nullptr},
         BadInput{"jpeg_ls_components_disagree",
-                 single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(3, 4, 16, 3)); }), MRI_PIXEL_DATA,
-                 nullptr},
+                 single([] { return mrSlice(0).encapsulated(JPEG_LS, jpegLsFrame(3, 4, 16, 3)); }), IMPORT_FAILED,
+                 [](const ScratchDirectory&) {
+                     return std::string(": its JPEG-LS stream holds "
+                                       "3 samples per pixel where the file gives 1 (Samples per Pixel)");
+                 }},
+        BadInput{"jpeg_ls_wider_than_its_samples", single([] {
+                     return mrSlice(0).bits(8, 8, false).encapsulated(JPEG_LS, jpegLsFrame(3, 4, 12, 1));
+                 }),
+                 IMPORT_FAILED, [](const ScratchDirectory&) {
+                     return std::string(": its JPEG-LS stream holds "
+                                       "samples of 12 bits where the file gives 8 (Bits Allocated)");
+                 }},
         // GDCM asserts on an element of a curve group it does not decode, on
         // a curve group without curve data beside one with it, and on a
         // curve attribute it cannot read as an unsigned short.

@@ -527,10 +527,13 @@ TEST(zorvCorpusTest, TakesOneReadingWhereTheDecodersDisagree)
         // The four bytes of a sequence delimiter (FE FF DD E0) stand in the
         // codestream's image size (SIZ), over the capabilities and the upper
         // half of the width: the codestream is 3722445056 columns wide where
-        // the data set says 256. openjpeg refuses it in GDCM as in Pillow.
-        // GDCM's Python binding does not pass the failure on: pydicom gets
-        // the binding's buffer as it was, other bytes on every run.
-        {"pydicom/JPEG2000-embedded-sequence-delimiter.dcm", 0, "GDCM cannot decode the pixel data"},
+        // the data set says 256. openjpeg refuses it in Pillow, and the
+        // loader, which reads the codestream's header itself, before GDCM
+        // decodes it. GDCM's Python binding does not pass openjpeg's
+        // failure on: pydicom gets the binding's buffer as it was, other
+        // bytes on every run.
+        {"pydicom/JPEG2000-embedded-sequence-delimiter.dcm", 0,
+         "its JPEG 2000 stream holds 3722445056 x 1024 voxels where the file gives 256 x 1024 (Columns, Rows)"},
     };
     for (const Disagreement& c : cases) {
         SCOPED_TRACE(c.file);

@@ -1,6 +1,7 @@
 // The generated matrices of volumes (tests/fixtures/make_volume_matrix.py,
 // make_frame_matrix.py for multi-frame files and modalities, and
-// make_encoding_matrix.py for how a file encodes its frames): every
+// make_encoding_matrix.py for how a file encodes its frames, and
+// make_codec_matrix.py for codestreams against their headers): every
 // case loaded as the viewer loads it, a file or a folder, against the
 // outcome the generator computed from its own parameters: the true volume
 // in LPS order, that volume with the warnings it must carry, or a refusal
@@ -25,7 +26,7 @@ namespace {
 
 const std::string DATA = zorvtest::testData("");
 // The folders of the matrices, below DATA.
-const char* const MATRICES[] = {"matrix/", "frames-matrix/", "encoding-matrix/"};
+const char* const MATRICES[] = {"matrix/", "frames-matrix/", "encoding-matrix/", "codec-matrix/"};
 
 // A voxel that must lie where a file puts it.
 struct Anchor {
