@@ -175,6 +175,10 @@ void zorvRayCastFrame::beginRayCastPass(zorvGLStateGuard& state, const vmath::Ve
     state.disable(GL_CULL_FACE);
     state.disable(GL_DEPTH_TEST);
     state.bindFramebuffer(m_raycastFBO->getFbo());
+    // A coarse frame casts into a corner, and the result pass reads no
+    // further.
+    state.enable(GL_SCISSOR_TEST);
+    state.scissor(0, 0, width, height);
     clearTo(state, background);
     state.viewport(0, 0, width, height);
 }

@@ -111,9 +111,9 @@ protected:
     // A quad over the whole viewport, (x, y, s, t) per corner, drawn as a
     // triangle fan of four indices.
     static std::unique_ptr<zorvGeometryBuffer> makeViewportQuad();
-    // Binds the ray-cast image for a pass of `width` x `height` pixels
-    // without blending, culling or depth test, and clears it to
-    // `background`.
+    // Binds the ray-cast image for a pass of `width` x `height` pixels from
+    // its lower left corner without blending, culling or depth test, and
+    // clears that part of it to `background`.
     void beginRayCastPass(zorvGLStateGuard& state, const vmath::Vector4<float>& background, int width,
                           int height) const;
     // The part of the face images a ray-casting program bound reads, as the
