@@ -548,18 +548,23 @@ class Bench:
         rows = []
         for width, height in ((1280, 1024), (1920, 1200)):
             done = [Run(command, xvfb(width, height)).figures("drag") for _ in range(count)]
-            for view, name in (("reg3d", "blended 3D view"), ("study3d", "reference tab's 3D view")):
-                rows.append(["%d x %d, %s, %d x %d" % (width, height, name, done[0][view + "_width"],
-                                                       done[0][view + "_height"]),
-                             median_and_range([r[view + "_still_ms"] for r in done], " ms", 1),
-                             median_and_range([r[view + "_drag_ms"] for r in done], " ms", 1),
-                             "%.3f" % statistics.median([r[view + "_scale"] for r in done])])
+            for tab, name, slices in (("reg3d", "blended 3D view", "\"Reg\" tab's slice views"),
+                                      ("study3d", "reference tab's 3D view", "reference tab's slice views")):
+                for view, drag in ((tab, "rotating"), (tab + "_cursor", "moving the cursor")):
+                    rows.append(["%d x %d, %s, %d x %d, %s" % (width, height, name, done[0][view + "_width"],
+                                                               done[0][view + "_height"], drag),
+                                 median_and_range([r[view + "_still_ms"] for r in done], " ms", 1),
+                                 median_and_range([r[view + "_drag_ms"] for r in done], " ms", 1),
+                                 "%.3f" % statistics.median([r[view + "_scale"] for r in done]),
+                                 median_and_range([r[view + "_coarsest_ms"] for r in done], " ms", 1)])
+                rows.append(["%d x %d, %s, the three, the cursor on" % (width, height, slices),
+                             median_and_range([r[tab + "_slices_ms"] for r in done], " ms", 1), "", "", ""])
         figures.section("zorv-register-view: the 3D views still and while the pointer drags",
                         "%d runs at each screen size, a loaded co-registration, the window as the viewer sizes "
                         "itself; a drag's frames fitted to %.1f ms between moves; medians, ranges in brackets"
                         % (count, done[0]["pace_ms"]),
-                        ["screen, view, its size", "still frame", "frame of a drag", "scale on each side"], rows,
-                        started)
+                        ["screen, view, its size, the drag", "still frame", "frame of a drag", "scale on each side",
+                         "frame at 1/8 a side"], rows, started)
 
 
 SECTIONS = {"load": Bench.load, "folders": Bench.folders, "deflated": Bench.deflated,

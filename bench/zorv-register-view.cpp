@@ -21,10 +21,14 @@
 // (engine_ms is 0 with --loaded), and after it
 //
 //   drag window_width <W> window_height <H> pace_ms <ms> reg3d_width <w> reg3d_height <h>
-//       reg3d_still_ms <median> reg3d_drag_ms <median> reg3d_scale <s> study3d_width ... study3d_scale <s>
+//       reg3d_still_ms <median> reg3d_drag_ms <median> reg3d_scale <s> reg3d_coarsest_ms <median>
+//       reg3d_cursor_width ... reg3d_cursor_coarsest_ms <median> reg3d_slices_ms <median>
+//       study3d_width ... study3d_slices_ms <median>
 //
 // the frames of a drag ray-cast at the scale the view picks to fit the time
-// between two moves of a slow pointer (pace_ms).
+// between two moves of a slow pointer (pace_ms), and at the coarsest scale;
+// the same with the cursor on (`_cursor`), and the tab's three slice views
+// drawn once each with the cursor on.
 //
 //   zorv-register-view REFERENCE FLOATING [--loaded] [--size N] [--frames K]
 //
@@ -35,6 +39,7 @@
 #include "QCheckedTabWidget.h"
 #include "QDialogService.h"
 #include "QMainWindowZORV.h"
+#include "QWidgetOpenGL2D.h"
 #include "QWidgetOpenGL3D.h"
 #include "QWidgetOpenGLRegistration2D.h"
 #include "QWidgetOpenGLRegistration3D.h"
@@ -50,9 +55,11 @@
 #include "zorvVolumeMemory.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -163,6 +170,9 @@ struct DragFrames {
     double still;
     double drag;
     float scale;
+    // At the coarsest scale a drag draws at: what does not shrink with the
+    // pixels cast.
+    double coarsest;
 };
 
 // The view's first frame of a drag is fitted to the still frame's time
@@ -180,14 +190,69 @@ DragFrames dragFrames(QWidgetOpenGLRayCast* view, int frames)
     const float scale = QWidgetOpenGLRayCast::dragScale(QWidgetOpenGL::fractionFitting(pace, still, first, fraction));
     frame->setReducedScale(scale);
     const double drag = medianFrame(view, frames);
+    frame->setReducedScale(QWidgetOpenGLRayCast::dragScale(0.0));
+    const double coarsest = medianFrame(view, frames);
     frame->setReducedScale(1.0f);
-    return {view->width(), view->height(), still, drag, scale};
+    return {view->width(), view->height(), still, drag, scale, coarsest};
 }
 
 void printDragFrames(const char* name, const DragFrames& frames)
 {
-    std::printf(" %s_width %d %s_height %d %s_still_ms %.2f %s_drag_ms %.2f %s_scale %.3f", name, frames.width, name,
-                frames.height, name, frames.still, name, frames.drag, name, frames.scale);
+    std::printf(" %s_width %d %s_height %d %s_still_ms %.2f %s_drag_ms %.2f %s_scale %.3f %s_coarsest_ms %.2f", name,
+                frames.width, name, frames.height, name, frames.still, name, frames.drag, name, frames.scale, name,
+                frames.coarsest);
+}
+
+// The three slice views of a tab drawn once each, as a move of the cursor
+// draws them: the median of `frames` such rounds, after one more.
+double medianSliceFrames(const std::array<QGLWidget*, 3>& views, int frames)
+{
+    const auto drawAll = [&views] {
+        for (QGLWidget* view : views) {
+            view->updateGL();
+            view->makeCurrent();
+            glFinish();
+        }
+    };
+    drawAll();
+    std::vector<double> times;
+    for (int i = 0; i < frames; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        drawAll();
+        times.push_back(milliseconds(start));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// A tab's 3D view while a drag rotates it (the cursor off) and while one
+// moves the cursor (the cursor on, drawn in every view), and its slice
+// views' frames with the cursor on.
+struct TabDragFrames {
+    DragFrames rotating;
+    DragFrames cursor;
+    double slices;
+};
+
+TabDragFrames tabDragFrames(QCheckBox* cursor, QWidgetOpenGLRayCast* view, const std::array<QGLWidget*, 3>& slices,
+                            int frames)
+{
+    TabDragFrames measured{};
+    measured.rotating = dragFrames(view, frames);
+    cursor->click();
+    QApplication::processEvents();
+    measured.cursor = dragFrames(view, frames);
+    measured.slices = medianSliceFrames(slices, frames);
+    cursor->click();
+    QApplication::processEvents();
+    return measured;
+}
+
+void printTabDragFrames(const std::string& name, const TabDragFrames& frames)
+{
+    printDragFrames(name.c_str(), frames.rotating);
+    printDragFrames((name + "_cursor").c_str(), frames.cursor);
+    std::printf(" %s_slices_ms %.2f", name.c_str(), frames.slices);
 }
 
 } // namespace
@@ -266,11 +331,17 @@ int main(int argc, char** argv)
     const auto* volume = static_cast<const zorvAcquisition*>(study->getRendered()->getAcquisition());
     study->setThreshold(volume->getUmax() / 8);
     study->setEnabledThreshold(1);
-    const DragFrames registrationDrag = dragFrames(window.m_widgetsRegistration3D[0], frames);
+    QCheckBox* cursor = window.ui->m_checkBoxCursor;
+    const TabDragFrames registrationDrag =
+        tabDragFrames(cursor, window.m_widgetsRegistration3D[0],
+                      {window.m_widgetsRegistrationAxial[0], window.m_widgetsRegistrationSagittal[0],
+                       window.m_widgetsRegistrationCoronal[0]},
+                      frames);
     const double registration3D = medianFrame(window.m_widgetsRegistration3D[0], size, frames);
     tabs->setCurrentIndex(0);
     QApplication::processEvents();
-    const DragFrames studyDrag = dragFrames(study, frames);
+    const TabDragFrames studyDrag = tabDragFrames(
+        cursor, study, {window.m_widgetsAxial[0], window.m_widgetsSagittal[0], window.m_widgetsCoronal[0]}, frames);
     const double study3D = medianFrame(study, size, frames);
 
     std::cout.flush();
@@ -282,8 +353,8 @@ int main(int argc, char** argv)
     std::printf("\n");
     std::printf("drag window_width %d window_height %d pace_ms %.1f", window.width(), window.height(),
                 QWidgetOpenGL::kSlowMoveInterval);
-    printDragFrames("reg3d", registrationDrag);
-    printDragFrames("study3d", studyDrag);
+    printTabDragFrames("reg3d", registrationDrag);
+    printTabDragFrames("study3d", studyDrag);
     std::printf("\n");
     return 0;
 }

@@ -564,8 +564,10 @@ void QWidgetOpenGL::resizeGL(int width, int height)
 void QWidgetOpenGL::paintGL()
 {
     doPaintGL();
-    if (doubleBuffer()) {
+    if (doubleBuffer() && drewStillFrame()) {
         m_keptFrame->keep(frameWidth(), frameHeight());
+    } else {
+        m_keptFrame->forget();
     }
     m_drewFrame = true;
     emit frameDrawn();

@@ -131,6 +131,10 @@ protected:
     virtual double coarsenNextFrame(double costFraction);
     // After that frame: the next ones are still frames again.
     virtual void endCoarseFrame() {}
+    // Whether the frame just drawn is the view's still picture, the one
+    // kept to show again: a drag's coarser frame is not, nor worth the
+    // copy.
+    virtual bool drewStillFrame() const { return true; }
 
 private:
     // A repaint that leaves the frame in the back buffer; false when the

@@ -181,6 +181,11 @@ double QWidgetOpenGLRayCast::coarsenNextFrame(double costFraction)
            (static_cast<double>(m_frame->scaledWidth()) * m_frame->scaledHeight());
 }
 
+bool QWidgetOpenGLRayCast::drewStillFrame() const
+{
+    return !m_frame || !m_frame->drawsReduced();
+}
+
 void QWidgetOpenGLRayCast::endCoarseFrame()
 {
     if (m_frame) {

@@ -79,6 +79,7 @@ protected:
     // with the pixels cast.
     double coarsenNextFrame(double costFraction) override;
     void endCoarseFrame() override;
+    bool drewStillFrame() const override;
 
     int m_idButtomMenuMouseTools;
     zorvMouseTools3D m_tools;

@@ -28,6 +28,9 @@ zorvGLStateGuard::~zorvGLStateGuard()
     if (m_viewportSaved) {
         glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
     }
+    if (m_scissorSaved) {
+        glScissor(m_scissor[0], m_scissor[1], m_scissor[2], m_scissor[3]);
+    }
     if (m_polygonModeSaved) {
         glPolygonMode(GL_FRONT_AND_BACK, static_cast<GLenum>(m_polygonMode[0]));
     }
@@ -132,6 +135,20 @@ void zorvGLStateGuard::viewport(GLint x, GLint y, GLsizei width, GLsizei height)
 void zorvGLStateGuard::viewport(const std::array<int, 4>& box)
 {
     viewport(box[0], box[1], box[2], box[3]);
+}
+
+void zorvGLStateGuard::scissor(GLint x, GLint y, GLsizei width, GLsizei height)
+{
+    if (!m_scissorSaved) {
+        glGetIntegerv(GL_SCISSOR_BOX, m_scissor.data());
+        m_scissorSaved = true;
+    }
+    glScissor(x, y, width, height);
+}
+
+void zorvGLStateGuard::scissor(const std::array<int, 4>& box)
+{
+    scissor(box[0], box[1], box[2], box[3]);
 }
 
 void zorvGLStateGuard::polygonMode(GLenum mode)

@@ -29,6 +29,10 @@ public:
     void viewport(GLint x, GLint y, GLsizei width, GLsizei height);
     // x, y, width, height.
     void viewport(const std::array<int, 4>& box);
+    // The box GL_SCISSOR_TEST, enabled apart, keeps drawing and clearing
+    // to.
+    void scissor(GLint x, GLint y, GLsizei width, GLsizei height);
+    void scissor(const std::array<int, 4>& box);
     // For both faces: core profiles know no other.
     void polygonMode(GLenum mode);
     void pointSize(float size);
@@ -73,6 +77,8 @@ private:
     GLboolean m_depthMask = GL_TRUE;
     bool m_viewportSaved = false;
     std::array<GLint, 4> m_viewport{};
+    bool m_scissorSaved = false;
+    std::array<GLint, 4> m_scissor{};
     bool m_polygonModeSaved = false;
     // Front and back, as GL reports them.
     std::array<GLint, 2> m_polygonMode{};

@@ -65,6 +65,9 @@ void zorvClipCube::drawFaces(zorvManagementShader& colourCube, const vmath::Matr
         state.cullFace(pass.culled);
         state.bindFramebuffer(pass.target->getFbo());
         state.viewport(0, 0, width, height);
+        // A coarse frame draws into a corner; the rest is never read.
+        state.enable(GL_SCISSOR_TEST);
+        state.scissor(0, 0, width, height);
         state.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         drawColored(colourCube, mvp, scaleFactors);

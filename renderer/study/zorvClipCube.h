@@ -28,9 +28,10 @@ public:
     // The colour cube drawn with the given program and uniforms.
     void drawColored(zorvManagementShader& colourCube, const vmath::Matrix4<float>& mvp,
                      const vmath::Vector4<float>& scaleFactors) const;
-    // The two face passes at width x height: the back faces into `exits`,
-    // the front faces into `entries`, so that each pixel holds the texture
-    // point where its line of sight leaves or enters the box.
+    // The two face passes at width x height from the lower left corner of
+    // the targets, which they clear no further: the back faces into
+    // `exits`, the front faces into `entries`, so that each pixel holds the
+    // texture point where its line of sight leaves or enters the box.
     void drawFaces(zorvManagementShader& colourCube, const vmath::Matrix4<float>& mvp,
                    const vmath::Vector4<float>& scaleFactors, zorvFrameBufferObject& exits,
                    zorvFrameBufferObject& entries, int width, int height) const;

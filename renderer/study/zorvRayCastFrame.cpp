@@ -11,12 +11,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 // The framebuffers are built for this window size until the view reports
 // its own.
 constexpr int kInitialFrameSize = 400;
+
+// The ends of the cross's lines at `p`: on each axis two arms from 0.05 to
+// `armEnd` either side.
+std::array<vmath::Vector3<float>, 12> crossEnds(const vmath::Vector3<float>& p, float armEnd)
+{
+    std::array<vmath::Vector3<float>, 12> ends;
+    const float offsets[4] = {-0.05f, -armEnd, 0.05f, armEnd};
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int k = 0; k < 4; ++k) {
+            vmath::Vector3<float> end = p;
+            end[axis] += offsets[k];
+            ends[static_cast<std::size_t>(axis * 4 + k)] = end;
+        }
+    }
+    return ends;
+}
 
 // A view of size 0 still gets framebuffers of one pixel.
 int atLeastOne(int value)
@@ -175,6 +192,10 @@ void zorvRayCastFrame::beginRayCastPass(zorvGLStateGuard& state, const vmath::Ve
     state.disable(GL_CULL_FACE);
     state.disable(GL_DEPTH_TEST);
     state.bindFramebuffer(m_raycastFBO->getFbo());
+    // A coarse frame casts into a corner, and the result pass reads no
+    // further.
+    state.enable(GL_SCISSOR_TEST);
+    state.scissor(0, 0, width, height);
     clearTo(state, background);
     state.viewport(0, 0, width, height);
 }
@@ -273,19 +294,53 @@ void zorvRayCastFrame::drawCursorCross(const vmath::Matrix4<float>& mvp, float a
 
 void zorvRayCastFrame::drawCross(const vmath::Vector3<float>& p, float armEnd)
 {
+    const std::array<vmath::Vector3<float>, 12> ends = crossEnds(p, armEnd);
     GLfloat points[12][3];
-    const float offsets[4] = {-0.05f, -armEnd, 0.05f, armEnd};
-    for (int axis = 0; axis < 3; ++axis) {
-        for (int k = 0; k < 4; ++k) {
-            GLfloat* point = points[axis * 4 + k];
-            point[0] = p.x;
-            point[1] = p.y;
-            point[2] = p.z;
-            point[axis] += offsets[k];
-        }
+    for (std::size_t k = 0; k < ends.size(); ++k) {
+        points[k][0] = ends[k].x;
+        points[k][1] = ends[k].y;
+        points[k][2] = ends[k].z;
     }
     m_cursor->updateVertices(points, sizeof(points));
     m_cursor->drawElements(GL_LINES, 12, 0);
+}
+
+// A line's fragments lie within a pixel of its ends; the other pixel is
+// margin against rounding.
+std::array<int, 4> zorvRayCastFrame::crossBox(const vmath::Matrix4<float>& mvp, const vmath::Vector3<float>& p,
+                                              float armEnd, const std::array<int, 4>& square)
+{
+    constexpr double kMargin = 2.0;
+    double low[2] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    double high[2] = {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
+    for (const vmath::Vector3<float>& end : crossEnds(p, armEnd)) {
+        const vmath::Vector4<float> clip = mvp * vmath::Vector4<float>(end, 1.0f);
+        if (!(clip.w > 0.0f)) {
+            return square;
+        }
+        for (int axis = 0; axis < 2; ++axis) {
+            const double ndc = static_cast<double>(axis == 0 ? clip.x : clip.y) / clip.w;
+            const double window = square[axis] + (ndc + 1.0) * 0.5 * square[axis + 2];
+            low[axis] = std::min(low[axis], window);
+            high[axis] = std::max(high[axis], window);
+        }
+    }
+    std::array<int, 4> box{};
+    for (int axis = 0; axis < 2; ++axis) {
+        const double first = std::max(static_cast<double>(square[axis]), std::floor(low[axis] - kMargin));
+        const double last =
+            std::min(static_cast<double>(square[axis] + square[axis + 2]), std::ceil(high[axis] + kMargin));
+        box[axis] = static_cast<int>(std::min(first, static_cast<double>(square[axis] + square[axis + 2])));
+        box[axis + 2] = std::max(0, static_cast<int>(last) - box[axis]);
+    }
+    return box;
+}
+
+void zorvRayCastFrame::scissorToCursorCross(zorvGLStateGuard& state, const vmath::Matrix4<float>& mvp,
+                                            float armEnd) const
+{
+    state.enable(GL_SCISSOR_TEST);
+    state.scissor(crossBox(mvp, zorvControl::m_position_mouse3D, armEnd, centredSquare()));
 }
 
 void zorvRayCastFrame::setText()

@@ -94,6 +94,13 @@ public:
     // of the volume's equalisation table (the nearest entry for a value
     // outside it) over the largest voxel value of the bits allocated.
     static float normalizedNoise(const zorvAcquisition& volume, int threshold);
+    // The pixels of the viewport `square` (x, y, width, height) that the
+    // cursor cross at `p`, arms out to `armEnd`, covers under `mvp`, two
+    // more on each side, within the square: x, y, width, height (a width
+    // or height of 0 where the cross lies outside it). The whole square
+    // where a point of the cross lies behind the eye.
+    static std::array<int, 4> crossBox(const vmath::Matrix4<float>& mvp, const vmath::Vector3<float>& p, float armEnd,
+                                       const std::array<int, 4>& square);
 
 protected:
     zorvRayCastFrame();
@@ -111,9 +118,9 @@ protected:
     // A quad over the whole viewport, (x, y, s, t) per corner, drawn as a
     // triangle fan of four indices.
     static std::unique_ptr<zorvGeometryBuffer> makeViewportQuad();
-    // Binds the ray-cast image for a pass of `width` x `height` pixels
-    // without blending, culling or depth test, and clears it to
-    // `background`.
+    // Binds the ray-cast image for a pass of `width` x `height` pixels from
+    // its lower left corner without blending, culling or depth test, and
+    // clears that part of it to `background`.
     void beginRayCastPass(zorvGLStateGuard& state, const vmath::Vector4<float>& background, int width,
                           int height) const;
     // The part of the face images a ray-casting program bound reads, as the
@@ -139,6 +146,11 @@ protected:
     // The cursor cross at the shared cursor over the depth map of the
     // window-size framebuffer, blended into the centred square.
     void drawCursorCross(const vmath::Matrix4<float>& mvp, float armEnd);
+    // Keeps the depth pass of the cursor, a march through the volume for
+    // each pixel, to the pixels its cross reads (crossBox at the shared
+    // cursor).
+    void scissorToCursorCross(zorvGLStateGuard& state, const vmath::Matrix4<float>& mvp, float armEnd) const;
+
     // The cursor cross at `p` with the program bound: on each axis two arms
     // from 0.05 to `armEnd` either side, leaving the point itself free.
     void drawCross(const vmath::Vector3<float>& p, float armEnd);

@@ -34,6 +34,9 @@ constexpr int kInitialDepthMapSize = 400;
 // inside the view.
 constexpr float kViewHalfExtent = 1.3f;
 const Vector4 kBackground(0.5f, 0.5f, 0.5f, 1.0f);
+// The cursor cross's arms reach from 0.05 to this many model units around
+// the point.
+constexpr float kCursorArmEnd = 0.075f;
 
 Vector3 normalized(Vector3 v)
 {
@@ -543,8 +546,7 @@ void zorvRender3D::drawCursor3D()
     const Matrix toFront = Matrix::createTranslation(0.0f, 0.0f, -zMax);
     const Matrix mvp = squareProjection(-2.0f / (zMax - zMin), -1.0f) * toFront * model;
     drawCursorDepth(mvp);
-    // Arms from 0.05 to 0.075 model units around the point.
-    drawCursorCross(mvp, 0.075f);
+    drawCursorCross(mvp, kCursorArmEnd);
 }
 
 // The window depth of the visible volume surface behind the cursor, into
@@ -557,6 +559,7 @@ void zorvRender3D::drawCursorDepth(const Matrix& mvp)
     state.disable(GL_DEPTH_TEST);
     state.enable(GL_CULL_FACE);
     state.cullFace(GL_BACK);
+    scissorToCursorCross(state, mvp, kCursorArmEnd);
     clearTo(state, Vector4(1.0f, 1.0f, 1.0f, 1.0f));
     state.viewport(centredSquare());
     if (!m_cursorDepthShader->binding()) {

@@ -31,6 +31,9 @@ using Vector3 = vmath::Vector3<float>;
 using Vector4 = vmath::Vector4<float>;
 
 constexpr float kViewHalfExtent = 1.3f;
+// The cursor cross's arms reach from 0.05 to this many model units around
+// the point.
+constexpr float kCursorArmEnd = 0.1f;
 const std::array<float, 6> kWholeBox = {-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f};
 
 Vector4 dimensionsOf(const zorvAcquisition& volume)
@@ -688,6 +691,7 @@ void zorvRenderRegistration3D::drawCursor3D()
         state.disable(GL_CULL_FACE);
         state.disable(GL_DEPTH_TEST);
         state.bindFramebuffer(m_DepthFBO->getFbo());
+        scissorToCursorCross(state, mvp, kCursorArmEnd);
         clearTo(state, Vector4(1.0f, 1.0f, 1.0f, 1.0f));
         state.viewport(centredSquare());
         if (m_cursorDepthShader->binding()) {
@@ -706,5 +710,5 @@ void zorvRenderRegistration3D::drawCursor3D()
             m_cursorDepthShader->releasing();
         }
     }
-    drawCursorCross(mvp, 0.1f);
+    drawCursorCross(mvp, kCursorArmEnd);
 }

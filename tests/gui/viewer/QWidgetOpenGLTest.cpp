@@ -54,8 +54,9 @@ TEST_F(QWidgetOpenGLTest, GlewIsInitialisedOnceAndEveryHookRuns)
 
 // The X server asks for the view's pixels (an Expose, as when a window over
 // it goes away): the view shows the frame it kept, without drawing, unless
-// its state changed since (a repaint asked for, a new size); what it shows
-// then is its new frame, as the read-back sees it.
+// its state changed since (a repaint asked for, a new size) or its last
+// frame was a drag's coarser one, which is not kept; what it shows then is
+// its new frame, as the read-back sees it.
 TEST_F(QWidgetOpenGLTest, AnExposeShowsTheKeptFrameUnlessTheViewChanged)
 {
     const QGLFormat format = zorvtest::coreProfileFormat();
@@ -86,6 +87,16 @@ TEST_F(QWidgetOpenGLTest, AnExposeShowsTheKeptFrameUnlessTheViewChanged)
          },
          true, qRgb(0, 255, 0)},
         {"a new size", [](RecordingView& v) { v.resize(80, 64); }, true, qRgb(0, 255, 0)},
+        {"a coarser frame drawn, blue",
+         [](RecordingView& v) {
+             const std::array<float, 3> still = v.colour;
+             v.stillFrames = false;
+             v.colour = {0.0f, 0.0f, 1.0f};
+             v.updateGL();
+             v.stillFrames = true;
+             v.colour = still;
+         },
+         true, qRgb(0, 255, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);

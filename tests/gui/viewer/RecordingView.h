@@ -37,10 +37,15 @@ public:
         QWidgetOpenGL::paintEvent(event);
     }
 
+    bool drewStillFrame() const override { return stillFrames; }
+
     using QWidgetOpenGL::initializeGlew;
 
     // What the next frame fills the view with.
     std::array<float, 3> colour{};
+    // Whether the frames drawn are the still picture, as a drag's coarser
+    // frames are not.
+    bool stillFrames = true;
     int initialized = 0;
     int painted = 0;
     int paintEvents = 0;

@@ -1363,9 +1363,10 @@ TEST_F(RegistrationOnScreenTest, ASliceViewTakesTheLastMoveAndShowsItWithinAFram
 // frames, fitted to the time between two moves), and once it is up it ends
 // on the still frame it draws afresh, its only change after the release:
 // no coarser frame drawn across the release, nor a still frame short of
-// the last move, comes before it. When it shows, against its still frame
-// and what a move draws, is printed: on a machine shared with other work
-// it varies too much from run to run to be held to a bound (the drag
+// the last move, comes before it. The slice views change once at most
+// after the release too. When each shows, against the 3D view's still
+// frame and what a move draws, is printed: on a machine shared with other
+// work it varies too much from run to run to be held to a bound (the drag
 // benchmark times the frames).
 TEST_F(RegistrationOnScreenTest, TheThreeDViewFollowsADragAndEndsOnItsStillFrame)
 {
@@ -1392,8 +1393,17 @@ TEST_F(RegistrationOnScreenTest, TheThreeDViewFollowsADragAndEndsOnItsStillFrame
         for (QWidgetOpenGL* dragged : {views[0], views[1]}) {
             SCOPED_TRACE(std::string(tab == 2 ? "the Reg tab, " : "the study tab, ") +
                          (dragged == view3D ? "rotating in the 3D view" : "moving the cursor in the axial view"));
-            const QPoint corner = view3D->mapToGlobal(QPoint(0, 0));
-            XScreenRecorder recorder({{corner.x(), corner.y(), view3D->width(), view3D->height()}});
+            // The 3D view whole, then a strip across the middle of each
+            // slice view, which the cursor's vertical line crosses and
+            // every move of the drag shifts: grabs of the whole views
+            // would keep the X server from the program's frames.
+            std::vector<XScreenRecorder::Area> areas;
+            for (QWidgetOpenGL* shown : views) {
+                const bool whole = shown == view3D;
+                const QPoint corner = shown->mapToGlobal(QPoint(0, whole ? 0 : shown->height() / 2));
+                areas.push_back({corner.x(), corner.y(), shown->width(), whole ? shown->height() : 4});
+            }
+            XScreenRecorder recorder(areas);
             ASSERT_TRUE(recorder.ready());
             // The 3D view's still frame and the slice views' frames, each
             // the slowest of three before the drag and three after.
@@ -1459,17 +1469,37 @@ TEST_F(RegistrationOnScreenTest, TheThreeDViewFollowsADragAndEndsOnItsStillFrame
             QObject::disconnect(counting);
             ASSERT_EQ(view3D->size(), size);
             ASSERT_GE(shots.size(), 2u) << "the drag changed nothing";
-            const XScreenRecorder::Pixels settled = shots.back().areas[0];
+            const std::vector<XScreenRecorder::Pixels> settled = shots.back().areas;
             measureStillFrames();
-            const auto afterRelease = std::count_if(
-                shots.begin(), shots.end(), [&](const XScreenRecorder::Shot& shot) { return shot.since >= released; });
-            const double lastShown = seconds(shots.back().since - released);
+            // Each view's changes after the release, and when the last one
+            // reached the screen: -1 for none.
+            struct Changes {
+                int count = 0;
+                double last = -1.0;
+            };
+            std::array<Changes, 4> afterRelease{};
+            for (std::size_t shot = 1; shot < shots.size(); ++shot) {
+                for (std::size_t area = 0; area < afterRelease.size(); ++area) {
+                    if (shots[shot].since >= released && shots[shot].areas[area] != shots[shot - 1].areas[area]) {
+                        ++afterRelease[area].count;
+                        afterRelease[area].last = seconds(shots[shot].since - released);
+                    }
+                }
+            }
             std::cout << "still frame " << stillFrame << " s, slice views " << sliceFrames << " s; " << framesWhileHeld
-                      << " frames of the 3D view while held, " << afterRelease
-                      << " changes after the release, the last shown from " << lastShown << " s after it" << std::endl;
+                      << " frames of the 3D view while held; after the release the 3D view changed "
+                      << afterRelease[0].count << " times, the last shown from " << afterRelease[0].last
+                      << " s after it; the slice views";
+            for (std::size_t area = 1; area < afterRelease.size(); ++area) {
+                std::cout << " " << afterRelease[area].count << " (" << afterRelease[area].last << " s)";
+            }
+            std::cout << std::endl;
             EXPECT_GE(framesWhileHeld, 2) << "the 3D view did not follow the drag";
-            EXPECT_LE(afterRelease, 1) << "the 3D view changed " << afterRelease << " times after the release";
-            EXPECT_EQ(settled, recorder.grab()[0]) << "the 3D view ended short of its still frame";
+            for (std::size_t area = 0; area < afterRelease.size(); ++area) {
+                EXPECT_LE(afterRelease[area].count, 1) << "view " << area << " (0 the 3D view) changed "
+                                                       << afterRelease[area].count << " times after the release";
+            }
+            EXPECT_EQ(settled, recorder.grab()) << "a view ended short of its still frame";
             pointer.moveTo(start.x(), start.y());
         }
     }

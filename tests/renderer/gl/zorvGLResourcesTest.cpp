@@ -145,6 +145,7 @@ TEST_F(GLResources, StateGuardPutsBackWhatThePassChanged)
     glCullFace(GL_BACK);
     glBlendFunc(GL_ONE, GL_ZERO);
     glViewport(1, 2, 30, 40);
+    glScissor(3, 4, 50, 60);
     glDepthMask(GL_TRUE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glPointSize(2.0f);
@@ -159,6 +160,8 @@ TEST_F(GLResources, StateGuardPutsBackWhatThePassChanged)
         outer.disable(GL_CULL_FACE);
         outer.cullFace(GL_FRONT);
         outer.viewport(0, 0, 5, 5);
+        outer.scissor(0, 0, 6, 7);
+        outer.scissor(1, 1, 2, 2);
         outer.depthMask(false);
         outer.polygonMode(GL_FILL);
         outer.pointSize(6.0f);
@@ -186,6 +189,9 @@ TEST_F(GLResources, StateGuardPutsBackWhatThePassChanged)
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{1, 2, 30, 40}));
+    GLint scissor[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    EXPECT_EQ(std::vector<GLint>(scissor, scissor + 4), (std::vector<GLint>{3, 4, 50, 60}));
     GLboolean mask = GL_FALSE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
     EXPECT_EQ(mask, GL_TRUE);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -184,6 +185,59 @@ TEST(zorvRender3D, DepthRangeOfTheTransformedCube)
     zorvRender3D::DisplacementToCameraFront(corners, &zMax, &zMin);
     EXPECT_FLOAT_EQ(zMax, 5.0f);
     EXPECT_FLOAT_EQ(zMin, -3.0f);
+}
+
+// The cursor's depth pass runs in this box only: a box short of any pixel
+// the cross draws would leave the cross reading another frame's depth.
+TEST(zorvRender3D, TheCursorCrossBoxHoldsEveryPixelOfTheCrossAndLittleMore)
+{
+    using Box = std::array<int, 4>;
+    const Box square = {10, 20, 100, 100};
+    struct Case {
+        const char* name;
+        Matrix mvp;
+        Vector3 cursor;
+        float armEnd;
+        Box expected; // {0, 0, 0, 0}: only checked to hold the cross
+    };
+    const Case cases[] = {
+        // Window x from 53.75 to 66.25 and y from 76.25 to 88.75, two
+        // pixels more.
+        {"facing the view", Matrix(), Vector3(0.0f, 0.25f, 0.0f), 0.125f, {51, 74, 18, 17}},
+        {"turned", Matrix::createRotationAroundAxis(30.0f, 45.0f, 10.0f), Vector3(0.2f, -0.3f, 0.1f), 0.075f, {}},
+        {"scaled and moved",
+         Matrix::createTranslation(0.1f, 0.2f, 0.0f) * Matrix::createScale(0.5f, 2.0f, 1.0f),
+         Vector3(-0.4f, 0.1f, 0.3f),
+         0.1f,
+         {}},
+        {"cut by the square's right edge", Matrix(), Vector3(0.96875f, 0.0f, 0.0f), 0.125f, {100, 61, 10, 18}},
+        {"beside the square", Matrix(), Vector3(3.0f, 0.0f, 0.0f), 0.125f, {110, 61, 0, 18}},
+        {"a point behind the eye", Matrix::createFrustum(-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, 10.0f),
+         Vector3(0.0f, 0.0f, 0.05f), 0.1f, square},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Box box = zorvRender3D::crossBox(c.mvp, c.cursor, c.armEnd, square);
+        if (c.expected != Box{}) {
+            EXPECT_EQ(box, c.expected);
+            continue;
+        }
+        // Each end of the cross, a pixel either way, lies in the box.
+        for (int axis = 0; axis < 3; ++axis) {
+            for (const float offset : {-c.armEnd, -0.05f, 0.05f, c.armEnd}) {
+                Vector3 end = c.cursor;
+                end[axis] += offset;
+                const Vector4 clip = c.mvp * Vector4(end, 1.0f);
+                const float x = square[0] + (clip.x / clip.w + 1.0f) * 0.5f * square[2];
+                const float y = square[1] + (clip.y / clip.w + 1.0f) * 0.5f * square[3];
+                EXPECT_LE(box[0], x - 1.0f);
+                EXPECT_GE(box[0] + box[2], x + 1.0f);
+                EXPECT_LE(box[1], y - 1.0f);
+                EXPECT_GE(box[1] + box[3], y + 1.0f);
+            }
+        }
+        EXPECT_LT(box[2] * box[3], square[2] * square[3] / 4) << "the box is no smaller than the square";
+    }
 }
 
 TEST(zorvRender3D, UnprojectsWithoutDividingByW)
