@@ -94,6 +94,50 @@ std::size_t zorvFrameParts::framesOf(const std::vector<const Entry*>& parts)
     return frames;
 }
 
+const zorvSeriesGeometry::Wording zorvFrameParts::WORDING = {"",
+                                                             "",
+                                                             "series",
+                                                             "frames of this series",
+                                                             "No frame of this series",
+                                                             "the frames are stacked in the order of the parts"};
+
+std::vector<zorvSeriesGeometry::Slice> zorvFrameParts::slicesOf(const std::vector<const Entry*>& parts)
+{
+    using Geometry = zorvFrameValues::Geometry;
+    const auto textOf = &zorvSeriesGeometry::textOf;
+    std::vector<zorvSeriesGeometry::Slice> frames;
+    for (const Entry* part : parts) {
+        const Facts& facts = part->facts;
+        for (std::size_t f = 0; f < std::size_t(zorvDicomWalkedFile::framesOf(facts)); ++f)
+            frames.push_back({"frame " + std::to_string(f + 1) + " of " + part->name,
+                              textOf(zorvFrameValues::of(facts, f, &Geometry::position, facts.imagePosition)),
+                              textOf(zorvFrameValues::of(facts, f, &Geometry::orientation, facts.imageOrientation)),
+                              textOf(zorvFrameValues::of(facts, f, &Geometry::pixelSpacing, facts.pixelSpacing))});
+    }
+    return frames;
+}
+
+std::string zorvFrameParts::gridFault(const std::vector<const Entry*>& parts)
+{
+    const std::vector<zorvSeriesGeometry::Slice> frames = slicesOf(parts);
+    double normal[3] = {0, 0, 1};
+    if (!frames.empty() && frames.front().orientation.present) {
+        const zorvSeriesGeometry::Orientation taken =
+            zorvSeriesGeometry::orientationOf(frames.front().orientation.value);
+        if (taken.fault.empty()) {
+            const double* r = taken.cosines;
+            const double* c = taken.cosines + 3;
+            normal[0] = r[1] * c[2] - r[2] * c[1];
+            normal[1] = r[2] * c[0] - r[0] * c[2];
+            normal[2] = r[0] * c[1] - r[1] * c[0];
+        }
+    }
+    std::vector<zorvSeriesGeometry::Slice> stacked;
+    for (const std::size_t k : zorvSeriesGeometry::orderAlongNormal(frames, normal))
+        stacked.push_back(frames[k]);
+    return zorvSeriesGeometry::check(stacked, normal, 1, {}, WORDING).refusal;
+}
+
 // Every file a part of one concatenation, in the order of their numbers,
 // else of their frame offsets, else as given.
 bool zorvFrameParts::concatenated(const std::vector<const Entry*>& files)

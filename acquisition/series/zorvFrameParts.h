@@ -2,6 +2,7 @@
 #define ZORV_FRAME_PARTS_H
 
 #include "zorvDicomWalkedFile.h"
+#include "zorvSeriesGeometry.h"
 
 #include <cstddef>
 #include <string>
@@ -41,6 +42,15 @@ public:
 
     // The frames of the parts, as many as stack.
     static std::size_t framesOf(const std::vector<const Entry*>& parts);
+    // Every frame of the parts, in their order, as the geometry check
+    // names and places it ("frame 2 of a.dcm").
+    static std::vector<zorvSeriesGeometry::Slice> slicesOf(const std::vector<const Entry*>& parts);
+    // The frames of parts in the geometry check's messages.
+    static const zorvSeriesGeometry::Wording WORDING;
+    // Why the frames of the parts are no one grid (zorvSeriesGeometry),
+    // stacked along the normal of the first frame's orientation; empty
+    // where they are.
+    static std::string gridFault(const std::vector<const Entry*>& parts);
 
 private:
     bool concatenated(const std::vector<const Entry*>& files);

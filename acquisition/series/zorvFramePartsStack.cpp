@@ -2,8 +2,8 @@
 
 #include "zorvAcquisition.h"
 #include "zorvDecimalString.h"
-#include "zorvDicomFileHandle.h"
 #include "zorvDicomProcessor.h"
+#include "zorvFrameParts.h"
 #include "zorvFrameValues.h"
 #include "zorvRescaleRules.h"
 #include "zorvValueMultiplicity.h"
@@ -18,28 +18,10 @@ namespace {
 
 using Entry = zorvDicomWalkedFile;
 
-[[noreturn]] void fail(zorvDicomProcessor& processor, const std::string& message)
+[[noreturn]] void refuse(zorvDicomProcessor& processor, const std::string& message)
 {
     processor.clean();
     throw std::runtime_error(zorvDicomProcessor::DIRECTORY_PREFIX + message);
-}
-
-// Every frame of the parts, in the order of the concatenation, as the
-// geometry check names and places it.
-std::vector<zorvSeriesGeometry::Slice> concatenatedFrames(const std::vector<const Entry*>& parts)
-{
-    using Geometry = zorvFrameValues::Geometry;
-    const auto textOf = &zorvSeriesGeometry::textOf;
-    std::vector<zorvSeriesGeometry::Slice> frames;
-    for (const Entry* part : parts) {
-        const zorvDicomFileFacts& facts = part->facts;
-        for (std::size_t f = 0; f < std::size_t(zorvDicomWalkedFile::framesOf(facts)); ++f)
-            frames.push_back({"frame " + std::to_string(f + 1) + " of " + part->name,
-                              textOf(zorvFrameValues::of(facts, f, &Geometry::position, facts.imagePosition)),
-                              textOf(zorvFrameValues::of(facts, f, &Geometry::orientation, facts.imageOrientation)),
-                              textOf(zorvFrameValues::of(facts, f, &Geometry::pixelSpacing, facts.pixelSpacing))});
-    }
-    return frames;
 }
 
 } // namespace
@@ -49,17 +31,17 @@ zorvVoxelPlacement zorvFramePartsStack::stack(zorvDicomProcessor& processor, zor
                                               const std::vector<zorvSeriesGeometry::Slice>& passedOver,
                                               const Progress& progress)
 {
-    const std::vector<zorvSeriesGeometry::Slice> frames = concatenatedFrames(parts);
+    const std::vector<zorvSeriesGeometry::Slice> frames = zorvFrameParts::slicesOf(parts);
     std::uint64_t claimed = 0;
     for (const Entry* part : parts)
         claimed += zorvDicomWalkedFile::pixelLengthOf(part->facts);
     if (claimed > std::numeric_limits<std::uint32_t>::max() ||
         frames.size() > std::numeric_limits<std::uint16_t>::max())
-        fail(processor, "The " + std::to_string(parts.size()) + " files of this series claim " +
-                            std::to_string((claimed + (1 << 20) - 1) >> 20) + " MB of voxels in " +
-                            std::to_string(frames.size()) +
-                            " frames, where a volume holds at most 4096 MB in 65535 slices: the volume is too large "
-                            "to be loaded!");
+        refuse(processor, "The " + std::to_string(parts.size()) + " files of this series claim " +
+                              std::to_string((claimed + (1 << 20) - 1) >> 20) + " MB of voxels in " +
+                              std::to_string(frames.size()) +
+                              " frames, where a volume holds at most 4096 MB in 65535 slices: the volume is too large "
+                              "to be loaded!");
     std::unique_ptr<char[]> volume;
     std::uint64_t frameLength = 0;
     double normal[3] = {0, 0, 1};
@@ -76,7 +58,7 @@ zorvVoxelPlacement zorvFramePartsStack::stack(zorvDicomProcessor& processor, zor
     for (const Entry* part : parts) {
         processor.openWalked(*part);
         if (!zorvDicomProcessor::validateMediaStorageIsImage(processor.openFile()))
-            fail(processor, "validateMediaStorageIsImage failed!");
+            refuse(processor, "validateMediaStorageIsImage failed!");
         processor.processFramesOfPart();
         const std::unique_ptr<char[]> read(record.getImageBuffer());
         record.setImageBuffer(nullptr);
@@ -93,13 +75,13 @@ zorvVoxelPlacement zorvFramePartsStack::stack(zorvDicomProcessor& processor, zor
                 slot[order[z]] = z;
             volume.reset(processor.reallocMem(nullptr, 0, frameLength * frames.size()));
             if (!volume)
-                fail(processor, "Can't realloc memory!");
+                refuse(processor, "Can't realloc memory!");
         }
         if (count != zorvDicomWalkedFile::framesOf(part->facts) || length != count * frameLength)
-            fail(processor, "The file " + part->name +
-                                " does not fit the volume: its frames differ in size or pixel "
-                                "format from those of " +
-                                parts.front()->name + "!");
+            refuse(processor, "The file " + part->name +
+                                  " does not fit the volume: its frames differ in size or pixel "
+                                  "format from those of " +
+                                  parts.front()->name + "!");
         // The record says how wide the widest part's values are.
         if (record.getBitsStored() > bitsStored) {
             bitsStored = record.getBitsStored();
@@ -122,10 +104,10 @@ zorvVoxelPlacement zorvFramePartsStack::stack(zorvDicomProcessor& processor, zor
     for (const std::size_t k : order)
         stacked.push_back(frames[k]);
     const double declared = zorvFrameValues::declaredFrameSpacing(parts.front()->facts);
-    const zorvSeriesGeometry::Verdict verdict =
-        zorvSeriesGeometry::check(stacked, normal, declared > 0 ? declared : record.getPixelSpacing(2), passedOver);
+    const zorvSeriesGeometry::Verdict verdict = zorvSeriesGeometry::check(
+        stacked, normal, declared > 0 ? declared : record.getPixelSpacing(2), passedOver, zorvFrameParts::WORDING);
     if (!verdict.refusal.empty())
-        fail(processor, verdict.refusal);
+        refuse(processor, verdict.refusal);
     for (const std::string& warning : verdict.warnings)
         record.addLoadWarning(warning);
     for (unsigned short i = 0; i < 3; ++i)
@@ -153,7 +135,7 @@ zorvVoxelPlacement zorvFramePartsStack::stack(zorvDicomProcessor& processor, zor
     const unsigned width = zorvSampleConverter::bytesPerSample(processor.imageScalarType());
     const zorvVolumeScale scale(scaled, width);
     if (!scale.usable())
-        fail(processor, zorvFrameValues::unscaled(scaled, names, "The ", "this series", width));
+        refuse(processor, zorvFrameValues::unscaled(scaled, names, "The ", "this series", width));
     const zorvVoxelPlacement placement;
     if (!scale.keepsValues()) {
         processor.setCurrentStep("rescaling the frames of the series");

@@ -158,7 +158,9 @@ std::string stackFault(const std::vector<const Entry*>& stack, bool parts, unsig
     slices = unsigned(std::min<std::uint64_t>(count, std::numeric_limits<std::uint32_t>::max()));
     if (claimed > std::numeric_limits<std::uint32_t>::max() || count > std::numeric_limits<std::uint16_t>::max())
         return "The volume is too large to be loaded!";
-    if (stack.size() < 2 || parts)
+    if (parts)
+        return zorvFrameParts::gridFault(stack);
+    if (stack.size() < 2)
         return std::string();
     std::vector<zorvSeriesGeometry::Slice> placed;
     placed.reserve(stack.size());

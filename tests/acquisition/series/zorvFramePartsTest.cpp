@@ -56,7 +56,7 @@ struct Concatenation {
 // coded; a part of the concatenation CONCATENATION_UID where
 // concatenation says so.
 SyntheticDicom partOf(const std::vector<Frame>& frames, int instance, const Concatenation* concatenation,
-                      bool rle = false)
+                      bool rle = false, const std::string& pixelSpacing = "1\\1")
 {
     std::vector<std::uint16_t> voxels;
     std::vector<SyntheticDicom> perFrame;
@@ -79,7 +79,7 @@ SyntheticDicom partOf(const std::vector<Frame>& frames, int instance, const Conc
                 0x5200, 0x9229,
                 {SyntheticDicom::item()
                      .sequence(0x0020, 0x9116, {SyntheticDicom::item().text(0x0020, 0x0037, "DS", "1\\0\\0\\0\\1\\0")})
-                     .sequence(0x0028, 0x9110, {SyntheticDicom::item().text(0x0028, 0x0030, "DS", "1\\1")})})
+                     .sequence(0x0028, 0x9110, {SyntheticDicom::item().text(0x0028, 0x0030, "DS", pixelSpacing)})})
             .sequence(0x5200, 0x9230, perFrame);
     if (rle) {
         std::vector<std::vector<unsigned char>> codestreams;
@@ -234,7 +234,7 @@ TEST_P(Parts, LoadAsOneVolume)
     }
     if (c.gapInside()) {
         ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_EQ(warnings.front().rfind("The slices of this series are not evenly spaced", 0), 0u) << warnings.front();
+        EXPECT_EQ(warnings.front().rfind("The frames of this series are not evenly spaced", 0), 0u) << warnings.front();
     } else {
         EXPECT_EQ(warnings, std::vector<std::string>());
     }
@@ -303,6 +303,25 @@ INSTANTIATE_TEST_SUITE_P(
                       "the part before it in the concatenation 1.2.3.77: which frames make its volume is not "
                       "known!"}),
     [](const testing::TestParamInfo<Contradiction>& info) { return std::string(info.param.label); });
+
+// Parts whose frames are no one grid are refused, by the load and by the
+// listing a chooser shows alike.
+TEST(zorvFramePartsTest, PartsOfAnotherPixelSpacingAreRefused)
+{
+    ScratchDirectory dir;
+    const Concatenation first{1, 2, 0};
+    const Concatenation second{2, 2, 2};
+    partOf({{0, 10}, {2, 11}}, 1, &first).write(dir.file("a.dcm"));
+    partOf({{4, 12}, {6, 13}}, 2, &second, false, "2\\2").write(dir.file("b.dcm"));
+    const std::string reason = "The frame 1 of " + dir.file("b.dcm") +
+                               " has a Pixel Spacing of 2 x 2 mm where frame 1 of " + dir.file("a.dcm") +
+                               " has 1 x 1 mm: the series is not one volume!";
+    EXPECT_EQ(loadError(dir.path()), PREFIX + reason);
+    const std::shared_ptr<const zorvSeriesListing> listing = zorvAcquisitionFactory::listSeries(dir.path());
+    ASSERT_EQ(listing->series().size(), 1u);
+    EXPECT_FALSE(listing->series().front().loads);
+    EXPECT_EQ(listing->series().front().whyNot, reason);
+}
 
 // Enhanced files whose frames lie at the same positions are volumes of
 // their own (time points), however their numbers run: the first loads.
