@@ -255,6 +255,13 @@ bool zorvDicomProcessor::processFirstSlice(zorvSampleConverter::Range& range)
     return firstScaleDeferred;
 }
 
+void zorvDicomProcessor::processFramesOfPart()
+{
+    partOfSeries = firstOfSeries = true;
+    processDicomFile();
+    partOfSeries = firstOfSeries = false;
+}
+
 bool zorvDicomProcessor::processPixelData(char** buffer, unsigned int* length)
 {
     return convertPixelData(*acquisition, buffer, length);
@@ -320,7 +327,8 @@ void zorvDicomProcessor::fillRecordFromFile(zorvAcquisition& record)
     const zorvFrameStack frameStack(*dicomFile, openFileName, keptFrames);
     // A mosaic's tiles are its slices, which it has placed; they are no
     // frames to order.
-    const std::vector<std::size_t> frameOrder = mosaic ? std::vector<std::size_t>() : frameStack.order(record);
+    const std::vector<std::size_t> frameOrder =
+        mosaic || partOfSeries ? std::vector<std::size_t>() : frameStack.order(record);
     planFramePlacement(record, frameOrder);
     char* buffer = nullptr;
     unsigned int length = 0;
@@ -378,7 +386,7 @@ void zorvDicomProcessor::planFramePlacement(const zorvAcquisition& record, const
     const std::size_t frames = record.getDimensions(2);
     const std::uint64_t frame = std::uint64_t(record.getDimensions(0)) * record.getDimensions(1) *
                                 zorvReorientImageVolumeToLPS::voxelWidth(record);
-    if (frames < 2 || !zorvKeptFrames::planarKindOf(dicomFile->walk.facts).empty() ||
+    if (frames < 2 || partOfSeries || !zorvKeptFrames::planarKindOf(dicomFile->walk.facts).empty() ||
         dicomFile->decodedLength() != frame * dicomFile->frames())
         return;
     placement.planFor(record);
@@ -474,7 +482,8 @@ bool zorvDicomProcessor::convertPixelData(zorvAcquisition& record, char** buffer
         record.addLoadWarning(zorvCodestreamCheck::clampedWarning(openFileName, decodedClamped));
     if (!isDirectory && viaDecoder && !streams.colourWarning(openFileName).empty())
         record.addLoadWarning(streams.colourWarning(openFileName));
-    firstScaleDeferred = firstOfSeries && frames == 1;
+    firstScaleDeferred = firstOfSeries && (frames == 1 || partOfSeries);
+    partFrames = partOfSeries ? parts : std::vector<zorvVolumeScale::Part>();
     if (firstScaleDeferred) {
         firstSlicePart = parts.front();
         record.setUmin(parts.front().values.lowest);

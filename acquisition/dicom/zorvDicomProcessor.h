@@ -82,6 +82,12 @@ public:
     void openWalked(const zorvDicomWalkedFile& walked);
     const zorvDicomFileHandle& openFile() const { return *dicomFile; }
     bool processFirstSlice(zorvSampleConverter::Range& range);
+    // A file that holds some of a series' frames, which the series stacks
+    // with those of its other parts: read into the record as it is stored,
+    // its frames in the order stored, neither ordered nor placed, their
+    // values copied, each frame's values and rescale in framesOfPart.
+    void processFramesOfPart();
+    const std::vector<zorvVolumeScale::Part>& framesOfPart() const { return partFrames; }
     // Where a multi-frame file's frames were put (a series of one such
     // file finishes as that file does).
     const zorvVoxelPlacement& framePlacement() const { return placement; }
@@ -184,6 +190,8 @@ private:
     // assembly puts them on one scale once every slice is in.
     bool firstOfSeries = false;
     bool firstScaleDeferred = false;
+    bool partOfSeries = false;
+    std::vector<zorvVolumeScale::Part> partFrames;
     zorvVolumeScale::Part firstSlicePart;
     std::uint64_t decodedClamped = 0;
     zorvVoxelPlacement placement;

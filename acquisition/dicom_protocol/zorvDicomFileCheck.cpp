@@ -655,6 +655,18 @@ private:
         case 0x00280103:
             facts.pixelRepresentation = unsignedAt(h, syntax);
             break;
+        case 0x00209161:
+            keep(facts.concatenationUid, h);
+            break;
+        case 0x00209162:
+            facts.inConcatenationNumber = unsignedAt(h, syntax);
+            break;
+        case 0x00209163:
+            facts.inConcatenationTotal = unsignedAt(h, syntax);
+            break;
+        case 0x00209228:
+            facts.concatenationFrameOffset = h.length >= 4 ? std::int64_t(readU32(h.value, syntax.bigEndian)) : -1;
+            break;
         case 0x7FE00010:
             facts.hasPixelData = true;
             facts.pixelDataOffset = h.value;

@@ -186,6 +186,15 @@ struct zorvDicomFileFacts {
     // TILED_SPARSE, whose frames are the tiles of one picture.
     Value dimensionOrganizationType;
 
+    // Of a part of a concatenation (one instance's frames split over
+    // several files): its Concatenation UID, its In-concatenation Number
+    // and Total Number, and its Concatenation Frame Offset Number (the
+    // frames of the parts before it), each -1 when absent.
+    Value concatenationUid;
+    int inConcatenationNumber = -1;
+    int inConcatenationTotal = -1;
+    std::int64_t concatenationFrameOffset = -1;
+
     // Unsigned attributes of the image pixel description, -1 when absent.
     int rows = -1;
     int columns = -1;

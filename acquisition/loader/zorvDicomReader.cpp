@@ -361,7 +361,9 @@ void zorvDicomReader::loadListedSeries()
     std::string chosenFirst;
     if (chosen != zorvSeriesListing::NONE) {
         const zorvFolderSeries series(listing->imagesOf(chosen));
-        earlyVolume = earlyVolumeOf(series.stack());
+        // Parts of a volume are read whole, one after the other.
+        if (!series.ofParts())
+            earlyVolume = earlyVolumeOf(series.stack());
         chosenFirst = (series.stack().empty() ? series.images() : series.stack()).front()->name;
     }
     const std::string first = firstDicomFileOf(*scan, chosenFirst);

@@ -3,6 +3,7 @@
 #include "zorvDecimalString.h"
 #include "zorvDicomText.h"
 #include "zorvFileNames.h"
+#include "zorvFrameParts.h"
 #include "zorvMosaic.h"
 #include "zorvSeriesGeometry.h"
 #include "zorvSliceCopies.h"
@@ -252,11 +253,18 @@ zorvFolderSeries::zorvFolderSeries(const std::vector<const Entry*>& images) : ta
         return;
     bool undecided = false;
     sortKept(files, undecided);
+    const zorvFrameParts frameParts(files);
+    parts = frameParts.oneVolume();
     const bool volumeFiles = files.size() > 1 && std::any_of(files.begin(), files.end(), holdsVolume);
-    if (volumeFiles)
+    if (parts) {
+        stacked = frameParts.parts();
+        refused = frameParts.refusal();
+        said.insert(said.end(), frameParts.warnings().begin(), frameParts.warnings().end());
+    } else if (volumeFiles) {
         stackVolumeFiles(files);
-    else
+    } else {
         stackImages(files, undecided);
+    }
     if (!refused.empty()) {
         stacked.clear();
         return;

@@ -14,7 +14,8 @@
 // order, which then stands. A slice sent twice is stacked once
 // (zorvSliceCopies). Where the series holds several images at each
 // position, or several files of many frames, one volume of it is stacked,
-// and warnings say which and what was left. It reads nothing but the
+// and warnings say which and what was left; files of many frames that
+// hold the parts of one volume (zorvFrameParts) stack together. It reads nothing but the
 // scan's facts (and the pixel data of images a copy may be of): no GDCM.
 class zorvFolderSeries {
 public:
@@ -54,6 +55,9 @@ public:
     const std::string& refusal() const { return refused; }
     // What the load leaves of the series and how it stacks the rest.
     const std::vector<std::string>& warnings() const { return said; }
+    // The stack is of files that each hold some frames of its volume, in
+    // the order of their frames (zorvFrameParts).
+    bool ofParts() const { return parts; }
 
 private:
     // The files of the series in the order of their sort keys, and
@@ -71,6 +75,7 @@ private:
     std::vector<const Entry*> stacked;
     std::string refused;
     std::vector<std::string> said;
+    bool parts = false;
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include "zorvDicomText.h"
 #include "zorvFileNames.h"
 #include "zorvFolderSeries.h"
+#include "zorvFrameParts.h"
 #include "zorvFrameValues.h"
 #include "zorvImageKind.h"
 #include "zorvKeptFrames.h"
@@ -128,8 +129,9 @@ std::string modalityFault(const std::vector<const Entry*>& images, const Entry& 
 // Why the stacked files keep the series from loading before any pixel
 // data is read, or nothing: a file refused for what it holds, one of
 // another size, more voxels than a volume holds, slices that are no
-// grid, a multi-frame file whose frames make no volume.
-std::string stackFault(const std::vector<const Entry*>& stack, unsigned& slices)
+// grid, a multi-frame file whose frames make no volume. The frames of
+// parts (zorvFrameParts) stack together, as the load finds them.
+std::string stackFault(const std::vector<const Entry*>& stack, bool parts, unsigned& slices)
 {
     const Facts& first = stack.front()->facts;
     const std::uint64_t firstFrames = zorvDicomWalkedFile::framesOf(first);
@@ -148,13 +150,16 @@ std::string stackFault(const std::vector<const Entry*>& stack, unsigned& slices)
             return kept.refusal();
         claimed += zorvDicomWalkedFile::pixelLengthOf(facts) / frames * kept.count(frames);
     }
-    // A file of several frames stacks alone.
-    const std::uint64_t count = stack.size() == 1
+    // A file of several frames stacks alone, unless it is a part.
+    const std::uint64_t count = parts ? zorvFrameParts::framesOf(stack)
+                                : stack.size() == 1
                                     ? zorvKeptFrames::of(first, firstFrames, stack.front()->name).count(firstFrames)
                                     : stack.size();
     slices = unsigned(std::min<std::uint64_t>(count, std::numeric_limits<std::uint32_t>::max()));
     if (claimed > std::numeric_limits<std::uint32_t>::max() || count > std::numeric_limits<std::uint16_t>::max())
         return "The volume is too large to be loaded!";
+    if (parts)
+        return zorvFrameParts::gridFault(stack);
     if (stack.size() < 2)
         return std::string();
     std::vector<zorvSeriesGeometry::Slice> placed;
@@ -321,7 +326,7 @@ void zorvSeriesListing::judge(std::size_t index)
     if (series.whyNot.empty())
         series.whyNot = modalityFault(files, *stack.front());
     if (series.whyNot.empty())
-        series.whyNot = stackFault(stack, series.dimensions[2]);
+        series.whyNot = stackFault(stack, plan.ofParts(), series.dimensions[2]);
     series.loads = series.whyNot.empty();
 }
 

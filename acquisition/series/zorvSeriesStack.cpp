@@ -10,6 +10,7 @@
 #include "zorvDicomProcessor.h"
 #include "zorvEarlyVolume.h"
 #include "zorvFolderSeries.h"
+#include "zorvFramePartsStack.h"
 #include "zorvFrameValues.h"
 #include "zorvKeptFrames.h"
 #include "zorvLoadProgress.h"
@@ -131,6 +132,12 @@ zorvVoxelPlacement zorvSeriesStack::assemble(zorvDicomProcessor& processor, zorv
                 record.addLoadWarning(said);
         for (const std::string& warning : folder.warnings())
             record.addLoadWarning(warning);
+        if (folder.ofParts()) {
+            placement = zorvFramePartsStack::stack(
+                processor, record, folder.stack(), passedOverOfSeries,
+                [&](const std::string& label, float fraction) { publish(processor, label, fraction); });
+            return placement;
+        }
         std::vector<zorvSeriesSlice> slices(folder.stack().size());
         for (std::size_t k = 0; k < slices.size(); ++k)
             slices[k].entry = folder.stack()[k];

@@ -69,6 +69,7 @@ double median(std::vector<double> values)
 zorvStrayImages::zorvStrayImages(const std::vector<const Entry*>& images) : stack(images)
 {
     leaveOutLocalizers();
+    leaveOutDerivedReformats();
     leaveOutOtherOrientations();
     leaveOutImagesApart();
 }
@@ -94,6 +95,49 @@ void zorvStrayImages::leaveOutLocalizers()
     said.push_back(subject(localizers, " of this series is a localizer (its Image Type says LOCALIZER)",
                            " of this series are localizers (their Image Type says LOCALIZER)") +
                    leftOutText(localizers));
+    stack.swap(others);
+}
+
+std::string zorvStrayImages::reformatOf(const zorvDicomFileFacts& facts)
+{
+    // The kinds of image the values after the second of an Image Type give
+    // to pictures computed from a volume: reformatted planes, curved ones,
+    // projections of intensity along rays.
+    static const char* const REFORMATS[] = {"MPR", "REFORMATTED", "CURVED", "CPR",   "PROJECTION IMAGE",
+                                            "MIP", "MINIP",       "MNIP",   "MAXIP", "VOLUME RENDER"};
+    if (!facts.imageType.present)
+        return std::string();
+    const std::vector<std::string> values = zorvDecimalString::values(facts.imageType.bytes);
+    if (values.empty() || values.front() != "DERIVED")
+        return std::string();
+    for (std::size_t k = 1; k < values.size(); ++k)
+        if (std::find(std::begin(REFORMATS), std::end(REFORMATS), values[k]) != std::end(REFORMATS))
+            return values[k];
+    return std::string();
+}
+
+// A series of reformats alone (as a workstation sends the planes it
+// computed) is what it is: only beside images of the acquisition are they
+// no slices of its volume.
+void zorvStrayImages::leaveOutDerivedReformats()
+{
+    std::vector<const Entry*> reformats;
+    std::vector<const Entry*> others;
+    std::vector<std::string> kinds;
+    for (const Entry* image : stack) {
+        const std::string kind = reformatOf(image->facts);
+        (kind.empty() ? others : reformats).push_back(image);
+        if (!kind.empty() && std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
+            kinds.push_back(kind);
+    }
+    if (reformats.empty() || others.empty())
+        return;
+    std::string named;
+    for (const std::string& kind : kinds)
+        named += (named.empty() ? "" : " or ") + kind;
+    said.push_back(subject(reformats, " of this series is a derived reformat (its Image Type says DERIVED and ",
+                           " of this series are derived reformats (their Image Type says DERIVED and ") +
+                   named + ")" + leftOutText(reformats));
     stack.swap(others);
 }
 

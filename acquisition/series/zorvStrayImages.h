@@ -8,7 +8,11 @@
 
 // The images of a series that are no part of its one stack, which a load
 // leaves out with a warning naming them: those whose Image Type says
-// LOCALIZER (where the series holds others); of single images placed in
+// LOCALIZER (where the series holds others); those whose Image Type says
+// DERIVED and names a reformat (MPR, a curved or projected one: a picture
+// computed from the volume, which lies among its slices without being one
+// of them), where the series holds images that are no such reformats; of
+// single images placed in
 // space, those that lie in another orientation than the one that holds
 // more than half of them, and those that lie far beyond either end of the
 // stack the others make (a localizer sent within the series). A series
@@ -36,9 +40,13 @@ public:
 
     // Whether an Image Type names the image a localizer.
     static bool isLocalizer(const zorvDicomFileFacts& facts);
+    // The value of an Image Type that says DERIVED which names the kind of
+    // reformat the image is ("MPR", "CURVED", ...); empty for any other.
+    static std::string reformatOf(const zorvDicomFileFacts& facts);
 
 private:
     void leaveOutLocalizers();
+    void leaveOutDerivedReformats();
     void leaveOutOtherOrientations();
     void leaveOutImagesApart();
 

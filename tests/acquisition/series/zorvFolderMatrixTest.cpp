@@ -1,9 +1,9 @@
 // Folders as they come from a disc or a transfer, generated from a few
 // parameters, each case's truth computed from those parameters alone: one
 // Series Instance UID given to two patients or studies, damaged files
-// beside a series and inside it, files without a Series Instance UID, and
+// beside a series and inside it, files without a Series Instance UID,
 // symbolic links to files, folders, the folder itself, its parent and
-// nothing.
+// nothing, and derived reformats among the slices of an acquisition.
 
 #include "AcquisitionTestSupport.h"
 #include "ScratchDirectory.h"
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -360,6 +361,75 @@ TEST(zorvFolderMatrixTest, LinksNeverLeadOutOfTheFolder)
         const auto loaded = zorvtest::load(folder);
         EXPECT_EQ(sliceValues(*loaded), trueValues({series}));
         EXPECT_FALSE(mentions(loaded->getLoadWarnings(), "This folder holds")) << allOf(loaded->getLoadWarnings());
+    }
+}
+
+// Image Type of the acquired slices x kind of reformat x where the
+// reformats lie (between the slices, on them, beyond an end) x how they are
+// numbered (after the slices, or as the slice they lie nearest) x how
+// many. The acquired slices (group A: five, 2 mm apart from z 0) load
+// alone, the reformats named; a series of reformats alone loads whole.
+TEST(zorvFolderMatrixTest, DerivedReformatsAmongTheSlicesAreLeftOut)
+{
+    const char* const acquired[] = {"ORIGINAL\\PRIMARY\\AXIAL", "ORIGINAL\\PRIMARY", ""};
+    const char* const kinds[] = {"MPR", "REFORMATTED", "CURVED", "PROJECTION IMAGE", "MIP"};
+    const struct {
+        const char* name;
+        double z0;
+        double step;
+    } places[] = {{"between", 1, 4}, {"on", 2, 4}, {"beyond", 9, 1}};
+    const Group a{"a", "P", "1.9.1", "1.9.1.1", 4, 5, 0, 2, 100};
+    for (const char* type : acquired)
+        for (const char* kind : kinds)
+            for (const auto& place : places)
+                for (const bool numberedAmong : {false, true})
+                    for (const int count : {1, 2}) {
+                        SCOPED_TRACE(std::string(type) + ", " + kind + ", " + place.name +
+                                     (numberedAmong ? ", numbered among, " : ", numbered after, ") +
+                                     std::to_string(count));
+                        ScratchDirectory dir;
+                        for (int k = 0; k < a.slices; ++k) {
+                            SyntheticDicom s = a.slice(k);
+                            if (*type)
+                                s.text(0x0008, 0x0008, "CS", type);
+                            s.write(dir.file(a.file(k)));
+                        }
+                        std::vector<std::string> names;
+                        for (int r = 0; r < count; ++r) {
+                            const double z = place.z0 + place.step * r;
+                            const int number = numberedAmong ? int(std::lround(z / a.step)) + 1 : a.slices + r + 1;
+                            SyntheticDicom m = a.slice(0);
+                            m.position(0, 0, z)
+                                .text(0x0008, 0x0008, "CS", std::string("DERIVED\\SECONDARY\\") + kind)
+                                .text(0x0008, 0x0018, "UI", "1.9.1.9." + std::to_string(r))
+                                .text(0x0020, 0x0013, "IS", std::to_string(number))
+                                .pixels16(std::vector<std::uint16_t>(COLUMNS * ROWS, 999));
+                            names.push_back(dir.file("r" + std::to_string(r) + ".dcm"));
+                            m.write(names.back());
+                        }
+                        const auto loaded = zorvtest::load(dir.path());
+                        EXPECT_EQ(sliceValues(*loaded), trueValues({a}));
+                        const std::string warning =
+                            count == 1 ? "The file " + names[0] +
+                                             " of this series is a derived reformat (its Image Type says DERIVED and " +
+                                             kind + "): it is left out of the volume."
+                                       : "The files " + names[0] + " and " + names[1] +
+                                             " of this series are derived reformats (their Image Type says DERIVED "
+                                             "and " +
+                                             kind + "): they are left out of the volume.";
+                        EXPECT_EQ(loaded->getLoadWarnings(), std::vector<std::string>{warning});
+                    }
+    // The reformats of a workstation, sent as a series of their own.
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        ScratchDirectory dir;
+        for (int k = 0; k < a.slices; ++k)
+            a.slice(k)
+                .text(0x0008, 0x0008, "CS", std::string("DERIVED\\SECONDARY\\") + kind)
+                .write(dir.file(a.file(k)));
+        const auto loaded = zorvtest::load(dir.path());
+        EXPECT_EQ(sliceValues(*loaded), trueValues({a}));
+        EXPECT_EQ(loaded->getLoadWarnings(), std::vector<std::string>());
     }
 }
 

@@ -425,6 +425,18 @@ SyntheticDicom localizer(unsigned columns, unsigned rows)
         .pixels16(std::vector<std::uint16_t>(std::size_t(columns) * rows, 9));
 }
 
+// A picture a workstation computed from the volume (Image Type DERIVED,
+// then what it is), lying in its orientation at height z, numbered after
+// the slices.
+SyntheticDicom reformat(const std::string& kind, double z, int number)
+{
+    return SyntheticDicom::image("MR", 4, 3, z)
+        .text(0x0008, 0x0008, "CS", "DERIVED\\SECONDARY\\" + kind)
+        .text(0x0008, 0x0018, "UI", "1.2.3.6." + std::to_string(number))
+        .text(0x0020, 0x0013, "IS", std::to_string(number))
+        .pixels16(std::vector<std::uint16_t>(12, 7));
+}
+
 const std::string LEFT_OUT = " of this series is a localizer (its Image Type says LOCALIZER): it is left out of the "
                              "volume.";
 
@@ -454,6 +466,38 @@ const StrayCase STRAY_CASES[] = {
      },
      {"The files @l1.dcm, @l2.dcm and @l3.dcm of this series are localizers (their Image Type says LOCALIZER): "
       "they are left out of the volume."}},
+    // Reformats among the slices, in their orientation: between them, on
+    // them, of several kinds. A series of reformats alone is a volume.
+    {"mpr_reformats_between_the_slices",
+     5,
+     [](const ScratchDirectory& dir) {
+         reformat("MPR", 3, 6).write(dir.file("m0.dcm"));
+         reformat("MPR", 5, 7).write(dir.file("m1.dcm"));
+     },
+     {"The files @m0.dcm and @m1.dcm of this series are derived reformats (their Image Type says DERIVED and MPR): "
+      "they are left out of the volume."}},
+    {"curved_reformat_on_a_slice",
+     5,
+     [](const ScratchDirectory& dir) { reformat("CURVED", 4, 6).write(dir.file("m0.dcm")); },
+     {"The file @m0.dcm of this series is a derived reformat (its Image Type says DERIVED and CURVED): it is left "
+      "out of the volume."}},
+    {"reformats_of_two_kinds_numbered_among_the_slices",
+     5,
+     [](const ScratchDirectory& dir) {
+         reformat("REFORMATTED", 1, 2).write(dir.file("m0.dcm"));
+         reformat("PROJECTION IMAGE", 7, 4).write(dir.file("m1.dcm"));
+     },
+     {"The files @m0.dcm and @m1.dcm of this series are derived reformats (their Image Type says DERIVED and "
+      "REFORMATTED or PROJECTION IMAGE): they are left out of the volume."}},
+    {"series_of_reformats_alone",
+     5,
+     [](const ScratchDirectory& dir) {
+         for (int k = 0; k < 5; ++k)
+             sliceOfSeries(k)
+                 .text(0x0008, 0x0008, "CS", "DERIVED\\SECONDARY\\MPR")
+                 .write(dir.file("s" + std::to_string(k) + ".dcm"));
+     },
+     {}},
     // Without a word of what they are.
     {"image_in_another_orientation",
      5,
