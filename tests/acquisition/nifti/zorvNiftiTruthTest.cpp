@@ -276,15 +276,22 @@ TEST_F(NiftiTruth, WarnsOfWhatItLeavesOutAndAssumes)
 }
 
 // A volume saved and opened again is the same volume, and nibabel reads
-// the saved one with the record's voxels, true values and places.
+// the saved one with the record's voxels, true values and places (all the
+// saved files in one dump: the interpreter and nibabel start once).
 TEST_F(NiftiTruth, SavedVolumeOpensAgainTheSame)
 {
     ScratchDirectory out;
+    struct Saved {
+        std::string name, file;
+        std::unique_ptr<zorvAcquisition> record;
+    };
+    std::vector<Saved> written;
+    std::string dumped;
     for (const Case& c : cases()) {
         if (c.kind == "refuse")
             continue;
         SCOPED_TRACE(c.name);
-        const std::unique_ptr<zorvAcquisition> record = load(c.path);
+        std::unique_ptr<zorvAcquisition> record = load(c.path);
         for (const char* end : {".nii.gz", ".nii"}) {
             const std::string saved = out.file(c.name + end);
             zorvNiftiWriter::write(*record, saved, "saved by the test");
@@ -302,10 +309,13 @@ TEST_F(NiftiTruth, SavedVolumeOpensAgainTheSame)
                     EXPECT_NEAR(again->getDirCos(k, r), record->getDirCos(k, r), 1e-6);
             }
         }
-        const std::string saved = out.file(c.name + ".nii.gz");
-        runTruth("dump " + saved);
-        expectSameVolume(*record, truthOf(saved), c.name + " saved");
+        const std::string file = out.file(c.name + ".nii.gz");
+        dumped += " " + file;
+        written.push_back({c.name, file, std::move(record)});
     }
+    runTruth("dump" + dumped);
+    for (const Saved& s : written)
+        expectSameVolume(*s.record, truthOf(s.file), s.name + " saved");
 }
 
 // Every DICOM volume of the test data saved as NIfTI: nibabel reads the
