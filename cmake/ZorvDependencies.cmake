@@ -11,7 +11,22 @@ if(ZORV_WITH_GUI)
   set(OpenGL_GL_PREFERENCE GLVND)
   find_package(OpenGL REQUIRED)
   find_package(GLEW REQUIRED)
-  find_package(X11 REQUIRED)
+  # The X libraries the viewer and the screen tests call, as FindX11 names
+  # them; FindX11 itself would compile and link six test programs at every
+  # fresh configure for a list of libraries no target here links.
+  foreach(x11 X11 Xext Xi Xtst xcb)
+    find_library(ZORV_${x11}_LIBRARY ${x11} REQUIRED)
+    add_library(X11::${x11} UNKNOWN IMPORTED)
+    set_target_properties(X11::${x11} PROPERTIES IMPORTED_LOCATION ${ZORV_${x11}_LIBRARY})
+  endforeach()
+  foreach(header X11/Xlib.h X11/extensions/XTest.h xcb/xcb.h)
+    string(MAKE_C_IDENTIFIER ${header} name)
+    find_path(ZORV_${name}_DIR ${header} REQUIRED)
+  endforeach()
+  set_target_properties(X11::X11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${ZORV_X11_Xlib_h_DIR})
+  set_target_properties(X11::Xtst PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${ZORV_X11_extensions_XTest_h_DIR}
+    INTERFACE_LINK_LIBRARIES "X11::Xi;X11::Xext;X11::X11")
+  set_target_properties(X11::xcb PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${ZORV_xcb_xcb_h_DIR})
   find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets OpenGL Test)
 endif()
 

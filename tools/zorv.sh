@@ -282,8 +282,10 @@ cmd_test() {
     local total=$SECONDS
     begin_figures "$BUILD/test-figures${ONLY_STAGE:+-${ONLY_STAGE// /-}}.md"
     stage "packages" install_packages "$ROOT"/tools/packages-build.txt "$ROOT"/tools/packages-test.txt
-    stage "test data" testdata
+    # The builds read no test data: the background builds take what the
+    # preparation of the data leaves of the cores, its writing among it.
     [ -n "$ONLY_STAGE" ] || start_tree_builds
+    stage "test data" testdata
     stage "build" build_main test
     stage "tests" run_gl_ctest "$BUILD"
     # The GL-free libraries again, with the address and undefined-behaviour

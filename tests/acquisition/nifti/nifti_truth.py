@@ -2,10 +2,15 @@
 """What nibabel reads of NIfTI files, for the NIfTI tests to compare the
 viewer's reading and writing with, and the files of the cases it writes.
 
-    /usr/bin/python3 nifti_truth.py cases OUTDIR
-        writes the generated cases into OUTDIR and OUTDIR/cases.txt, a
-        line a case: "open NAME PATH" for a file that opens, "refuse NAME
-        PATH TEXT" for one refused with TEXT in its reason.
+    /usr/bin/python3 nifti_truth.py prepare OUTDIR TESTDATA
+        writes the cases into OUTDIR (tests/fixtures/prepare.sh): the
+        generated ones, copies of the NIfTI files of the packages (the
+        mricron-data templates, nibabel's test files) and dcm2niix's
+        outputs of ch2 series of TESTDATA, each that opens with its truth
+        (as dump writes it) beside it; and OUTDIR/cases.txt, a line a case:
+        "open NAME PATH" for a file that opens, "colour NAME PATH" for one
+        that opens as colour, "refuse NAME PATH TEXT" for one refused with
+        TEXT in its reason, PATH relative to OUTDIR where it lies there.
     /usr/bin/python3 nifti_truth.py dump PATH...
         writes, beside each PATH, PATH.truth (its RAS+ affine as nibabel
         gives it, row by row, and its first volume's shape) and PATH.f64
@@ -16,12 +21,15 @@ Run with Debian's interpreter (python3-nibabel, python3-numpy).
 
 import gzip
 import os
+import shutil
+import subprocess
 import sys
 
 import nibabel as nib
 import numpy as np
 
 GENERATOR = np.random.default_rng(64)
+NIBABEL_DATA = os.path.join(os.path.dirname(nib.__file__), "tests", "data")
 
 
 def volume(shape, dtype, low, high):
@@ -60,7 +68,13 @@ def nifti1(data, affine, **header):
     return image
 
 
+TEMPLATES = "/usr/share/mricron/templates"
+NIBABEL_FILES = ("anatomical.nii", "functional.nii", "example4d.nii.gz", "example_nifti2.nii.gz", "standard.nii.gz",
+                 "reoriented_anat_moved.nii", "resampled_anat_moved.nii")
+
+
 def cases(out):
+    """The generated cases, written into out, as lines of cases.txt."""
     os.makedirs(out, exist_ok=True)
     lines = []
 
@@ -163,12 +177,37 @@ def cases(out):
     path = os.path.join(out, "volume.nrrd")
     open(path, "wb").write(b"NRRD0004\ntype: short\ndimension: 3\n\n")
     refuses("nrrd", path, "an NRRD file")
-    data_dir = os.path.join(os.path.dirname(nib.__file__), "tests", "data")
-    refuses("cifti", os.path.join(data_dir, "row_major.dconn.nii"), "CIFTI-2")
-    refuses("mgh", os.path.join(data_dir, "test.mgz"), "FreeSurfer MGH")
-    refuses("analyze", os.path.join(data_dir, "analyze.hdr"), "ANALYZE 7.5")
+    refuses("cifti", os.path.join(NIBABEL_DATA, "row_major.dconn.nii"), "CIFTI-2")
+    refuses("mgh", os.path.join(NIBABEL_DATA, "test.mgz"), "FreeSurfer MGH")
+    refuses("analyze", os.path.join(NIBABEL_DATA, "analyze.hdr"), "ANALYZE 7.5")
+    return lines
+
+
+def prepare(out, testdata):
+    lines = cases(os.path.join(out, "generated"))
+    # The truth of the packages' files goes beside copies of them.
+    packaged = os.path.join(out, "packaged")
+    os.makedirs(packaged)
+    files = [os.path.join(TEMPLATES, name) for name in sorted(os.listdir(TEMPLATES)) if name.endswith(".nii.gz")]
+    for path in files + [os.path.join(NIBABEL_DATA, name) for name in NIBABEL_FILES]:
+        name = os.path.basename(path)
+        shutil.copyfile(path, os.path.join(packaged, name))
+        lines.append("open %s %s" % (name, os.path.join(packaged, name)))
+    # The converter most users run, on series of the test data.
+    for series in ("axial", "oblique"):
+        name = "dcm2niix_ch2_" + series
+        folder = os.path.join(out, "converted", name)
+        os.makedirs(folder)
+        subprocess.run(["dcm2niix", "-z", "y", "-b", "n", "-f", name, "-o", folder,
+                        os.path.join(testdata, "ch2", series)], check=True, stdout=subprocess.DEVNULL)
+        lines.append("open %s %s" % (name, os.path.join(folder, name + ".nii.gz")))
+    dump([line.split(" ")[2] for line in lines if not line.startswith("refuse ")])
     with open(os.path.join(out, "cases.txt"), "w") as listing:
-        listing.write("\n".join(lines) + "\n")
+        for line in lines:
+            kind, name, path, *reason = line.split(" ", 3)
+            if path.startswith(out + os.sep):
+                path = os.path.relpath(path, out)
+            listing.write(" ".join([kind, name, path] + reason) + "\n")
 
 
 def dump(paths):
@@ -197,7 +236,7 @@ def dump(paths):
 
 
 if __name__ == "__main__":
-    if sys.argv[1] == "cases":
-        cases(sys.argv[2])
+    if sys.argv[1] == "prepare":
+        prepare(os.path.abspath(sys.argv[2]), sys.argv[3])
     else:
         dump(sys.argv[2:])

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -18,9 +17,6 @@
 #include <vector>
 
 namespace {
-
-const std::string NIBABEL_DATA = "/usr/lib/python3/dist-packages/nibabel/tests/data/";
-const std::string TEMPLATES = "/usr/share/mricron/templates/";
 
 struct Truth {
     double affine[4][4];
@@ -136,80 +132,24 @@ struct Case {
 
 class NiftiTruth : public ::testing::Test {
 protected:
+    // The cases and what nibabel reads of them, prepared with the test
+    // data (nifti_truth.py prepare): generated files, the packages' NIfTI
+    // files and the converter's outputs of ch2 series.
     static void SetUpTestSuite()
     {
-        scratch = new ScratchDirectory();
-        runTruth("cases " + scratch->path());
-        std::ifstream listing(scratch->file("cases.txt"));
+        const std::string folder = std::string(ZORV_TESTDATA_DIR) + "/nifti/";
+        std::ifstream listing(folder + "cases.txt");
+        ASSERT_TRUE(listing) << folder << "cases.txt: run tools/zorv.sh testdata";
         std::string line;
-        std::string dumped;
         while (std::getline(listing, line)) {
             std::istringstream words(line);
             Case c;
             words >> c.kind >> c.name >> c.path;
             std::getline(words, c.reason);
             c.reason = c.reason.empty() ? c.reason : c.reason.substr(1);
+            c.path = c.path[0] == '/' ? c.path : folder + c.path;
             cases().push_back(c);
-            if (c.kind != "refuse")
-                dumped += " " + c.path;
         }
-        for (const std::string& name : listed(TEMPLATES, ".nii.gz"))
-            cases().push_back({"open", name, TEMPLATES + name, ""});
-        for (const char* name : {"anatomical.nii", "functional.nii", "example4d.nii.gz", "example_nifti2.nii.gz",
-                                 "standard.nii.gz", "reoriented_anat_moved.nii", "resampled_anat_moved.nii"})
-            cases().push_back({"open", name, NIBABEL_DATA + name, ""});
-        // The truth of the files of the packages goes into the scratch
-        // folder, under the case's name.
-        for (Case& c : cases())
-            if (c.path.rfind(scratch->path(), 0) != 0 && c.kind == "open") {
-                const std::string copy = scratch->file("packaged/" + c.name);
-                std::ifstream from(c.path, std::ios::binary);
-                std::ofstream(copy, std::ios::binary) << from.rdbuf();
-                c.path = copy;
-                dumped += " " + copy;
-            }
-        dumped += convertedSeries();
-        runTruth("dump" + dumped);
-    }
-
-    // The converter most users run (dcm2niix) on series of the test data:
-    // its outputs open with the geometry nibabel reads of them. Their
-    // paths, for the dump.
-    static std::string convertedSeries()
-    {
-        std::string paths;
-        for (const char* series : {"axial", "oblique"}) {
-            const std::string name = std::string("dcm2niix_ch2_") + series;
-            const std::string folder = scratch->file("converted/" + name + "/.keep");
-            const std::string directory = folder.substr(0, folder.size() - 6);
-            const std::string command = "dcm2niix -z y -b n -f " + name + " -o '" + directory + "' '" +
-                                        ZORV_TESTDATA_DIR + "/ch2/" + series + "' > /dev/null";
-            EXPECT_EQ(std::system(command.c_str()), 0) << command;
-            const std::string path = directory + "/" + name + ".nii.gz";
-            cases().push_back({"open", name, path, ""});
-            paths += " " + path;
-        }
-        return paths;
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete scratch;
-        scratch = nullptr;
-    }
-
-    static std::vector<std::string> listed(const std::string& folder, const std::string& end)
-    {
-        std::vector<std::string> names;
-        if (DIR* dir = ::opendir(folder.c_str())) {
-            while (const dirent* entry = ::readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0)
-                    names.push_back(name);
-            }
-            ::closedir(dir);
-        }
-        return names;
     }
 
     static std::vector<Case>& cases()
@@ -217,11 +157,7 @@ protected:
         static std::vector<Case> all;
         return all;
     }
-
-    static ScratchDirectory* scratch;
 };
-
-ScratchDirectory* NiftiTruth::scratch = nullptr;
 
 TEST_F(NiftiTruth, OpensEveryFileAsNibabelReadsIt)
 {
@@ -276,15 +212,22 @@ TEST_F(NiftiTruth, WarnsOfWhatItLeavesOutAndAssumes)
 }
 
 // A volume saved and opened again is the same volume, and nibabel reads
-// the saved one with the record's voxels, true values and places.
+// the saved one with the record's voxels, true values and places (all the
+// saved files in one dump: the interpreter and nibabel start once).
 TEST_F(NiftiTruth, SavedVolumeOpensAgainTheSame)
 {
     ScratchDirectory out;
+    struct Saved {
+        std::string name, file;
+        std::unique_ptr<zorvAcquisition> record;
+    };
+    std::vector<Saved> written;
+    std::string dumped;
     for (const Case& c : cases()) {
         if (c.kind == "refuse")
             continue;
         SCOPED_TRACE(c.name);
-        const std::unique_ptr<zorvAcquisition> record = load(c.path);
+        std::unique_ptr<zorvAcquisition> record = load(c.path);
         for (const char* end : {".nii.gz", ".nii"}) {
             const std::string saved = out.file(c.name + end);
             zorvNiftiWriter::write(*record, saved, "saved by the test");
@@ -302,10 +245,13 @@ TEST_F(NiftiTruth, SavedVolumeOpensAgainTheSame)
                     EXPECT_NEAR(again->getDirCos(k, r), record->getDirCos(k, r), 1e-6);
             }
         }
-        const std::string saved = out.file(c.name + ".nii.gz");
-        runTruth("dump " + saved);
-        expectSameVolume(*record, truthOf(saved), c.name + " saved");
+        const std::string file = out.file(c.name + ".nii.gz");
+        dumped += " " + file;
+        written.push_back({c.name, file, std::move(record)});
     }
+    runTruth("dump" + dumped);
+    for (const Saved& s : written)
+        expectSameVolume(*s.record, truthOf(s.file), s.name + " saved");
 }
 
 // Every DICOM volume of the test data saved as NIfTI: nibabel reads the
