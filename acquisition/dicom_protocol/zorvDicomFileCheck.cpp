@@ -5,6 +5,7 @@
 #include "zorvDicomWalkedFile.h"
 #include "zorvInflateBound.h"
 #include "zorvInflatedBytes.h"
+#include "zorvSyntaxUid.h"
 
 #include <zlib.h>
 
@@ -24,10 +25,6 @@ namespace {
 constexpr std::uint32_t UNDEFINED_LENGTH = 0xFFFFFFFFu;
 constexpr int MAX_DEPTH = 32;
 constexpr std::size_t PREAMBLE = 128;
-
-const char* const IMPLICIT_LITTLE = "1.2.840.10008.1.2";
-const char* const EXPLICIT_BIG = "1.2.840.10008.1.2.2";
-const char* const DEFLATED = "1.2.840.10008.1.2.1.99";
 
 struct Syntax {
     bool explicitVR;
@@ -189,10 +186,10 @@ public:
         if (pos + 8 <= size && readU16(pos, false) == 0x0002) {
             pos = walkMeta(pos);
             known = !facts.transferSyntax.empty();
-            if (facts.transferSyntax == DEFLATED)
+            if (facts.transferSyntax == zorvSyntaxUid::DEFLATED)
                 return walkDeflated(pos);
             syntax = syntaxOf(facts.transferSyntax);
-            if (facts.transferSyntax == IMPLICIT_LITTLE && writtenExplicit(pos)) {
+            if (facts.transferSyntax == zorvSyntaxUid::IMPLICIT_LITTLE && writtenExplicit(pos)) {
                 facts.explicitUnderImplicitMeta = true;
                 syntax = Syntax{true, false};
             }
@@ -218,9 +215,9 @@ public:
 private:
     static Syntax syntaxOf(const std::string& uid)
     {
-        if (uid == IMPLICIT_LITTLE)
+        if (uid == zorvSyntaxUid::IMPLICIT_LITTLE)
             return Syntax{false, false};
-        if (uid == EXPLICIT_BIG)
+        if (uid == zorvSyntaxUid::EXPLICIT_BIG)
             return Syntax{true, true};
         return Syntax{true, false};
     }
@@ -1291,7 +1288,7 @@ std::string zorvDicomFileCheck::byteOrderProblem(const zorvDicomFileFacts& facts
 {
     if (!facts.swappedByteOrder)
         return std::string();
-    return facts.transferSyntax == EXPLICIT_BIG
+    return facts.transferSyntax == zorvSyntaxUid::EXPLICIT_BIG
                ? "its transfer syntax gives big endian, but its elements are stored little endian"
                : "its transfer syntax gives little endian, but its elements are stored big endian";
 }

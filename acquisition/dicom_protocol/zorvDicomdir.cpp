@@ -1,6 +1,7 @@
 #include "zorvDicomdir.h"
 
 #include "zorvDecimalString.h"
+#include "zorvSyntaxUid.h"
 
 #include <map>
 #include <set>
@@ -8,16 +9,13 @@
 
 namespace {
 
-const char* const EXPLICIT_LITTLE = "1.2.840.10008.1.2.1";
-const char* const IMPLICIT_LITTLE = "1.2.840.10008.1.2";
-const char* const EXPLICIT_BIG = "1.2.840.10008.1.2.2";
 constexpr std::uint32_t UNDEFINED = 0xFFFFFFFFu;
 
 struct Fault {
     const char* why;
 };
 
-struct Syntax {
+struct RecordSyntax {
     bool explicitVr = true;
     bool bigEndian = false;
 };
@@ -43,9 +41,9 @@ struct Header {
     std::size_t value;
 };
 
-class Walker {
+class RecordWalker {
 public:
-    Walker(const unsigned char* bytes, std::size_t size) : bytes(bytes), size(size) {}
+    RecordWalker(const unsigned char* bytes, std::size_t size) : bytes(bytes), size(size) {}
 
     void run()
     {
@@ -55,7 +53,7 @@ public:
         std::string syntaxUid;
         std::string sopClass;
         while (pos + 4 <= size && word16(pos, false) == 0x0002) {
-            const Header h = header(pos, Syntax{true, false});
+            const Header h = header(pos, RecordSyntax{true, false});
             if (h.length == UNDEFINED)
                 throw Fault{"has an undefined length in its meta information"};
             if (h.element == 0x0010)
@@ -66,11 +64,11 @@ public:
         }
         if (sopClass != zorvDicomdir::SOP_CLASS)
             throw Fault{"is no DICOMDIR"};
-        if (syntaxUid == IMPLICIT_LITTLE)
-            syntax = Syntax{false, false};
-        else if (syntaxUid == EXPLICIT_BIG)
-            syntax = Syntax{true, true};
-        else if (syntaxUid != EXPLICIT_LITTLE)
+        if (syntaxUid == zorvSyntaxUid::IMPLICIT_LITTLE)
+            syntax = RecordSyntax{false, false};
+        else if (syntaxUid == zorvSyntaxUid::EXPLICIT_BIG)
+            syntax = RecordSyntax{true, true};
+        else if (syntaxUid != zorvSyntaxUid::EXPLICIT_LITTLE)
             throw Fault{"is stored in a transfer syntax no DICOMDIR is written in"};
         walkDataSet(pos);
     }
@@ -107,7 +105,7 @@ private:
     }
 
     // An element's header at pos; items and delimiters have no VR.
-    Header header(std::size_t pos, Syntax s) const
+    Header header(std::size_t pos, RecordSyntax s) const
     {
         if (pos > size || size - pos < 8)
             throw Fault{"ends inside an element"};
@@ -339,7 +337,7 @@ private:
 
     const unsigned char* bytes;
     std::size_t size;
-    Syntax syntax;
+    RecordSyntax syntax;
     std::uint32_t root = 0;
     std::vector<Record> records;
     // The records by where their items start in the file.
@@ -352,7 +350,7 @@ zorvDicomdir zorvDicomdir::read(const unsigned char* bytes, std::size_t size)
 {
     zorvDicomdir dicomdir;
     try {
-        Walker walker(bytes, size);
+        RecordWalker walker(bytes, size);
         walker.run();
         dicomdir.listed = walker.files();
     } catch (const Fault& fault) {
