@@ -40,6 +40,7 @@ zorvDicomHelperPool::zorvDicomHelperPool()
                                                          : zorvDicomHelperMemory::machineShare()))
 {
     helpers.push_back(std::make_unique<zorvDicomHelperProcess>(memory));
+    memory->grant(helpers.back().get(), zorvDicomHelperProcess::limits().addressSpace);
     idle.push_back(helpers.back().get());
 }
 
@@ -59,16 +60,39 @@ zorvDicomHelperProcess* zorvDicomHelperPool::take()
             idle.pop_back();
             return helper;
         }
-        if (!full && memory->hasRoomFor(zorvDicomHelperProcess::limits().addressSpace)) {
-            auto started = std::make_unique<zorvDicomHelperProcess>(memory);
-            if (started->pid() != 0) {
-                helpers.push_back(std::move(started));
-                return helpers.back().get();
-            }
-            full = true;
-        }
+        if (zorvDicomHelperProcess* helper = started())
+            return helper;
         // Every helper is busy, and there is at least one.
         freed.wait(guard);
+    }
+}
+
+// A helper is counted in the load's memory from its start, at the least
+// it will ask for, so that helpers started together, before any asked,
+// stay within the share.
+zorvDicomHelperProcess* zorvDicomHelperPool::started()
+{
+    const std::uint64_t least = zorvDicomHelperProcess::limits().addressSpace;
+    if (full || !memory->hasRoomFor(least))
+        return nullptr;
+    auto helper = std::make_unique<zorvDicomHelperProcess>(memory);
+    if (helper->pid() == 0) {
+        full = true;
+        return nullptr;
+    }
+    memory->grant(helper.get(), least);
+    helpers.push_back(std::move(helper));
+    return helpers.back().get();
+}
+
+void zorvDicomHelperPool::startHelpers(std::size_t wanted)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    while (helpers.size() < wanted) {
+        zorvDicomHelperProcess* helper = started();
+        if (!helper)
+            return;
+        idle.push_back(helper);
     }
 }
 

@@ -13,7 +13,8 @@ class zorvDicomHelperProcess;
 // The DICOM helpers of a load: one started as the load begins, so that its
 // start-up (GDCM's dictionaries) overlaps the directory scan, and more for
 // a series whose slices GDCM must decode, one for each thread decoding at
-// once. They share the load's memory (zorvDicomHelperMemory):
+// once, started together before the volume is allocated (startHelpers).
+// They share the load's memory (zorvDicomHelperMemory):
 // no helper is started that the load's memory has no room for, nor once
 // one could not be started (too many files open, say); a thread then waits
 // for a helper another thread is done with. The helpers end with the last holder
@@ -37,9 +38,18 @@ public:
     // Runs task with a helper no other thread uses meanwhile, started when
     // none is free and one may be. The task must not throw.
     void withHelper(const std::function<void(zorvDicomHelperProcess&)>& task);
+    // Starts helpers until the pool holds wanted, or no more may start,
+    // while no task runs. Each starts loading GDCM at once, while the
+    // loader goes on; and a helper started before the loader holds a
+    // volume is not charged with it: a program started from the loader
+    // inherits, as the peak of its resident memory, the loader's peak at
+    // its start.
+    void startHelpers(std::size_t wanted);
 
 private:
     zorvDicomHelperProcess* take();
+    // A helper started now, or null when none may start; the lock held.
+    zorvDicomHelperProcess* started();
 
     std::mutex lock;
     std::condition_variable freed;

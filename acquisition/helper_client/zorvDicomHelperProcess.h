@@ -42,8 +42,11 @@ public:
         std::chrono::milliseconds time{20000};
         double bytesPerSecond = 20e6;
         // Address space: base (the program, its libraries and GDCM's
-        // dictionaries), and so many times the bytes read and decoded.
-        std::uint64_t addressSpace = std::uint64_t(2) << 30;
+        // dictionaries, many times what they take), and so many times the
+        // bytes read and decoded. The base is what every helper of a load
+        // is counted at in its share, so it is kept small enough for one
+        // helper per core.
+        std::uint64_t addressSpace = std::uint64_t(512) << 20;
         unsigned fileFactor = 4;
         unsigned decodedFactor = 8;
         // The address space of a load's helpers together; 0 for half of

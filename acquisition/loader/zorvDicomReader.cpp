@@ -19,10 +19,13 @@
 #include "zorvModality.h"
 #include "zorvSeriesListing.h"
 #include "zorvSeriesStack.h"
+#include "zorvStoredFrames.h"
+#include "zorvWorkerPool.h"
 
 #include <gdcmSystem.h>
 #include <gdcmTrace.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -58,6 +61,17 @@ std::unique_ptr<zorvEarlyVolume> earlyVolumeOf(const std::vector<const zorvDicom
                               facts.pixelDataLength >= sliceLength;
     }
     return earlyVolumeOf(std::size_t(sliceLength), std::move(slices));
+}
+
+// The helpers of the slices after the first that GDCM must decode, one for
+// each thread that will read them, started before the early volume.
+void startDecodingHelpers(zorvDicomHelperPool& pool, const std::vector<const zorvDicomWalkedFile*>& series)
+{
+    const auto decoded =
+        std::count_if(series.begin() + (series.empty() ? 0 : 1), series.end(),
+                      [](const zorvDicomWalkedFile* file) { return !zorvStoredFrames::readable(file->facts); });
+    if (decoded > 0)
+        pool.startHelpers(zorvWorkerPool::threadsFor(std::size_t(decoded)));
 }
 
 // The early volume only saves time: without memory or a thread for it the
@@ -361,6 +375,7 @@ void zorvDicomReader::loadListedSeries()
     std::string chosenFirst;
     if (chosen != zorvSeriesListing::NONE) {
         const zorvFolderSeries series(listing->imagesOf(chosen));
+        startDecodingHelpers(*helpers, series.stack());
         // Parts of a volume are read whole, one after the other.
         if (!series.ofParts())
             earlyVolume = earlyVolumeOf(series.stack());

@@ -20,6 +20,7 @@
 #include "zorvSeriesListing.h"
 #include "zorvSliceDepth.h"
 #include "zorvSliceMisfit.h"
+#include "zorvSliceProgress.h"
 #include "zorvValueMultiplicity.h"
 #include "zorvVolumeScale.h"
 
@@ -299,22 +300,28 @@ void zorvSeriesStack::stack(zorvDicomProcessor& processor, zorvAcquisition& reco
     }
     char* const volume = record.getImageBuffer();
     processor.setCurrentStep("reading the slices of the series");
-    const std::size_t chunk = 4 * std::size_t(zorvWorkerPool::threadsFor(usable)) + 1;
-    for (std::size_t begin = 1; begin < usable; begin += chunk) {
-        const std::size_t end = std::min(usable, begin + chunk);
-        workers.forEachIndexRethrowing(end - begin, [&](std::size_t i) {
-            zorvSeriesSlice& slice = slices[begin + i];
-            processor.readSlice(slice, begin + i, readAhead && earlyVolume->holds(begin + i, slice.entry->name), volume,
-                                placement);
-        });
-        for (std::size_t k = begin; k < end; ++k) {
-            zorvSeriesSlice& slice = slices[k];
-            if (!slice.error.empty()) {
-                processor.clean();
-                throw std::runtime_error(slice.error);
-            }
-            publish(processor, slice.entry->name, float(k + 1) / float(listedFiles));
+    zorvSliceProgress progress(1, usable);
+    const auto tell = [&](std::size_t k) {
+        zorvLoadProgress::publish(slices[k].entry->name, float(k + 1) / float(listedFiles));
+        return !zorvLoadProgress::cancelled();
+    };
+    workers.forEachIndexRethrowing(usable > 1 ? usable - 1 : 0, [&](std::size_t i) {
+        const std::size_t k = 1 + i;
+        if (!progress.wanted(k))
+            return;
+        zorvSeriesSlice& slice = slices[k];
+        processor.readSlice(slice, k, readAhead && earlyVolume->holds(k, slice.entry->name), volume, placement);
+        progress.done(k, !slice.error.empty(), tell);
+    });
+    if (progress.cancelled())
+        fail(processor, "The load was cancelled.");
+    for (std::size_t k = progress.told(); k < usable; ++k) {
+        zorvSeriesSlice& slice = slices[k];
+        if (!slice.error.empty()) {
+            processor.clean();
+            throw std::runtime_error(slice.error);
         }
+        publish(processor, slice.entry->name, float(k + 1) / float(listedFiles));
     }
     if (!misfit.empty())
         fail(processor, misfit);

@@ -1163,6 +1163,50 @@ TEST(zorvUntrustedHelperTest, ALoadGoesOnWithTheHelpersThatStarted)
     EXPECT_EQ(second, "done");
 }
 
+// The processes this one started that still run or wait to be reaped.
+std::size_t childProcesses()
+{
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t end = line.rfind(')');
+        std::istringstream fields(end == std::string::npos ? std::string() : line.substr(end + 1));
+        std::string state;
+        pid_t parent = 0;
+        if (fields >> state >> parent && parent == ::getpid())
+            ++count;
+    }
+    return count;
+}
+
+// Helpers started together, before any was asked for anything, stay
+// within the load's share as those started one at a time do: each counts
+// at its base from its start, the first among them.
+TEST(zorvUntrustedHelperTest, HelpersStartedTogetherStayWithinTheLoadsShare)
+{
+    struct Row {
+        std::uint64_t shareMiB;
+        std::size_t wanted;
+        std::size_t running;
+    };
+    const Row rows[] = {{1280, 4, 2}, {2048, 3, 3}, {2048, 8, 4}, {2048, 1, 1}, {256, 4, 1}};
+    zorvDicomHelperProcess::limits().addressSpace = std::uint64_t(512) << 20;
+    for (const Row& row : rows) {
+        zorvDicomHelperProcess::limits().loadAddressSpace = row.shareMiB << 20;
+        const std::size_t before = childProcesses();
+        {
+            zorvDicomHelperPool pool;
+            pool.startHelpers(row.wanted);
+            EXPECT_EQ(childProcesses() - before, row.running) << row.shareMiB << " MiB, " << row.wanted << " wanted";
+        }
+    }
+    zorvDicomHelperProcess::limits() = zorvDicomHelperProcess::Limits();
+}
+
 // A viewer out of descriptors says so when its helper cannot start.
 TEST(zorvUntrustedHelperTest, AStartWithoutDescriptorsSaysWhy)
 {
