@@ -102,10 +102,11 @@ SyntheticDicom partOf(const std::vector<Frame>& frames, int instance, const Conc
 
 // A stack of `parts` x `perPart` frames STEP apart from z 0 (frame g of
 // the concatenation at g STEP, or the other way round where `downwards`),
-// holding 10 + g; part p holds frames p perPart to (p + 1) perPart - 1,
-// in order or reversed within it, native or RLE coded. The files are
-// named so that a folder lists them in part order, reversed, or shuffled;
-// `missing` (-1 for none) is not written.
+// storing 10 + g; part p holds frames p perPart to (p + 1) perPart - 1,
+// in order or reversed within it, native or RLE coded, on a rescale of
+// its own or none. The files are named so that a folder lists them in
+// part order, reversed, or shuffled; `missing` (-1 for none) is not
+// written.
 struct PartsCase {
     bool concatenated;
     int parts;
@@ -115,13 +116,17 @@ struct PartsCase {
     bool downwards;
     int missing;
     bool rle = false;
+    // Part p gives the Rescale Slope 2^p and Intercept -8 p: whole
+    // multiples of the smallest slope, intercepts whole steps of it apart,
+    // so that the volume holds every true value exactly.
+    bool rescaled = false;
 
     std::string label() const
     {
         static const char* const LISTINGS[] = {"listed_in_order", "listed_reversed", "listed_shuffled"};
         return std::string(concatenated ? "concatenation" : "enhanced_files") + "_of_" + std::to_string(parts) + "x" +
                std::to_string(perPart) + "_" + LISTINGS[listing] + (reversedWithin ? "_reversed_within" : "") +
-               (downwards ? "_downwards" : "") + (rle ? "_rle" : "") +
+               (downwards ? "_downwards" : "") + (rle ? "_rle" : "") + (rescaled ? "_rescaled" : "") +
                (missing < 0 ? std::string() : "_part_" + std::to_string(missing + 1) + "_missing");
     }
 
@@ -145,7 +150,11 @@ struct PartsCase {
                 frames.push_back({zOf(g), std::uint16_t(10 + g)});
             }
             const Concatenation concatenation{p + 1, parts, long(p * perPart)};
-            partOf(frames, p + 1, concatenated ? &concatenation : nullptr, rle).write(dir.file(fileOf(p)));
+            SyntheticDicom file = partOf(frames, p + 1, concatenated ? &concatenation : nullptr, rle);
+            if (rescaled)
+                file.text(0x0028, 0x1053, "DS", std::to_string(1 << p))
+                    .text(0x0028, 0x1052, "DS", std::to_string(-8 * p));
+            file.write(dir.file(fileOf(p)));
         }
     }
 
@@ -155,7 +164,8 @@ struct PartsCase {
         std::vector<Frame> frames;
         for (int g = 0; g < parts * perPart; ++g)
             if (g / perPart != missing)
-                frames.push_back({zOf(g), std::uint16_t(10 + g)});
+                frames.push_back(
+                    {zOf(g), std::uint16_t(rescaled ? (1 << (g / perPart)) * (10 + g) - 8 * (g / perPart) : 10 + g)});
         std::sort(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) { return a.z < b.z; });
         return frames;
     }
@@ -198,8 +208,8 @@ std::vector<PartsCase> partsCases()
                     if (parts == 2 && m >= 0 && !concatenated)
                         continue;
                     const bool variant = (parts + int(listing) + m) % 2 == 0;
-                    cases.push_back(
-                        {concatenated, parts, 3, listing, variant, !variant && parts == 3, m, parts == 3 && variant});
+                    cases.push_back({concatenated, parts, 3, listing, variant, !variant && parts == 3, m,
+                                     parts == 3 && variant, parts == 4 && variant});
                 }
             }
     return cases;
