@@ -4,6 +4,7 @@
 #include "zorvDicomHelperReplyCheck.h"
 #include "zorvStoredFrames.h"
 #include "zorvTransferSyntax.h"
+#include "zorvWalkedHeader.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ std::string withoutPixelData(const zorvDicomFileFacts& facts)
 
 } // namespace
 
-std::unique_ptr<zorvDicomFileHandle> zorvDicomFileHandle::open(zorvDicomHelperProcess& helper,
+std::unique_ptr<zorvDicomFileHandle> zorvDicomFileHandle::open(const std::function<zorvDicomHelperProcess&()>& helper,
                                                                const zorvDicomWalkedFile& walked, std::string& why)
 {
     if (walked.verdict != zorvDicomFileCheck::READABLE) {
@@ -70,9 +71,11 @@ std::unique_ptr<zorvDicomFileHandle> zorvDicomFileHandle::open(zorvDicomHelperPr
     why = refusalOf(walked.facts);
     if (!why.empty())
         return nullptr;
-    std::shared_ptr<const zorvDicomHeader> header;
+    std::shared_ptr<const zorvDicomHeader> header = zorvWalkedHeader::of(walked);
+    if (header)
+        return std::make_unique<zorvDicomFileHandle>(walked, std::move(header));
     const zorvDicomHelperProcess::Reply reply =
-        helper.open(walked.name, walked.facts.contentLength, header, &walked.facts, !readsItsPixelData(walked));
+        helper().open(walked.name, walked.facts.contentLength, header, &walked.facts, !readsItsPixelData(walked));
     if (reply.status != zorvDicomHelperProcess::Reply::DONE) {
         why = reply.reason;
         return nullptr;
@@ -109,11 +112,11 @@ gdcm::DataElement zorvDicomFileHandle::elementOf(const gdcm::Tag& tag, const zor
     return element;
 }
 
-// A multi-frame image may be large: the loader reads its frames where
-// they lie itself, and GDCM never holds them.
+// A multi-frame image may be large: the loader reads its frames itself
+// (native or RLE), and GDCM never holds them.
 bool zorvDicomFileHandle::readsItsPixelData(const zorvDicomWalkedFile& walked)
 {
-    return walked.verdict == zorvDicomFileCheck::READABLE && zorvDicomWalkedFile::readableInPlace(walked.facts) &&
+    return walked.verdict == zorvDicomFileCheck::READABLE && zorvStoredFrames::readable(walked.facts) &&
            zorvDicomWalkedFile::framesOf(walked.facts) > 1;
 }
 
