@@ -112,11 +112,13 @@ gdcm::DataElement zorvDicomFileHandle::elementOf(const gdcm::Tag& tag, const zor
     return element;
 }
 
-// A multi-frame image may be large: the loader reads its frames itself
-// (native or RLE), and GDCM never holds them.
+// A multi-frame image may be large: the loader reads its frames where
+// they lie itself, and GDCM never holds them. (GDCM read up to the pixel
+// data takes big-endian data for little-endian and RLE data for native:
+// such files have it read theirs where the helper reads them.)
 bool zorvDicomFileHandle::readsItsPixelData(const zorvDicomWalkedFile& walked)
 {
-    return walked.verdict == zorvDicomFileCheck::READABLE && zorvStoredFrames::readable(walked.facts) &&
+    return walked.verdict == zorvDicomFileCheck::READABLE && zorvDicomWalkedFile::readableInPlace(walked.facts) &&
            zorvDicomWalkedFile::framesOf(walked.facts) > 1;
 }
 

@@ -43,6 +43,21 @@ gdcm::DataSet placingElements(const zorvDicomFileFacts& facts)
     return dataSet;
 }
 
+// Values GDCM's reader refuses or stops on, and what it would refuse the
+// file for, stay its to judge: a Photometric Interpretation it does not
+// know, samples per pixel other than its Photometric Interpretation's, a
+// planar configuration other than 0 or 1, and a rescale slope or
+// intercept without the other, or empty.
+bool judgedByGdcm(const zorvDicomFileFacts& facts, const zorvDicomImageDescription& own)
+{
+    const bool rescaled = facts.rescaleSlope.present || facts.rescaleIntercept.present;
+    return (facts.photometric.present && zorvDicomWalkedFile::photometricOf(facts) != own.photometric) ||
+           (facts.samplesPerPixel >= 0 && unsigned(facts.samplesPerPixel) != own.samplesPerPixel) ||
+           facts.planarConfiguration > 1 ||
+           (rescaled &&
+            !(zorvFrameValues::hasValue(facts.rescaleSlope) && zorvFrameValues::hasValue(facts.rescaleIntercept)));
+}
+
 } // namespace
 
 bool zorvWalkedHeader::placedByItsOwnElements(const zorvDicomWalkedFile& walked, long frames)
@@ -73,7 +88,7 @@ std::shared_ptr<const zorvDicomHeader> zorvWalkedHeader::of(const zorvDicomWalke
     if (own.columns <= 0 || own.rows <= 0 || own.frames <= 0 ||
         own.frames > std::numeric_limits<std::uint16_t>::max() || (own.bitsAllocated != 8 && own.bitsAllocated != 16) ||
         own.scalarType < 0 || own.photometric.empty() || facts.samplesPerPixel < 0 || facts.pixelRepresentation < 0 ||
-        !placedByItsOwnElements(walked, own.frames))
+        judgedByGdcm(facts, own) || !placedByItsOwnElements(walked, own.frames))
         return nullptr;
     auto header = std::make_shared<zorvDicomHeader>();
     header->read = true;

@@ -11,9 +11,9 @@ struct zorvDicomWalkedFile;
 // DICOM helper starts for it. Only a file whose walk places everything the
 // load takes from a header qualifies: an image of a SOP class GDCM's table
 // names, of whole-byte samples, whose Image Position, Image Orientation and
-// Pixel Spacing (and, of several frames, their step) the file gives. For any
-// other file GDCM's reading in the helper stands, rather than a guess at
-// what GDCM would have derived.
+// Pixel Spacing (and, of several frames, their step) the file gives, and
+// none of the values GDCM refuses. For any other file GDCM's reading in the
+// helper stands, rather than a guess at what GDCM would have derived.
 class zorvWalkedHeader {
 public:
     // The walk's header, or null where GDCM's is needed.

@@ -85,8 +85,7 @@ std::unique_ptr<zorvEarlyVolume> earlyVolumeOfFrames(const zorvDicomWalkedFile& 
     const std::uint64_t frames = zorvDicomWalkedFile::framesOf(facts);
     const zorvKeptFrames kept = zorvKeptFrames::of(facts, frames, walked.name);
     const std::uint64_t frameLength = length / frames;
-    if (!zorvDicomFileHandle::readsItsPixelData(walked) || !zorvDicomWalkedFile::readableInPlace(facts) ||
-        length == 0 || !kept.refusal().empty() ||
+    if (!zorvDicomFileHandle::readsItsPixelData(walked) || length == 0 || !kept.refusal().empty() ||
         frameLength * kept.count(frames) > std::numeric_limits<std::uint32_t>::max() || facts.pixelDataLength < length)
         return nullptr;
     std::vector<zorvEarlyVolume::Slice> slices(kept.count(frames));
