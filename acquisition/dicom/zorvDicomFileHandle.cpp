@@ -5,6 +5,7 @@
 #include "zorvImageKind.h"
 #include "zorvStoredFrames.h"
 #include "zorvTransferSyntax.h"
+#include "zorvWalkedHeader.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ std::string withoutPixelData(const zorvDicomFileFacts& facts)
 
 } // namespace
 
-std::unique_ptr<zorvDicomFileHandle> zorvDicomFileHandle::open(zorvDicomHelperProcess& helper,
+std::unique_ptr<zorvDicomFileHandle> zorvDicomFileHandle::open(const std::function<zorvDicomHelperProcess&()>& helper,
                                                                const zorvDicomWalkedFile& walked, std::string& why)
 {
     if (walked.verdict != zorvDicomFileCheck::READABLE) {
@@ -82,9 +83,14 @@ std::unique_ptr<zorvDicomFileHandle> zorvDicomFileHandle::open(zorvDicomHelperPr
     why = codestreams.refusal();
     if (!why.empty())
         return nullptr;
-    std::shared_ptr<const zorvDicomHeader> header;
+    std::shared_ptr<const zorvDicomHeader> header = zorvWalkedHeader::of(walked);
+    if (header) {
+        auto handle = std::make_unique<zorvDicomFileHandle>(walked, std::move(header));
+        handle->codestreams = std::move(codestreams);
+        return handle;
+    }
     const zorvDicomHelperProcess::Reply reply =
-        helper.open(walked.name, walked.facts.contentLength, header, &walked.facts, !readsItsPixelData(walked));
+        helper().open(walked.name, walked.facts.contentLength, header, &walked.facts, !readsItsPixelData(walked));
     if (reply.status != zorvDicomHelperProcess::Reply::DONE) {
         why = reply.reason;
         return nullptr;
@@ -123,7 +129,9 @@ gdcm::DataElement zorvDicomFileHandle::elementOf(const gdcm::Tag& tag, const zor
 }
 
 // A multi-frame image may be large: the loader reads its frames where
-// they lie itself, and GDCM never holds them.
+// they lie itself, and GDCM never holds them. (GDCM read up to the pixel
+// data takes big-endian data for little-endian and RLE data for native:
+// such files have it read theirs where the helper reads them.)
 bool zorvDicomFileHandle::readsItsPixelData(const zorvDicomWalkedFile& walked)
 {
     return walked.verdict == zorvDicomFileCheck::READABLE && zorvDicomWalkedFile::readableInPlace(walked.facts) &&

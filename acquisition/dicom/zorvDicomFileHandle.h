@@ -8,6 +8,7 @@
 
 #include <gdcmDataSet.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,12 +21,14 @@ class zorvDicomHelperProcess;
 // texts, those that place and rescale the image) are the walk's, and the
 // helper's answer had to fit them (zorvDicomHelperReplyCheck).
 struct zorvDicomFileHandle {
-    // Opens a walked file through helper. A file the walk found not to be
-    // DICOM or damaged, or whose codestreams are not the image its header
+    // Opens a walked file: with the walk's own header where it gives all
+    // a load takes (zorvWalkedHeader), through the helper otherwise, which
+    // is asked for only then. A file the walk found not to be DICOM or
+    // damaged, or whose codestreams are not the image its header
     // describes, never reaches GDCM. Null when the file cannot be read,
     // with why saying what was wrong with it.
-    static std::unique_ptr<zorvDicomFileHandle> open(zorvDicomHelperProcess& helper, const zorvDicomWalkedFile& walked,
-                                                     std::string& why);
+    static std::unique_ptr<zorvDicomFileHandle> open(const std::function<zorvDicomHelperProcess&()>& helper,
+                                                     const zorvDicomWalkedFile& walked, std::string& why);
 
     zorvDicomFileHandle(const zorvDicomWalkedFile& walked, std::shared_ptr<const zorvDicomHeader> header);
 
@@ -45,7 +48,7 @@ struct zorvDicomFileHandle {
     // zorvDicomHelperReplyCheck).
     bool pixelDataInPlace() const;
     // The loader reads the pixel data of such a walked file itself, and
-    // GDCM reads the file up to it only.
+    // GDCM, where it reads the file at all, reads it up to it only.
     static bool readsItsPixelData(const zorvDicomWalkedFile& walked);
     // The frames of the image: the file's count, or GDCM's where the file's
     // is no count.

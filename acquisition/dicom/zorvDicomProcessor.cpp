@@ -112,13 +112,15 @@ void zorvDicomProcessor::openWalked(const zorvDicomWalkedFile& walked)
     openFileName = walked.name;
     loadStep = "reading " + walked.name;
     std::string why;
-    dicomFile = zorvDicomFileHandle::open(helpers().primary(), walked, why);
+    dicomFile =
+        zorvDicomFileHandle::open([this]() -> zorvDicomHelperProcess& { return helpers().primary(); }, walked, why);
     if (!dicomFile)
         throw std::runtime_error(OPEN_PREFIX + std::string("Failed to read: ") + walked.name + ": " + why);
 }
 
-zorvDicomHelperPool& zorvDicomProcessor::helpers()
+zorvDicomHelperPool& zorvDicomProcessor::helpers() const
 {
+    const std::lock_guard<std::mutex> guard(helperLock);
     if (!helperPool)
         helperPool = zorvDicomHelperPool::acquire();
     return *helperPool;
@@ -126,6 +128,7 @@ zorvDicomHelperPool& zorvDicomProcessor::helpers()
 
 void zorvDicomProcessor::useHelpers(std::shared_ptr<zorvDicomHelperPool> pool)
 {
+    const std::lock_guard<std::mutex> guard(helperLock);
     helperPool = std::move(pool);
 }
 
@@ -574,7 +577,7 @@ void zorvDicomProcessor::readSlice(zorvSeriesSlice& slice, std::size_t index, bo
     if (zorvStoredFrames::readable(slice.entry->facts))
         readSliceInPlace(slice, index, readAhead, volume, slicePlacement);
     else
-        helperPool->withHelper(
+        helpers().withHelper(
             [&](zorvDicomHelperProcess& helper) { convertSlowSlice(helper, slice, index, volume, slicePlacement); });
 }
 
@@ -616,7 +619,8 @@ void zorvDicomProcessor::convertSlowSlice(zorvDicomHelperProcess& helper, zorvSe
 {
     const std::string& name = slice.entry->name;
     std::string why;
-    const std::unique_ptr<zorvDicomFileHandle> file = zorvDicomFileHandle::open(helper, *slice.entry, why);
+    const std::unique_ptr<zorvDicomFileHandle> file =
+        zorvDicomFileHandle::open([&]() -> zorvDicomHelperProcess& { return helper; }, *slice.entry, why);
     if (!file) {
         slice.error = OPEN_PREFIX + std::string("Failed to read: ") + name + ": " + why;
         return;

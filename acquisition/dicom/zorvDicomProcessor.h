@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,9 @@ public:
     static const char* const DIRECTORY_PREFIX;
 
 private:
-    zorvDicomHelperPool& helpers();
+    // The load's helpers, started the first time a file needs GDCM, from
+    // whichever thread asks first.
+    zorvDicomHelperPool& helpers() const;
     // The open file closed; clean also drops the record of a load that did
     // not complete.
     void closeFile();
@@ -175,7 +178,8 @@ private:
     mutable std::string loadStep;
     // Why the last conversion of pixel data failed.
     std::string pixelFailure;
-    std::shared_ptr<zorvDicomHelperPool> helperPool;
+    mutable std::mutex helperLock;
+    mutable std::shared_ptr<zorvDicomHelperPool> helperPool;
     std::unique_ptr<zorvEarlyVolume> earlyVolume;
     std::shared_ptr<zorvSeriesAssembly> seriesAssembly;
     // The open file's frames that make its volume.

@@ -8,6 +8,7 @@
 #include "zorvDicomFileFacts.h"
 #include "zorvDicomFileHandle.h"
 #include "zorvDicomHelperPool.h"
+#include "zorvDicomHelperProcess.h"
 #include "zorvDicomProcessor.h"
 #include "zorvDicomText.h"
 #include "zorvDicomdirFiles.h"
@@ -40,8 +41,8 @@ const char* const IMPORT_PREFIX = "zorvDicomReader::importDicomImage -> ";
 
 std::unique_ptr<zorvEarlyVolume> earlyVolumeOf(std::size_t sliceLength, std::vector<zorvEarlyVolume::Slice> slices);
 
-// The volume of the series the load will stack, filled while GDCM reads
-// the first file in the helper: the slices' own facts give its layout, and
+// The volume of the series the load will stack, filled while the first
+// file is read into the record: the slices' own facts give its layout, and
 // those that lie in place and fit the first are read ahead. A series the
 // load refuses gets none; the load reports it in its place.
 std::unique_ptr<zorvEarlyVolume> earlyVolumeOf(const std::vector<const zorvDicomWalkedFile*>& series)
@@ -86,9 +87,9 @@ std::unique_ptr<zorvEarlyVolume> earlyVolumeOf(std::size_t sliceLength, std::vec
     return nullptr;
 }
 
-// The frames of a single multi-frame file whose pixel data the loader
-// reads itself (those it keeps), read while GDCM reads the file up to them
-// in the helper.
+// The frames of a single multi-frame file whose native little-endian
+// pixel data the loader reads itself (those it keeps), read while the file
+// is opened.
 std::unique_ptr<zorvEarlyVolume> earlyVolumeOfFrames(const zorvDicomWalkedFile& walked)
 {
     const zorvDicomFileFacts& facts = walked.facts;
@@ -187,12 +188,11 @@ void zorvDicomReader::createDicomReader(const std::string& fileName)
         clean();
         throw std::runtime_error(noImage(walked));
     }
-    if (!helpers)
-        helpers = zorvDicomHelperPool::acquire();
     if (!scan)
         earlyVolume = earlyVolumeOfFrames(walked);
     std::string why;
-    firstFile = zorvDicomFileHandle::open(helpers->primary(), walked, why);
+    firstFile =
+        zorvDicomFileHandle::open([this]() -> zorvDicomHelperProcess& { return helperPool().primary(); }, walked, why);
     if (!firstFile)
         throw std::runtime_error(IMPORT_PREFIX + std::string("Failed to read: ") + fileName + ": " + why);
 }
@@ -317,12 +317,18 @@ void zorvDicomReader::importListedSeries(std::shared_ptr<const zorvSeriesListing
             throw std::runtime_error(IMPORT_PREFIX + std::string("The directory ") + directory +
                                      " holds no such series!");
         path = directory;
-        helpers = zorvDicomHelperPool::acquire();
         listing = std::move(listed);
         chosen = index;
         asked = true;
         loadListedSeries();
     });
+}
+
+zorvDicomHelperPool& zorvDicomReader::helperPool()
+{
+    if (!helpers)
+        helpers = zorvDicomHelperPool::acquire();
+    return *helpers;
 }
 
 std::string zorvDicomReader::currentStep() const
@@ -339,9 +345,6 @@ void zorvDicomReader::importSteps(const std::string& importPath, const std::stri
         throw std::runtime_error(IMPORT_PREFIX + std::string("The file ") + importPath +
                                  " does not exist on the system!");
     path = importPath;
-    // Started before anything else, so that GDCM's start-up in the helper
-    // overlaps the directory scan.
-    helpers = zorvDicomHelperPool::acquire();
     if (gdcm::System::FileIsDirectory(importPath.c_str())) {
         step = "listing and checking the files of the folder";
         scan = std::make_shared<zorvDicomDirectoryScan>(importPath);
@@ -375,7 +378,11 @@ void zorvDicomReader::loadListedSeries()
     std::string chosenFirst;
     if (chosen != zorvSeriesListing::NONE) {
         const zorvFolderSeries series(listing->imagesOf(chosen));
-        startDecodingHelpers(*helpers, series.stack());
+        // Started before the volume is read ahead, so that GDCM's start-up
+        // overlaps it, where a slice needs GDCM's decoding.
+        if (std::any_of(series.stack().begin(), series.stack().end(),
+                        [](const zorvDicomWalkedFile* slice) { return !zorvStoredFrames::readable(slice->facts); }))
+            startDecodingHelpers(helperPool(), series.stack());
         // Parts of a volume are read whole, one after the other.
         if (!series.ofParts())
             earlyVolume = earlyVolumeOf(series.stack());

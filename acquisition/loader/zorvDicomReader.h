@@ -17,8 +17,8 @@ struct zorvDicomFileHandle;
 // Checks the path, opens its first DICOM file (of a folder, the first of
 // the series it loads: the one asked for, or the listing's choice), makes
 // sure it is an image, chooses the modality processor from its Modality
-// and runs it. The DICOM helpers that read the files with GDCM start as
-// the import does.
+// and runs it. The DICOM helpers that read the files with GDCM start only
+// for a file that needs GDCM: a series of it, as its load begins.
 class zorvDicomReader {
 public:
     zorvDicomReader();
@@ -60,6 +60,8 @@ private:
     void refuseUnlessOfSeries(const std::string& fileName, const std::string& seriesUid) const;
     // What the load is doing, in words that follow "while".
     std::string currentStep() const;
+    // The load's DICOM helpers, started the first time a file needs GDCM.
+    zorvDicomHelperPool& helperPool();
 
     // The first file, as GDCM read it.
     std::unique_ptr<zorvDicomFileHandle> firstFile;

@@ -289,7 +289,23 @@ struct BadInput {
     // and then it is the end of the heap), so the load may instead end with
     // the helper's crash, reported as such.
     bool gdcmReadsPastTheData = false;
+    // Or, for a file whose damage lies only where GDCM alone reads (its
+    // overlays, its curves, its Recognition Code, the value representation
+    // of a meta element), which the loader reads itself: the file
+    // undamaged, whose image it loads.
+    std::function<std::string(const ScratchDirectory&)> undamaged = nullptr;
 };
+
+BadInput loadsAsUndamaged(const char* label, std::function<std::string(const ScratchDirectory&)> prepare,
+                          std::function<std::string(const ScratchDirectory&)> undamaged)
+{
+    return BadInput{label, std::move(prepare), nullptr, nullptr, false, std::move(undamaged)};
+}
+
+std::string undamagedSlice(const ScratchDirectory& dir)
+{
+    return single([] { return mrSlice(0); })(dir);
+}
 
 bool helperCrashedOn(const std::string& error, const std::string& path)
 {
@@ -312,6 +328,15 @@ TEST_P(BadInputCase, FailsClearlyAndKeepsTheLoadedVolumes)
     const std::uint64_t keptHash = fnv1a(*kept);
     ScratchDirectory dir;
     const std::string path = GetParam().prepare(dir);
+    if (GetParam().undamaged) {
+        ScratchDirectory other;
+        const auto loaded = load(path);
+        const auto undamaged = load(GetParam().undamaged(other));
+        for (unsigned short i = 0; i < 3; ++i)
+            EXPECT_EQ(loaded->getDimensions(i), undamaged->getDimensions(i)) << i;
+        EXPECT_EQ(zorvtest::voxels16(*loaded), zorvtest::voxels16(*undamaged));
+        return;
+    }
     const std::string error = loadError(path);
     if (!(GetParam().gdcmReadsPastTheData && helperCrashedOn(error, path))) {
         EXPECT_EQ(error.rfind(GetParam().error, 0), 0u) << error;
@@ -527,8 +552,9 @@ INSTANTIATE_TEST_SUITE_P(
                  }),
                  NOT_IMAGE, nullptr},
         // GDCM reads each meta element as a plain value, a repeated one as
-        // well, and asserts on one marked a sequence.
-        BadInput{"meta_element_marked_a_sequence",
+        // well, and asserts on one marked a sequence: the loader, which reads
+        // such a native file itself, loads its image.
+        loadsAsUndamaged("meta_element_marked_a_sequence",
                  damaged("pydicom/CT_small.dcm",
                          [](std::vector<unsigned char>& bytes) {
                              const unsigned char version[] = {0x02, 0x00, 0x01, 0x00, 'O', 'B'};
@@ -537,13 +563,14 @@ INSTANTIATE_TEST_SUITE_P(
                              vr[0] = 'S';
                              vr[1] = 'Q';
                          }),
-                 IMPORT_FAILED, nullptr},
-        BadInput{"repeated_meta_element_marked_a_sequence",
-                 single([] { return mrSlice(0).bytes(0x0002, 0x0001, "SQ", {}); }), IMPORT_FAILED, nullptr},
+                 [](const ScratchDirectory&) { return testData("pydicom/CT_small.dcm"); }),
+        loadsAsUndamaged("repeated_meta_element_marked_a_sequence",
+                 single([] { return mrSlice(0).bytes(0x0002, 0x0001, "SQ", {}); }), undamagedSlice),
         // GDCM's image reader asserts that a Recognition Code starts with an
-        // ACR-NEMA version, and its ACR-NEMA reader that it is one whole.
-        BadInput{"recognition_code_of_no_acr_nema_version",
-                 single([] { return mrSlice(0).text(0x0008, 0x0010, "SH", "GARBAGE1"); }), IMPORT_FAILED, nullptr},
+        // ACR-NEMA version, and its ACR-NEMA reader that it is one whole;
+        // the loader reads the image of such a file itself.
+        loadsAsUndamaged("recognition_code_of_no_acr_nema_version",
+                 single([] { return mrSlice(0).text(0x0008, 0x0010, "SH", "GARBAGE1"); }), undamagedSlice),
         BadInput{"acr_nema_file_of_another_version", raw([] {
                      return withoutMetaInformation(
                          mrSlice(0).remove(0x0008, 0x0016).text(0x0008, 0x0010, "SH", "ACR-NEMA 3.0").encode());
@@ -617,15 +644,16 @@ INSTANTIATE_TEST_SUITE_P(
                  }),
                  IMPORT_FAILED, nullptr},
         // GDCM's RLE decoder divides the frame by the header's segment
-        // count and reads that many offsets from a table of 15.
+        // count and reads that many offsets from a table of 15; the loader's
+        // own decoder refuses such a frame.
         BadInput{"rle_frame_of_no_segments", single([] {
                      return mrSlice(0).bits(16, 16, false).encapsulated(RLE, SyntheticDicom::rleFrame(0, 2, 12));
                  }),
-                 IMPORT_FAILED, nullptr},
+                 MRI_PIXEL_DATA, nullptr},
         BadInput{"rle_frame_of_more_segments_than_its_table", single([] {
                      return mrSlice(0).bits(16, 16, false).encapsulated(RLE, SyntheticDicom::rleFrame(1000000, 2, 12));
                  }),
-                 IMPORT_FAILED, nullptr},
+                 MRI_PIXEL_DATA, nullptr},
         BadInput{"rle_of_subsampled_colour", single([] {
                      return mrSlice(0)
                          .us(0x0028, 0x0002, 3)
@@ -745,41 +773,40 @@ INSTANTIATE_TEST_SUITE_P(
                                        "samples of 12 bits where the file gives 8 (Bits Allocated)");
                  }},
         // GDCM asserts on an element of a curve group it does not decode, on
-        // a curve group without curve data beside one with it, and on a
-        // curve attribute it cannot read as an unsigned short.
-        BadInput{"curve_group_with_an_unknown_element", single([] { return curveSlice().us(0x5000, 0x2414, 40); }),
-                 IMPORT_FAILED, nullptr},
-        BadInput{"curve_group_without_curve_data", single([] { return curveSlice().us(0x5002, 0x0005, 1); }),
-                 IMPORT_FAILED, nullptr},
-        BadInput{"curve_attribute_of_wrong_representation", single([] {
+        // a curve group without curve data beside one with it, on a curve
+        // attribute it cannot read as an unsigned short, and on these
+        // overlays: the loader reads the image of such a file itself.
+        loadsAsUndamaged("curve_group_with_an_unknown_element", single([] { return curveSlice().us(0x5000, 0x2414, 40); }),
+                 undamagedSlice),
+        loadsAsUndamaged("curve_group_without_curve_data", single([] { return curveSlice().us(0x5002, 0x0005, 1); }),
+                 undamagedSlice),
+        loadsAsUndamaged("curve_attribute_of_wrong_representation", single([] {
                      return curveSlice().bytes(0x5000, 0x0010, "SS", {4, 0});
                  }),
-                 IMPORT_FAILED, nullptr},
-        BadInput{"overlay_element_gdcm_does_not_know",
-                 single([] { return withOverlay(mrSlice(0), 0x6000, 3, 4).us(0x6000, 0x0012, 1); }), IMPORT_FAILED,
-                 nullptr},
-        BadInput{"overlay_compression_other_than_none",
+                 undamagedSlice),
+        loadsAsUndamaged("overlay_element_gdcm_does_not_know",
+                 single([] { return withOverlay(mrSlice(0), 0x6000, 3, 4).us(0x6000, 0x0012, 1); }), undamagedSlice),
+        loadsAsUndamaged("overlay_compression_other_than_none",
                  single([] { return withOverlay(mrSlice(0), 0x6000, 3, 4).text(0x6000, 0x0060, "CS", "PACK"); }),
-                 IMPORT_FAILED, nullptr},
-        BadInput{"overlay_format_other_than_rect",
+                 undamagedSlice),
+        loadsAsUndamaged("overlay_format_other_than_rect",
                  single([] { return withOverlay(mrSlice(0), 0x6002, 3, 4).text(0x6002, 0x0110, "CS", "PACK"); }),
-                 IMPORT_FAILED, nullptr},
-        BadInput{"overlay_rows_of_the_wrong_representation", single([] {
+                 undamagedSlice),
+        loadsAsUndamaged("overlay_rows_of_the_wrong_representation", single([] {
                      return withOverlay(mrSlice(0), 0x6000, 3, 4).bytes(0x6000, 0x0010, "SS", {3, 0});
                  }),
-                 IMPORT_FAILED, nullptr},
-        BadInput{"overlay_origin_of_one_byte",
+                 undamagedSlice),
+        loadsAsUndamaged("overlay_origin_of_one_byte",
                  single([] { return withOverlay(mrSlice(0), 0x6000, 3, 4).bytes(0x6000, 0x0050, "SS", {1}); }),
-                 IMPORT_FAILED, nullptr},
+                 undamagedSlice),
         // Counted up to group 60FE, past the sixteen groups of the standard.
-        BadInput{"seventeen_overlay_planes", single([] { return withOverlays(mrSlice(0), 17); }), IMPORT_FAILED,
-                 nullptr},
-        BadInput{"overlay_data_too_large_to_size", single([] {
+        loadsAsUndamaged("seventeen_overlay_planes", single([] { return withOverlays(mrSlice(0), 17); }), undamagedSlice),
+        loadsAsUndamaged("overlay_data_too_large_to_size", single([] {
                      return withOverlay(mrSlice(0), 0x6000, 3, 4).us(0x6000, 0x0010, 65535).us(0x6000, 0x0011, 65535);
                  }),
-                 IMPORT_FAILED, nullptr},
-        BadInput{"overlay_in_the_pixel_data_in_no_whole_bytes",
-                 single([] { return withOverlay(mrSlice(0), 0x6000, 3, 3, false); }), IMPORT_FAILED, nullptr},
+                 undamagedSlice),
+        loadsAsUndamaged("overlay_in_the_pixel_data_in_no_whole_bytes",
+                 single([] { return withOverlay(mrSlice(0), 0x6000, 3, 3, false); }), undamagedSlice),
         // The loader's own sizes, counted in 64 bits: GDCM's count of 256 x
         // 24929 x 673 frames of 16 bits wraps to the 512 bytes the file holds.
         BadInput{"frames_whose_size_wraps_at_4_gigabytes",
@@ -1354,9 +1381,12 @@ INSTANTIATE_TEST_SUITE_P(
             "enhanced_orientation_unnormalised", [] { return enhancedImage(0, "2\\0\\0\\0\\3\\0"); }, Outcome::LOADS),
         synthetic(
             "enhanced_orientation_empty", [] { return enhancedImage(0, ""); }, Outcome::LOADS),
+        // Cosines of zeros, on which GDCM asserts: the loader takes the
+        // image as axial and says so, as of a classic file.
         synthetic(
-            "enhanced_orientation_null", [] { return enhancedImage(0, "0\\0\\0\\0\\0\\0"); }, Outcome::REFUSED),
-        // Curve groups.
+            "enhanced_orientation_null", [] { return enhancedImage(0, "0\\0\\0\\0\\0\\0"); }, Outcome::LOADS),
+        // Curve groups: the loader reads the image of a native file itself,
+        // whatever GDCM would make of them.
         synthetic(
             "curve_of_known_elements", [] { return curveSlice().text(0x5000, 0x2500, "LO", "Lead II"); },
             Outcome::LOADS),
@@ -1371,13 +1401,13 @@ INSTANTIATE_TEST_SUITE_P(
             [] {
                 return curveSlice({0x5000, 0x5002}).us(0x5002, 0x2414, 40);
             },
-            Outcome::REFUSED),
+            Outcome::LOADS),
         synthetic(
             "second_curve_group_with_empty_curve_data",
             [] {
                 return curveSlice({0x5000, 0x5002}).bytes(0x5002, 0x3000, "OW", {});
             },
-            Outcome::REFUSED),
+            Outcome::LOADS),
         synthetic(
             "curve_attribute_of_unknown_representation",
             [] {
@@ -1393,7 +1423,7 @@ INSTANTIATE_TEST_SUITE_P(
         synthetic(
             "empty_unknown_curve_element", [] { return curveSlice().bytes(0x5000, 0x2414, "US", {}); }, Outcome::LOADS),
         synthetic(
-            "empty_curve_element_ffff", [] { return curveSlice().bytes(0x5000, 0xFFFF, "US", {}); }, Outcome::REFUSED),
+            "empty_curve_element_ffff", [] { return curveSlice().bytes(0x5000, 0xFFFF, "US", {}); }, Outcome::LOADS),
         synthetic(
             "unknown_curve_sequence",
             [] {
