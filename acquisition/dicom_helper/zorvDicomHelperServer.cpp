@@ -7,6 +7,7 @@
 #include "zorvGatheredFrames.h"
 #include "zorvRelabelledMeta.h"
 #include "zorvRleDecoder.h"
+#include "zorvSyntaxUid.h"
 
 #include <gdcmImageRegionReader.h>
 #include <gdcmMediaStorage.h>
@@ -64,6 +65,18 @@ std::string contentOf(int fd, std::uint64_t length)
         done += std::uint64_t(got);
     }
     return content;
+}
+
+// Whether a data set under Explicit VR Little Endian that starts without a
+// VR walks as implicit VR is known from the whole of it, which a file's
+// head may not hold.
+std::string relabelledImplicit(int fd, std::uint64_t contentLength)
+{
+    const std::string content = contentOf(fd, contentLength);
+    zorvDicomFileFacts facts;
+    zorvDicomFileCheck::scan(reinterpret_cast<const unsigned char*>(content.data()), content.size(), facts);
+    return facts.implicitUnderExplicitMeta ? zorvRelabelledMeta::naming(content, zorvSyntaxUid::IMPLICIT_LITTLE)
+                                           : std::string();
 }
 
 } // namespace
@@ -174,7 +187,9 @@ std::string zorvDicomHelperServer::contentForGdcm(int fd, std::uint64_t contentL
     zorvDicomFileCheck::scan(reinterpret_cast<const unsigned char*>(head.data()), head.size(), facts);
     fileBits = zorvStoredBits::of(facts, facts.bitsAllocated < 0 ? 0 : unsigned(facts.bitsAllocated));
     if (facts.explicitUnderImplicitMeta)
-        return zorvRelabelledMeta::explicitLittleEndian(contentOf(fd, contentLength));
+        return zorvRelabelledMeta::naming(contentOf(fd, contentLength), zorvSyntaxUid::EXPLICIT_LITTLE);
+    if (facts.dataSetStartsWithoutVR)
+        return relabelledImplicit(fd, contentLength);
     if (facts.transferSyntax != RLE_LOSSLESS || !fileBits.valid() || fileBits.allocated != 8 || fileBits.stored == 8)
         return std::string();
     // An element a row: its tag, VR, length and value.

@@ -45,8 +45,9 @@ private:
     // (all for 0), when GDCM cannot read the file as it is: 8-bit RLE
     // samples of fewer stored bits are given as 8, as GDCM decodes RLE
     // while it reads a file and asserts on them, and a data set written in
-    // explicit VR under a meta information naming implicit VR is given
-    // under one that names it (zorvRelabelledMeta). Empty otherwise.
+    // explicit VR under a meta information naming implicit VR, or the
+    // reverse, is given under one that names it (zorvRelabelledMeta).
+    // Empty otherwise.
     std::string contentForGdcm(int fd, std::uint64_t contentLength);
     // Why the open image's pixel data cannot be decoded into out, or
     // nothing once it is.

@@ -390,13 +390,20 @@ private:
     // GDCM reads a data set its syntax calls explicit, but whose first
     // element has no valid VR, as a mix of explicit and implicit VR in
     // little endian; where the pixel data then lies is GDCM's reading, so
-    // it is not read in place. A file without meta information is walked
-    // again as implicit VR.
+    // it is not read in place. Under Explicit VR Little Endian, one that
+    // walks as implicit VR from its start is written so, and read as
+    // written. A file without meta information is walked again as
+    // implicit VR.
     void walkDataSet(std::size_t pos, Syntax syntax, bool knownSyntax)
     {
         try {
             walkElements(pos, size, syntax, 0, false);
         } catch (const NotExplicit&) {
+            if (knownSyntax && facts.transferSyntax == zorvSyntaxUid::EXPLICIT_LITTLE) {
+                facts.dataSetStartsWithoutVR = true;
+                if (walkedImplicit(pos))
+                    return;
+            }
             if (knownSyntax) {
                 mixedReading = true;
                 walkElements(pos, size, Syntax{true, false, true}, 0, false);
@@ -404,6 +411,25 @@ private:
                 walkElements(pos, size, Syntax{false, syntax.bigEndian}, 0, false);
             }
         }
+    }
+
+    // The data set walked from pos as implicit VR little endian by a
+    // walker of its own, whose facts are kept only where it walks so to
+    // its end: a data set of explicit elements after the first breaks
+    // when their VRs are read as lengths.
+    bool walkedImplicit(std::size_t pos)
+    {
+        zorvDicomFileFacts trial = facts;
+        Walker implicit(source, trial);
+        try {
+            implicit.walkElements(pos, size, Syntax{false, false}, 0, false);
+        } catch (const Rejection&) {
+            return false;
+        }
+        facts = std::move(trial);
+        facts.implicitUnderExplicitMeta = true;
+        contentEnd = implicit.contentEnd;
+        return true;
     }
 
     struct Header {

@@ -222,6 +222,14 @@ struct zorvDicomFileFacts {
     // The meta information names Implicit VR Little Endian, but the data
     // set is written in explicit VR: it is read as it is written.
     bool explicitUnderImplicitMeta = false;
+    // The meta information names Explicit VR Little Endian, but the data
+    // set's first element has no value representation. It is written in
+    // implicit VR where it walks so from its start
+    // (implicitUnderExplicitMeta), and read then as written; any other is
+    // read as GDCM reads it, explicit VR where an element has one and
+    // implicit VR elsewhere.
+    bool dataSetStartsWithoutVR = false;
+    bool implicitUnderExplicitMeta = false;
     bool encapsulated = false;
     // Native little-endian pixel data, read where it lies in the file.
     bool pixelDataInPlace = false;

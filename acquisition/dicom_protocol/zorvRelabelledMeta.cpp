@@ -25,9 +25,10 @@ void putNumberAt(std::string& bytes, std::size_t at, std::uint32_t value, unsign
 
 // The meta information is explicit VR little endian, of short values but
 // for its OB (File Meta Information Version).
-std::string zorvRelabelledMeta::explicitLittleEndian(const std::string& content)
+std::string zorvRelabelledMeta::naming(const std::string& content, const std::string& syntaxUid)
 {
-    const std::string uid("1.2.840.10008.1.2.1\0", 20);
+    // A UID is padded to an even length with a zero byte.
+    const std::string uid = syntaxUid.size() % 2 ? syntaxUid + '\0' : syntaxUid;
     std::size_t pos = content.size() >= META_START && content.compare(128, 4, "DICM") == 0 ? META_START : 0;
     std::size_t groupLength = std::string::npos;
     while (content.size() - pos >= 8 && numberAt(content, pos, 2) == 0x0002) {

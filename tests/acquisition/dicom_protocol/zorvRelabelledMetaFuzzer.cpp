@@ -3,6 +3,7 @@
 // is the content, copied to a string of its exact size.
 
 #include "zorvRelabelledMeta.h"
+#include "zorvSyntaxUid.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    zorvRelabelledMeta::explicitLittleEndian(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string content(reinterpret_cast<const char*>(data), size);
+    // Both relabellings the helper makes.
+    zorvRelabelledMeta::naming(content, zorvSyntaxUid::IMPLICIT_LITTLE);
+    zorvRelabelledMeta::naming(content, zorvSyntaxUid::EXPLICIT_LITTLE);
     return 0;
 }
