@@ -226,6 +226,11 @@ void QWidgetOpenGL::updateAfterInput()
     QTimer::singleShot(0, this, [this] { drawAfterInput(); });
 }
 
+bool QWidgetOpenGL::followsPointer() const
+{
+    return QGuiApplication::mouseButtons() != Qt::NoButton || m_frameAfterInput || m_owesStillFrame;
+}
+
 // The input that came while the views drew is taken first, round after round
 // while more comes, the views that follow it showing it at once, and this
 // frame shows the state after it. Pointer input that the X server has but

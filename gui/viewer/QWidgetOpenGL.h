@@ -86,6 +86,11 @@ public:
     // that fits the time between two moves of the pointer; once every
     // button is up, a view that drew so draws its still frame once.
     void updateAfterInput();
+    // A change now belongs to the frames of a drag: a button is held, or a
+    // frame updateAfterInput() asked for, or a drag's still frame, is yet to
+    // be drawn. Drawn at once, it would be one change more after the
+    // release, of a state the owed frame shows anyway.
+    bool followsPointer() const;
     // The time between two moves of a slow pointer, in milliseconds: a
     // drag's frames are fitted to it until the drag shows its own pace.
     static constexpr double kSlowMoveInterval = 1000.0 / 30.0;

@@ -3,7 +3,6 @@
 #include "zorvControl.h"
 #include "zorvRayCastFrame.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -112,8 +111,8 @@ void QWidgetOpenGLRayCast::setClippingValues(float fXLeft, float fXRight, float 
     m_frame->setClippingValues(2 * fXLeft - 1, 2 * fXRight - 1, 2 * fYBottom - 1, 2 * fYTop - 1, 2 * fZBack - 1,
                                2 * fZFront - 1);
     // A box that follows a drag (a slider's, a slice view's) is drawn as
-    // the drag's other frames.
-    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+    // the drag's other frames, its last move after the release too.
+    if (followsPointer()) {
         updateAfterInput();
     } else {
         updateGL();

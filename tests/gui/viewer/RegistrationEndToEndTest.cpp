@@ -1344,8 +1344,12 @@ TEST_F(RegistrationOnScreenTest, ASliceViewTakesTheLastMoveAndShowsItWithinAFram
         const double shownLatest = seconds(shots.back().grabbed - eighth.when());
         std::cout << "frame " << frameTime << " s; the last move taken " << taken << " s after the release, shown "
                   << shownEarliest << " to " << shownLatest << " s after that" << std::endl;
-        EXPECT_LE(taken, frameTime) << "the view took the last move " << taken
-                                    << " s after the release; the tab draws in " << frameTime << " s";
+        // The release reaches the program through the X server and Qt's
+        // reading thread, which the tab's frame does not time: a few
+        // milliseconds, which a frame of its own would far exceed.
+        const double delivery = 0.010;
+        EXPECT_LE(taken, frameTime + delivery) << "the view took the last move " << taken
+                                               << " s after the release; the tab draws in " << frameTime << " s";
         EXPECT_LE(shownEarliest, frameTime)
             << "the view showed the last move " << shownEarliest
             << " s after it took it at the earliest; the tab draws in " << frameTime << " s";
