@@ -58,16 +58,25 @@ std::vector<std::size_t> zorvFrameStack::order(zorvAcquisition& record) const
         throw std::runtime_error("zorvDicomProcessor::placeFrames -> " + verdict.refusal);
     for (const std::string& warning : verdict.warnings)
         record.addLoadWarning(warning);
-    std::vector<double> first;
-    if (zorvDecimalString::numbers(stacked.front().position.value, first) && first.size() == 3)
+    place(record, stacked.front(), verdict);
+    return order;
+}
+
+// The first frame's place on the grid the frames make; frames that give
+// no position keep the origin the record has.
+void zorvFrameStack::place(zorvAcquisition& record, const zorvSeriesGeometry::Slice& first,
+                           const zorvSeriesGeometry::Verdict& verdict)
+{
+    const double normal[3] = {record.getDirCos(2, 0), record.getDirCos(2, 1), record.getDirCos(2, 2)};
+    std::vector<double> position;
+    if (zorvDecimalString::numbers(first.position.value, position) && position.size() == 3)
         for (unsigned short i = 0; i < 3; ++i)
-            record.setOrigin(i, first[i] + verdict.firstOffset * normal[i]);
+            record.setOrigin(i, position[i] + verdict.firstOffset * normal[i]);
     if (verdict.spacing > 0)
         record.setPixelSpacing(2, verdict.spacing);
     if (verdict.againstNormal)
         for (unsigned short i = 0; i < 3; ++i)
             record.setDirCos(2, i, -record.getDirCos(2, i));
-    return order;
 }
 
 // Planar NM views show their first, which the warning would not fit.

@@ -1,6 +1,8 @@
 #ifndef ZORV_FRAME_STACK_H
 #define ZORV_FRAME_STACK_H
 
+#include "zorvSeriesGeometry.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -31,6 +33,10 @@ public:
     // Of planar views the first is shown, as the picture it is, and the
     // load says what was left.
     void keepFirstOfPlanarViews(zorvAcquisition& record) const;
+    // The record's origin, step and normal set from the first of frames
+    // stacked along the normal and the verdict on their grid.
+    static void place(zorvAcquisition& record, const zorvSeriesGeometry::Slice& first,
+                      const zorvSeriesGeometry::Verdict& verdict);
 
 private:
     // The record's frames stacked as stored, where nothing places them.

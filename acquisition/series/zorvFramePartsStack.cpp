@@ -1,9 +1,9 @@
 #include "zorvFramePartsStack.h"
 
 #include "zorvAcquisition.h"
-#include "zorvDecimalString.h"
 #include "zorvDicomProcessor.h"
 #include "zorvFrameParts.h"
+#include "zorvFrameStack.h"
 #include "zorvFrameValues.h"
 #include "zorvRescaleRules.h"
 #include "zorvValueMultiplicity.h"
@@ -112,7 +112,7 @@ zorvVoxelPlacement zorvFramePartsStack::stack(zorvDicomProcessor& processor, zor
         record.addLoadWarning(warning);
     for (unsigned short i = 0; i < 3; ++i)
         record.setOrigin(i, origin[i]);
-    place(record, stacked.front(), verdict);
+    zorvFrameStack::place(record, stacked.front(), verdict);
     record.setBitsStored(static_cast<std::uint16_t>(bitsStored));
     record.setHighBit(static_cast<std::uint16_t>(highBit));
     record.setDimensions(2, static_cast<std::uint16_t>(frames.size()));
@@ -145,21 +145,4 @@ zorvVoxelPlacement zorvFramePartsStack::stack(zorvDicomProcessor& processor, zor
     }
     scale.setOn(record);
     return placement;
-}
-
-// The first frame's place on the grid the frames make; frames that give
-// no position keep the origin the record has.
-void zorvFramePartsStack::place(zorvAcquisition& record, const zorvSeriesGeometry::Slice& first,
-                                const zorvSeriesGeometry::Verdict& verdict)
-{
-    const double normal[3] = {record.getDirCos(2, 0), record.getDirCos(2, 1), record.getDirCos(2, 2)};
-    std::vector<double> position;
-    if (zorvDecimalString::numbers(first.position.value, position) && position.size() == 3)
-        for (unsigned short i = 0; i < 3; ++i)
-            record.setOrigin(i, position[i] + verdict.firstOffset * normal[i]);
-    if (verdict.spacing > 0)
-        record.setPixelSpacing(2, verdict.spacing);
-    if (verdict.againstNormal)
-        for (unsigned short i = 0; i < 3; ++i)
-            record.setDirCos(2, i, -record.getDirCos(2, i));
 }

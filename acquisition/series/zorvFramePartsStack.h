@@ -29,11 +29,6 @@ public:
     static zorvVoxelPlacement stack(zorvDicomProcessor& processor, zorvAcquisition& record,
                                     const std::vector<const zorvDicomWalkedFile*>& parts,
                                     const std::vector<zorvSeriesGeometry::Slice>& passedOver, const Progress& progress);
-
-private:
-    // The record's origin, step and normal from the stacked frames.
-    static void place(zorvAcquisition& record, const zorvSeriesGeometry::Slice& first,
-                      const zorvSeriesGeometry::Verdict& verdict);
 };
 
 #endif
