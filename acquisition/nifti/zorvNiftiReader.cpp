@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -99,13 +100,22 @@ Integer swapped(Integer value)
 
 // The library's conversion of a header trusts its count of dimensions (a
 // count beyond 7 overruns its stack): the header's own is looked at first,
-// in the file's byte order, which the count tells as the library tells it.
-template <class Header>
-void refuseDimensionCount(const std::string& path, const Header& header)
+// in the file's byte order as the library tells it. For a NIfTI-1 header
+// the count itself tells the order.
+void refuseDimensionCount(const std::string& path, const nifti_1_header& header)
 {
     const auto count = header.dim[0];
     const auto inRange = [](decltype(count) n) { return n >= 1 && n <= 7; };
     if (!inRange(count) && !inRange(swapped(count)))
+        refuseOpen(path, "its header gives " + std::to_string(count) + " dimensions, where NIfTI has 1 to 7");
+}
+
+// A NIfTI-2 header's order is told by its size field alone, so its count
+// must lie in range in that order.
+void refuseDimensionCount(const std::string& path, const nifti_2_header& header)
+{
+    const std::int64_t count = NIFTI2_NEEDS_SWAP(header) ? swapped(header.dim[0]) : header.dim[0];
+    if (count < 1 || count > 7)
         refuseOpen(path, "its header gives " + std::to_string(count) + " dimensions, where NIfTI has 1 to 7");
 }
 
